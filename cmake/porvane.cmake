@@ -1,0 +1,50 @@
+# Helpers shared by every CMakeLists of the project.
+
+# porvane_library(<name> SOURCES ... [DEPS ...])
+# A subsystem library porvane_<name>.  Headers are included as "<name>/<file>.hpp" from src/.
+# DEPS are the other subsystem names it may use; they are recorded for the layering check.
+function(porvane_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  add_library(porvane_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(porvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  foreach(dep IN LISTS ARG_DEPS)
+    target_link_libraries(porvane_${name} PUBLIC porvane_${dep})
+  endforeach()
+  if(ARG_LIBS)
+    target_link_libraries(porvane_${name} PUBLIC ${ARG_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PORVANE_LAYERS "${name}:${ARG_DEPS}")
+endfunction()
+
+# porvane_unit_test(<name> SOURCES ... LIBS ...)
+# One GoogleTest executable; its cases are registered with CTest one by one.
+function(porvane_unit_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+endfunction()
+
+# porvane_case(<program> <case-dir>)
+# An end-to-end case: <case-dir> holds the input files and an expected/ folder.  The program
+# runs in a temporary copy of the folder; tools/run_case.sh compares what it wrote with
+# expected/ (standard output in expected/stdout, exit status in expected/status, and every
+# other file byte for byte).
+function(porvane_case program dir)
+  get_filename_component(case ${dir} NAME)
+  add_test(NAME case.${program}.${case}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/run_case.sh $<TARGET_FILE:${program}>
+                   ${dir} ${CMAKE_CURRENT_BINARY_DIR}/case-work/${program}.${case})
+  set_tests_properties(case.${program}.${case} PROPERTIES LABELS case TIMEOUT 600)
+endfunction()
+
+# porvane_cases(<program> <glob-dir>): one end-to-end case per folder below <glob-dir>.
+function(porvane_cases program root)
+  file(GLOB dirs LIST_DIRECTORIES true ${root}/*)
+  foreach(d IN LISTS dirs)
+    if(IS_DIRECTORY ${d} AND EXISTS ${d}/expected)
+      porvane_case(${program} ${d})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,83 @@
+// The numbered channels of the run: a registry from channel numbers to open files.
+//
+// Input files are opened "old" and read record by record; output files are written through
+// the formatted-I/O layer.  Channel 6 is standard output and channel 0 standard error.  A
+// write to a channel on which no file was opened creates fort.<n> in the working directory
+// (rewritten by its first record), as history tables and other unnamed tables expect.
+//
+// Every output names its owner when it opens or first writes a channel.  Two different
+// owners on one channel, or one file opened on two channels, is a fault of the program: it
+// throws std::logic_error in debug and sanitizer builds, so that it is caught by the tests.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/fortran_format.hpp"
+
+namespace porvane {
+
+enum class OpenStatus {
+  old_file,  // must exist (input, or an output appended to)
+  new_file,  // created; an existing file is rewritten
+  unknown,   // created or truncated
+  append,    // created when missing, written at its end otherwise
+};
+
+class Channels {
+ public:
+  static constexpr int console = 6;
+  static constexpr int error_console = 0;
+
+  explicit Channels(std::string directory = {});
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  // Opens a file for reading on a channel; false when it does not exist.
+  bool open_input(int unit, const std::string& path);
+  // Opens a file for writing; throws std::runtime_error when it cannot
+  // be created.  owner names the output for the sharing check.
+  void open_output(int unit, const std::string& path, OpenStatus status,
+                   std::string_view owner = {});
+  // Claims a channel for an output that is written to fort.<n> (or the file opened on it).
+  void claim(int unit, std::string_view owner);
+
+  bool is_open(int unit) const;
+  bool exists(const std::string& path) const;  // relative to the working directory
+  void close(int unit);
+  void rewind(int unit);
+  void flush(int unit);
+  void flush_all();
+  void close_all();
+
+  fio::InputFile& input(int unit);
+  std::string path_of(int unit) const;
+
+  // One record (the line end is added).
+  void write_line(int unit, std::string_view record);
+  // Records already ended by '\n' (the output of fio::write_formatted).
+  void write_text(int unit, std::string_view text);
+  // Formatted write under a format text of the code (parsed once and kept).
+  void write(int unit, std::string_view format, fio::Items items);
+  void write(int unit, const fio::Format& format, std::span<const fio::Item> items);
+  // List-directed record: one blank, then the items.
+  void write_list(int unit, fio::Items items);
+
+  const std::string& directory() const { return dir_; }
+  std::string full_path(const std::string& path) const;
+
+ private:
+  struct Output;
+  Output& output(int unit);
+  std::map<int, std::unique_ptr<Output>> outputs_;
+  std::map<int, std::unique_ptr<fio::InputFile>> inputs_;
+  std::map<int, std::string> owners_;
+  std::string dir_;
+  std::string buffer_;
+};
+
+}  // namespace porvane

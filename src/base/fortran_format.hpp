@@ -1,0 +1,189 @@
+// Fortran-style formatted output and input: the one place where edit descriptors are parsed
+// and applied.  Every writer and reader of the system goes through this layer; a format text
+// that comes from an input file is parsed here too, so that input never reaches printf or
+// scanf as a format.
+//
+// Output descriptors: Iw[.m], Fw.d, Ew.d[Ee], ESw.d[Ee], Gw.d[Ee], Aw, A, nX, 'literal',
+// "literal", /, repeat counts r(...) and rD, format reversion, kP scale factors.  A field
+// that does not fit is filled with asterisks.  I, E, G and F without a width write the value
+// in a default width that keeps the full precision of an integer or a double:
+//   I -> I12,  E -> E25.17E3,  F and G -> G25.17E3.
+// List-directed records begin with one blank; texts are written as they are, integers in
+// I12 and reals in G25.16E3 (each number set off by the blanks of its field).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace porvane::fio {
+
+// A format text that is not a sequence of edit descriptors.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A value handed to a formatted or list-directed write.  Spans of numbers are expanded
+// in order, so a whole row can be passed as one item.
+class Item {
+ public:
+  using Value = std::variant<long long, double, std::string_view, std::span<const int>,
+                             std::span<const double>, std::span<const long long>>;
+  Item(int v) : v_(static_cast<long long>(v)) {}
+  Item(long v) : v_(static_cast<long long>(v)) {}
+  Item(long long v) : v_(v) {}
+  Item(unsigned v) : v_(static_cast<long long>(v)) {}
+  Item(unsigned long v) : v_(static_cast<long long>(v)) {}
+  Item(double v) : v_(v) {}
+  Item(float v) : v_(static_cast<double>(v)) {}
+  Item(const char* s) : v_(std::string_view(s)) {}
+  Item(const std::string& s) : v_(std::string_view(s)) {}
+  Item(std::string_view s) : v_(s) {}
+  Item(std::span<const int> s) : v_(s) {}
+  Item(std::span<const double> s) : v_(s) {}
+  Item(std::span<const long long> s) : v_(s) {}
+  Item(const std::vector<int>& s) : v_(std::span<const int>(s)) {}
+  Item(const std::vector<double>& s) : v_(std::span<const double>(s)) {}
+  Item(bool) = delete;
+  const Value& value() const { return v_; }
+
+ private:
+  Value v_;
+};
+
+using Items = std::initializer_list<Item>;
+
+struct FormatProgram;  // the parsed descriptors (fortran_format.cpp)
+
+// A parsed format.  Cheap to copy; parse once and keep where a format is used in a loop.
+class Format {
+ public:
+  // Parses a format text such as "(I5,50(1X,E14.8),4(G15.3))"; the outer parentheses are
+  // required.  Throws FormatError naming the offending position for anything that is not an
+  // edit descriptor.
+  static Format parse(std::string_view text);
+  const FormatProgram& program() const { return *prog_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::shared_ptr<const FormatProgram> prog_;
+  std::string text_;
+};
+
+// The parsed format of a text, parsed once per thread and kept (for the format texts of
+// the code, which are literals).
+const Format& cached_format(std::string_view text);
+
+// Formatted write: appends the records, each ended by '\n', to out.  Writing stops at the
+// first data descriptor (or the end of the format) that finds no item left.
+void write_formatted(std::string& out, const Format& fmt, std::span<const Item> items);
+std::string format_records(const Format& fmt, std::span<const Item> items);
+inline std::string format_records(std::string_view fmt, Items items) {
+  return format_records(cached_format(fmt), std::span<const Item>(items.begin(), items.size()));
+}
+
+// List-directed write of one record (without its line end): one leading blank, then the items.
+std::string list_record(std::span<const Item> items);
+inline std::string list_record(Items items) {
+  return list_record(std::span<const Item>(items.begin(), items.size()));
+}
+
+// Single-field helpers used by the writers and by the tests.
+std::string edit_i(long long v, int w, int m = -1);           // Iw[.m]
+std::string edit_f(double v, int w, int d);                   // Fw.d
+std::string edit_e(double v, int w, int d, int e = 0);        // Ew.d[Ee]  (0.ddd form)
+std::string edit_es(double v, int w, int d, int e = 0);       // ESw.d[Ee] (d.ddd form)
+std::string edit_g(double v, int w, int d, int e = 0);        // Gw.d[Ee]
+
+// ---------------------------------------------------------------------------------------
+// Input.
+
+// A record that cannot be read: the message names the file and the record number.
+class ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where a value read goes.  Spans are filled element by element.
+using Target = std::variant<int*, long long*, double*, std::string*, std::span<int>,
+                            std::span<double>>;
+using Targets = std::initializer_list<Target>;
+
+// A text file read record by record (a record is a line without its line end; a carriage
+// return before the line feed is dropped).
+class InputFile {
+ public:
+  InputFile(std::string path, std::string display_name = {});
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool is_open() const;
+  // Next record into line; false at the end of the file.
+  bool next_record(std::string& line);
+  // Pushes back the record just read, so the next read gets it again.
+  void unread_record();
+  void rewind();
+  int record_number() const { return record_; }  // of the record read last, counted from 1
+  const std::string& name() const { return name_; }
+  // A ReadError naming the file and the current record.
+  [[noreturn]] void fail(std::string_view what) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string name_;
+  int record_ = 0;
+};
+
+// How a read ended.
+enum class ReadStatus { ok, error, end_of_file };
+struct ReadOutcome {
+  ReadStatus status = ReadStatus::ok;
+  int count = 0;  // values stored before the read ended
+  bool ok() const { return status == ReadStatus::ok; }
+};
+
+// Fixed-format read under a format: Iw, Fw.d, Ew.d, Dw.d, Gw.d, Aw, A, nX, Tn, / and groups;
+// a slash or format reversion takes the next record; short records are padded with blanks;
+// blanks read as 0; a real field without a decimal point is a whole number (not scaled by d);
+// D and E exponents are accepted.  Throws ReadError at the end of the file or on a bad field.
+void read_fixed(InputFile& in, const Format& fmt, std::span<const Target> targets);
+inline void read_fixed(InputFile& in, std::string_view fmt, Targets t) {
+  read_fixed(in, cached_format(fmt), std::span<const Target>(t.begin(), t.size()));
+}
+
+// The tolerant form of the fixed-format read: values read before a bad field or the end of
+// the file stay stored, the targets after it keep their former values.
+ReadOutcome read_fixed_tolerant(InputFile& in, const Format& fmt, std::span<const Target> targets);
+
+// Free-format (list-directed) read: values separated by blanks or commas, r*v repeats, r*
+// null values (target unchanged), a quoted or plain word for a text, a slash ends the read
+// leaving the remaining targets unchanged; a record holding fewer values than asked for
+// continues on the next record.  Throws ReadError at the end of the file or on a value that
+// does not fit its target.
+void read_free(InputFile& in, std::span<const Target> targets);
+inline void read_free(InputFile& in, Targets t) {
+  read_free(in, std::span<const Target>(t.begin(), t.size()));
+}
+
+// The tolerant form: never throws for the data; values read before a bad value or the end of
+// the file stay stored, the targets after it keep their former values, and the outcome tells
+// how the read ended and how many values were stored.
+ReadOutcome read_free_tolerant(InputFile& in, std::span<const Target> targets);
+inline ReadOutcome read_free_tolerant(InputFile& in, Targets t) {
+  return read_free_tolerant(in, std::span<const Target>(t.begin(), t.size()));
+}
+
+// Reading of one value from a text, as the free-format reader does (for callers that split
+// records themselves).  False when the text is not a number of that kind.
+bool parse_int(std::string_view text, long long& v);
+bool parse_real(std::string_view text, double& v);
+
+}  // namespace porvane::fio

@@ -1,0 +1,23 @@
+// The LU factorisations and solutions of LAPACK that the system uses, with LAPACK's own
+// argument conventions (column-major storage, leading dimensions, pivots counted from 1).
+// Each returns LAPACK's INFO: 0 on success, -i when argument i was illegal, i > 0 when
+// U(i,i) is exactly zero (the factors are then unfit for a solution).
+#pragma once
+
+namespace porvane::lapack {
+
+// LU factorisation of a general m-by-n matrix with partial pivoting.
+int dgetrf(int m, int n, double* a, int lda, int* ipiv);
+// Inverse of a matrix from its dgetrf factors; work has lwork >= n entries.
+int dgetri(int n, double* a, int lda, const int* ipiv, double* work, int lwork);
+// Solution of A X = B (trans 'N') or A^T X = B (trans 'T') from the dgetrf factors.
+int dgetrs(char trans, int n, int nrhs, const double* a, int lda, const int* ipiv, double* b,
+           int ldb);
+// LU factorisation of a band matrix with kl sub- and ku super-diagonals in LAPACK band
+// storage: ab(ldab, n) with ldab >= 2*kl+ku+1, A(i,j) in ab(kl+ku+1+i-j, j).
+int dgbtrf(int m, int n, int kl, int ku, double* ab, int ldab, int* ipiv);
+// Solution with the dgbtrf factors.
+int dgbtrs(char trans, int n, int kl, int ku, int nrhs, const double* ab, int ldab,
+           const int* ipiv, double* b, int ldb);
+
+}  // namespace porvane::lapack

@@ -1,0 +1,1 @@
+// The run control of the simulator.

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/fview.hpp"
+#include "base/lapack.hpp"
+
+using namespace porvane;
+
+namespace {
+// A = [4 -2 1; 3 6 -4; 2 1 8] and x = (1, 2, 3): b = A x.
+const std::vector<double> A = {4, 3, 2, -2, 6, 1, 1, -4, 8};  // column-major
+const std::vector<double> x_exact = {1, 2, 3};
+std::vector<double> times(const std::vector<double>& a, const std::vector<double>& x) {
+  std::vector<double> b(3, 0.0);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) b[i] += a[i + 3 * j] * x[j];
+  return b;
+}
+}  // namespace
+
+TEST(Lapack, DenseFactorSolveAndInverse) {
+  std::vector<double> lu = A;
+  int ipiv[3];
+  ASSERT_EQ(lapack::dgetrf(3, 3, lu.data(), 3, ipiv), 0);
+
+  std::vector<double> b = times(A, x_exact);
+  ASSERT_EQ(lapack::dgetrs('N', 3, 1, lu.data(), 3, ipiv, b.data(), 3), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(b[i], x_exact[i], 1e-13);
+
+  double work[3];
+  ASSERT_EQ(lapack::dgetri(3, lu.data(), 3, ipiv, work, 3), 0);
+  auto a = FView<const double, 2>(A.data(), 3, 3);
+  auto inv = FView<double, 2>(lu.data(), 3, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double s = 0;
+      for (int k = 1; k <= 3; ++k) s += a(i, k) * inv(k, j);
+      EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-14);
+    }
+}
+
+TEST(Lapack, SingularMatrixReportsZeroPivot) {
+  std::vector<double> s = {1, 2, 2, 4};
+  int ipiv[2];
+  EXPECT_EQ(lapack::dgetrf(2, 2, s.data(), 2, ipiv), 2);
+}
+
+TEST(Lapack, BandFactorSolveMatchesDense) {
+  // Tridiagonal 5x5: 4 on the diagonal, -1 below, -2 above; b = A * (1..5).
+  const int n = 5, kl = 1, ku = 1, ldab = 2 * kl + ku + 1;
+  std::vector<double> ab(ldab * n, 0.0);
+  auto band = FView<double, 2>(ab.data(), ldab, n);
+  auto set = [&](int i, int j, double v) { band(kl + ku + 1 + i - j, j) = v; };
+  std::vector<double> b(n, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    set(i, i, 4.0);
+    b[i - 1] += 4.0 * i;
+    if (i > 1) { set(i, i - 1, -1.0); b[i - 1] += -1.0 * (i - 1); }
+    if (i < n) { set(i, i + 1, -2.0); b[i - 1] += -2.0 * (i + 1); }
+  }
+  std::vector<int> ipiv(n);
+  ASSERT_EQ(lapack::dgbtrf(n, n, kl, ku, ab.data(), ldab, ipiv.data()), 0);
+  ASSERT_EQ(lapack::dgbtrs('N', n, kl, ku, 1, ab.data(), ldab, ipiv.data(), b.data(), n), 0);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(b[i], i + 1.0, 1e-13);
+}
