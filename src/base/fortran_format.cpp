@@ -411,12 +411,14 @@ void assemble(Field& f, int w, char sign, std::string_view before, std::string_v
   p += w - need;
   if (sign) *p++ = sign;
   if (zero) *p++ = '0';
-  std::memcpy(p, before.data(), before.size());
-  p += before.size();
+  auto copy = [&p](std::string_view s) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    p += s.size();
+  };
+  copy(before);
   *p++ = '.';
-  std::memcpy(p, after.data(), after.size());
-  p += after.size();
-  std::memcpy(p, expo.data(), expo.size());
+  copy(after);
+  copy(expo);
   f.len = w;
 }
 

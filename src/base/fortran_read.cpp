@@ -317,7 +317,14 @@ struct ReadFailure {
                     in.name() + ", record " + std::to_string(in.record_number()) + ": " + what};
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q += s;
+  q += '"';
+  return q;
+}
 
 // ---------------------------------------------------------------------------------------
 // Fixed format.
