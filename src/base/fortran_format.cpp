@@ -52,8 +52,6 @@ class Parser {
     list(1);
     skip_blanks();
     if (i_ < s_.size()) fail(i_, "text after the closing parenthesis");
-    for (const Op& op : p_.ops)
-      if (is_data(op.kind)) p_.has_data = true;
   }
 
  private:
@@ -811,18 +809,23 @@ void write_formatted(std::string& out, const Format& fmt, std::span<const Item> 
   Field field;
   int scale = 0;
   bool plus = false;
+  int taken = 0;  // items written since the start or the last reversion
   for (;;) {
     const Op* op = cursor.next();
     if (op == nullptr) {
       if (!it.more()) break;
-      if (!prog.has_data)
-        throw std::logic_error("format \"" + fmt.text() + "\" has no data edit descriptor");
+      // Reversion must reach a data descriptor, or the items would never be written.
+      if (taken == 0)
+        throw std::logic_error("format \"" + fmt.text() +
+                               "\" has no data edit descriptor for the items left");
+      taken = 0;
       rec.end_record();
       cursor.revert();
       continue;
     }
     if (is_data(op->kind)) {
       if (!it.more()) break;
+      ++taken;
       const Value v = it.take();
       edit_value(field, fmt, *op, v, scale, plus);
       if (op->kind == OpKind::A)

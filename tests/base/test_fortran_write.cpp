@@ -315,6 +315,8 @@ TEST(FortranWrite, WrongItemKindsAreProgramFaults) {
   EXPECT_THROW(format_records("(F5.1)", {"x"}), std::logic_error);
   EXPECT_THROW(format_records("(A5)", {3}), std::logic_error);
   EXPECT_THROW(format_records("('x')", {1}), std::logic_error);  // no data descriptor
+  // Reversion to a group without data descriptors would never end.
+  EXPECT_THROW(format_records("(I3,2('x'))", {1, 2}), std::logic_error);
 }
 
 TEST(FormatParse, FormsUsedByTheWritersAndReadersParse) {
