@@ -581,12 +581,16 @@ void put_e(Field& f, OpKind kind, int w, int d, int e, double v, int scale, bool
     // One to three digits before the point and an exponent that is a multiple of three.
     char probe[24];
     int x10 = significant_digits(a, 20, probe) - 1;  // the value is d.ddd * 10^x10
-    for (int pass = 0; pass < 2; ++pass) {
+    nbefore = ((x10 % 3) + 3) % 3 + 1;
+    p = nbefore + d;
+    const int xr = significant_digits(a, p, dig) - 1;
+    if (xr != x10) {
+      // Rounding carried into the next power of ten: 1 followed by zeros there.
+      x10 = xr;
       nbefore = ((x10 % 3) + 3) % 3 + 1;
       p = nbefore + d;
-      const int xr = significant_digits(a, p, dig) - 1;
-      if (xr == x10) break;
-      x10 = xr;  // rounding carried into the next power of ten
+      dig[0] = '1';
+      std::memset(dig + 1, '0', static_cast<std::size_t>(p - 1));
     }
     x = x10 - (nbefore - 1);
   } else {
