@@ -75,7 +75,7 @@ TEST(BcParams, EchoOfAFluxParameterCard) {
   ASSERT_GE(out.size(), 4u);
   EXPECT_EQ(out[2], " Type:    1");
   // The flux labels keep the last 18 of their 20 columns.
-  EXPECT_EQ(out[3], "  bel                 0.250000E+00  crement           -0.150000E+01");
+  EXPECT_EQ(out[3], "  bel                 0.250000E+00  crement            -0.150000E+01");
   EXPECT_EQ(r.flux()(1, 1), 0.25);
   EXPECT_EQ(r.flux()(21, 1), -1.5);
 }

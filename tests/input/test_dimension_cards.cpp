@@ -140,7 +140,8 @@ struct PrescanCase {
 };
 
 TEST(GridPrescan, FollowsTheLayoutOfTheGridFile) {
-  const std::vector<std::string> nodes(base_grid_lines().begin() + 1, base_grid_lines().begin() + 5);
+  const std::vector<std::string> grid = base_grid_lines();
+  const std::vector<std::string> nodes(grid.begin() + 1, grid.begin() + 5);
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

@@ -106,18 +106,22 @@ TEST(Materials, LawCopyAndColumn50Switches) {
                          block(3, {law(50, 1, {0, 1.7})}), {"   -1"},
                          // second interval: only material 2 again
                          block(2, {law(50, 1, {0})}), {"   -1"}}));
-  ASSERT_EQ(r.read(0), 0);
   auto p = r.par();
   auto ity = r.ity();
-  EXPECT_EQ(p(1, 6, 3), 0.5);
-  EXPECT_EQ(ity(6, 3), 2);
-  EXPECT_EQ(p(2, 50, 3), 1.7);  // column 50 is not copied
-  for (int icl : {3, 4, 32, 33, 34, 35, 36, 73}) EXPECT_EQ(ity(icl, 2), 0) << icl;
-  EXPECT_EQ(ity(5, 2), 1);
-  // The next call turns the 2 into -1 before it reads.
-  r.par()(1, 50, 2) = 2;
-  ASSERT_EQ(r.read(1), 0);
-  EXPECT_EQ(p(1, 50, 2), 0.0);  // read again as 0 in that block
+  double switch_before_second_block = 0;
+  ASSERT_EQ(run_program(r.ch, [&] {
+    input::read_materials(r.ch, r.rd, ity, p, 0);
+    EXPECT_EQ(p(1, 6, 3), 0.5);
+    EXPECT_EQ(ity(6, 3), 2);
+    EXPECT_EQ(p(2, 50, 3), 1.7);  // column 50 is not copied
+    for (int icl : {3, 4, 32, 33, 34, 35, 36, 73}) EXPECT_EQ(ity(icl, 2), 0) << icl;
+    EXPECT_EQ(ity(5, 2), 1);
+    switch_before_second_block = p(1, 50, 2);
+    input::read_materials(r.ch, r.rd, ity, p, 1);
+  }),
+            0);
+  EXPECT_EQ(switch_before_second_block, 2.0);
+  EXPECT_EQ(p(1, 50, 2), 0.0);  // given again as 0 in the second interval
 }
 
 TEST(Materials, Column50SwitchTurnsIntoMinusOneAtTheNextCall) {

@@ -1,6 +1,8 @@
 // Gravity card and time cards.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "input/general_data_input.hpp"
 #include "problem_fixture.hpp"
 
@@ -33,6 +35,8 @@ struct CardRun {
     rd.readmode = readmode;
     open_reader_channels(ch, rd, dir, "gen.dat");
   }
+  // Runs body as one program (the channels are closed when it ends).
+  int run(const std::function<void()>& body) { return run_program(ch, body); }
   int next(int* status = nullptr) {
     int endflag = -1;
     int s = run_program(ch, [&] { endflag = input::read_time_card(ch, rd); });
@@ -67,9 +71,15 @@ TEST(TimeCard, SecondCardKeepsWhatItLeavesBlank) {
   CardRun r(
       "       0.0      10.0       0.0       0.0     100.0       0.5       2.0       3.0      10.0\n"
       "     100.0                                   200.0      -1.0      -1.0      -2.7\n");
-  ASSERT_EQ(r.next(), 0);
-  r.rd.ts.dtime = 7.0;  // the step reached at the end of the first interval
-  ASSERT_EQ(r.next(), 0);
+  int first = -1, second = -1;
+  ASSERT_EQ(r.run([&] {
+    first = input::read_time_card(r.ch, r.rd);
+    r.rd.ts.dtime = 7.0;  // the step reached at the end of the first interval
+    second = input::read_time_card(r.ch, r.rd);
+  }),
+            0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
   const TimeState& t = r.rd.ts;
   EXPECT_EQ(t.dtime, 7.0);
   EXPECT_EQ(t.timei, 100.0);
