@@ -63,7 +63,11 @@ inline std::vector<std::string> base_gen_lines() {
       "   -1",
       "    1",
   };
-  for (int j = 1; j <= 20; ++j) l.push_back(param_card("P" + std::to_string(j), j == 20 ? "1" : ""));
+  for (int j = 1; j <= 20; ++j) {
+    std::string label = "P";
+    label += std::to_string(j);
+    l.push_back(param_card(label, j == 20 ? "1" : ""));
+  }
   l.push_back("   -1");
   l.push_back("      -1.0");
   return l;
