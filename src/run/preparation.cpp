@@ -1,4 +1,6 @@
 // The preparation before the time loop.
+#include <algorithm>
+
 #include "input/general_data_input.hpp"
 #include "run/run_control.hpp"
 
@@ -31,8 +33,14 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars&) {
 
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
-  // Restart, element activity, nodal volumes, boundary distribution, meshes, hysteresis set-up,
-  // output at the start and the chemistry follow the grid and the time loop.
+  // Restart, element activity, nodal volumes, boundary distribution and meshes follow the grid
+  // and the time loop.
+
+  // Materials whose retention curve has hysteresis (the set-up of their state follows the grid).
+  if (rd.opts.iopthys == 1)
+    input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
+
+  // Output at the start and the chemistry follow the output subsystem and the chemistry.
   if (rd.files.irestart == 0) rd.ts.nstep = 0;
   return true;
 }
