@@ -117,12 +117,14 @@ TEST(WorkArrays, AllocationFailureStopsWithTheArraysName) {
   Channels ch(dir.path());
   ch.open_output(111, "out.txt", OpenStatus::unknown, "echo listing");
   RunData rd;
-  rd.dims.nummat = 1 << 30;
-  rd.dims.numel = 1;
+  // 2^61 unknowns: every extent fits in 64 bits, but no vector of that many integers can be
+  // allocated; the first array sized by the unknowns is array 14.
+  rd.dims.numnu = 1LL << 61;
   WorkArrays wa;
   EXPECT_EQ(run_program(ch, [&] { run::allocate_work_arrays(ch, rd, wa); }), exit_no_memory);
-  EXPECT_NE(dir.read("out.txt").find("work array itycl (array 7)"), std::string::npos)
-      << dir.read("out.txt");
+  EXPECT_EQ(dir.read("out.txt"),
+            "  Not enough memory for work array wk14 (array 14) of 2305843009213693952 elements, "
+            "stop\n");
 }
 
 TEST(WorkArrays, ZeroingLeavesTheExchangeDescriptorAlone) {
