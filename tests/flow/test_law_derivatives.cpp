@@ -1,0 +1,114 @@
+// Every derivative that a flow or heat law returns, against a central difference of its value,
+// law by law and variant by variant.  Derivatives that are deliberately not the slope of the
+// value are listed with their reason and must differ (so the list stays honest).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fd_check.hpp"
+#include "flow/retention_curve.hpp"
+
+using namespace porvane;
+using namespace porvane::flow;
+using namespace porvane::flow::test;
+
+namespace {
+
+using Col = std::array<double, mpar>;
+
+struct FdCase {
+  std::string name;
+  Law law;
+  Point at;
+  unsigned checked = kAll;   // derivatives compared with the difference quotient
+  unsigned inexact = 0;      // derivatives that are intentionally not the slope of the value
+  const char* why = "";      // the reason for the inexact ones
+  double rtol = 1e-5;
+};
+
+// Laws keep their column by value so that the table owns its parameters.
+Law retention(int v, Col p, Col q = {}, double phi = 0.3, SaltInput salt = {}) {
+  return [=](const Point& x) {
+    RetentionMemory mem;
+    RetentionInput in{x.pl, x.pg, x.t, phi, salt};
+    return retention_curve(v, LawParams{p}, LawParams{q}, in, LawRequest::all(), 0, mem);
+  };
+}
+
+// A salt input that varies with Pl and T, for the chain rule through surface tension.
+Law retention_salty(int v, Col p, Col q) {
+  return [=](const Point& x) {
+    RetentionMemory mem;
+    SaltInput salt{0.05 + 0.01 * x.pl + 1e-4 * x.t, 0.01, 1e-4};
+    RetentionInput in{x.pl, x.pg, x.t, 0.3, salt};
+    return retention_curve(v, LawParams{p}, LawParams{q}, in, LawRequest::all(), 0, mem);
+  };
+}
+
+std::vector<FdCase> cases() {
+  std::vector<FdCase> c;
+  const Col vg{0.1, 0.072, 0.3, 0.05, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  const Col vg_phi{0.1, 0.072, 0.3, 0.05, 1.0, 2.0, 1.5, 0.01, 0.35, 0.0};
+  const Col qt{0.02, 20.0};
+  const Point p1{-0.5, 0.1, 25.0};
+
+  // Retention curve
+  c.push_back({"retention v1", retention(1, vg), p1});
+  c.push_back({"retention v1 porosity, temperature factor", retention(1, vg_phi, qt), p1});
+  c.push_back({"retention v1 salt", retention_salty(1, vg, qt), p1});
+  c.push_back({"retention v1 no surface tension", retention(1, Col{0.1, 0, 0.4, 0.0, 0.9}), p1});
+  c.push_back({"retention v2", retention(2, Col{5.0, 0, 0, 0.1, 1.0}), p1});
+  c.push_back({"retention v3", retention(3, Col{0.1, 0.072, 0.3, 0.05, 0.9, 0.05, 2.0, 0}, qt), p1});
+  c.push_back({"retention v3 own width", retention(3, Col{0.1, 0.072, 0.3, 0.05, 0.9, 0.05, 2.0, 1.5}), p1});
+  c.push_back({"retention v4", retention(4, Col{0.2, 1.5, 0, 0.05, 1.0}), p1});
+  c.push_back({"retention v5", retention(5, Col{0.2, 0.0, 0, 0.05, 1.0}), p1});
+  c.push_back({"retention v7 above entry", retention(7, Col{0.2, 0, 0.4, 0.05, 1.0}), p1});
+  c.push_back({"retention v7 below entry", retention(7, Col{2.0, 0, 0.4, 0.05, 1.0}), p1, kAll,
+               kPl | kPg, "the entry slope is kept where Sl stays Sls"});
+  c.push_back({"retention v8", retention(8, Col{0.1, 0, 0.3, 0.05, 1.0, 2.0}, qt), p1, kT,
+               kPl | kPg, "slopes weighted by (s/(|s|+s*)+1)/2"});
+  c.push_back({"retention v9 core", retention(9, Col{0.1, 0, 0.3, 0.05, 1.0, 2.0}, qt), p1});
+  c.push_back({"retention v9 extension", retention(9, Col{0.1, 0, 0.3, 0.05, 1.0, 2.0}, qt),
+               Point{0.08, 0.1, 25.0}, kAll, kT, "the temperature slope of the join point"});
+  c.push_back({"retention v10", retention(10, Col{0.3, 0, 0, 0.05, 1.0}), p1});
+  c.push_back({"retention v11", retention(11, Col{0.05, 0, 0.3, 0.05, 1.0, 0.2}, qt), p1});
+  c.push_back({"retention v12", retention(12, Col{0.1, 0.072, 0.3, 0.05, 1.0, 1.0, 1.0, 0.35, 50.0, 1.2},
+                                          Col{0.02, 20.0, 0, 0, 0, 0.5, 0.0}), p1});
+  c.push_back({"retention v13", retention(13, Col{0.05, 0, 0.3, 0.05, 1.0, 0.2, 0, 0, 0, 0.6}, qt), p1,
+               kPl | kPg, kT, "a fixed suction: the slopes are 0"});
+  c.push_back({"retention v14 core", retention(14, Col{0.0, 0, 0.3, 0.05, 1.0, 0.2, 4.0}, qt), p1});
+  c.push_back({"retention v15 upper", retention(15, Col{0.2, 0, 0.3, 0.05, 1.0}), p1});
+  c.push_back({"retention v15 linear", retention(15, Col{0.5, 0, 0.3, 0.05, 1.0}), p1});
+  c.push_back({"retention v15 lower", retention(15, Col{0.8, 0, 0.3, 0.05, 1.0}), p1});
+  c.push_back({"retention v16", retention(16, Col{2.0, 0, 0.7, 0.05, 1.0}), p1});
+  c.push_back({"retention v17", retention(17, Col{0.1, 0.072, 0.3, 0.01, 1.0, 0, 1.0}, qt), p1});
+  c.push_back({"retention v18 freezing", retention(18, Col{0.3, 0, 0.3, 0.05, 1.0, 1.0, 1.0, 0, 0.35}),
+               Point{0.1, 0.1, -3.0}});
+  c.push_back({"retention v19", retention(19, Col{0.1, 0.3, 1.0, 1.0, 0.35, 5.0, 0.4, 0.3, 0.02, 0.98}, qt), p1});
+  return c;
+}
+
+}  // namespace
+
+TEST(LawDerivatives, CentralDifferences) {
+  const bool verbose = std::getenv("FLOW_FD_VERBOSE") != nullptr;
+  for (const FdCase& k : cases()) {
+    for (Wrt w : {kPl, kPg, kT}) {
+      const char* wname = w == kPl ? "Pl" : w == kPg ? "Pg" : "T";
+      const FdResult r = fd_compare(k.law, k.at, w, k.rtol);
+      if (verbose)
+        std::printf("%-50s d/d%-2s %14.6e %14.6e\n", k.name.c_str(), wname, r.analytic, r.numeric);
+      if (k.inexact & w) {
+        EXPECT_FALSE(r.agrees) << k.name << " d/d" << wname << " is listed as inexact ("
+                               << k.why << ") but agrees: " << r.analytic;
+      } else if (k.checked & w) {
+        EXPECT_TRUE(r.agrees) << k.name << " d/d" << wname << ": analytic " << r.analytic
+                              << ", central difference " << r.numeric;
+      }
+    }
+  }
+}
