@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fd_check.hpp"
+#include "channels_fixture.hpp"
+#include "flow/hysteresis.hpp"
 #include "flow/retention_curve.hpp"
 
 using namespace porvane;
@@ -46,6 +48,20 @@ Law retention_salty(int v, Col p, Col q) {
     SaltInput salt{0.05 + 0.01 * x.pl + 1e-4 * x.t, 0.01, 1e-4};
     RetentionInput in{x.pl, x.pg, x.t, 0.3, salt};
     return retention_curve(v, LawParams{p}, LawParams{q}, in, LawRequest::all(), 0, mem);
+  };
+}
+
+Channels& channels() {
+  static TempChannels tc;
+  return tc.ch();
+}
+
+Law hysteretic(Col p, HystSet start, Col q = {}) {
+  return [=](const Point& x) {
+    HystSet set = start;
+    RetentionInput in{x.pl, x.pg, x.t, 0.3, {}};
+    return retention_curve_hysteretic(channels(), 20, LawParams{p}, LawParams{q}, in,
+                                      LawRequest::all(), set);
   };
 }
 
@@ -89,6 +105,16 @@ std::vector<FdCase> cases() {
   c.push_back({"retention v18 freezing", retention(18, Col{0.3, 0, 0.3, 0.05, 1.0, 1.0, 1.0, 0, 0.35}),
                Point{0.1, 0.1, -3.0}});
   c.push_back({"retention v19", retention(19, Col{0.1, 0.3, 1.0, 1.0, 0.35, 5.0, 0.4, 0.3, 0.02, 0.98}, qt), p1});
+  // Hysteretic retention: drying and wetting scanning curves from the reversal (0.2, 0.8).
+  const Col hy{0.5, 0.0, 0.3, 0.01, 1.0, 0.1, 1.5, 0.2, 0.8, 2.0};
+  const Col hy_sigma{0.5, 0.072, 0.3, 0.01, 1.0, 0.1, 1.5, 0.2, 0.8, 2.0};
+  const HystSet rev{0.2, 0.2, 0.8, 0.8};
+  c.push_back({"hysteresis drying scan", hysteretic(hy, rev), Point{-0.4, 0.1, 20.0}});
+  c.push_back({"hysteresis wetting scan", hysteretic(hy, rev), Point{0.0, 0.1, 20.0}});
+  c.push_back({"hysteresis main drying, surface tension", hysteretic(hy_sigma, HystSet{0.2, 0.2, 0.999, 0.999}),
+               Point{-0.4, 0.1, 20.0}});
+  c.push_back({"hysteresis drying scan, surface tension", hysteretic(hy_sigma, rev), Point{-0.4, 0.1, 20.0},
+               kAll, kT, "the scanning constant C is held fixed"});
   return c;
 }
 
