@@ -12,6 +12,7 @@
 #include "fd_check.hpp"
 #include "channels_fixture.hpp"
 #include "flow/hysteresis.hpp"
+#include "flow/relative_permeability.hpp"
 #include "flow/retention_curve.hpp"
 
 using namespace porvane;
@@ -65,6 +66,37 @@ Law hysteretic(Col p, HystSet start, Col q = {}) {
   };
 }
 
+// A saturation that moves with all three unknowns, centred on sl0.
+ChainInput saturation(const Point& x, double sl0) {
+  return {sl0 + 0.1 * (x.pl + 0.5) - 0.05 * (x.pg - 0.1) + 0.002 * (x.t - 25.0), 0.1, -0.05, 0.002};
+}
+
+Law liquid_relperm(int v, Col p, double sl0) {
+  return [=](const Point& x) {
+    return rel_perm_liquid(v, LawParams{p}, saturation(x, sl0), LawRequest::all());
+  };
+}
+
+// krg with the saturation (and krl of variant 1, for the default form) moving with the unknowns.
+Law gas_relperm(int v, Col p, double sl0) {
+  return [=](const Point& x) {
+    const ChainInput sl = saturation(x, sl0);
+    const Col pl{0, 0, 0.5, 0.05, 1.0};
+    const LawValue krl = rel_perm_liquid(1, LawParams{pl}, sl, LawRequest::all());
+    return rel_perm_gas(v, LawParams{p}, krl, sl, LawRequest::all());
+  };
+}
+
+Law gas_blend(Col p19, double k, double sl0) {
+  return [=](const Point& x) {
+    const ChainInput sl = saturation(x, sl0);
+    LawValue krg = rel_perm_gas(4, LawParams{p19}, {}, sl, LawRequest::all());
+    const Col p7{1e-18, 1e-18, 1e-18};
+    gas_relperm_blend(LawParams{p7}, LawParams{p19}, 3, k, sl, krg);
+    return krg;
+  };
+}
+
 std::vector<FdCase> cases() {
   std::vector<FdCase> c;
   const Col vg{0.1, 0.072, 0.3, 0.05, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -115,6 +147,34 @@ std::vector<FdCase> cases() {
                Point{-0.4, 0.1, 20.0}});
   c.push_back({"hysteresis drying scan, surface tension", hysteretic(hy_sigma, rev), Point{-0.4, 0.1, 20.0},
                kAll, kT, "the scanning constant C is held fixed"});
+  // Liquid relative permeability (no temperature slope is returned)
+  const Point at{-0.5, 0.1, 25.0};
+  const Col kl{0.0, 0.0, 0.5, 0.05, 1.0};
+  c.push_back({"krl v1", liquid_relperm(1, kl, 0.5), at, kPl | kPg});
+  c.push_back({"krl v1 end cubic", liquid_relperm(1, kl, 0.97), at, kPl | kPg});
+  c.push_back({"krl v1 low-saturation factor", liquid_relperm(1, Col{0, 0, 0.5, 0.05, 1.0, 0, 0, 2.0, 0.6}, 0.5), at, kPl | kPg});
+  c.push_back({"krl v2", liquid_relperm(2, kl, 0.5), at, kPl | kPg});
+  c.push_back({"krl v3", liquid_relperm(3, kl, 0.5), at, kPl | kPg});
+  c.push_back({"krl v4", liquid_relperm(4, kl, 0.5), at, kPl | kPg});
+  c.push_back({"krl v6", liquid_relperm(6, Col{0, 2.0, 3.0, 0.05, 1.0}, 0.5), at, kPl | kPg});
+  c.push_back({"krl v6 end cubic", liquid_relperm(6, Col{0, 2.0, 3.0, 0.05, 1.0}, 0.97), at, kPl | kPg});
+  c.push_back({"krl v7", liquid_relperm(7, Col{0, 0, 0.5, 0.05, 1.0}, 0.5), at, kPl | kPg});
+  c.push_back({"krl v7 end cubic", liquid_relperm(7, Col{0, 0, 0.5, 0.05, 1.0}, 0.97), at, kPl | kPg});
+  c.push_back({"krl v8", liquid_relperm(8, Col{0.2, 0.8, 2.5, 0.05, 1.0}, 0.5), at, kPl | kPg});
+  c.push_back({"krl v10", liquid_relperm(10, Col{2.0, 1.5, 0.7, 0.05, 1.0}, 0.5), at, kPl | kPg});
+  c.push_back({"krl v11", liquid_relperm(11, Col{0, 1.5, 3.0, 0.05, 1.0, 0, 0.3, 2.0}, 0.5), at, kPl | kPg});
+  c.push_back({"krl v12 frozen", liquid_relperm(12, Col{0, 0, 0.5, 0.05, 1.0}, 0.95), at, kPl | kPg});
+  // Gas relative permeability
+  const Col kg{0.0, 0.8, 2.0, 0.02, 0.9, 0, 0.3, 2.0};
+  c.push_back({"krg default", gas_relperm(1, kg, 0.5), at, kPl | kPg});
+  c.push_back({"krg v4", gas_relperm(4, kg, 0.5), at});
+  c.push_back({"krg v6", gas_relperm(6, kg, 0.5), at});
+  c.push_back({"krg v7", gas_relperm(7, Col{0.01, 0.8, 2.0, 0.02, 0.9}, 0.5), at});
+  c.push_back({"krg v11", gas_relperm(11, kg, 0.5), at});
+  c.push_back({"krg v12", gas_relperm(12, Col{0, 0.5, 0.6, 0.02, 0.9}, 0.5), at});
+  c.push_back({"krg blend n = 2", gas_blend(Col{0, 0, 0, 0.02, 0.9, 2.0}, 3e-18, 0.5), at});
+  c.push_back({"krg blend n = 0.5", gas_blend(Col{0, 0, 0, 0.02, 0.9, 0.5}, 3e-18, 0.5), at, kAll,
+               kAll, "a bounded slope for exponents below 1"});
   return c;
 }
 
