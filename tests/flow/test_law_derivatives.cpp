@@ -12,6 +12,7 @@
 #include "fd_check.hpp"
 #include "channels_fixture.hpp"
 #include "flow/hysteresis.hpp"
+#include "flow/phase_properties.hpp"
 #include "flow/relative_permeability.hpp"
 #include "flow/retention_curve.hpp"
 
@@ -97,6 +98,34 @@ Law gas_blend(Col p19, double k, double sl0) {
   };
 }
 
+// A salt input that moves with Pl and T.
+SaltInput salt_at(const Point& x) { return {0.1 + 0.02 * x.pl + 2e-4 * x.t, 0.02, 2e-4}; }
+
+Law liquid_rho(int v) {
+  return [=](const Point& x) {
+    const Col p{1002.6, 4.5e-4, -3.4e-4, 0.6923, 0.1};
+    return liquid_density(channels(), v, LawParams{p}, x.t, x.pl, salt_at(x), LawRequest::all());
+  };
+}
+
+// Solid density with its inputs laid on the three slots: Pl carries the mean pressure P,
+// Pg the solute content x.
+Law solid_rho(Col p) {
+  return [=](const Point& x) {
+    const SolidDensity d = solid_density(LawParams{p}, SolidInput{x.t, x.pl, x.pg, 0.3, 0.1, 0.25},
+                                         SolidRequest{1, 1, 1});
+    return LawValue{d.rho, d.drho_dp, d.drho_dx, d.drho_dt};
+  };
+}
+
+Law gas_mu(int v, double kg) {
+  return [=](const Point& x) {
+    const Col p{1.48e-12, 119.4, 0.14, 1.2e15};
+    double pg = x.pg;
+    return gas_viscosity(v, LawParams{p}, x.t, pg, kg, LawRequest::all());
+  };
+}
+
 std::vector<FdCase> cases() {
   std::vector<FdCase> c;
   const Col vg{0.1, 0.072, 0.3, 0.05, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -175,6 +204,25 @@ std::vector<FdCase> cases() {
   c.push_back({"krg blend n = 2", gas_blend(Col{0, 0, 0, 0.02, 0.9, 2.0}, 3e-18, 0.5), at});
   c.push_back({"krg blend n = 0.5", gas_blend(Col{0, 0, 0, 0.02, 0.9, 0.5}, 3e-18, 0.5), at, kAll,
                kAll, "a bounded slope for exponents below 1"});
+  // Liquid and solid phase properties
+  c.push_back({"salt solubility", [](const Point& x) { return salt_solubility(x.t, 0, LawRequest::all()); }, at});
+  c.push_back({"liquid density v1", liquid_rho(1), at});
+  c.push_back({"liquid density v2", liquid_rho(2), at});
+  c.push_back({"liquid density v2 below -10 MPa", liquid_rho(2), Point{-12.0, 0.1, 25.0}});
+  c.push_back({"liquid density v5", liquid_rho(5), at});
+  c.push_back({"liquid density v6", liquid_rho(6), at});
+  c.push_back({"solid density", solid_rho(Col{1000, 2700, 1e-5, 0, 0, 0.05, 3e-5, 0, 0, 0}), Point{1.5, 0.02, 30.0}});
+  c.push_back({"solid density from total stress", solid_rho(Col{1000, 2700, 1e-5, 20, 0, 0.05, 3e-5, 0.2, 0, 1.0}),
+               Point{1.5, 0.02, 30.0}});
+  c.push_back({"liquid viscosity", [](const Point& x) {
+                 const Col p{2.1e-12, 1808.5};
+                 return liquid_viscosity(LawParams{p}, x.t, salt_at(x), LawRequest::all());
+               }, at});
+  c.push_back({"gas viscosity default", gas_mu(1, 1e-16), at});
+  c.push_back({"gas viscosity v2", gas_mu(2, 0.0), at});
+  c.push_back({"gas viscosity CO2 gas-like", gas_mu(4, 0.0), Point{0, 3.0, 20.0}});
+  c.push_back({"gas viscosity CO2 liquid-like", gas_mu(4, 0.0), Point{0, 9.0, 20.0}});
+  c.push_back({"gas viscosity CO2 supercritical", gas_mu(4, 0.0), Point{0, 15.0, 60.0}});
   return c;
 }
 
