@@ -15,6 +15,7 @@
 #include "flow/phase_properties.hpp"
 #include "flow/relative_permeability.hpp"
 #include "flow/retention_curve.hpp"
+#include "flow/vapour_gas_laws.hpp"
 
 using namespace porvane;
 using namespace porvane::flow;
@@ -126,6 +127,29 @@ Law gas_mu(int v, double kg) {
   };
 }
 
+// Vapour density of the psychrometric law over a salt solution.
+LawValue vapour_density(const Point& x) {
+  const LawValue pv = vapour_pressure(x.t, salt_at(x), LawRequest::all());
+  return psychrometric_law(x.pl, x.pg, x.t, pv, 1000.0, LawRequest::all(), LawOptions{});
+}
+
+Law air_density(int v, Col p, double pr = 0.0, bool with_vapour = true) {
+  return [=](const Point& x) {
+    GasLawMemory mem;
+    const LawValue rv = with_vapour ? vapour_density(x) : LawValue{};
+    return gas_density(v, LawParams{p}, x.pg, x.t, rv, LawRequest::all(), pr, mem);
+  };
+}
+
+Law dissolved(int v, Col p17, int va, Col pa, bool with_vapour = false) {
+  return [=](const Point& x) {
+    GasLawMemory mem;
+    const LawValue rv = with_vapour ? vapour_density(x) : LawValue{};
+    const LawValue ra = gas_density(va, LawParams{pa}, x.pg, x.t, rv, LawRequest::all(), 0.0, mem);
+    return dissolved_air(v, LawParams{p17}, x.t, x.pg, ra, LawRequest::all(), mem);
+  };
+}
+
 std::vector<FdCase> cases() {
   std::vector<FdCase> c;
   const Col vg{0.1, 0.072, 0.3, 0.05, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -223,6 +247,49 @@ std::vector<FdCase> cases() {
   c.push_back({"gas viscosity CO2 gas-like", gas_mu(4, 0.0), Point{0, 3.0, 20.0}});
   c.push_back({"gas viscosity CO2 liquid-like", gas_mu(4, 0.0), Point{0, 9.0, 20.0}});
   c.push_back({"gas viscosity CO2 supercritical", gas_mu(4, 0.0), Point{0, 15.0, 60.0}});
+  // Vapour and gas phase laws
+  c.push_back({"vapour pressure, NaCl", [](const Point& x) { return vapour_pressure(x.t, salt_at(x), LawRequest::all()); }, at});
+  c.push_back({"vapour pressure, given factor", [](const Point& x) {
+                 return vapour_pressure(x.t, SaltInput{-0.8, 0, 0}, LawRequest::all()); }, at});
+  c.push_back({"psychrometric law", vapour_density, at});
+  c.push_back({"gas density ideal", air_density(1, Col{}), at});
+  c.push_back({"gas density ideal, reference pressure", air_density(1, Col{}, 0.05), at, kAll, kT,
+               "the temperature slope of the full gas pressure"});
+  c.push_back({"gas density v2", air_density(2, Col{1.2, 10.0, -0.003, 0, 0.1}), at});
+  const Col co2_999{0.044, 0, 0.2, 0, 2.0, 8.0, 0, -999, 700.0};
+  c.push_back({"CO2 density ideal part", air_density(4, co2_999, 0.0, false), Point{0, 1.0, 30.0}});
+  c.push_back({"CO2 density join", air_density(4, co2_999, 0.0, false), Point{0, 5.0, 30.0}});
+  c.push_back({"CO2 density exponential", air_density(4, co2_999, 0.0, false), Point{0, 9.0, 30.0}});
+  c.push_back({"CO2 density -888", air_density(4, Col{0.044, 0, 0.1, -0.002, 5.0, 0, 0, -888, 600.0}, 0.0, false),
+               Point{0, 9.0, 30.0}});
+  const Col co2_777{0.044, 0, 0, 0, 0, 0, 0, -777};
+  c.push_back({"CO2 density -777 fit", air_density(4, co2_777, 0.0, false), Point{0, 6.0, 30.0}});
+  c.push_back({"CO2 density -777 high", air_density(4, co2_777, 0.0, false), Point{0, 12.0, 30.0}});
+  const Col co2_rk{0.044, 0, 0, 0, 0, 0, 0, 0};
+  c.push_back({"CO2 density Redlich-Kwong gas", air_density(4, co2_rk, 0.0, false), Point{0, 3.0, 20.0}});
+  c.push_back({"CO2 density Redlich-Kwong liquid", air_density(4, co2_rk, 0.0, false), Point{0, 9.0, 20.0}});
+  c.push_back({"CO2 density Redlich-Kwong supercritical", air_density(4, co2_rk, 0.0, false), Point{0, 12.0, 50.0}});
+  c.push_back({"vapour mass fraction", [](const Point& x) {
+                 GasLawMemory mem;
+                 const LawValue rv = vapour_density(x);
+                 const LawValue ra = gas_density(1, LawParams{Col{}}, x.pg, x.t, rv, LawRequest::all(), 0.0, mem);
+                 return vapour_mass_fraction(rv, ra, 0.01, LawRequest::all());
+               }, at});
+  c.push_back({"gas density sum", [](const Point& x) {
+                 GasLawMemory mem;
+                 const LawValue rv = vapour_density(x);
+                 const LawValue ra = gas_density(1, LawParams{Col{}}, x.pg, x.t, rv, LawRequest::all(), 0.0, mem);
+                 return gas_density_sum(rv, ra, 0.01, false);
+               }, at});
+  c.push_back({"dissolved air", dissolved(1, Col{}, 1, Col{}, true), at});
+  c.push_back({"dissolved gas v3", dissolved(3, Col{0.044, 1.6e3}, 1, Col{}, true), at});
+  c.push_back({"dissolved CO2 -888", dissolved(4, Col{0, 0, 0.1, 0, 5.0, 0, 0, -888, 600.0}, 4,
+                                               Col{0.044, 0, 0.1, -0.002, 5.0, 0, 0, -888, 600.0}), Point{0, 9.0, 30.0}});
+  c.push_back({"dissolved CO2 -999", dissolved(4, co2_999, 4, co2_999), Point{0, 5.0, 30.0}});
+  c.push_back({"dissolved CO2 -777 fit", dissolved(4, co2_777, 4, co2_777), Point{0, 6.0, 30.0}});
+  c.push_back({"dissolved CO2 -777 low", dissolved(4, co2_777, 4, co2_777), Point{0, 2.0, 30.0}});
+  c.push_back({"dissolved CO2 Redlich-Kwong", dissolved(4, co2_rk, 4, co2_rk), Point{0, 3.0, 20.0}});
+  c.push_back({"dissolved CO2 Redlich-Kwong dense", dissolved(4, co2_rk, 4, co2_rk), Point{0, 12.0, 50.0}});
   return c;
 }
 
