@@ -12,6 +12,7 @@
 #include "fd_check.hpp"
 #include "channels_fixture.hpp"
 #include "flow/hysteresis.hpp"
+#include "flow/heat_laws.hpp"
 #include "flow/phase_properties.hpp"
 #include "flow/relative_permeability.hpp"
 #include "flow/retention_curve.hpp"
@@ -147,6 +148,30 @@ Law dissolved(int v, Col p17, int va, Col pa, bool with_vapour = false) {
     const LawValue rv = with_vapour ? vapour_density(x) : LawValue{};
     const LawValue ra = gas_density(va, LawParams{pa}, x.pg, x.t, rv, LawRequest::all(), 0.0, mem);
     return dissolved_air(v, LawParams{p17}, x.t, x.pg, ra, LawRequest::all(), mem);
+  };
+}
+
+// Temperature-only laws of a struct result: value and slope picked by the caller.
+template <class F>
+Law of_t(F f) {
+  return [=](const Point& x) {
+    const auto [v, d] = f(x.t);
+    return LawValue{v, 0.0, 0.0, d};
+  };
+}
+
+// Conductivities with a temperature-dependent solid conductivity.
+Conductivities conductivities(double t) {
+  static TempChannels tc;
+  const Col p{0, 0, 2.0, 0.03, 0.6, -2e-3, 1e-5, 0, 0, 0};
+  return thermal_conductivity(tc.ch(), 1, LawParams{p}, 0.35, t);
+}
+
+Law conductivity_sl(int v, Col p, double sl0, HeatLawMemory start = {}) {
+  return [=](const Point& x) {
+    HeatLawMemory mem = start;
+    return thermal_conductivity_sl(channels(), v, LawParams{p}, conductivities(x.t), saturation(x, sl0),
+                                   LawRequest::all(), mem);
   };
 }
 
@@ -290,6 +315,70 @@ std::vector<FdCase> cases() {
   c.push_back({"dissolved CO2 -777 low", dissolved(4, co2_777, 4, co2_777), Point{0, 2.0, 30.0}});
   c.push_back({"dissolved CO2 Redlich-Kwong", dissolved(4, co2_rk, 4, co2_rk), Point{0, 3.0, 20.0}});
   c.push_back({"dissolved CO2 Redlich-Kwong dense", dissolved(4, co2_rk, 4, co2_rk), Point{0, 12.0, 50.0}});
+  // Diffusion, phase energies and thermal conductivity
+  for (int v : {1, 2, 3, 4}) {
+    c.push_back({"vapour diffusion v" + std::to_string(v), [v](const Point& x) {
+                   const Col p{5.9e-6, 2.3, 1.0, 1.5};
+                   return vapour_diffusion(v, LawParams{p}, x.pg, x.t, 0.4, 0.35, LawRequest::all());
+                 }, at});
+  }
+  c.push_back({"air diffusion", [](const Point& x) {
+                 return air_diffusion(LawParams{Col{1.1e-4, 24530.0, 1.0}}, x.t, LawRequest::all()); }, at});
+  for (int v : {1, 2}) {
+    c.push_back({"solid energy v" + std::to_string(v), of_t([v](double t) {
+                   const PhaseEnergies e = liquid_energy(v, LawParams{Col{900, 0, 0, 0, 0, 2.0}}, t);
+                   return std::pair{e.es, e.des_dt}; }), at});
+  }
+  c.push_back({"liquid energy", of_t([](double t) {
+                 const PhaseEnergies e = liquid_energy(1, LawParams{Col{900}}, t);
+                 return std::pair{e.el, e.del_dt}; }), at});
+  for (double t : {-5.0, -0.5, 0.5, 5.0}) {
+    c.push_back({"liquid-ice energy at " + std::to_string(t), of_t([](double tt) {
+                   HeatLawMemory mem;
+                   const IceEnergies e = liquid_ice_energy(tt, 0, mem);
+                   return std::pair{e.ew, e.dew_dt}; }), Point{0, 0, t}});
+  }
+  c.push_back({"salt and air energies", of_t([](double t) {
+                 HeatLawMemory mem;
+                 const IceEnergies e = liquid_ice_energy(t, 1, mem);
+                 return std::pair{e.e2 + e.e3, e.de2_dt + e.de3_dt}; }), at});
+  c.push_back({"internal energies", of_t([](double t) {
+                 const InternalEnergies e = internal_energy(t);
+                 return std::pair{e.uv + e.ua, e.duv_dt + e.dua_dt}; }), at});
+  c.push_back({"vapour enthalpy", of_t([](double t) {
+                 GasLawMemory g;
+                 const GasEnergies e = gas_energy(4, LawParams{Col{}}, 1.0, t, false, g);
+                 return std::pair{e.hv, e.dhv_dt}; }), at});
+  auto co2_enthalpy = [](Col p) {
+    return [p](const Point& x) {
+      GasLawMemory g;
+      const GasEnergies e = gas_energy(4, LawParams{p}, x.pg, x.t, false, g);
+      return LawValue{e.hg, 0.0, e.dhg_dpg, e.dhg_dt};
+    };
+  };
+  c.push_back({"air enthalpy", [](const Point& x) {
+                 GasLawMemory g;
+                 const GasEnergies e = gas_energy(1, LawParams{Col{}}, x.pg, x.t, false, g);
+                 return LawValue{e.hg, 0.0, e.dhg_dpg, e.dhg_dt}; }, at});
+  c.push_back({"CO2 enthalpy Redlich-Kwong gas", co2_enthalpy(co2_rk), Point{0, 3.0, 20.0}});
+  c.push_back({"CO2 enthalpy Redlich-Kwong dense", co2_enthalpy(co2_rk), Point{0, 12.0, 50.0}});
+  c.push_back({"CO2 enthalpy on the -999 join", co2_enthalpy(co2_999), Point{0, 5.0, 30.0}});
+  for (int v : {1, 2, 3, 4}) {
+    const Col p{0, 0, 2.0, 0.03, 0.6, -2e-3, 1e-5, 0, 0.02, 0.8};
+    c.push_back({"conductivity dry v" + std::to_string(v), of_t([v, p](double t) {
+                   const Conductivities k = thermal_conductivity(channels(), v, LawParams{p}, 0.35, t);
+                   return std::pair{k.dry, k.ddry_dt}; }), at});
+    c.push_back({"conductivity saturated v" + std::to_string(v), of_t([v, p](double t) {
+                   const Conductivities k = thermal_conductivity(channels(), v, LawParams{p}, 0.35, t);
+                   return std::pair{k.sat, k.dsat_dt}; }), at});
+  }
+  for (int v : {1, 2, 3, 4, 6}) {
+    c.push_back({"conductivity by saturation v" + std::to_string(v), conductivity_sl(v, Col{1.5}, 0.5), at});
+  }
+  c.push_back({"conductivity by saturation v5", conductivity_sl(5, Col{}, 0.95), at});
+  c.push_back({"conductivity by saturation v7", conductivity_sl(7, Col{0.1, 0.4}, 0.5), at});
+  c.push_back({"conductivity by saturation v1 dry", conductivity_sl(1, Col{}, 0.0), at, kAll, kPl | kPg | kT,
+               "the slope at Sl = 0 is unbounded; the last finite factor is used"});
   return c;
 }
 
