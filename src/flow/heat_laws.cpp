@@ -197,6 +197,9 @@ LawValue thermal_conductivity_sl(Channels& ch, int v, LawParams p, const Conduct
   LawValue r;
   double g = 0.0, extra = 0.0;  // dLambda/dSl and the slope through the two conductivities
   const bool slopes = !req.value_only && req.any();
+  // The logarithmic and power mixing rules need positive conductivities.
+  if ((v == 2 || v == 3 || v == 5) && (ld <= 0.0 || ls <= 0.0))
+    fatal_stop(ch, echo_unit, {" Thermal conductivity <= 0, stop"});
   switch (v) {
     case 2:
       r.value = std::pow(ld, 1.0 - s) * std::pow(ls, s);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -401,4 +403,63 @@ TEST(LawDerivatives, CentralDifferences) {
       }
     }
   }
+}
+
+// In the value-only mode (ivalueonly = 1) the laws return their values with no derivative,
+// except the carbon-dioxide gas viscosity, whose slopes are always returned.
+TEST(LawDerivatives, ValueOnlyModeWritesNoDerivative) {
+  using Eval = std::function<LawValue(LawRequest)>;
+  const Point x{-0.5, 0.1, 25.0};
+  const SaltInput salt = salt_at(x);
+  const Col vg{0.1, 0.072, 0.3, 0.05, 1.0};
+  const std::vector<std::pair<const char*, Eval>> laws = {
+      {"retention", [&](LawRequest r) {
+         RetentionMemory m;
+         return retention_curve(1, LawParams{vg}, LawParams{Col{}}, RetentionInput{x.pl, x.pg, x.t, 0.3, salt}, r, 0, m); }},
+      {"retention v15", [&](LawRequest r) {
+         RetentionMemory m;
+         return retention_curve(15, LawParams{Col{0.2, 0, 0.3, 0.05, 1.0}}, LawParams{Col{}},
+                                RetentionInput{x.pl, x.pg, x.t, 0.3, salt}, r, 2, m); }},
+      {"hysteresis", [&](LawRequest r) {
+         HystSet s{0.2, 0.2, 0.8, 0.8};
+         return retention_curve_hysteretic(channels(), 20, LawParams{Col{0.5, 0.072, 0.3, 0.01, 1.0, 0.1, 1.5, 0, 0, 2.0}},
+                                           LawParams{Col{}}, RetentionInput{x.pl, x.pg, x.t, 0.3, salt}, r, s); }},
+      {"krl", [&](LawRequest r) { return rel_perm_liquid(1, LawParams{Col{0, 0, 0.5, 0.05, 1.0}}, {0.5, 1, 1, 1}, r); }},
+      {"krg", [&](LawRequest r) { return rel_perm_gas(4, LawParams{Col{0, 0, 0, 0.0, 1.0}}, {}, {0.5, 1, 1, 1}, r); }},
+      {"liquid density", [&](LawRequest r) {
+         return liquid_density(channels(), 1, LawParams{Col{1002.6, 4.5e-4, -3.4e-4, 0.6923, 0.1}}, x.t, x.pl, salt, r); }},
+      {"liquid viscosity", [&](LawRequest r) { return liquid_viscosity(LawParams{Col{2.1e-12, 1808.5}}, x.t, salt, r); }},
+      {"gas viscosity", [&](LawRequest r) {
+         double pg = x.pg;
+         return gas_viscosity(1, LawParams{Col{1.48e-12, 119.4, 0.14, 1.2e15}}, x.t, pg, 0.0, r); }},
+      {"salt solubility", [&](LawRequest r) { return salt_solubility(x.t, 0, r); }},
+      {"vapour pressure", [&](LawRequest r) { return vapour_pressure(x.t, salt, r); }},
+      {"psychrometric law", [&](LawRequest r) {
+         return psychrometric_law(x.pl, x.pg, x.t, LawValue{2e-3, 1e-5, 0, 1e-4}, 1000.0, r, {}); }},
+      {"gas density", [&](LawRequest r) {
+         GasLawMemory g;
+         return gas_density(4, LawParams{Col{0.044}}, 3.0, x.t, {}, r, 0.0, g); }},
+      {"dissolved air", [&](LawRequest r) {
+         GasLawMemory g;
+         return dissolved_air(1, LawParams{Col{}}, x.t, x.pg, LawValue{1.2, 0.1, 12.0, -0.004}, r, g); }},
+      {"vapour diffusion", [&](LawRequest r) {
+         return vapour_diffusion(1, LawParams{Col{5.9e-6, 2.3, 1.0}}, x.pg, x.t, 0.5, 0.3, r); }},
+      {"air diffusion", [&](LawRequest r) { return air_diffusion(LawParams{Col{1.1e-4, 24530, 1}}, x.t, r); }},
+      {"conductivity", [&](LawRequest r) {
+         HeatLawMemory h;
+         return thermal_conductivity_sl(channels(), 1, LawParams{Col{}}, conductivities(x.t), {0.5, 1, 1, 1}, r, h); }},
+  };
+  for (const auto& [name, law] : laws) {
+    const LawValue full = law(LawRequest::all());
+    const LawValue vo = law(LawRequest::from_options(1, 1, 1, 1));
+    EXPECT_EQ(vo.value, full.value) << name;
+    EXPECT_EQ(vo.dpl, 0.0) << name;
+    EXPECT_EQ(vo.dpg, 0.0) << name;
+    EXPECT_EQ(vo.dt, 0.0) << name;
+    EXPECT_TRUE(full.dpl != 0.0 || full.dpg != 0.0 || full.dt != 0.0) << name;
+  }
+  double pg = 3.0;
+  const LawValue co2 = gas_viscosity(4, LawParams{Col{}}, 20.0, pg, 0.0, LawRequest{0, 0, 1, true});
+  EXPECT_NE(co2.dpg, 0.0);
+  EXPECT_NE(co2.dt, 0.0);
 }
