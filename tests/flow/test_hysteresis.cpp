@@ -180,6 +180,7 @@ TEST(Hysteresis, StateRoutinesOnAMesh) {
   // A hysteretic material without the state storage is refused.
   prm.iopthys = 0;
   EXPECT_THROW(hyst_state_init(tc.ch(), prm, a, unk), RunStop);
-  if (list_output_ready())
+  if (list_output_ready()) {
     EXPECT_NE(tc.text(echo_unit).find("iopthys"), std::string::npos) << tc.text(echo_unit);
+  }
 }

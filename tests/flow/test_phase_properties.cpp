@@ -59,9 +59,10 @@ TEST(PhaseProperties, LiquidDensityVariants) {
   EXPECT_EQ(liquid_density_corr(1, LawParams{rho_l}, 20.0, r4, 0.01), r4);
   // Variant 3 is refused.
   EXPECT_THROW(liquid_density(tc.ch(), 3, LawParams{rho_l}, 20.0, 0.3, {}, LawRequest::all()), RunStop);
-  if (list_output_ready())
+  if (list_output_ready()) {
     EXPECT_EQ(tc.text(echo_unit),
               "  Liquid Density ITYCL=3 not available, STOP \n  we recommend to use ITYCL=6 instead \n");
+  }
 }
 
 TEST(PhaseProperties, SolidDensityDefaults) {
