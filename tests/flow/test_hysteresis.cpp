@@ -48,8 +48,19 @@ TEST(Hysteresis, ScanningCycleBetweenMainCurves) {
   for (int i = 1; i <= 31; ++i) path.push_back(3.2 - i * 0.1);      // wetting to 0.1
   for (int i = 1; i <= 60; ++i) path.push_back(0.1 + i * 0.1);      // drying to 6.1
   double prev_sl = 0.8, prev_s = 0.2;
+  int strictly_between = 0;
+  bool was_drying = true;
   for (double s : path) {
+    // At a reversal the new scanning curve starts from the reversal saturation.
+    const bool drying = s > prev_s;
+    if (drying != was_drying) {
+      HystSet probe = set;
+      const LawValue tiny = h.at(prev_s + (drying ? 1e-9 : -1e-9), probe, LawRequest::values());
+      EXPECT_NEAR(tiny.value, prev_sl, 1e-7) << s;
+    }
     const LawValue r = h.at(s, set, LawRequest::values());
+    was_drying = drying;
+    if (r.value > main_curve(s, 0.1) + 1e-3 && r.value < main_curve(s, 0.5) - 1e-3) ++strictly_between;
     EXPECT_GE(r.value, main_curve(s, 0.1) - 1e-12) << s;
     EXPECT_LE(r.value, main_curve(s, 0.5) + 1e-12) << s;
     if (s > prev_s) EXPECT_LE(r.value, prev_sl + 1e-12) << "drying at " << s;
@@ -61,6 +72,7 @@ TEST(Hysteresis, ScanningCycleBetweenMainCurves) {
     prev_sl = r.value;
     prev_s = s;
   }
+  EXPECT_GT(strictly_between, 60);  // scanning curves, not the main curves
   // Far along the last drying leg the scanning curve approaches the main drying curve.
   EXPECT_NEAR(prev_sl, main_curve(6.1, 0.5), 0.02);
   EXPECT_GT(main_curve(6.1, 0.5) - prev_sl, 0.0);

@@ -236,6 +236,7 @@ std::vector<FdCase> cases() {
   c.push_back({"krl v2", liquid_relperm(2, kl, 0.5), at, kPl | kPg});
   c.push_back({"krl v3", liquid_relperm(3, kl, 0.5), at, kPl | kPg});
   c.push_back({"krl v4", liquid_relperm(4, kl, 0.5), at, kPl | kPg});
+  c.push_back({"krl v5 constant", liquid_relperm(5, Col{0, 0.7, 0.5, 0.05, 1.0}, 0.5), at, kPl | kPg});
   c.push_back({"krl v6", liquid_relperm(6, Col{0, 2.0, 3.0, 0.05, 1.0}, 0.5), at, kPl | kPg});
   c.push_back({"krl v6 end cubic", liquid_relperm(6, Col{0, 2.0, 3.0, 0.05, 1.0}, 0.97), at, kPl | kPg});
   c.push_back({"krl v7", liquid_relperm(7, Col{0, 0, 0.5, 0.05, 1.0}, 0.5), at, kPl | kPg});
@@ -248,6 +249,7 @@ std::vector<FdCase> cases() {
   const Col kg{0.0, 0.8, 2.0, 0.02, 0.9, 0, 0.3, 2.0};
   c.push_back({"krg default", gas_relperm(1, kg, 0.5), at, kPl | kPg});
   c.push_back({"krg v4", gas_relperm(4, kg, 0.5), at});
+  c.push_back({"krg v5 constant", gas_relperm(5, kg, 0.5), at});
   c.push_back({"krg v6", gas_relperm(6, kg, 0.5), at});
   c.push_back({"krg v7", gas_relperm(7, Col{0.01, 0.8, 2.0, 0.02, 0.9}, 0.5), at});
   c.push_back({"krg v11", gas_relperm(11, kg, 0.5), at});
@@ -309,6 +311,7 @@ std::vector<FdCase> cases() {
                  return gas_density_sum(rv, ra, 0.01, false);
                }, at});
   c.push_back({"dissolved air", dissolved(1, Col{}, 1, Col{}, true), at});
+  c.push_back({"dissolved air v2", dissolved(2, Col{0, 0, 0, 5000.0}, 1, Col{}, true), at});
   c.push_back({"dissolved gas v3", dissolved(3, Col{0.044, 1.6e3}, 1, Col{}, true), at});
   c.push_back({"dissolved CO2 -888", dissolved(4, Col{0, 0, 0.1, 0, 5.0, 0, 0, -888, 600.0}, 4,
                                                Col{0.044, 0, 0.1, -0.002, 5.0, 0, 0, -888, 600.0}), Point{0, 9.0, 30.0}});
