@@ -66,6 +66,42 @@ struct LawRequest {
   constexpr bool any() const { return want_pl() || want_pg() || want_t(); }
 };
 
+// Value of a law and its derivatives with respect to the nodal unknowns liquid pressure,
+// gas pressure and temperature.  Derivatives that were not asked for stay 0.
+struct LawValue {
+  double value = 0.0;
+  double dpl = 0.0;
+  double dpg = 0.0;
+  double dt = 0.0;
+};
+
+// Salt mass fraction of the liquid and its derivatives, an input that several laws chain
+// through (from the salt solubility, the element salt values or a solute unknown; 0 otherwise).
+struct SaltInput {
+  double w = 0.0;
+  double dw_dpl = 0.0;
+  double dw_dt = 0.0;
+};
+
+// A saturation (or another input that depends on the unknowns) with its derivatives, passed to
+// laws that apply the chain rule through it.
+struct ChainInput {
+  double value = 0.0;
+  double dpl = 0.0;
+  double dpg = 0.0;
+  double dt = 0.0;
+};
+
+// Option switches of the general data that some laws read; the caller fills them once.
+struct LawOptions {
+  int ioptpc = 0;  // unknown transformation of the liquid pressure (1: Pg - Pl, 2: tanh form)
+  int iflag2 = 0;  // 3: psychrometric law against the reference gas pressure 0.1 MPa
+  int iflag4 = 0;  // 27: salt solubility fixed at 0.05
+};
+
+// Channel of the echo listing, where refused law input is reported.
+inline constexpr int echo_unit = 111;
+
 // The parameter column p1..p10 of a law: p(1) is parcl(1, ICL, imat).
 struct LawParams {
   std::span<const double> col;
