@@ -84,14 +84,21 @@ inline Patch triangle6_patch() {
   return p;
 }
 
-// 3 x 3 x 3 nodes of a distorted grid, eight hexahedra around node 14.
-inline Patch hex_patch() {
+// 3 x 3 x 3 nodes of a distorted grid, eight hexahedra around node 14.  With affine = true
+// the grid is only sheared and stretched (every hexahedron a parallelepiped of its own).
+inline Patch hex_patch(bool affine = false) {
   Patch p;
   p.ndim = 3;
   auto id = [](int i, int j, int k) { return 1 + i + 3 * j + 9 * k; };
   for (int k = 0; k < 3; ++k)
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i) {
+        if (affine) {
+          const double x = i * (i == 2 ? 1.3 : 1.0), y = j * (j == 2 ? 0.8 : 1.0),
+                       z = k * (k == 2 ? 1.2 : 1.0);
+          p.nodes.push_back({x + 0.3 * y + 0.1 * z, 0.9 * y + 0.2 * z, 1.1 * z + 0.1 * x});
+          continue;
+        }
         const double s = 0.12;
         p.nodes.push_back({i + s * std::sin(1.3 * i + 2.1 * j + 0.7 * k),
                            j + s * std::cos(0.9 * i + 1.7 * j + 2.3 * k),

@@ -26,7 +26,7 @@ std::vector<PatchCase> exact_patches() {
       {"quad9", [] { return quad_patch(9); }},
       {"tri6", triangle6_patch},
       {"tetrahedra", tet_patch},
-      {"hexahedra", hex_patch},
+      {"hexahedra", [] { return hex_patch(); }},
       {"tet10", tet10_patch},
       {"prism2", [] { return prism_patch(2); }},
       {"prism25", [] { return prism_patch(25); }},
