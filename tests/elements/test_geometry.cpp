@@ -152,7 +152,9 @@ TEST_P(GeometryByType, MeasureGradientSumsAndLinearField) {
         df += g((k - 1) * gc.ndim + a, j, 1) * field(m.node(k, 1));
       }
       EXPECT_NEAR(sum, 0.0, 1e-9) << "point " << j << " component " << a;
-      if (gc.linear_exact) EXPECT_NEAR(df, grad[a - 1], 1e-8) << "point " << j << " component " << a;
+      if (gc.linear_exact) {
+        EXPECT_NEAR(df, grad[a - 1], 1e-8) << "point " << j << " component " << a;
+      }
     }
     // Shape-function values, where stored, sum to one.
     if (npts > 1 && j <= npts) {
