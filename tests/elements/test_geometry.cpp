@@ -326,3 +326,12 @@ TEST(Geometry, RecomputationIsIdempotent) {
   EXPECT_DOUBLE_EQ(m.v()(1, 3), 0.001 * 2);
   EXPECT_DOUBLE_EQ(m.v()(1, 4), 3.0 * std::hypot(2, 1));
 }
+
+// An axisymmetric quadrilateral with two nodes on the axis keeps positive point volumes.
+TEST(Geometry, AxisymmetricQuadrilateralTouchingTheAxis) {
+  Mesh m = one_element(2, 1, 2, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}, 4);
+  Channels ch(scratch_dir().string());
+  m.geometry(ch);
+  for (int j = 1; j <= 4; ++j) EXPECT_GT(m.v()(j, 1), 0.0);
+  EXPECT_NEAR(m.vol(1, 4), 2 * std::numbers::pi * 0.5, 1e-12);
+}
