@@ -7,7 +7,9 @@
 // "literal", /, repeat counts r(...) and rD, format reversion, kP scale factors.  A field
 // that does not fit is filled with asterisks.  I, E, G and F without a width write the value
 // in a default width that keeps the full precision of an integer or a double:
-//   I -> I12,  E -> E25.17E3,  F and G -> G25.17E3.
+//   I -> I12 (wider when the value needs it, so that a blank always leads),
+//   E -> E26.17E3,  F and G -> G26.17E3 (17 significant digits: a double read back is
+//   the same double; one column more than the longest value, so that fields never touch).
 // List-directed records begin with one blank; texts are written as they are, integers in
 // I12 and reals in G25.16E3 (each number set off by the blanks of its field).
 #pragma once
