@@ -7,6 +7,7 @@
 // write allocates nothing once the string has grown to its working size.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -410,12 +411,14 @@ void assemble(Field& f, int w, char sign, std::string_view before, std::string_v
   p += w - need;
   if (sign) *p++ = sign;
   if (zero) *p++ = '0';
-  std::memcpy(p, before.data(), before.size());
-  p += before.size();
+  auto copy = [&p](std::string_view s) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    p += s.size();
+  };
+  copy(before);
   *p++ = '.';
-  std::memcpy(p, after.data(), after.size());
-  p += after.size();
-  std::memcpy(p, expo.data(), expo.size());
+  copy(after);
+  copy(expo);
   f.len = w;
 }
 
@@ -518,12 +521,25 @@ void put_int(Field& f, int w, int m, long long v, bool plus) {
   f.len = w;
 }
 
+double power_of_ten(int n) {
+  static const auto table = [] {
+    std::array<double, 309> t{};
+    double p = 1;
+    for (auto& v : t) {
+      v = p;
+      p *= 10;
+    }
+    return t;
+  }();
+  return table[static_cast<std::size_t>(n)];
+}
+
 void put_f(Field& f, int w, int d, double v, int scale, bool plus) {
   if (!std::isfinite(v)) return put_special(f, w, v, plus);
   double a = std::fabs(v);
   if (scale != 0) a *= std::pow(10.0, scale);
   // An integer part of more than w digits can never fit.
-  if (w > 0 && w < 308 && a >= std::pow(10.0, w)) return stars(f, w);
+  if (w > 0 && w < 308 && a >= power_of_ten(w)) return stars(f, w);
   char tmp[field_capacity];
   const auto r = std::to_chars(tmp, tmp + sizeof tmp, a, std::chars_format::fixed, d);
   if (r.ec != std::errc()) return stars(f, w);
