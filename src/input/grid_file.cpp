@@ -7,6 +7,8 @@
 
 #include "base/clock.hpp"
 #include "base/fatal.hpp"
+#include "elements/element_dims.hpp"
+#include "elements/nodal_volumes.hpp"
 #include "input/card_io.hpp"
 #include "input/het_porosity.hpp"
 
@@ -50,21 +52,21 @@ void joint_directions_and_stresses(Channels& ch, const RunData& rd, WorkArrays& 
   auto lnods = wa.lnods_view(rd);
   auto coord = wa.coord_view(rd);
   auto eldir = view<2>(wa.eldir, 2, d.numel);
+  const ElementDims dims = make_element_dims(d.ndim, d.iaxisym, d.numnp, d.numel, d.mnnel,
+                                             d.mnval, d.nummat, rd.units.genout_unit);
+  const FView<const double, 2> first_set(wa.coord.data(), d.ndim, d.numnp);
   for (int e = 1; e <= d.numel; ++e) {
     if (wa.ltype[e - 1] != 7) continue;
-    // Direction of the joint from its first node to its second.
-    // (The element library's segment_geometry gives the same unit vector; the lead connects
-    // it here once that library is merged.)
+    // Direction of the joint from its first node to its second; two nodes at one position
+    // give none, and the element is named in the message.
     const int n1 = lnods(1, e), n2 = lnods(2, e);
     const double dx = coord(1, n2, 1) - coord(1, n1, 1), dy = coord(2, n2, 1) - coord(2, n1, 1);
-    const double len = std::sqrt(dx * dx + dy * dy);
-    if (!(len > 0))
+    if (!(dx * dx + dy * dy > 0))
       fatal_stop(ch, rd.units.genout_unit,
                  {" Element " + std::to_string(e) + " of type 7: its first two nodes " +
                   std::to_string(n1) + " and " + std::to_string(n2) +
                   " lie at the same position, so the joint has no direction, stop"});
-    eldir(1, e) = dx / len;
-    eldir(2, e) = dy / len;
+    segment_geometry(dims, ch, first_set, n1, n2, FView<double, 1>(&eldir(1, e), 2));
   }
   if (rd.opts.ioptdispl != 1) return;
   // Initial stresses of the joint: normal and shear stress on its plane.  (Per-element joint
