@@ -5,6 +5,7 @@
 #include "base/fatal.hpp"
 #include "grid_fixture.hpp"
 #include "input/card_io.hpp"
+#include "input/output_selections.hpp"
 
 namespace porvane::input {
 namespace {
@@ -348,6 +349,48 @@ TEST(GridFile, ElementDataDefaults) {
   EXPECT_EQ(f.wa.elanis[5 + 3], 1.0);
   EXPECT_EQ(f.wa.elanis[5 + 4], 1.0);
   EXPECT_EQ(f.wa.hetflag[1], 1.0);
+}
+
+TEST(GridFile, HistoryHeaderWithTwentyNumbersEndsWithTheDashedLine) {
+  RunData rd;
+  rd.files.title = "T";
+  rd.files.rootname = "r";
+  std::vector<int> numbers(20);
+  for (int i = 0; i < 20; ++i) numbers[i] = 101 + i;
+  const std::string h = history_header(rd, "20260101  ", "    ux    ", 1, false, numbers);
+  std::string time_line = "        time", dashes = "  ----------";
+  for (int i = 0; i < 20; ++i) {
+    time_line += "    " + std::string(5, ' ') + std::to_string(101 + i);
+    dashes += "  ----------";
+  }
+  const std::string tail = time_line + "\n" + dashes + "\n\n";
+  ASSERT_GE(h.size(), tail.size());
+  EXPECT_EQ(h.substr(h.size() - tail.size()), tail);
+  // With 19 numbers the header ends with the time line.
+  numbers.pop_back();
+  const std::string h19 = history_header(rd, "20260101  ", "    ux    ", 1, false, numbers);
+  EXPECT_EQ(h19.substr(h19.size() - 13), "         119\n");
+}
+
+TEST(GridFile, TwentyHistoryNodesEchoTheIntervalLine) {
+  GridFixture f("twenty");
+  f.rd.dims.numnp = 20;
+  f.rd.readmode = 1;
+  std::string nodes;
+  for (int n = 1; n <= 20; ++n) nodes += std::to_string(n) + " ";
+  // Nodal variable 1 twice, write interval 3; the last two result records as repeat counts.
+  f.open("20 1 1 0 0 0 0 0 0 0 0 3\n" + nodes +
+         "\n0 0\n0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n\n0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n36*0\n12*0\n");
+  std::array<std::string, 100> labels;
+  labels[0] = " Liq.Pres.";
+  read_output_options(*f.ch, f.rd, "20260101  ", labels, 1, {"", ""}, f.sel);
+  std::string node_line = " Nodes (nodout(20)) ...:";
+  for (int n = 1; n <= 20; ++n) node_line += std::string(n < 10 ? 7 : 6, ' ') + std::to_string(n);
+  EXPECT_NE(f.listing().find(node_line + "\n Intermitence (internode):    3\n"), std::string::npos)
+      << f.listing();
+  // Variable 1 twice: its table receives the header twice.
+  const std::string table = f.out("fort.50");
+  EXPECT_NE(table.find(" Time evolution of", table.find(" Time evolution of") + 1), std::string::npos);
 }
 
 TEST(GridFile, NodalLabelsFollowTheOptions) {

@@ -162,6 +162,46 @@ TEST(Activity, IncidenceListsEveryElementOnceInOrder) {
   EXPECT_EQ(iel(4, 6), 5);
 }
 
+// A 2x2x2 block of eight-node hexahedra (27 nodes, node 14 in the middle); hexahedron 1
+// belongs to material 2 with activity value v.
+void hex_block(double v, std::vector<int>& flag) {
+  RunData rd;
+  rd.dims.ndim = 3;
+  rd.dims.numnp = 27;
+  rd.dims.numel = 8;
+  rd.dims.mnnel = 8;
+  rd.dims.nummat = 2;
+  std::vector<int> lnods, imatel, ltype(8, 3), nnel(8, 8);
+  auto node = [](int i, int j, int k) { return 1 + i + 3 * j + 9 * k; };
+  for (int c = 0; c < 2; ++c)
+    for (int b = 0; b < 2; ++b)
+      for (int a = 0; a < 2; ++a) {
+        for (int k : {c, c + 1})
+          lnods.insert(lnods.end(), {node(a, b, k), node(a + 1, b, k), node(a + 1, b + 1, k),
+                                     node(a, b + 1, k)});
+        imatel.push_back(lnods.size() == 8 ? 2 : 1);
+      }
+  std::vector<double> parcl(10 * 200 * 2, 0.0);
+  parcl[(50 - 1) * 10 + 2000] = v;
+  const auto inc = node_elem_incidence(rd, lnods);
+  Channels ch(std::filesystem::temp_directory_path().string());
+  flag.assign(27, 0);
+  active_nodes(rd, inc, flag, lnods, nnel, ltype, imatel,
+               FView<const double, 3>(parcl.data(), 10, 200, 2), faces(ch, rd, ltype));
+}
+
+TEST(Activity, HexahedraAcrossQuadrilateralFaces) {
+  std::vector<int> flag;
+  hex_block(0.0, flag);
+  for (int n = 1; n <= 27; ++n) EXPECT_EQ(flag[n - 1], n == 14 ? 0 : 1) << n;
+  // v = -2 still counts as a neighbour across quadrilateral faces: the middle stays inside.
+  hex_block(-2.0, flag);
+  EXPECT_EQ(flag[13], 0);
+  // v = -1 does not: its faces towards the middle become boundary faces.
+  hex_block(-1.0, flag);
+  EXPECT_EQ(flag[13], 1);
+}
+
 TEST(Activity, OneDimensionFlagsEveryNode) {
   RunData rd;
   rd.dims.ndim = 1;
