@@ -36,8 +36,7 @@ inline constexpr int max_group_depth = 32;
 struct FormatProgram {
   std::vector<Op> ops;    // the items inside the outer parentheses, groups bracketed
   std::string literals;   // the texts of the quoted literals, one after another
-  int reversion = 0;      // where the format starts again when items remain at its end
-  bool has_data = false;  // at least one data edit descriptor
+  int reversion = 0;     // where the format starts again when items remain at its end
 };
 
 // Walks the descriptors in the order they act: a data descriptor with a repeat count comes

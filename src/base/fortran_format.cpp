@@ -52,8 +52,6 @@ class Parser {
     list(1);
     skip_blanks();
     if (i_ < s_.size()) fail(i_, "text after the closing parenthesis");
-    for (const Op& op : p_.ops)
-      if (is_data(op.kind)) p_.has_data = true;
   }
 
  private:
@@ -583,12 +581,16 @@ void put_e(Field& f, OpKind kind, int w, int d, int e, double v, int scale, bool
     // One to three digits before the point and an exponent that is a multiple of three.
     char probe[24];
     int x10 = significant_digits(a, 20, probe) - 1;  // the value is d.ddd * 10^x10
-    for (int pass = 0; pass < 2; ++pass) {
+    nbefore = ((x10 % 3) + 3) % 3 + 1;
+    p = nbefore + d;
+    const int xr = significant_digits(a, p, dig) - 1;
+    if (xr != x10) {
+      // Rounding carried into the next power of ten: 1 followed by zeros there.
+      x10 = xr;
       nbefore = ((x10 % 3) + 3) % 3 + 1;
       p = nbefore + d;
-      const int xr = significant_digits(a, p, dig) - 1;
-      if (xr == x10) break;
-      x10 = xr;  // rounding carried into the next power of ten
+      dig[0] = '1';
+      std::memset(dig + 1, '0', static_cast<std::size_t>(p - 1));
     }
     x = x10 - (nbefore - 1);
   } else {
@@ -811,18 +813,23 @@ void write_formatted(std::string& out, const Format& fmt, std::span<const Item> 
   Field field;
   int scale = 0;
   bool plus = false;
+  int taken = 0;  // items written since the start or the last reversion
   for (;;) {
     const Op* op = cursor.next();
     if (op == nullptr) {
       if (!it.more()) break;
-      if (!prog.has_data)
-        throw std::logic_error("format \"" + fmt.text() + "\" has no data edit descriptor");
+      // Reversion must reach a data descriptor, or the items would never be written.
+      if (taken == 0)
+        throw std::logic_error("format \"" + fmt.text() +
+                               "\" has no data edit descriptor for the items left");
+      taken = 0;
       rec.end_record();
       cursor.revert();
       continue;
     }
     if (is_data(op->kind)) {
       if (!it.more()) break;
+      ++taken;
       const Value v = it.take();
       edit_value(field, fmt, *op, v, scale, plus);
       if (op->kind == OpKind::A)

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/format_program.hpp"
 #include "base/fortran_format.hpp"
 
@@ -32,6 +34,7 @@ struct InputFile::Impl {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool at_eof = false;
+  bool failed = false;  // the system could not read the file
   std::string last;  // the record read last, for unread_record
   bool pushed_back = false;
 
@@ -51,6 +54,7 @@ struct InputFile::Impl {
         begin = 0;
         if (end == 0) {
           at_eof = true;
+          failed = std::ferror(file) != 0;
           break;
         }
       }
@@ -75,6 +79,11 @@ struct InputFile::Impl {
 InputFile::InputFile(std::string path, std::string display_name)
     : impl_(std::make_unique<Impl>()), name_(display_name.empty() ? path : display_name) {
   impl_->file = std::fopen(path.c_str(), "rb");
+  struct stat st;
+  if (impl_->file && (fstat(fileno(impl_->file), &st) != 0 || S_ISDIR(st.st_mode))) {
+    std::fclose(impl_->file);  // a directory is not an input file
+    impl_->file = nullptr;
+  }
 }
 
 InputFile::~InputFile() = default;
@@ -88,7 +97,13 @@ bool InputFile::next_record(std::string& line) {
     ++record_;
     return true;
   }
-  if (!impl_->read_line(impl_->last)) return false;
+  if (!impl_->read_line(impl_->last)) {
+    if (impl_->failed) {
+      ++record_;
+      fail("the file cannot be read");
+    }
+    return false;
+  }
   line = impl_->last;
   ++record_;
   return true;
@@ -108,6 +123,7 @@ void InputFile::rewind() {
   }
   impl_->begin = impl_->end = 0;
   impl_->at_eof = false;
+  impl_->failed = false;
   impl_->pushed_back = false;
   record_ = 0;
 }
@@ -340,6 +356,7 @@ void fixed_read(InputFile& in, const Format& fmt, std::span<const Target> target
   std::size_t pos = 0;
   int scale = 0;
   bool blank_zero = false;
+  int taken = 0;  // targets read since the start or the last reversion
   auto next_record = [&] {
     if (!in.next_record(rec)) end_of_file(in);
     pos = 0;
@@ -348,8 +365,11 @@ void fixed_read(InputFile& in, const Format& fmt, std::span<const Target> target
     const Op* op = cursor.next();
     if (op == nullptr) {
       if (!tc.more()) return;
-      if (!prog.has_data)
-        throw std::logic_error("format \"" + fmt.text() + "\" has no data edit descriptor");
+      // Reversion must reach a data descriptor, or the targets would never be filled.
+      if (taken == 0)
+        throw std::logic_error("format \"" + fmt.text() +
+                               "\" has no data edit descriptor for the targets left");
+      taken = 0;
       next_record();
       cursor.revert();
       continue;
@@ -376,6 +396,7 @@ void fixed_read(InputFile& in, const Format& fmt, std::span<const Target> target
       continue;
     }
     if (!tc.more()) return;
+    ++taken;
 
     // The field: w columns (a short record reads as padded with blanks), or without a width
     // the next word of the record (A: the rest of the record).

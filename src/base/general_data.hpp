@@ -112,7 +112,8 @@ struct GeneralInfo {
   double delmxi = 0, faci = 0, delimx = 0, dimx = 0;       // inclusions or concentrations
   double tolcorr = 0, tolres = 0, tolrres = 0;             // iterative solver
   int nthreads = 0;
-  int nwrel = 1, nwrwk = 0;
+  int nwrel = 1;
+  long long nwrwk = 0;
   std::array<int, 2> nwrmx{0, 0};
 };
 

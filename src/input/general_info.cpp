@@ -140,10 +140,10 @@ void read_general_info(Channels& ch, RunData& rd) {
   // 12. Extent factors of the output work arrays.
   g.nwrel = g.iwrres == 4 ? dm.numel : 1;
   if (g.iwrres == 5 || g.iwrres == 6) {
-    g.nwrwk = std::max(dm.nstress, dm.ndim) * dm.mnval;
+    g.nwrwk = static_cast<long long>(std::max(dm.nstress, dm.ndim)) * dm.mnval;
     g.nwrmx = {std::max(dm.numnp, dm.numel), std::max(dm.numnp, dm.numel)};
   } else {
-    g.nwrwk = g.iwrres == 4 ? 5 * dm.numnp : dm.numnp;
+    g.nwrwk = (g.iwrres == 4 ? 5LL : 1LL) * dm.numnp;
     const int m = std::max({dm.nhv, dm.nstress, dm.ndim});
     g.nwrmx = {m, m};
   }

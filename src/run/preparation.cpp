@@ -1,4 +1,5 @@
 // The preparation before the time loop.
+#include <algorithm>
 #include <cmath>
 
 #include "input/general_data_input.hpp"
@@ -58,8 +59,13 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
   // The distribution of the boundary quantities to the nodes (boundary conditions) and then
   // the grouped total fluxes (spread_group_flux, run/group_flux.hpp, which divides by those
-  // quantities) follow with the boundary-condition subsystem; meshes, hysteresis set-up,
-  // output at the start and the chemistry with theirs.
+  // quantities) follow with the boundary-condition subsystem; the meshes with the output.
+
+  // Materials whose retention curve has hysteresis (the set-up of their state follows the grid).
+  if (rd.opts.iopthys == 1)
+    input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
+
+  // Output at the start and the chemistry follow the output subsystem and the chemistry.
   if (rd.files.irestart == 0) rd.ts.nstep = 0;
   return true;
 }

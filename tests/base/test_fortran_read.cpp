@@ -88,6 +88,8 @@ TEST_F(FortranRead, UnreadRewindAndMessages) {
   ASSERT_TRUE(in->next_record(line));
   EXPECT_EQ(line, "one");
   EXPECT_EQ(in->name(), "in.dat");
+  InputFile directory(dir_.string());
+  EXPECT_FALSE(directory.is_open());
   InputFile missing((dir_ / "missing.dat").string());
   EXPECT_FALSE(missing.is_open());
   EXPECT_FALSE(missing.next_record(line));
@@ -233,13 +235,15 @@ TEST_F(FortranRead, FixedTolerantKeepsWhatWasRead) {
 }
 
 TEST_F(FortranRead, FixedDescriptorAndTargetMismatchIsAProgramFault) {
-  auto in = file("  1.5\n  1.5\nabc\n 1\n");
+  auto in = file("  1.5\n  1.5\nabc\n 1\n 1\n 2\n");
   int i = 0;
   double x = 0;
   EXPECT_THROW(read_fixed(*in, "(F5.1)", {&i}), std::logic_error);
   EXPECT_THROW(read_fixed(*in, "(I5)", {&x}), std::logic_error);
   EXPECT_THROW(read_fixed(*in, "(A3)", {&i}), std::logic_error);
   EXPECT_THROW(read_fixed(*in, "('x',I2)", {&i}), std::logic_error);
+  int j = 0;
+  EXPECT_THROW(read_fixed(*in, "(I2,2(1X))", {&i, &j}), std::logic_error);
 }
 
 TEST_F(FortranRead, FreeValuesSeparatorsAndTexts) {

@@ -132,6 +132,7 @@ TEST(FortranWrite, ExponentFields) {
       {"(EN12.3)", 12345.678, "  12.346E+03"},
       {"(EN12.3)", 999.96, " 999.960E+00"},
       {"(EN12.3)", 999.9996, "   1.000E+03"},
+      {"(EN11.1)", 99.96, "  100.0E+00"},  // carries from 2 to 3 digits before the point
       {"(EN12.3)", 0.0012, "   1.200E-03"},
       {"(EN12.3)", 0.0, "   0.000E+00"},
       {"(D12.5)", 1.5, " 0.15000D+01"},
@@ -315,6 +316,8 @@ TEST(FortranWrite, WrongItemKindsAreProgramFaults) {
   EXPECT_THROW(format_records("(F5.1)", {"x"}), std::logic_error);
   EXPECT_THROW(format_records("(A5)", {3}), std::logic_error);
   EXPECT_THROW(format_records("('x')", {1}), std::logic_error);  // no data descriptor
+  // Reversion to a group without data descriptors would never end.
+  EXPECT_THROW(format_records("(I3,2('x'))", {1, 2}), std::logic_error);
 }
 
 TEST(FormatParse, FormsUsedByTheWritersAndReadersParse) {
