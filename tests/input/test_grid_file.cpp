@@ -268,6 +268,25 @@ TEST(GridFile, ElementGenerationAndDefaults) {
   EXPECT_EQ(f.wa.nvalel[6], 4);
 }
 
+TEST(GridFile, QuasiExplicitSchemeNeedsMxdifnZero) {
+  // No mechanics, theta = epsilon = 0, band solver: the band width is not compared with the
+  // elements; the run goes on only with mxdifn = 0 (mbndg = ndf (2 mxdifn + 2) - 1).
+  for (int mxdifn : {0, 1}) {
+    GridFixture f("quasi" + std::to_string(mxdifn));
+    f.rd.dims.isolve = 3;
+    f.rd.dims.mbndg = 2 * mxdifn + 1;
+    f.open("    1    1    2    1    2    6    5\n    3    0    0    3    4    8    7\n");
+    int status = 0;
+    try {
+      read_elements(*f.ch, f.rd, f.grid, f.rd.units.grid_unit, f.wa);
+    } catch (const RunStop& stop) {
+      status = stop.status();
+    }
+    EXPECT_EQ(status, mxdifn == 0 ? 0 : 1);
+    EXPECT_EQ(f.listing(), " Quasi-explicit scheme is used mxdifn should be equal to 0  \n\n");
+  }
+}
+
 TEST(GridFile, InitialConditionsInterpolated) {
   GridFixture f("initial");
   f.rd.dims.numnp = 11;
