@@ -177,7 +177,6 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
   while (last < d.numel) {
     const int expected = last + 1;
     std::fill(nodes.begin(), nodes.end(), 0);
-    int count_read = 0;  // node numbers of the card (new layout)
     std::span<int> all_nodes(nodes.data(), mnnel);
     if (!new_layout) {
       if (rd.readmode == 0) {
@@ -218,7 +217,6 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
       } else {
         fio::read_free(in, {own});
       }
-      count_read = n;
     }
     // Numbers outside the arrays, and a gap before the first card, are refused.
     if (m >= 1 && m > d.numel)
@@ -258,7 +256,6 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
       stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
                          std::to_string(nodes_of_type) + " nodes, more than mnnel=" +
                          std::to_string(mnnel) + ", stop"});
-    (void)count_read;
     for (int k = 0; k < mnnel; ++k)
       if (nodes[k] < 0 || nodes[k] > d.numnp)
         stop_both(ch, rd, {card(m) + "node number " + std::to_string(nodes[k]) +
