@@ -125,3 +125,57 @@ inline Pattern pattern_of(const Mesh& m, int ndf, Channels& ch, int unit) {
 }
 
 }  // namespace porvane::testing
+
+#include "system/global_matrix.hpp"
+
+namespace porvane::testing {
+
+// A conductance-like operator on a mesh of four-node quadrilaterals (unit squares): per
+// unknown f the conduction matrix, an advective part (zero row sums, not symmetric) scaled by
+// `advect` and a lumped storage term `storage` per node, and for ndf >= 2 a weak coupling of
+// each unknown with the next.  The same calls serve both storages.
+inline void assemble_operator(GlobalMatrix& m, const Mesh& mesh, double advect, double storage) {
+  static const double K[16] = {4.0 / 6, -1.0 / 6, -2.0 / 6, -1.0 / 6, -1.0 / 6, 4.0 / 6,
+                               -1.0 / 6, -2.0 / 6, -2.0 / 6, -1.0 / 6, 4.0 / 6, -1.0 / 6,
+                               -1.0 / 6, -2.0 / 6, -1.0 / 6, 4.0 / 6};
+  // Flow along the node cycle of the element: N(i,i) = 1, N(i,next(i)) = -1.
+  static const double N[16] = {1, 0, 0, -1, -1, 1, 0, 0, 0, -1, 1, 0, 0, 0, -1, 1};
+  const FView<const double, 2> Kv(K, 4, 4), Nv(N, 4, 4);
+  const int ndf = m.sizes().ndf;
+  for (int e = 0; e < mesh.numel; ++e) {
+    std::span<const int> nodes(&mesh.lnods[static_cast<size_t>(e) * mesh.mnnel], 4);
+    if (m.sizes().block_sparse()) m.zero_emat();
+    for (int f = 1; f <= ndf; ++f) {
+      m.assemble_mat(4, nodes, 1.0 + 0.5 * (f - 1), Kv, f, f);
+      if (advect != 0.0) m.assemble_mat(4, nodes, advect, Nv, f, f);
+      for (int i = 1; i <= 4; ++i) m.assemble_nodal(i, 4, nodes, storage, 0.0, f, f);
+      if (f > 1) m.assemble_mat(4, nodes, 0.05, Kv, f - 1, f);
+    }
+    if (m.sizes().block_sparse()) m.scatter_emat_sparse(nodes, 4);
+  }
+}
+
+// Both storages of the operator over one mesh.
+struct TwoStorages {
+  SystemSizes band, sparse;
+  Pattern pat;
+  std::vector<double> gband, gsparse, emat;
+  TwoStorages(const Mesh& mesh, int ndf, double advect, double storage, Channels& ch,
+              int unit = 7) {
+    pat = pattern_of(mesh, ndf, ch, unit);
+    band = SystemSizes::band_storage(mesh.numnp, ndf, 2, mesh.mnnel, mesh.mxdifn());
+    sparse = SystemSizes::block_sparse_storage(mesh.numnp, ndf, 2, mesh.mnnel, pat.nz);
+    gband.assign(band.gmat_size(), 0.0);
+    gsparse.assign(sparse.gmat_size(), 0.0);
+    emat.assign(sparse.emat_size(), 0.0);
+    GlobalMatrix mb(band, gband, {});
+    GlobalMatrix ms(sparse, gsparse, emat, pat.iasp, pat.jasp);
+    assemble_operator(mb, mesh, advect, storage);
+    assemble_operator(ms, mesh, advect, storage);
+  }
+  FView<const double, 2> sparse_view() const {
+    return {gsparse.data(), sparse.ldgmat, sparse.ncgmat};
+  }
+};
+
+}  // namespace porvane::testing
