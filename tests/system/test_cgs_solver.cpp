@@ -7,6 +7,7 @@
 
 #include "base/fatal.hpp"
 #include "base/lapack.hpp"
+#include "system/band_solvers.hpp"
 #include "system/cgs_solver.hpp"
 #include "system_fixtures.hpp"
 
@@ -162,9 +163,12 @@ struct Small {
   FView<const double, 2> view() const { return {g.data(), 1, s.nz}; }
 };
 
-TEST_F(Cgs, FailureHandling) {
+// The failures of both solvers: what each returns instead of a wrong or non-finite correction.
+TEST_F(Cgs, FailureMends) {
+  enum class Solver { cgs, band_lu };
   struct Row {
     const char* name;
+    Solver solver;
     std::vector<double> a;  // dense rows
     std::vector<double> b;
     CgsSettings set;
@@ -184,25 +188,42 @@ TEST_F(Cgs, FailureHandling) {
   const std::vector<double> laplace3 = {2, -1, 0, -1, 2, -1, 0, -1, 2};
   const std::vector<Row> rows = {
       // The iteration limit without convergence is a failure, reported with "(max)".
-      {"limit reached", laplace3, {1, 0, 0}, limit1, cgs_failed, 1, {}, nullptr},
+      {"limit reached", Solver::cgs, laplace3, {1, 0, 0}, limit1, cgs_failed, 1, {}, nullptr},
       // A last iterate that converged at the limit is a success: a 3 x 3 system converges
       // in at most three steps; with the limit at the converging step it is reported converged.
-      {"converged at the limit", {4, 1, 0, 1, 4, 1, 0, 1, 4}, {1, 1, 1}, limit2, cgs_converged,
+      {"converged at the limit", Solver::cgs, {4, 1, 0, 1, 4, 1, 0, 1, 4}, {1, 1, 1}, limit2, cgs_converged,
        -1, {}, nullptr},
       // All tolerances off: runs to the limit and fails.
-      {"measures off", laplace3, {1, 2, 3}, off, cgs_failed, 3, {}, "(max)"},
+      {"measures off", Solver::cgs, laplace3, {1, 2, 3}, off, cgs_failed, 3, {}, "(max)"},
       // A singular diagonal block (zero pivot): point-Jacobi for it, one warning, converges.
-      {"singular diagonal block", {0, 1, 0, 1, 2, 1, 0, 1, 3}, {1, 2, 3}, tight(),
+      {"singular diagonal block", Solver::cgs, {0, 1, 0, 1, 2, 1, 0, 1, 3}, {1, 2, 3}, tight(),
        cgs_converged, -1, {-2.0 / 3.0, 1.0, 2.0 / 3.0}, "point-Jacobi"},
       // A zero right-hand side returns x = 0 at once.
-      {"zero right-hand side", laplace3, {0, 0, 0}, tight(), cgs_converged, 0, {0, 0, 0},
+      {"zero right-hand side", Solver::cgs, laplace3, {0, 0, 0}, tight(), cgs_converged, 0, {0, 0, 0},
        nullptr},
       // Skew-symmetric matrix: sigma = r~ . A r = 0 at every start; one restart, then failure
       // with a finite x.
-      {"breakdown", {0, 1, -1, 0}, {1, 1}, tight(), cgs_failed, 2, {0, 0}, "breakdown"},
+      {"breakdown", Solver::cgs, {0, 1, -1, 0}, {1, 1}, tight(), cgs_failed, 2, {0, 0},
+       "breakdown"},
+      // Band LU of a matrix with an empty middle row and column: an exactly singular pivot is
+      // a failure, and no correction is returned.
+      {"singular band matrix", Solver::band_lu, {2, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 1, 1}, {}, 1,
+       -1, {0, 0, 0}, nullptr},
   };
   for (const auto& row : rows) {
     const int n = static_cast<int>(row.b.size());
+    if (row.solver == Solver::band_lu) {
+      const auto bs = SystemSizes::band_storage(n, 1, 1, n, n - 1);
+      std::vector<double> g(bs.gmat_size(), 0.0), x = row.b;
+      GlobalMatrix m(bs, g, {});
+      std::vector<int> nodes(n), ipiv(n);
+      for (int k = 0; k < n; ++k) nodes[k] = k + 1;
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) m.assemble_entry(i, j, nodes, row.a[(i - 1) * n + j - 1], 1, 1);
+      EXPECT_EQ(band_lu_solve(bs, g, x, ipiv), row.status) << row.name;
+      EXPECT_EQ(x, row.x) << row.name;
+      continue;
+    }
     Small sys(n, row.a);
     {
       Channels ch(dir.string());
