@@ -28,9 +28,12 @@ inline void matvec_row(int ndf_rt, int n, FView<const double, 2> gmat, FView<con
   std::array<double, block_room(NDF)> acc{};
   for (int k = iasp(n); k < iasp(n + 1); ++k) {
     const int c = jasp(k);  // column node of block k
+    // Block k and the unknowns of its column node, viewed on their own.
+    const FView<const double, 2> blk(&gmat(1, (k - 1) * ndf + 1), ndf, ndf);
+    const FView<const double, 1> xc(&x((c - 1) * ndf + 1), ndf);
     for (int j = 1; j <= ndf; ++j) {
-      const double xj = x((c - 1) * ndf + j);
-      for (int i = 1; i <= ndf; ++i) acc[i - 1] += gmat(i, (k - 1) * ndf + j) * xj;
+      const double xj = xc(j);
+      for (int i = 1; i <= ndf; ++i) acc[i - 1] += blk(i, j) * xj;
     }
   }
   for (int i = 1; i <= ndf; ++i) y((n - 1) * ndf + i) = acc[i - 1];
