@@ -172,6 +172,16 @@ void GlobalMatrix::assemble_entry(int krow, int kcol, std::span<const int> nodes
   add(nd, krow, rowdof, kcol, coldof, c);
 }
 
+void GlobalMatrix::assemble_unit_diagonal(int k, std::span<const int> nodes) {
+  if (ivalueonly_ == 1) return;
+  auto nd = node_view(nodes, k);
+  const int ndf = s_.ndf;
+  for (int f = 1; f <= ndf; ++f) {
+    if (s_.block_sparse()) emat_((k - 1) * ndf + f, (k - 1) * ndf + f) = 1.0;
+    else add_band((nd(k) - 1) * ndf + f, (nd(k) - 1) * ndf + f, 1.0);
+  }
+}
+
 int GlobalMatrix::find_block(int row, int col) const {
   // Column nodes of a row are distinct and ascending: binary search.
   int lo = iasp_(row), hi = iasp_(row + 1) - 1;

@@ -82,6 +82,12 @@ class GlobalMatrix {
   void assemble_entry(int krow, int kcol, std::span<const int> nodes, double c, int coldof,
                       int rowdof);
 
+  // The unit diagonal of every unknown of the node at position k of an excavated element:
+  // set to 1 in emat (block-sparse storage; the scatter then adds it, so a node shared by two
+  // excavated elements receives 2), added to gmat in band storage, so that both storages give
+  // the same matrix and no row of an inactive node is left empty.
+  void assemble_unit_diagonal(int k, std::span<const int> nodes);
+
   // Block-sparse storage: adds emat into the blocks of gmat, for every pair of element nodes
   // (a node listed twice adds both of its positions).  A pair outside the pattern adds nothing.
   void scatter_emat_sparse(std::span<const int> nodes, int n);

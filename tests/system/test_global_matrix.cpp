@@ -196,6 +196,29 @@ TEST(GlobalMatrix, ValueOnlySwitchSkipsEveryMatrixTerm) {
   EXPECT_EQ(s.mb.entry(1, 3), 1.0);
 }
 
+TEST(GlobalMatrix, ExcavatedElementsGiveUnitDiagonalsInBothStorages) {
+  // Elements 1-2-3 and 2-3-4 are excavated; nodes 2 and 3 are shared and receive 2, 1 and 4
+  // receive 1, on every unknown.  The band matrix gets the same diagonals.
+  Both s(4, 2, 2, 3, 2);
+  const std::vector<std::vector<int>> elements = {{1, 2, 3}, {2, 3, 4}};
+  for (const auto& nodes : elements) {
+    s.ms.zero_emat();
+    for (int k = 1; k <= 3; ++k) {
+      s.mb.assemble_unit_diagonal(k, nodes);
+      s.ms.assemble_unit_diagonal(k, nodes);
+      s.ms.assemble_unit_diagonal(k, nodes);  // assignment: a second call changes nothing
+    }
+    s.ms.scatter_emat_sparse(nodes, 3);
+  }
+  const double expect[] = {1, 2, 2, 1};
+  for (int J = 1; J <= 8; ++J)
+    for (int M = 1; M <= 8; ++M) {
+      const double v = J == M ? expect[(J - 1) / 2] : 0.0;
+      EXPECT_EQ(s.mb.entry(J, M), v) << J << " " << M;
+      EXPECT_EQ(s.ms.entry(J, M), v) << J << " " << M;
+    }
+}
+
 TEST(GlobalMatrix, ScatterAddsBothPositionsOfANodeListedTwiceAndSkipsMissingPairs) {
   // Pattern: node 1 couples with 1, 2; node 2 with 1, 2; node 3 only with itself.
   const auto sz = SystemSizes::block_sparse_storage(3, 1, 1, 3, 5);
