@@ -79,14 +79,17 @@ void BM_InvertBlockPreconditioner(benchmark::State& state) {
   FView<double, 2> Pv(P.data(), ndf, sys.s.numnu);
   for (auto _ : state)
     invert_block_preconditioner(sys.s, sys.view(), sys.pat.iasp, sys.pat.jasp, Pv,
-                                scratch_channels(), 7);
+                                scratch_channels(), 7, static_cast<int>(state.range(3)));
   state.counters["nodes"] = sys.s.numnp;
 }
 BENCHMARK(BM_InvertBlockPreconditioner)
     ->ArgNames({"dim", "n", "ndf", "threads"})
     ->Args({2, 400, 1, 1})
+    ->Args({2, 400, 1, 8})
     ->Args({2, 400, 4, 1})
+    ->Args({2, 400, 4, 8})
     ->Args({3, 50, 4, 1})
+    ->Args({3, 50, 4, 8})
     ->MinTime(0.2)
     ->Unit(benchmark::kMillisecond);
 

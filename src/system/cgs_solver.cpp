@@ -146,7 +146,8 @@ void BLOCK_PRECONDIT_TIMES_VECTOR(const SystemSizes& s, FView<const double, 2> P
 
 int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gmat,
                                 std::span<const int> iasp, std::span<const int> jasp,
-                                FView<double, 2> P, Channels& ch, int listing_unit) {
+                                FView<double, 2> P, Channels& ch, int listing_unit,
+                                int nthreads) {
   const int numnp = s.numnp, ndf = s.ndf;
   FView<const int, 1> ia(iasp.data(), numnp + 1);
   FView<const int, 1> ja(jasp.data(), static_cast<idx_t>(jasp.size()));
@@ -154,23 +155,27 @@ int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gma
     fatal_stop(ch, listing_unit,
                {" Stop because ndf is > 10", " See subr. invert_block_preconditioner"});
   // Copy every node's diagonal block, unchanged.
+#pragma omp parallel for schedule(static) num_threads(threads(nthreads))
   for (int n = 1; n <= numnp; ++n)
     for (int k = ia(n); k < ia(n + 1); ++k)
       if (ja(k) == n)
         for (int j = 1; j <= ndf; ++j)
           for (int i = 1; i <= ndf; ++i) P(i, (n - 1) * ndf + j) = gmat(i, (k - 1) * ndf + j);
-  std::array<int, max_block> ipiv;
-  std::array<double, max_block> work;
-  int singular = 0, first = 0;
+  // Every node's block is factorised and inverted on its own, by one thread.
+  int singular = 0, first = numnp + 1;
+#pragma omp parallel for schedule(static) num_threads(threads(nthreads)) \
+    reduction(+ : singular) reduction(min : first)
   for (int n = 1; n <= numnp; ++n) {
+    std::array<int, max_block> ipiv;
+    std::array<double, max_block> work, diag;
     double* blk = &P(1, (n - 1) * ndf + 1);
-    std::array<double, max_block> diag;
     for (int i = 1; i <= ndf; ++i) diag[i - 1] = P(i, (n - 1) * ndf + i);
     int info = lapack::dgetrf(ndf, ndf, blk, ndf, ipiv.data());
     if (info == 0) info = lapack::dgetri(ndf, blk, ndf, ipiv.data(), work.data(), ndf);
     if (info != 0) {
       // Singular block: fall back to the point-Jacobi form of the node.
-      if (singular++ == 0) first = n;
+      ++singular;
+      first = std::min(first, n);
       for (int j = 1; j <= ndf; ++j)
         for (int i = 1; i <= ndf; ++i) {
           const double d = diag[i - 1];
@@ -228,7 +233,8 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
     }
   }
 
-  rep.singular_blocks = invert_block_preconditioner(s, gmat, iasp, jasp, P, ch, set.listing_unit);
+  rep.singular_blocks =
+      invert_block_preconditioner(s, gmat, iasp, jasp, P, ch, set.listing_unit, nt);
 
   double* x = w.x.data();
   double* r = w.r.data();
@@ -251,8 +257,10 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
     for (idx_t k = 0; k < nu; ++k) {
       const double rk = bb[k] - r[k];
       r[k] = rk;
-      amax = std::max(amax, std::fabs(rk));
-      if (bb[k] != 0.0) rmax = std::max(rmax, std::fabs(rk / bb[k]));
+      // A residual that is not finite can pass no test.
+      const double ak = std::isfinite(rk) ? std::fabs(rk) : inf;
+      amax = std::max(amax, ak);
+      if (bb[k] != 0.0) rmax = std::max(rmax, ak / std::fabs(bb[k]));
       else if (rk != 0.0) rmax = inf;
     }
     ae = use_a ? amax : 1.0;
@@ -283,6 +291,10 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
       std::copy_n(xb, nu, x);
       reported = best;
     }
+    // Never hand back a correction that is not finite.
+    bool finite = true;
+    for (idx_t k = 0; k < nu && finite; ++k) finite = std::isfinite(x[k]);
+    if (!finite) std::fill_n(x, nu, 0.0);
     status = cgs_failed;
     summary(i, at_limit, reported, ae, ag);
     rep.correction = reported;
@@ -292,9 +304,9 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
   enum class Next { go_on, converged, failed };
   auto breakdown = [&]() {
     ++rep.breakdowns;
-    double rmax = 0.0;
-    for (idx_t k = 0; k < nu; ++k) rmax = std::max(rmax, std::fabs(r[k]));
-    if (rmax == 0.0) return Next::converged;
+    bool exact = true;
+    for (idx_t k = 0; k < nu && exact; ++k) exact = r[k] == 0.0;
+    if (exact) return Next::converged;
     if (rep.breakdowns > 1 || i >= set.itersol) return Next::failed;
     ch.write_list(set.listing_unit, {" WARNING: breakdown of the iterative solver, restarted"});
     restart();
@@ -330,17 +342,19 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
         }
         BLOCK_PRECONDIT_TIMES_VECTOR(s, P, w.t, w.v, nt);  // v = u^ = P (u + q)
         double cmax = 0.0;
+        const double inf = std::numeric_limits<double>::infinity();
 #pragma omp parallel for schedule(static) num_threads(nt) reduction(max : cmax)
         for (idx_t k = 0; k < nu; ++k) {
           const double dx = alpha * v[k];
           x[k] += dx;
-          cmax = std::max(cmax, std::fabs(dx));
+          cmax = std::max(cmax, std::isfinite(dx) ? std::fabs(dx) : inf);
         }
         if (use_c) {
           ac = cmax;
           if (ac < best) {
             best = ac;
-            std::copy_n(x, nu, xb);
+#pragma omp parallel for schedule(static) num_threads(nt)
+            for (idx_t k = 0; k < nu; ++k) xb[k] = x[k];
           }
         } else {
           ac = 1.0;

@@ -75,9 +75,10 @@ void BLOCK_PRECONDIT_TIMES_VECTOR(const SystemSizes& sizes, FView<const double, 
 // Fills P with the inverse of every node's diagonal block of gmat (LU with partial pivoting).
 // A singular block is replaced by its point-Jacobi form (the inverse of its diagonal, 1 where
 // a diagonal entry is 0) and one warning line goes to the listing for the call.  Stops the run
-// when ndf > 10.  Returns the number of singular blocks.
+// when ndf > 10.  Parallel over nodes.  Returns the number of singular blocks.
 int invert_block_preconditioner(const SystemSizes& sizes, FView<const double, 2> gmat,
                                 std::span<const int> iasp, std::span<const int> jasp,
-                                FView<double, 2> P, Channels& ch, int listing_unit);
+                                FView<double, 2> P, Channels& ch, int listing_unit,
+                                int nthreads = 1);
 
 }  // namespace porvane

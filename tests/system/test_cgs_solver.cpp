@@ -205,6 +205,9 @@ TEST_F(Cgs, FailureMends) {
       // with a finite x.
       {"breakdown", Solver::cgs, {0, 1, -1, 0}, {1, 1}, tight(), cgs_failed, 2, {0, 0},
        "breakdown"},
+      // A matrix entry that is not a number: failure, and x stays finite (here 0).
+      {"not-a-number entry", Solver::cgs, {2, std::nan(""), 0, 2}, {1, 1}, tight(), cgs_failed,
+       -1, {0, 0}, nullptr},
       // Band LU of a matrix with an empty middle row and column: an exactly singular pivot is
       // a failure, and no correction is returned.
       {"singular band matrix", Solver::band_lu, {2, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 1, 1}, {}, 1,
