@@ -90,6 +90,7 @@ BENCHMARK(BM_InvertBlockPreconditioner)
     ->Args({2, 400, 4, 8})
     ->Args({3, 50, 4, 1})
     ->Args({3, 50, 4, 8})
+    ->UseRealTime()
     ->MinTime(0.2)
     ->Unit(benchmark::kMillisecond);
 

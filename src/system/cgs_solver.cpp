@@ -7,7 +7,6 @@
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
-#include "base/lapack.hpp"
 
 namespace porvane {
 
@@ -102,6 +101,45 @@ double dot(std::span<const double> a, std::span<const double> b, int nt) {
 
 int threads(int nthreads) { return std::max(1, nthreads); }
 
+// Inverse of a small block in place: LU factorisation with partial pivoting (the pivot is the
+// first entry of largest magnitude in its column, as in LAPACK's DGETRF), then the inverse
+// column by column from the factors.  False, with the block left as factors, when a pivot is
+// exactly zero.  Written out here rather than called from LAPACK because the library's entry
+// points serialise when many threads call them for tiny blocks.
+bool invert_block(FView<double, 2> a) {
+  const int n = static_cast<int>(a.extent(1));
+  std::array<int, max_block> piv;
+  for (int j = 1; j <= n; ++j) {
+    int p = j;
+    for (int i = j + 1; i <= n; ++i)
+      if (std::fabs(a(i, j)) > std::fabs(a(p, j))) p = i;
+    piv[j - 1] = p;
+    if (a(p, j) == 0.0) return false;
+    if (p != j)
+      for (int c = 1; c <= n; ++c) std::swap(a(j, c), a(p, c));
+    const double inv = 1.0 / a(j, j);
+    for (int i = j + 1; i <= n; ++i) a(i, j) *= inv;
+    for (int c = j + 1; c <= n; ++c)
+      for (int i = j + 1; i <= n; ++i) a(i, c) -= a(i, j) * a(j, c);
+  }
+  // Column c of the inverse solves L U x = P e_c.
+  std::array<double, max_block * max_block> xs;
+  FView<double, 2> x(xs.data(), n, n);
+  for (int c = 1; c <= n; ++c) {
+    for (int i = 1; i <= n; ++i) x(i, c) = i == c ? 1.0 : 0.0;
+    for (int j = 1; j <= n; ++j) std::swap(x(j, c), x(piv[j - 1], c));
+    for (int i = 2; i <= n; ++i)
+      for (int k = 1; k < i; ++k) x(i, c) -= a(i, k) * x(k, c);
+    for (int i = n; i >= 1; --i) {
+      for (int k = i + 1; k <= n; ++k) x(i, c) -= a(i, k) * x(k, c);
+      x(i, c) /= a(i, i);
+    }
+  }
+  for (int c = 1; c <= n; ++c)
+    for (int i = 1; i <= n; ++i) a(i, c) = x(i, c);
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -161,25 +199,26 @@ int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gma
       if (ja(k) == n)
         for (int j = 1; j <= ndf; ++j)
           for (int i = 1; i <= ndf; ++i) P(i, (n - 1) * ndf + j) = gmat(i, (k - 1) * ndf + j);
+  // Entry (i, i) of the diagonal block of node n, as assembled.
+  auto gmat_diagonal = [&](int n, int i) {
+    for (int k = ia(n); k < ia(n + 1); ++k)
+      if (ja(k) == n) return gmat(i, (k - 1) * ndf + i);
+    return 0.0;
+  };
   // Every node's block is factorised and inverted on its own, by one thread.
   int singular = 0, first = numnp + 1;
 #pragma omp parallel for schedule(static) num_threads(threads(nthreads)) \
     reduction(+ : singular) reduction(min : first)
   for (int n = 1; n <= numnp; ++n) {
-    std::array<int, max_block> ipiv;
-    std::array<double, max_block> work, diag;
-    double* blk = &P(1, (n - 1) * ndf + 1);
-    for (int i = 1; i <= ndf; ++i) diag[i - 1] = P(i, (n - 1) * ndf + i);
-    int info = lapack::dgetrf(ndf, ndf, blk, ndf, ipiv.data());
-    if (info == 0) info = lapack::dgetri(ndf, blk, ndf, ipiv.data(), work.data(), ndf);
-    if (info != 0) {
+    FView<double, 2> blk(&P(1, (n - 1) * ndf + 1), ndf, ndf);
+    if (!invert_block(blk)) {
       // Singular block: fall back to the point-Jacobi form of the node.
       ++singular;
       first = std::min(first, n);
       for (int j = 1; j <= ndf; ++j)
         for (int i = 1; i <= ndf; ++i) {
-          const double d = diag[i - 1];
-          P(i, (n - 1) * ndf + j) = i != j ? 0.0 : (d != 0.0 ? 1.0 / d : 1.0);
+          const double d = gmat_diagonal(n, i);
+          blk(i, j) = i != j ? 0.0 : (d != 0.0 ? 1.0 / d : 1.0);
         }
     }
   }

@@ -72,7 +72,8 @@ void MATRIX_TIMES_VECTOR(const SystemSizes& sizes, FView<const double, 2> gmat,
 void BLOCK_PRECONDIT_TIMES_VECTOR(const SystemSizes& sizes, FView<const double, 2> P,
                                   std::span<const double> x, std::span<double> y, int nthreads);
 
-// Fills P with the inverse of every node's diagonal block of gmat (LU with partial pivoting).
+// Fills P with the inverse of every node's diagonal block of gmat (LU with partial pivoting
+// as in DGETRF, then the inverse from the factors).
 // A singular block is replaced by its point-Jacobi form (the inverse of its diagonal, 1 where
 // a diagonal entry is 0) and one warning line goes to the listing for the call.  Stops the run
 // when ndf > 10.  Parallel over nodes.  Returns the number of singular blocks.

@@ -246,6 +246,48 @@ TEST_F(Cgs, FailureMends) {
   }
 }
 
+TEST_F(Cgs, PreconditionerHoldsTheInverseOfEveryDiagonalBlock) {
+  // One node per block size 1..10, blocks that need pivoting (small leading entries), and an
+  // off-diagonal block that must not enter the preconditioner.
+  Channels ch(dir.string());
+  for (int ndf = 1; ndf <= 10; ++ndf) {
+    const int numnp = 3;
+    const auto s = SystemSizes::block_sparse_storage(numnp, ndf, 2, 1, 4);
+    std::vector<int> iasp = {1, 3, 4, 5}, jasp = {1, 2, 2, 3};
+    std::vector<double> g(s.gmat_size());
+    FView<double, 2> gv(g.data(), ndf, ndf * 4);
+    for (int k = 1; k <= 4; ++k)
+      for (int j = 1; j <= ndf; ++j)
+        for (int i = 1; i <= ndf; ++i)
+          gv(i, (k - 1) * ndf + j) = std::sin(1.3 * i + 0.7 * j + k) + (i == j ? 0.01 : 0.0);
+    std::vector<double> P(static_cast<size_t>(ndf) * s.numnu);
+    FView<double, 2> Pv(P.data(), ndf, s.numnu);
+    for (int nt : {1, 4}) {
+      EXPECT_EQ(invert_block_preconditioner(s, FView<const double, 2>(g.data(), ndf, ndf * 4),
+                                            iasp, jasp, Pv, ch, 7, nt),
+                0);
+      const int block_of_node[] = {1, 3, 4};  // the diagonal block of nodes 1, 2, 3
+      for (int n = 1; n <= numnp; ++n)
+        for (int j = 1; j <= ndf; ++j)
+          for (int i = 1; i <= ndf; ++i) {
+            double pa = 0;  // (P A)(i, j)
+            for (int m = 1; m <= ndf; ++m)
+              pa += Pv(i, (n - 1) * ndf + m) * gv(m, (block_of_node[n - 1] - 1) * ndf + j);
+            EXPECT_NEAR(pa, i == j ? 1.0 : 0.0, 1e-9) << "ndf " << ndf << " node " << n;
+          }
+    }
+  }
+  // A singular 2 x 2 block without a zero entry: its point-Jacobi form diag(1/1, 1/4).
+  const auto s = SystemSizes::block_sparse_storage(1, 2, 2, 1, 1);
+  std::vector<int> iasp = {1, 2}, jasp = {1};
+  const std::vector<double> g = {1, 2, 2, 4};
+  std::vector<double> P(4);
+  EXPECT_EQ(invert_block_preconditioner(s, FView<const double, 2>(g.data(), 2, 2), iasp, jasp,
+                                        FView<double, 2>(P.data(), 2, 2), ch, 7),
+            1);
+  EXPECT_EQ(P, (std::vector<double>{1.0, 0.0, 0.0, 0.25}));
+}
+
 TEST_F(Cgs, BlocksOfMoreThanTenUnknownsStopTheRun) {
   for (int ndf : {10, 11}) {
     Channels ch(dir.string());
