@@ -7,9 +7,18 @@
 // "literal", /, repeat counts r(...) and rD, format reversion, kP scale factors.  A field
 // that does not fit is filled with asterisks.  I, E, G and F without a width write the value
 // in a default width that keeps the full precision of an integer or a double:
-//   I -> I12,  E -> E25.17E3,  F and G -> G25.17E3.
+//   I -> I12 (wider when the value needs it, so that a blank always leads),
+//   E -> E26.17E3,  F and G -> G26.17E3 (17 significant digits: a double read back is
+//   the same double; one column more than the longest value, so that fields never touch).
 // List-directed records begin with one blank; texts are written as they are, integers in
-// I12 and reals in G25.16E3 (each number set off by the blanks of its field).
+// I12 and reals in G25.16E3 (each number set off by the blanks of its field); no other
+// separator is written, so consecutive texts join.
+// Rounding is that of the exact binary value (ties to even), as the Fortran run time does;
+// a negative value that rounds to zero keeps its sign ("-0.0"); Ew.d writes 0.ddd with E+xx,
+// and +xxx without the letter when the exponent exceeds 99 and no Ee is given; the zero
+// before the point is left out when the field has no room for it.  Trailing X or T moves
+// write nothing.  A double under I, a text under a numeric descriptor or a number under A
+// throws std::logic_error (a fault of the program).
 #pragma once
 
 #include <cstdint>
@@ -154,6 +163,11 @@ struct ReadOutcome {
 // a slash or format reversion takes the next record; short records are padded with blanks;
 // blanks read as 0; a real field without a decimal point is a whole number (not scaled by d);
 // D and E exponents are accepted.  Throws ReadError at the end of the file or on a bad field.
+// A numeric descriptor without a width reads the next word of the record (up to a blank or
+// a comma), A without a width the rest of the record; Aw gives w characters, blank-padded.
+// G reads an integer target as I.  Every read starts on a new record; the rest of the last
+// record read is passed over.  At the end of the file the message names the record that
+// could not be read ("<file>, record <n>: end of file").
 void read_fixed(InputFile& in, const Format& fmt, std::span<const Target> targets);
 inline void read_fixed(InputFile& in, std::string_view fmt, Targets t) {
   read_fixed(in, cached_format(fmt), std::span<const Target>(t.begin(), t.size()));
@@ -163,10 +177,12 @@ inline void read_fixed(InputFile& in, std::string_view fmt, Targets t) {
 // the file stay stored, the targets after it keep their former values.
 ReadOutcome read_fixed_tolerant(InputFile& in, const Format& fmt, std::span<const Target> targets);
 
-// Free-format (list-directed) read: values separated by blanks or commas, r*v repeats, r*
-// null values (target unchanged), a quoted or plain word for a text, a slash ends the read
-// leaving the remaining targets unchanged; a record holding fewer values than asked for
-// continues on the next record.  Throws ReadError at the end of the file or on a value that
+// Free-format (list-directed) read: values separated by blanks, TABs or commas, r*v repeats,
+// r* and empty places between commas null values (target unchanged), a quoted (quotes
+// doubled inside) or plain word for a text, a slash ends the read leaving the remaining
+// targets unchanged; a record holding fewer values than asked for continues on the next
+// record, values left on the last record read are passed over.  An integer target refuses
+// a real ("1.5", "1e3"); a real target takes "3", "3.", "1d-3", "1.e5", "-.5", "1.0+5".  Throws ReadError at the end of the file or on a value that
 // does not fit its target.
 void read_free(InputFile& in, std::span<const Target> targets);
 inline void read_free(InputFile& in, Targets t) {

@@ -3,9 +3,10 @@
 #include "base/channels.hpp"
 #include "base/clock.hpp"
 #include "base/fatal.hpp"
+#include "run/run_control.hpp"
 
 int main() {
   porvane::set_flush_to_zero();
   porvane::Channels channels;
-  return porvane::run_program(channels, [&] {});
+  return porvane::run_program(channels, [&] { porvane::run::main_program(channels); });
 }

@@ -1,0 +1,95 @@
+// Hysteretic retention (law ICL 6, variant 20): the saturation at a suction depends on whether
+// the suction has risen (drying) or fallen (wetting) since the reversal point, the converged
+// state of the last update after a converged step.  Main wetting and drying curves are van
+// Genuchten curves with their own air-entry pressures; scanning curves pass through the
+// reversal point (Zhou-type scanning rule with exponents nw and nd).
+//
+// The state lives in sets of four values, one per node and material (hysnode) and one per
+// element (hyselem): the reversal suction and saturation and the latest suction and saturation.
+#pragma once
+
+#include "base/fview.hpp"
+#include "flow/law_frame.hpp"
+#include "flow/retention_curve.hpp"
+
+namespace porvane {
+class Channels;
+}
+
+namespace porvane::flow {
+
+// One hysteresis set: hysnode(1..4, n, imat) or hyselem(1..4, el).
+struct HystSet {
+  double s_rev = 0.0;    // suction of the reversal point
+  double s_last = 0.0;   // suction of the latest evaluation
+  double sl_rev = 0.0;   // saturation of the reversal point
+  double sl_last = 0.0;  // saturation of the latest evaluation
+
+  static HystSet from(std::span<const double> v) { return {v[0], v[1], v[2], v[3]}; }
+};
+
+// The hysteretic branch of the retention curve (h = 1).  Reads s_rev and sl_rev of the set;
+// writes s_rev (floored at 0), s_last and sl_last.  Derivatives hold C, s_rev and the reversal
+// saturation fixed.  A variant other than 20 stops the run with "Only itycl 20 implemented".
+LawValue retention_curve_hysteretic(Channels& ch, int v, LawParams p, LawParams q,
+                                    const RetentionInput& in, LawRequest req, HystSet& set);
+
+// The retention curve as the callers reach it: the hysteretic branch when h = 1 (ihysmat of the
+// material; set must then point to the caller's copy of the state set), else the closed forms.
+LawValue retention_curve(Channels& ch, int h, int v, LawParams p, LawParams q,
+                         const RetentionInput& in, LawRequest req, int ioptpc,
+                         RetentionMemory& mem, HystSet* set);
+
+// Scalars of the run that the state routines read.
+struct HystParams {
+  int ndim = 2;
+  int ndf = 1;
+  int ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptxhl = 0, ioptpc = 0, iopthys = 0;
+  int iordpl = 0, iordpg = 0, iordt = 0;  // positions among a node's ndf unknowns
+  int iordsl = 0, iordpor = 0;            // element variables
+  int iordxhl = 0;                        // nodal salt mass fraction (dependent variable)
+  double plcons = 0.0, pgcons = 0.0, tcons = 0.0;
+  double epsilon = 1.0;
+  bool restart = false;  // irestart: the run continues from a restart file
+  LawOptions options;
+};
+
+// Arrays of the mesh and of the state, with the layouts of the run.
+struct HystArrays {
+  FView<const int, 2> lnods;       // (mnnel, numel)
+  FView<const int, 1> nnel;        // (numel)
+  FView<const int, 1> imatel;      // (numel)
+  FView<const int, 1> ihysmat;     // (nummat)
+  FView<const double, 3> parcl;    // (mpar, nicl, nummat)
+  FView<const int, 2> itycl;       // (nicl, nummat)
+  FView<double, 2> depve;          // (ndve, numel)
+  FView<const double, 3> depvn;    // (nvdvn, ndvn, numnp); may be empty when ioptxhl = 0
+  FView<const double, 2> elfactor; // (ndim + 3, numel); may be empty
+  FView<double, 3> hysnode;        // (4, numnp, nummat)
+  FView<double, 2> hyselem;        // (4, numel)
+  FView<double, 1> suctelem;       // (numel)
+};
+
+// Preparation: every set of a hysteretic material at its initial point (p8, p9), or on a
+// restart at the restored nodal state.  unk holds the nodal unknowns.  A hysteretic material
+// without the state storage (iopthys != 1) is refused.
+void hyst_state_init(Channels& ch, const HystParams& prm, const HystArrays& a,
+                     std::span<const double> unk);
+
+// Start of a step: nodal saturations of every element from the current unknowns, the latest
+// point of every hysteresis set, and at the first step the element sets and suctelem.
+void hyst_update_start(Channels& ch, const HystParams& prm, const HystArrays& a, int nstep,
+                       std::span<const double> unk, RetentionMemory& mem);
+
+// After a converged step: the same nodal evaluation at the new level unk2, then (iopthys = 1)
+// every set takes its latest point as its reversal point and suctelem is recomputed from
+// the old (unk) and new (unk2) levels.
+void hyst_update_conv(Channels& ch, const HystParams& prm, const HystArrays& a, int nstep,
+                      std::span<const double> unk, std::span<const double> unk2,
+                      RetentionMemory& mem);
+
+// Element suction: mean over the element's nodes of max(0, (1 - eps) s_old + eps s_new).
+void suctelem_update(const HystParams& prm, const HystArrays& a, std::span<const double> unk,
+                     std::span<const double> unk2);
+
+}  // namespace porvane::flow

@@ -1,0 +1,123 @@
+// The mechanical and flux boundary-condition blocks of a time interval.
+#include <cmath>
+
+#include "base/fatal.hpp"
+#include "input/card_io.hpp"
+#include "input/general_data_input.hpp"
+
+namespace porvane::input {
+
+namespace {
+
+// A type card: the type number in columns 1-5.
+int read_type_card(fio::InputFile& in, int readmode) {
+  int t = 0;
+  read_card(in, readmode, "(I5)", {&t});
+  return t;
+}
+
+// A flux label keeps the last 18 of its 20 columns (in free format the first 18 characters of
+// the value); it is echoed in 20 columns.
+std::string flux_label(const std::string& label, int readmode) {
+  if (readmode == 0) {
+    std::string l = fit(label, 20);
+    return "  " + l.substr(2);
+  }
+  return "  " + fit(label, 18);
+}
+
+}  // namespace
+
+void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FView<double, 2> pfd) {
+  const Options& o = rd.opts;
+  const Dimensions& d = rd.dims;
+  const int out = rd.units.genout_unit;
+  fio::InputFile& gen = ch.input(rd.units.gen_unit);
+
+  // Mechanical block.
+  if (o.ioptdispl == 1) {
+    for (int c = 1;; ++c) {
+      const int t = read_type_card(gen, rd.readmode);
+      if (t > d.nfdtype)
+        fatal_stop(ch, out,
+                   {" boundary condition with ", " index higher than nfdtype, stop",
+                    " nfdtype must be increased"});
+      if (t == -1) break;
+      if (t < 1)
+        fatal_stop(ch, out,
+                   {" boundary condition with ", " index lower than 1 in a mech. b.c. type card, stop"});
+      if (c == 1) ch.write(out, "(/' PARAMETERS FOR MECH. BOUNDARY COND.:')", {});
+      if (c == d.nfdtype + 1) {
+        ch.write(out, "(/' Error, mech. b.c. block does not end with -1'/)", {});
+        stop_run();
+      }
+      ch.write(out, "(' Type:',I5)", {t});
+      const int half = d.npfd / 2;
+      for (int j = 1; j <= half; ++j) {
+        std::string l1, l2;
+        double v1 = 0, v2 = 0;
+        read_card(gen, rd.readmode, "(A20,F10.0,A20,F10.0)", {&l1, &v1, &l2, &v2});
+        pfd(j, t) = v1;
+        pfd(j + half, t) = v2;
+        ch.write(out, "(A20,E14.6,A20,E14.6)", {fit(l1, 20), v1, fit(l2, 20), v2});
+      }
+    }
+  }
+
+  if (o.ioptpl + o.ioptpg + o.iopttemp > 0) {
+    // Flux block.
+    int kind5 = 0, kind6 = 0;
+    int c = 1;
+    for (;;) {
+      const int t = read_type_card(gen, rd.readmode);
+      if (t > d.nfluxtype)
+        fatal_stop(ch, out,
+                   {" boundary condition with ", " index higher than nfluxtype, stop",
+                    " nfluxtype must be increased"});
+      if (t == -1) break;
+      if (t < 1)
+        fatal_stop(ch, out,
+                   {" boundary condition with ", " index lower than 1 in a flux b.c. type card, stop"});
+      if (c == 1) ch.write(out, "(/' PARAMETERS FOR BALANCE BOUNDARY COND.:')", {});
+      if (c == d.nfluxtype + 1) {
+        ch.write(out, "(/' Error, flux b.c. block does not end with -1'/)", {});
+        stop_run();
+      }
+      ch.write(out, "(' Type:',I5)", {t});
+      for (int j = 1; j <= 20; ++j) {
+        std::string l1, l2;
+        double v1 = 0, v2 = 0;
+        read_card(gen, rd.readmode, "(A20,F10.0,A20,F10.0)", {&l1, &v1, &l2, &v2});
+        pflux(j, t) = v1;
+        pflux(j + 20, t) = v2;
+        ch.write(out, "(A20,E14.6,A20,E14.6)",
+                 {flux_label(l1, rd.readmode), v1, flux_label(l2, rd.readmode), v2});
+      }
+      if (pflux(20, t) == 5) kind5 = t;
+      if (pflux(20, t) == 6) kind6 = t;
+
+      if (pflux(20, t) == -2) {
+        ++c;
+      } else if (o.ioptxws == 3 || o.ioptxws == 4) {
+        // The coupled chemistry needs a chemical type and the phase densities.
+        const char* head = " Boundary condtion is not complete for Lumerix/TAVREL:";
+        if (pflux(7, t) < 0.5)
+          fatal_stop(ch, out,
+                     {head, " Lumerix/TAVREL needs a Chemical Type (\"Solute\" field) to be an "
+                            "integer larger than zero"});
+        if (pflux(6, t) < 1e-10 && (std::fabs(pflux(2, t)) > 1e-10 ||
+                                    std::fabs(pflux(4, t)) > 1e-10 || std::fabs(pflux(5, t)) > 1e-10))
+          fatal_stop(ch, out, {head, " Lumerix/TAVREL needs \"Gas density\" to be larger than zero"});
+        if (pflux(13, t) < 1e-10)
+          fatal_stop(ch, out,
+                     {head, " Lumerix/TAVREL needs \"Liquid density\" to be larger than zero"});
+      }
+    }
+    if (kind5 != 0 && kind6 != 0) pflux(17, kind6) = pflux(22, kind5);
+  } else if (rd.units.atm_unit > 0) {
+    // An atmospheric table needs a flow or heat problem.
+    fatal_stop(ch, out, {" Atmosferic b.c. needs solving for Pl,Pg and T", " stop"});
+  }
+}
+
+}  // namespace porvane::input

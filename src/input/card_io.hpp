@@ -1,0 +1,34 @@
+// Reading of one card of an input file in the read mode, and small text helpers shared by the
+// readers of the problem input.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/fortran_format.hpp"
+
+namespace porvane::input {
+
+// One card: in fixed format (readmode 0) one read under the card's layout, in free format one
+// free-format read of the same targets.
+inline void read_card(fio::InputFile& in, int readmode, std::string_view fixed_layout,
+                      fio::Targets targets) {
+  if (readmode == 0)
+    fio::read_fixed(in, fixed_layout, targets);
+  else
+    fio::read_free(in, targets);
+}
+
+// The text cut or padded with blanks to n characters (a character variable of length n).
+inline std::string fit(std::string_view s, std::size_t n) {
+  std::string r(s.substr(0, std::min(n, s.size())));
+  r.resize(n, ' ');
+  return r;
+}
+
+inline std::string trim_right(std::string_view s) {
+  std::size_t n = s.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
+}
+
+}  // namespace porvane::input

@@ -1,0 +1,103 @@
+// Problem input: the root name and the problem's files, and the readers of the general-data
+// file <root>_gen.dat (dimension and option cards, storage sequence, general information
+// block, gravity and time cards, material blocks, boundary-condition blocks) and of the
+// atmospheric and boundary time-function tables.
+//
+// Every reader echoes what it reads to the echo listing <root>_gen.out (channel genout_unit)
+// and stops the run through fatal_stop / stop_run on input it refuses.  Cards are read in the
+// read mode rd.readmode: fixed format with the card's layout, or free format.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/channels.hpp"
+#include "base/fview.hpp"
+#include "base/general_data.hpp"
+
+namespace porvane::input {
+
+// ---- root name and problem files -------------------------------------------------------
+
+// The root name from the first record of the root file: its first 40 characters, every
+// double quote dropped, trailing blanks removed (leading and inner blanks kept).
+std::string root_name_from_record(std::string_view record);
+
+// Finds the root file, opens the problem files on their channels, tests for a restart file
+// and the chemistry files, reads the title and writes the banner to <root>_gen.out and
+// <root>_out.out.  prefix: a directory prefix put in front of every name (empty: the
+// working directory).
+void open_files(Channels& ch, RunData& rd, std::string_view prefix = {});
+
+// The banner written at the head of <root>_gen.out and <root>_out.out.
+void write_banner(Channels& ch, int unit, const RunData& rd, const std::string& date);
+
+// ---- dimension and option cards ---------------------------------------------------------
+
+// Nodes of an element of type ltype in ndim dimensions (0 for a type without an entry).
+int element_node_count(int ndim, int ltype);
+
+// The DIMENSIONS cards, boundary-condition type counts, MAIN and OTHER OPTIONS cards, with the
+// grid pre-scan for mnnel and every size derived from them.
+void read_gen_dims(Channels& ch, RunData& rd);
+// Refuses the homogenized medium; sets the homogenisation size factors.
+void check_iopthom(Channels& ch, RunData& rd);
+
+// Result of the grid pre-scan: the largest node count of an element and whether an element
+// of type 16 occurs.
+struct GridPrescan {
+  int mnnel = 0;
+  bool has_joint = false;
+};
+// Reads the element cards of the grid file (following its layout option and part files) for
+// the largest node count per element; rewinds the grid file.
+GridPrescan grid_prescan(Channels& ch, const RunData& rd);
+
+// ---- storage sequence -------------------------------------------------------------------
+
+// Storage positions of the dependent variables, the IFLAGS card and the dimensions of the
+// atmospheric table.
+void storage_sequence(Channels& ch, RunData& rd);
+// The positions alone (no reading, no echo), from the options, ndim and mnnel.
+void compute_storage_positions(RunData& rd);
+
+// ---- general information block ----------------------------------------------------------
+
+void read_general_info(Channels& ch, RunData& rd);
+
+// ---- gravity and time cards -------------------------------------------------------------
+
+// Fills grav (2 ndim values, times 1e-6): the gravity in use, then the card's vector.
+void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav);
+// Reads one time card into the time state; returns endflag (1 when the card ends the list).
+int read_time_card(Channels& ch, RunData& rd);
+
+// ---- material blocks --------------------------------------------------------------------
+
+// Reads the material blocks of one time interval into itycl(nicl, nummat) and
+// parcl(mpar, nicl, nummat) and completes the table.  first_reading: 0 on the first call of
+// the run (first-reading variants are set), otherwise non-zero.
+void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
+                    int first_reading);
+// flag m = 1 when the retention curve of material m has variant 20, else 0.
+void flag_mat_itycl20(const RunData& rd, FView<const int, 2> itycl, std::span<int> matflag);
+
+// ---- boundary-condition blocks ----------------------------------------------------------
+
+// Reads the mechanical and flux boundary-condition blocks of one time interval into
+// pfd(npfd, nfdtype) and pflux(npflux, nfluxtype).
+void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FView<double, 2> pfd);
+
+// ---- atmospheric and boundary time-function tables --------------------------------------
+
+// Rows of the atmospheric table into atmdata(nrowatm, ncolatm).
+void read_atm_table(Channels& ch, const RunData& rd, FView<double, 2> atmdata);
+// The boundary time-function table into tbcf(ncolbcf+1, nrowbcf); echoes it and makes
+// rd.dims.nrowbcf negative for the pairs form (a time per column), so that the lookup takes
+// the form from its sign: negative, column c has its time in element 2c-1 and its value in
+// element 2c of every row; positive, the time of a row is element ncolbcf+1 and the value of
+// column c element c.
+void read_bcf_table(Channels& ch, RunData& rd, FView<double, 2> tbcf);
+
+}  // namespace porvane::input

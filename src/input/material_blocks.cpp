@@ -1,0 +1,193 @@
+// The material blocks of a time interval and the completion of the material table.
+#include <cmath>
+#include <string>
+
+#include "base/fatal.hpp"
+#include "flow/law_checks.hpp"
+#include "flow/law_defaults.hpp"
+#include "input/card_io.hpp"
+#include "input/general_data_input.hpp"
+
+namespace porvane::input {
+
+namespace {
+
+int whole(double v) { return static_cast<int>(std::trunc(v)); }
+
+}  // namespace
+
+void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
+                    int first_reading) {
+  const int nummat = rd.dims.nummat, nicl = rd.dims.nicl, mpar = rd.dims.mpar;
+  const int out = rd.units.genout_unit;
+  fio::InputFile& gen = ch.input(rd.units.gen_unit);
+
+  // 1. Per-interval switches of column 50: 1 holds for one interval, 2 switches laws off once.
+  for (int m = 1; m <= nummat; ++m) {
+    if (whole(parcl(1, 50, m)) == 1) parcl(1, 50, m) = 0;
+    else if (whole(parcl(1, 50, m)) == 2) parcl(1, 50, m) = -1;
+  }
+
+  int blocks = 0;
+  for (;;) {
+    // 2. Material card.
+    int imat = 0;
+    read_card(gen, rd.readmode, "(10I5)", {&imat});
+    if (imat == -1) break;
+    if (imat > nummat) fatal_stop(ch, out, {"material higher than nummat. stop"});
+    if (imat < 1)
+      fatal_stop(ch, out, {"material number lower than 1 in a material card. stop"});
+
+    // 3. First-reading variants.
+    if (first_reading == 0) {
+      for (int icl = 1; icl <= nicl; ++icl) itycl(icl, imat) = 1;
+      for (int icl : {21, 33, 34, 70, 71, 72, 73, 75, 77, 78, 81, 83, 86, 90}) itycl(icl, imat) = 0;
+      itycl(25, imat) = 3;
+      itycl(26, imat) = 3;
+    }
+    // 4.
+    ch.write(out, "(///' PARAMETERS FOR MATERIAL NUMBER IMAT=',I5/)", {imat});
+    ++blocks;
+
+    // 5. Law cards, each followed by five parameter cards, until ICL = -1.
+    int icl = 0, variant = 0;
+    std::string name;
+    for (;;) {
+      if (rd.readmode == 0) {
+        fio::read_fixed(gen, "(I5,A20,I5)", {&icl, &name, &variant});
+      } else {
+        // A free-format law card that cannot be read keeps the former values.
+        fio::ReadOutcome r = fio::read_free_tolerant(gen, {&icl, &name, &variant});
+        if (r.status == fio::ReadStatus::end_of_file && r.count == 0)
+          gen.fail("end of file where a law card was expected");
+      }
+      if (icl == -1) break;
+      if (icl < 1 || icl > nicl)
+        fatal_stop(ch, out,
+                   {"law number ICL outside 1 to " + std::to_string(nicl) +
+                        " in a law card of material " + std::to_string(imat) + ". stop"});
+      if (variant != 0) itycl(icl, imat) = variant;
+      ch.write(out, "(' ICL=',I5,A20,' ITYCL=',I5)", {icl, fit(name, 20), itycl(icl, imat)});
+      for (int k = 1; k <= 5; ++k) {
+        std::string label1, label2;
+        double p1 = 0, p2 = 0;
+        read_card(gen, rd.readmode, "(A20,F10.0,A20,F10.0)", {&label1, &p1, &label2, &p2});
+        parcl(k, icl, imat) = p1;
+        parcl(k + 5, icl, imat) = p2;
+        ch.write(out, "(A20,E10.3,A20,E10.3)", {fit(label1, 20), p1, fit(label2, 20), p2});
+      }
+    }
+  }
+
+  // 6. Nothing read: the table stays as it was.
+  if (blocks == 0) return;
+
+  // 7.
+  if (blocks == nummat)
+    ch.write(out,
+             "(//10('*'),' Parameter information has been read '/"
+             "' Remark: parameter information not read'/"
+             "' and necessary is assumed to be 0 or '/"
+             "' default values according to specifications'/)",
+             {});
+  else
+    ch.write(out, "(//' The number of materials ',I5,' is not',' equal to NUMMAT=',I5//)",
+             {blocks, nummat});
+
+  // 8. A material may take every law but column 50 from another one.
+  for (int m = 1; m <= nummat; ++m) {
+    if (parcl(2, 50, m) <= 0) continue;
+    const int n = whole(parcl(2, 50, m));
+    if (n < 1 || n > nummat)
+      fatal_stop(ch, out,
+                 {"material " + std::to_string(m) + " takes its laws from material " +
+                      std::to_string(n) + " (ICL 50, parameter 2),",
+                  "which is outside 1 to nummat. stop"});
+    if (n == m) continue;
+    for (int icl = 1; icl <= nicl; ++icl) {
+      if (icl == 50) continue;
+      for (int i = 1; i <= mpar; ++i) parcl(i, icl, m) = parcl(i, icl, n);
+      itycl(icl, m) = itycl(icl, n);
+    }
+  }
+
+  // 9. The minimum porosity of the elastic and the hydraulic laws is the larger of the two.
+  for (int m = 1; m <= nummat; ++m) {
+    if (itycl(1, m) == 16) continue;
+    const double a = parcl(5, 1, m), b = parcl(5, 7, m);
+    if (a > b) {
+      parcl(5, 7, m) = a;
+    } else if (a < b) {
+      parcl(5, 1, m) = b;
+      ch.write(out,
+               "(/' WARNING:'/' Minimum porosity does not coincide between'/"
+               "' Elastic and hydraulic models. The maximum'/"
+               "' value is assumed. Material:',I3,' Pormin:',F10.5/)",
+               {m, b});
+    }
+  }
+
+  // 10. Relative permeabilities completed from the retention curve.
+  for (int m = 1; m <= nummat; ++m) {
+    auto column_sum = [&](int icl) {
+      double s = 0;
+      for (int i = 1; i <= mpar; ++i) s += std::fabs(parcl(i, icl, m));
+      return s;
+    };
+    const double s6 = column_sum(6), s14 = column_sum(14), s19 = column_sum(19);
+    for (int i = 3; i <= 5; ++i)
+      if (parcl(i, 14, m) < 1e-15) parcl(i, 14, m) = parcl(i, 6, m);
+    if (parcl(3, 19, m) < 1e-15) parcl(3, 19, m) = parcl(3, 14, m);
+    if (parcl(4, 19, m) < 1e-15) parcl(4, 19, m) = 1 - parcl(5, 14, m);
+    if (parcl(5, 19, m) < 1e-15) parcl(5, 19, m) = 1 - parcl(4, 14, m);
+    if (itycl(14, m) == 1 && s14 < 1e-15 && s6 > 0)
+      for (int i = 1; i <= mpar; ++i) parcl(i, 14, m) = parcl(i, 6, m);
+    if (itycl(19, m) == 1 && s19 < 1e-15 && s6 > 0 &&
+        (rd.opts.ioptpg == 1 || rd.opts.ioptpg == 2)) {
+      for (int i = 1; i <= 3; ++i) parcl(i, 19, m) = parcl(i, 14, m);
+      parcl(4, 19, m) = 1 - parcl(5, 14, m);
+      parcl(5, 19, m) = 1 - parcl(4, 14, m);
+    }
+    if (itycl(21, m) >= 1 && itycl(26, m) == 0) {
+      itycl(26, m) = itycl(25, m);
+      for (int i = 1; i <= mpar; ++i) parcl(i, 26, m) = parcl(i, 25, m);
+    }
+  }
+
+  // 11. Defaults of the fluid and heat laws.
+  flow::apply_law_defaults(parcl);
+  // Parameters with which a fluid or heat law would divide by zero are refused here.
+  for (int m = 1; m <= nummat; ++m) flow::check_flow_law_parameters(ch, parcl, itycl, m);
+
+  // 12.
+  for (int m = 1; m <= nummat; ++m) {
+    if (parcl(1, 1, m) > 0 && parcl(3, 1, m) > 0 && parcl(1, 4, m) != 0 && parcl(4, 4, m) > 0)
+      ch.write(out,
+               "(/' WARNING:'/' Parameters for linear elasticity and for '/"
+               "' state surface model are read (material',I5,')'/"
+               "' These two models can be combined but strains '/"
+               "' from the two equations will be added up. '/)",
+               {m});
+    if (itycl(72, m) > 0 && itycl(72, m) != 4) {
+      // Elastic modulus of the ARGILLITE model; the cube roots need positive divisors.
+      if (parcl(6, 70, m) <= 0 || parcl(6, 71, m) <= 0) continue;
+      const double e = parcl(1, 72, m);
+      const double a = std::cbrt(std::pow(parcl(1, 70, m), 3) / parcl(6, 70, m));
+      const double b = std::cbrt(std::pow(parcl(1, 71, m), 3) / parcl(6, 71, m));
+      const double nu = parcl(2, 71, m);
+      const double k = e * e * a / (1 + e) + (1 + e) * b;
+      if (k != 0) parcl(6, 1, m) = 3 * (1 - 2 * nu) / k;
+    }
+  }
+
+  // 13. Laws switched off from this interval on.
+  for (int m = 1; m <= nummat; ++m)
+    if (whole(parcl(1, 50, m)) == 2)
+      for (int icl : {3, 4, 32, 33, 34, 35, 36, 73}) itycl(icl, m) = 0;
+}
+
+void flag_mat_itycl20(const RunData& rd, FView<const int, 2> itycl, std::span<int> matflag) {
+  for (int m = 1; m <= rd.dims.nummat; ++m) matflag[m - 1] = itycl(6, m) == 20 ? 1 : 0;
+}
+
+}  // namespace porvane::input

@@ -1,0 +1,106 @@
+// The gravity card and the time cards that open the time intervals.
+#include <cmath>
+
+#include "base/fatal.hpp"
+#include "input/card_io.hpp"
+#include "input/general_data_input.hpp"
+
+namespace porvane::input {
+
+void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav) {
+  const int ndim = rd.dims.ndim;
+  std::span<double> given = grav.subspan(0, ndim);
+  read_card(ch.input(rd.units.gen_unit), rd.readmode, "(10F10.0)", {given});
+  // The second half keeps the card's vector; the first is the gravity in use.
+  for (int j = 0; j < ndim; ++j)
+    if (std::fabs(grav[ndim + j]) < 1e-15) grav[ndim + j] = grav[j];
+  ch.write(rd.units.genout_unit, "(//' GRAVITY (gx,gy,gz):',3(2X,E15.6))",
+           {std::span<const double>(given)});
+  for (double& g : grav) g *= 1e-6;
+}
+
+int read_time_card(Channels& ch, RunData& rd) {
+  TimeState& ts = rd.ts;
+  const int out = rd.units.genout_unit;
+  fio::InputFile& gen = ch.input(rd.units.gen_unit);
+  std::array<double, 9>& x = ts.last_card;
+
+  ts.tramp = 0;
+  // A card that cannot be read wholly keeps the former values in the fields after the failure.
+  const std::span<double> fields(x);
+  const fio::Target target[] = {fields};
+  fio::ReadOutcome r = rd.readmode == 0
+                           ? fio::read_fixed_tolerant(gen, fio::cached_format("(10F10.0)"), target)
+                           : fio::read_free_tolerant(gen, target);
+  if (r.status == fio::ReadStatus::end_of_file && r.count == 0) {
+    // The file ends where a time card is expected: the list of intervals ends here.
+    ch.write_list(out, {" WARNING: end of file where a time card is expected;"});
+    ch.write_list(out, {" the list of time intervals ends here"});
+    return 1;
+  }
+  ts.ltcext = 0;
+  if (x[0] == -999.9 && x[1] == -999.9) {
+    fio::read_free(gen, {fields});
+    ts.ltcext = 1;
+  }
+
+  // The end card -1.
+  if (x[0] == -1.0) {
+    if (ts.timeflast > ts.timef) {
+      ch.write(out,
+               "(/' WARNING: error reading time card,  '/"
+               "' execution continues using previous values '/)",
+               {});
+      ts.timef = ts.timeflast;
+      return 0;
+    }
+    return 1;
+  }
+  ts.timeflast = x[4];
+  if ((std::fabs(x[0] + 1) < 1e-8 && std::fabs(x[1]) < 1e-10) ||
+      (std::fabs(x[0]) < 1e-10 && std::fabs(x[4]) < 1e-10 && std::fabs(ts.timef - x[4]) < 1e-10))
+    return 1;
+
+  // The card opens an interval.
+  ch.write(out, "(/' TIME INTERVAL FOR B.C. AND MAT. PROP.'/' =====================================')",
+           {});
+  ts.timei = x[0];
+  ts.time = x[0];
+  if (std::fabs(x[0]) < 1e-20)
+    ch.write(out, "(' WARNING: *timei=0.0*, execution continues '/' from this new initial time ')",
+             {});
+  if (std::fabs(x[1]) > 1e-20) ts.dtime = x[1];
+  ts.time1 = std::fabs(x[2]) > 1e-20 ? x[2] : ts.timei;
+  ts.dtimecin = x[3];
+  if (x[5] >= 0) ts.epsilon = x[5];
+  if (x[6] >= 0) ts.itime = static_cast<int>(std::trunc(x[6]));
+  if (std::fabs(x[7]) > 1e-20) ts.inter = static_cast<int>(std::trunc(x[7]));
+  if (std::fabs(x[8]) > 1e-20) ts.facttime = x[8];
+  ts.timef = x[4];
+  ts.dtimec = x[3] > 1e-20 ? x[3] : ts.timef - ts.timei;
+  if (ts.dtime < 1e-20) ts.dtime = (ts.timef - ts.timei) / 110000;
+
+  const double f = ts.facttime;
+  ch.write(out,
+           "(' Initial time (timei) ...............:',E10.3,E10.3/"
+           "' New step (dtime) ...................:',E10.3,E10.3/"
+           "' New limit for dtimec (time1) .......:',E10.3,E10.3/"
+           "' New maximum step (dtimec) ..........:',E10.3,E10.3/"
+           "' Final time (timef) .................:',E10.3,E10.3/"
+           "' Epsilon (epsilon) ..................:',E10.3/"
+           "' Time step control (itime) ..........:',I10/"
+           "' Writing frequency (inter) ..........:',I10/"
+           "' Time factor for output (facttime) ..:',E10.3/"
+           "' (example: factime=86400. for output in days)'//)",
+           {ts.timei, ts.timei / f, ts.dtime, ts.dtime / f, ts.time1, ts.time1 / f, ts.dtimec,
+            ts.dtimec / f, ts.timef, ts.timef / f, ts.epsilon, ts.itime, ts.inter, ts.facttime});
+
+  // An interval must move forward in time (its length divides later).
+  if (!(ts.timef > ts.timei))
+    fatal_stop(ch, out,
+               {" Error: final time (timef) of the time card is not greater than",
+                " its initial time (timei), stop"});
+  return 0;
+}
+
+}  // namespace porvane::input

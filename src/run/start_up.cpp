@@ -1,0 +1,46 @@
+// Start-up of a run: the problem files and the general data, the work arrays, the preparation.
+#include <string>
+
+#include "base/fatal.hpp"
+#include "input/general_data_input.hpp"
+#include "run/run_control.hpp"
+
+namespace porvane::run {
+
+void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  try {
+    wa.allocate(array_extents(rd));
+  } catch (const WorkArrayError& e) {
+    const int out = rd.units.genout_unit;
+    const std::string which =
+        " work array " + e.name + " (array " + std::to_string(e.number) + ")";
+    if (e.overflow)
+      ch.write_list(out, {" The extent of" + which + " does not fit in 64 bits, stop"});
+    else
+      ch.write_list(out, {" Not enough memory for" + which + " of " + std::to_string(e.extent) +
+                              " elements, stop"});
+    ch.flush_all();
+    throw RunStop(exit_no_memory);
+  }
+  wa.zero_arrays();
+}
+
+void main_program(Channels& ch) {
+  RunData rd;
+  input::open_files(ch, rd);
+  input::read_gen_dims(ch, rd);
+  input::storage_sequence(ch, rd);
+  input::check_iopthom(ch, rd);
+  input::read_general_info(ch, rd);
+
+  WorkArrays wa;
+  allocate_work_arrays(ch, rd, wa);
+
+  RunScalars sc;
+  prepare_run(ch, rd, wa, sc);
+  sc.dtnext = rd.ts.dtime;
+  // The grid and the time loop come with their own subsystems; until then the run ends
+  // after the input read so far.
+}
+
+}  // namespace porvane::run

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "channels_fixture.hpp"
+#include "flow/hysteresis.hpp"
+
+using namespace porvane;
+using namespace porvane::flow;
+using namespace porvane::flow::test;
+
+namespace {
+using Col = std::array<double, mpar>;
+
+// Drying entry 0.5 MPa, wetting entry 0.1 MPa, lambda 0.3, residual coefficient a, Sls 1,
+// scanning exponents 1.5 (drying) and 2 (wetting), initial point (0.2 MPa, 0.8).
+Col params(double a = 0.0, double sigma0 = 0.0) {
+  return Col{0.5, sigma0, 0.3, a, 1.0, 0.1, 1.5, 0.2, 0.8, 2.0};
+}
+
+// Main curves (C = 0).
+double main_curve(double s, double pe, double lam = 0.3) {
+  return std::pow(1.0 + std::pow(s / pe, 1.0 / (1.0 - lam)), -lam);
+}
+
+struct Hyst {
+  TempChannels tc;
+  Col p = params();
+  Col q{};
+  LawValue at(double s, HystSet& set, LawRequest req = LawRequest::all()) {
+    RetentionInput in{0.1 - s, 0.1, 20.0, 0.3, {}};
+    return retention_curve_hysteretic(tc.ch(), 20, LawParams{p}, LawParams{q}, in, req, set);
+  }
+};
+}  // namespace
+
+// A drying-wetting-drying cycle in converged steps: the path stays between the main wetting
+// and drying curves, is monotonic on each leg, passes through every reversal point, and a
+// scanning curve meets the main curve it heads for.
+TEST(Hysteresis, ScanningCycleBetweenMainCurves) {
+  Hyst h;
+  HystSet set{0.2, 0.2, 0.8, 0.8};
+  std::vector<double> path;
+  for (int i = 1; i <= 30; ++i) path.push_back(0.2 + i * 0.1);      // drying to 3.2
+  for (int i = 1; i <= 31; ++i) path.push_back(3.2 - i * 0.1);      // wetting to 0.1
+  for (int i = 1; i <= 60; ++i) path.push_back(0.1 + i * 0.1);      // drying to 6.1
+  double prev_sl = 0.8, prev_s = 0.2;
+  int strictly_between = 0;
+  bool was_drying = true;
+  for (double s : path) {
+    // At a reversal the new scanning curve starts from the reversal saturation.
+    const bool drying = s > prev_s;
+    if (drying != was_drying) {
+      HystSet probe = set;
+      const LawValue tiny = h.at(prev_s + (drying ? 1e-9 : -1e-9), probe, LawRequest::values());
+      EXPECT_NEAR(tiny.value, prev_sl, 1e-7) << s;
+    }
+    const LawValue r = h.at(s, set, LawRequest::values());
+    was_drying = drying;
+    if (r.value > main_curve(s, 0.1) + 1e-3 && r.value < main_curve(s, 0.5) - 1e-3) ++strictly_between;
+    EXPECT_GE(r.value, main_curve(s, 0.1) - 1e-12) << s;
+    EXPECT_LE(r.value, main_curve(s, 0.5) + 1e-12) << s;
+    if (s > prev_s) EXPECT_LE(r.value, prev_sl + 1e-12) << "drying at " << s;
+    else EXPECT_GE(r.value, prev_sl - 1e-12) << "wetting at " << s;
+    // A converged step: the evaluated point becomes the reversal point.
+    set.sl_last = r.value;
+    set.s_rev = set.s_last;
+    set.sl_rev = set.sl_last;
+    prev_sl = r.value;
+    prev_s = s;
+  }
+  EXPECT_GT(strictly_between, 60);  // scanning curves, not the main curves
+  // Far along the last drying leg the scanning curve approaches the main drying curve.
+  EXPECT_NEAR(prev_sl, main_curve(6.1, 0.5), 0.02);
+  EXPECT_GT(main_curve(6.1, 0.5) - prev_sl, 0.0);
+}
+
+TEST(Hysteresis, ReversalPointAndBranches) {
+  Hyst h;
+  // s = s_rev takes the drying branch and returns the reversal saturation.
+  HystSet set{0.2, 0.2, 0.8, 0.8};
+  EXPECT_NEAR(h.at(0.2, set).value, 0.8, 1e-12);
+  // Just below it follows the wetting scanning curve through the same point.
+  HystSet w{0.2, 0.2, 0.8, 0.8};
+  EXPECT_NEAR(h.at(0.2 - 1e-9, w).value, 0.8, 1e-7);
+  // A reversal point above the main drying curve: the main drying curve at once.
+  HystSet above{0.2, 0.2, 0.999, 0.999};
+  EXPECT_NEAR(h.at(1.0, above).value, main_curve(1.0, 0.5), 1e-14);
+  // Below the main wetting curve, wetting follows the main wetting curve.
+  HystSet below{2.0, 2.0, 0.05, 0.05};
+  EXPECT_NEAR(h.at(1.0, below).value, main_curve(1.0, 0.1), 1e-14);
+}
+
+TEST(Hysteresis, SaturatedAndDryEnds) {
+  Hyst h;
+  HystSet set{-0.3, 0.2, 0.8, 0.7};
+  const LawValue wet = h.at(-0.1, set);
+  EXPECT_EQ(wet.value, 1.0);
+  EXPECT_EQ(set.s_last, 0.0);
+  EXPECT_EQ(set.sl_last, 1.0);
+  EXPECT_EQ(set.s_rev, 0.0);  // floored
+  HystSet dry{0.2, 0.2, 0.8, 0.7};
+  EXPECT_EQ(h.at(1500.0, dry).value, 0.0);
+  EXPECT_EQ(dry.s_last, 1500.0);
+  EXPECT_EQ(dry.sl_last, 0.7);  // unchanged
+  // The latest saturation is recorded also when no derivative is asked for, but not in the
+  // value-only mode.
+  HystSet vo{0.2, 0.2, 0.8, 0.7};
+  const LawValue r = h.at(0.5, vo, LawRequest::values());
+  EXPECT_EQ(vo.sl_last, 0.7);
+  HystSet nf{0.2, 0.2, 0.8, 0.7};
+  h.at(0.5, nf, LawRequest{});
+  EXPECT_EQ(nf.sl_last, r.value);
+}
+
+TEST(Hysteresis, OtherVariantStops) {
+  Hyst h;
+  HystSet set{0.2, 0.2, 0.8, 0.8};
+  RetentionInput in{-0.5, 0.1, 20.0, 0.3, {}};
+  EXPECT_THROW(retention_curve_hysteretic(h.tc.ch(), 1, LawParams{h.p}, LawParams{h.q}, in,
+                                          LawRequest::all(), set),
+               RunStop);
+  EXPECT_EQ(h.tc.text(6), "");  // console is standard output, not a file
+}
+
+// The state routines over a two-element mesh: initial point, nodal saturations, reversal.
+TEST(Hysteresis, StateRoutinesOnAMesh) {
+  TempChannels tc;
+  const int numnp = 3, numel = 2, nummat = 2, ndve = 8;
+  std::vector<int> lnods{1, 2, 2, 3}, nnel{2, 2}, imatel{1, 2}, ihysmat{1, 0};
+  std::vector<double> parcl(static_cast<std::size_t>(mpar * nicl * nummat), 0.0);
+  std::vector<int> itycl(static_cast<std::size_t>(nicl * nummat), 0);
+  auto pv = view<3>(parcl, mpar, nicl, nummat);
+  auto tv = view<2>(itycl, nicl, nummat);
+  const Col p = params();
+  for (int k = 1; k <= mpar; ++k) pv(k, 6, 1) = p[static_cast<std::size_t>(k - 1)];
+  tv(6, 1) = 20;
+  const Col vg{0.1, 0, 0.3, 0.0, 1.0};
+  for (int k = 1; k <= mpar; ++k) pv(k, 6, 2) = vg[static_cast<std::size_t>(k - 1)];
+  tv(6, 2) = 1;
+  std::vector<double> depve(ndve * numel, 0.0), hysnode(4 * numnp * nummat, 0.0),
+      hyselem(4 * numel, 0.0), suct(numel, 0.0);
+  HystParams prm;
+  prm.ndf = 1;
+  prm.ioptpl = 1;
+  prm.iordpl = 1;
+  prm.iopthys = 1;
+  prm.iordsl = 1;
+  prm.iordpor = 5;
+  prm.pgcons = 0.1;
+  prm.tcons = 20.0;
+  prm.epsilon = 1.0;
+  HystArrays a;
+  a.lnods = view<2>(lnods, 2, numel);
+  a.nnel = view<1>(nnel, numel);
+  a.imatel = view<1>(imatel, numel);
+  a.ihysmat = view<1>(ihysmat, nummat);
+  a.parcl = pv;
+  a.itycl = tv;
+  a.depve = view<2>(depve, ndve, numel);
+  a.hysnode = view<3>(hysnode, 4, numnp, nummat);
+  a.hyselem = view<2>(hyselem, 4, numel);
+  a.suctelem = view<1>(suct, numel);
+
+  std::vector<double> unk{-0.1, -0.4, -0.9};  // suctions 0.2, 0.5, 1.0
+  hyst_state_init(tc.ch(), prm, a, unk);
+  EXPECT_EQ(a.hysnode(1, 1, 1), 0.2);
+  EXPECT_EQ(a.hysnode(4, 2, 1), 0.8);
+  EXPECT_EQ(a.hyselem(3, 1), 0.8);
+  EXPECT_EQ(a.hysnode(1, 3, 1), 0.0);  // node 3 belongs to no hysteretic element
+
+  RetentionMemory mem;
+  hyst_update_start(tc.ch(), prm, a, 1, unk, mem);
+  EXPECT_NEAR(suct[0], 0.35, 1e-15);
+  EXPECT_NEAR(suct[1], 0.75, 1e-15);
+  EXPECT_NEAR(a.depve(1, 1), 0.8, 1e-12);        // node 1 at its reversal point
+  EXPECT_LT(a.depve(2, 1), 0.8);                  // node 2 dried from 0.2 to 0.5
+  EXPECT_EQ(a.hysnode(2, 2, 1), 0.5);
+  EXPECT_EQ(a.hysnode(1, 2, 1), 0.2);             // reversal kept during the step
+  EXPECT_NEAR(a.depve(2, 2), main_curve(1.0, 0.1), 1e-14);  // material 2 is not hysteretic
+  EXPECT_EQ(a.hyselem(2, 1), 0.35);               // element set at the mean suction
+
+  std::vector<double> unk2{-0.1, -0.2, -0.9};
+  hyst_update_conv(tc.ch(), prm, a, 2, unk, unk2, mem);
+  EXPECT_NEAR(a.hysnode(1, 2, 1), 0.3, 1e-15);  // the converged point became the reversal point
+  EXPECT_EQ(a.hysnode(3, 2, 1), a.depve(2, 1));
+  EXPECT_NEAR(suct[0], 0.25, 1e-15);
+
+  // A hysteretic material without the state storage is refused.
+  prm.iopthys = 0;
+  EXPECT_THROW(hyst_state_init(tc.ch(), prm, a, unk), RunStop);
+  if (list_output_ready()) {
+    EXPECT_NE(tc.text(echo_unit).find("iopthys"), std::string::npos) << tc.text(echo_unit);
+  }
+}

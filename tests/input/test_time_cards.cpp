@@ -1,0 +1,154 @@
+// Gravity card and time cards.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "input/general_data_input.hpp"
+#include "problem_fixture.hpp"
+
+namespace porvane::testing {
+namespace {
+
+TEST(Gravity, StoredTwiceScaledAndEchoedAsGiven) {
+  ProblemDir dir;
+  dir.write("gen.dat", "       0.0     -9.81\n");
+  Channels ch(dir.path());
+  RunData rd;
+  rd.dims.ndim = 2;
+  open_reader_channels(ch, rd, dir, "gen.dat");
+  std::vector<double> grav(4, 0.0);
+  ASSERT_EQ(run_program(ch, [&] { input::read_gravity(ch, rd, grav); }), 0);
+  EXPECT_EQ(grav[0], 0.0);
+  EXPECT_DOUBLE_EQ(grav[1], -9.81e-6);
+  EXPECT_EQ(grav[2], 0.0);
+  EXPECT_DOUBLE_EQ(grav[3], -9.81e-6);
+  EXPECT_EQ(dir.read("out.txt"), "\n\n GRAVITY (gx,gy,gz):     0.000000E+00    -0.981000E+01\n");
+}
+
+// Reads the cards of `text` one after the other into one time state.
+struct CardRun {
+  ProblemDir dir;
+  Channels ch;
+  RunData rd;
+  explicit CardRun(const std::string& text, int readmode = 0) : ch(dir.path()) {
+    dir.write("gen.dat", text);
+    rd.readmode = readmode;
+    open_reader_channels(ch, rd, dir, "gen.dat");
+  }
+  // Runs body as one program (the channels are closed when it ends).
+  int run(const std::function<void()>& body) { return run_program(ch, body); }
+  int next(int* status = nullptr) {
+    int endflag = -1;
+    int s = run_program(ch, [&] { endflag = input::read_time_card(ch, rd); });
+    if (status) *status = s;
+    return endflag;
+  }
+};
+
+TEST(TimeCard, FirstCardWithBlankStep) {
+  CardRun r("       0.0       0.0       0.0       0.0   86400.0\n");
+  EXPECT_EQ(r.next(), 0);
+  const TimeState& t = r.rd.ts;
+  EXPECT_EQ(t.time, 0.0);
+  EXPECT_EQ(t.timei, 0.0);
+  EXPECT_DOUBLE_EQ(t.dtime, 86400.0 / 110000);
+  EXPECT_EQ(t.time1, 0.0);
+  EXPECT_EQ(t.dtimec, 86400.0);
+  EXPECT_EQ(t.timef, 86400.0);
+  EXPECT_EQ(t.timeflast, 86400.0);
+  EXPECT_EQ(t.epsilon, 0.0);  // blank in fixed format reads 0
+  EXPECT_EQ(t.tramp, 0.0);
+  const auto out = lines_of(r.dir.read("out.txt"));
+  ASSERT_GE(out.size(), 6u);
+  EXPECT_EQ(out[0], "");
+  EXPECT_EQ(out[1], " TIME INTERVAL FOR B.C. AND MAT. PROP.");
+  EXPECT_EQ(out[3], " WARNING: *timei=0.0*, execution continues ");
+  EXPECT_EQ(out[4], " from this new initial time ");
+  EXPECT_EQ(out[6], " New step (dtime) ...................: 0.785E+00 0.785E+00");
+}
+
+TEST(TimeCard, SecondCardKeepsWhatItLeavesBlank) {
+  CardRun r(
+      "       0.0      10.0       0.0       0.0     100.0       0.5       2.0       3.0      10.0\n"
+      "     100.0                                   200.0      -1.0      -1.0      -2.7\n");
+  int first = -1, second = -1;
+  ASSERT_EQ(r.run([&] {
+    first = input::read_time_card(r.ch, r.rd);
+    r.rd.ts.dtime = 7.0;  // the step reached at the end of the first interval
+    second = input::read_time_card(r.ch, r.rd);
+  }),
+            0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  const TimeState& t = r.rd.ts;
+  EXPECT_EQ(t.dtime, 7.0);
+  EXPECT_EQ(t.timei, 100.0);
+  EXPECT_EQ(t.time1, 100.0);
+  EXPECT_EQ(t.dtimec, 100.0);
+  EXPECT_EQ(t.epsilon, 0.5);
+  EXPECT_EQ(t.itime, 2);
+  EXPECT_EQ(t.inter, -2);
+  EXPECT_EQ(t.facttime, 10.0);
+}
+
+TEST(TimeCard, WholePartsOfStepControlAndOutputFrequency) {
+  CardRun r("0 1 0 0 10 1 1.9 -2.7 1\n", 1);
+  ASSERT_EQ(r.next(), 0);
+  EXPECT_EQ(r.rd.ts.itime, 1);
+  EXPECT_EQ(r.rd.ts.inter, -2);
+}
+
+TEST(TimeCard, EndsOfTheList) {
+  struct EndCase {
+    const char* name;
+    std::string text;
+    double timef_before;
+    int endflag;
+  };
+  const EndCase cases[] = {
+      {"card -1", "      -1.0\n", 50.0, 1},
+      {"card near -1 with blank step", "-1.000000001 0 0 0 0\n", 50.0, 1},
+      {"blank card while the final time is 0", "\n", 0.0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardRun r(c.text, c.text[0] == '-' && c.text[1] == '1' ? 1 : 0);
+    r.rd.ts.timef = c.timef_before;
+    EXPECT_EQ(r.next(), c.endflag);
+  }
+}
+
+TEST(TimeCard, EndCardBeforeTheLastFinalTimeGoesOn) {
+  CardRun r("      -1.0\n");
+  r.rd.ts.timef = 10;
+  r.rd.ts.timeflast = 20;
+  EXPECT_EQ(r.next(), 0);
+  EXPECT_EQ(r.rd.ts.timef, 20.0);
+  EXPECT_EQ(r.dir.read("out.txt"),
+            "\n WARNING: error reading time card,  \n execution continues using previous values \n\n");
+}
+
+TEST(TimeCard, BlankCardAfterAnIntervalIsRefused) {
+  CardRun r("\n");
+  r.rd.ts.timef = 100;
+  int status = 0;
+  r.next(&status);
+  EXPECT_EQ(status, exit_stopped);
+}
+
+TEST(TimeCard, ExtendedForm) {
+  CardRun r("    -999.9    -999.9\n0 5 0 0\n100 1 0 1 1\n");
+  ASSERT_EQ(r.next(), 0);
+  EXPECT_EQ(r.rd.ts.ltcext, 1);
+  EXPECT_EQ(r.rd.ts.dtime, 5.0);
+  EXPECT_EQ(r.rd.ts.timef, 100.0);
+  EXPECT_EQ(r.rd.ts.facttime, 1.0);
+}
+
+TEST(TimeCard, EndOfFileEndsTheList) {
+  CardRun r("");
+  EXPECT_EQ(r.next(), 1);
+}
+
+}  // namespace
+}  // namespace porvane::testing
