@@ -239,7 +239,7 @@ TEST_F(Cgs, FailureMends) {
         EXPECT_NEAR(s.w.x[k], row.x[k], 1e-12) << row.name << " x" << k + 1;
       for (double v : s.x()) EXPECT_TRUE(std::isfinite(v)) << row.name;
     }
-    if (row.listing_fragment && testing::format_layer_ready()) {
+    if (row.listing_fragment) {
       EXPECT_NE(file(7).find(row.listing_fragment), std::string::npos) << row.name << "\n"
                                                                        << file(7);
     }
@@ -305,13 +305,12 @@ TEST_F(Cgs, BlocksOfMoreThanTenUnknownsStopTheRun) {
                    RunStop);
     }
   }
-  if (testing::format_layer_ready()) {
+  {
     EXPECT_EQ(file(7), "  Stop because ndf is > 10\n  See subr. invert_block_preconditioner\n");
   }
 }
 
 TEST_F(Cgs, SummaryAndTraceLines) {
-  if (!testing::format_layer_ready()) GTEST_SKIP() << "formatted output not available yet";
   // diag(2) with b = 1: one iteration gives x = 0.5 exactly, correction 0.5, residuals 0.
   Small diag(2, {2, 0, 0, 2});
   CgsSettings set = tight();
@@ -331,15 +330,18 @@ TEST_F(Cgs, SummaryAndTraceLines) {
             "                  Last max. rel. resid. :   0.000000E+00\n");
   EXPECT_EQ(file(19), "    1 0.500E+00 0.000E+00 0.000E+00\n");
   // All measures off: the limit line with "(max)" and no measure lines.
+  // (A system that one iteration does not solve exactly.)
+  Small coupled(2, {2, 1, 1, 3});
   set.tolcorr = set.tolres = set.tolrres = 0;
-  set.itersol = 2;
+  set.itersol = 1;
   set.iter = 12;
   set.iflag3 = 0;
   {
     Channels ch(dir.string());
-    Solve s(diag.s, diag.view(), {1, 1}, diag.iasp, diag.jasp, set, ch);
+    Solve s(coupled.s, coupled.view(), {1, 1}, coupled.iasp, coupled.jasp, set, ch);
+    EXPECT_EQ(s.status, cgs_failed);
   }
-  EXPECT_EQ(file(7), "       Solver iterations(iter=12):         2(max)\n");
+  EXPECT_EQ(file(7), "       Solver iterations(iter=12):         1(max)\n");
 }
 
 }  // namespace
