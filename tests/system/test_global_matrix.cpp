@@ -145,6 +145,33 @@ TEST(GlobalMatrix, BandPositionsForOneUnknownPerNodeAndNeighbourCoupling) {
   EXPECT_EQ(sum, 66.0);  // nothing else written, fill row 1 untouched
 }
 
+TEST(GlobalMatrix, SizesFromTheGeneralDataMatchTheBandFormulas) {
+  // The reader's band sizes for ndf = 2, mxdifn = 3: mbandt = 7, mbndg = 15, mbndh = 8,
+  // mbndl = 7, ldgmat = 23.
+  Dimensions d;
+  d.numnp = 10;
+  d.ndf = 2;
+  d.ndim = 2;
+  d.mnnel = 4;
+  d.isolve = 3;
+  d.mxdifn = 3;
+  d.mbandt = 7;
+  d.numnu = 20;
+  d.mbndg = 15;
+  d.mbndh = 8;
+  d.mbndl = 7;
+  d.ldgmat = 23;
+  d.ncgmat = 20;
+  const auto from = SystemSizes::from(d);
+  const auto band = SystemSizes::band_storage(10, 2, 2, 4, 3);
+  EXPECT_EQ(from.mbndg, band.mbndg);
+  EXPECT_EQ(from.mbndh, band.mbndh);
+  EXPECT_EQ(from.mbndl, band.mbndl);
+  EXPECT_EQ(from.ldgmat, band.ldgmat);
+  EXPECT_EQ(from.ncgmat, band.ncgmat);
+  EXPECT_EQ(band.ldgmat, 23);
+}
+
 TEST(GlobalMatrix, EdgeCasesOfTheAddOperations) {
   Both s(3, 1, 1, 3, 2);
   const std::vector<int> nodes = {1, 2, 3};
