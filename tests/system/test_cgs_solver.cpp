@@ -123,9 +123,10 @@ TEST_F(Cgs, BlockDiagonalMatrixConvergesInOneIteration) {
 
 TEST_F(Cgs, ResultsAreBitwiseEqualWithOneAndEightThreads) {
   Channels ch(dir.string());
-  // 40 x 40 nodes, two unknowns: 3200 unknowns, several chunks of the dot products.
-  const Mesh mesh = testing::quad_mesh(40, 40);
-  TwoStorages sys(mesh, 2, 0.3, 0.01, ch);
+  // 65 x 65 nodes, two unknowns: 8450 unknowns, enough for several threads and several
+  // chunks of the dot products.
+  const Mesh mesh = testing::quad_mesh(65, 65);
+  TwoStorages sys(mesh, 2, 0.3, 0.05, ch);
   const auto b = rhs(sys.sparse.numnu);
   CgsSettings set = tight();
   set.tolres = 0;
