@@ -26,7 +26,7 @@
 namespace porvane::flow::test {
 
 struct FlowOptions {
-  int ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptxws = 0, ioptxhl = 0, ioptpc = 0;
+  int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptxws = 0, ioptxhl = 0, ioptpc = 0;
   int ioptxwg = 1, ioptxal = 1;  // vapour and dissolved air off unless asked for
   double epsilon = 1.0, theta = 1.0, dtime = 1.0;
   double plcons = -1e20, pgcons = 0.1, tcons = 20.0;
@@ -58,6 +58,7 @@ class FlowProblem {
     d.nnpair = ed.npairs;
     d.nstrel = ed.nbrows;
     Options& op = rd.opts;
+    op.ioptdispl = o.ioptdispl;
     op.ioptpl = o.ioptpl;
     op.ioptpg = o.ioptpg;
     op.iopttemp = o.iopttemp;
@@ -66,7 +67,7 @@ class FlowProblem {
     op.ioptpc = o.ioptpc;
     op.ioptxwg = o.ioptxwg;
     op.ioptxal = o.ioptxal;
-    int f = 0;
+    int f = o.ioptdispl == 1 ? ndim : 0;
     if (o.ioptpl == 1) rd.seq.iordpl = ++f;
     if (o.ioptpg == 1 || o.ioptpg == 2) rd.seq.iordpg = ++f;
     if (o.iopttemp == 1) rd.seq.iordt = ++f;

@@ -177,8 +177,9 @@ struct JacCase {
   const char* name;
 };
 
-FlowOptions opts(int pl, int pg, int t, int pc, double eps, double theta) {
+FlowOptions opts(int pl, int pg, int t, int pc, double eps, double theta, int displ = 0) {
   FlowOptions o;
+  o.ioptdispl = displ;
   o.ioptpl = pl;
   o.ioptpg = pg;
   o.iopttemp = t;
@@ -229,6 +230,12 @@ FlowProblem jacobian_problem(const FlowOptions& o) {
       fp.u_old(i, p.iordt) = 25.0 + 3.0 * c;
       fp.u_new(i, p.iordt) = 26.0 + 2.0 * s;
     }
+    if (p.ioptxws == 1 || p.ioptxws == 2) {
+      fp.u_old(i, p.iordxws) = 0.01 + 0.002 * c;
+      fp.u_new(i, p.iordxws) = 0.012 + 0.003 * s;
+    }
+    if (p.ioptdispl == 1)
+      for (int d = 1; d <= 2; ++d) fp.u_new(i, d) = 1e-4 * std::sin(0.9 * i + d);
   }
   return fp;
 }
@@ -257,6 +264,12 @@ TEST_P(Jacobian, MatchesCentralDifferencesOfTheResidual) {
       num[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(m - 1)] =
           -(gp[static_cast<std::size_t>(j - 1)] - fp.grhs[static_cast<std::size_t>(j - 1)]) / (2.0 * h);
   }
+  // Every unknown, the displacements of the strain coupling included, reaches some balance.
+  for (int m = 1; m <= nu; ++m) {
+    double colmax = 0.0;
+    for (int j = 1; j <= nu; ++j) colmax = std::max(colmax, std::abs(a[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(m - 1)]));
+    EXPECT_GT(colmax, 0.0) << "column " << m;
+  }
   for (int j = 1; j <= nu; ++j) {
     double rowmax = 0.0;
     for (int m = 1; m <= nu; ++m) rowmax = std::max(rowmax, std::abs(num[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(m - 1)]));
@@ -279,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
                       JacCase{opts(0, 1, 0, 0, 1.0, 1.0), "gas"},
                       JacCase{opts(1, 1, 0, 0, 0.8, 1.0), "two_phase"},
                       JacCase{opts(1, 1, 0, 1, 1.0, 1.0), "two_phase_suction_unknown"},
-                      JacCase{opts(1, 1, 1, 0, 0.7, 0.6), "two_phase_heat"}),
+                      JacCase{opts(1, 1, 1, 0, 0.7, 0.6), "two_phase_heat"},
+                      JacCase{opts(1, 0, 1, 0, 0.8, 1.0, 1), "liquid_heat_strain_coupling"},
+                      JacCase{opts(1, 1, 0, 0, 1.0, 1.0, 1), "two_phase_strain_coupling"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -304,28 +319,67 @@ TEST(Conservation, HeatOnlyResidualSumIsMinusTheStoredEnergyChange) {
   EXPECT_NEAR(sum, -stored, 1e-10 * std::abs(stored));
 }
 
-TEST(Conservation, FluxTermsCancelOverTheNodesInEveryBalance) {
-  for (int temp : {0, 1}) {
-    FlowProblem fp = jacobian_problem(opts(1, 1, temp, 0, 0.7, 0.6));
+struct ConservationCase {
+  int temp;
+  bool transport;  // vapour, dissolved air and salt with their diffusion and dispersion
+  int ioptxws;
+  const char* name;
+};
+class Conservation : public ::testing::TestWithParam<ConservationCase> {};
+
+TEST_P(Conservation, FluxTermsCancelOverTheNodesInEveryBalance) {
+  const ConservationCase c = GetParam();
+  {
+    const int temp = c.temp;
+    FlowOptions o = opts(1, 1, temp, 0, 0.7, 0.6);
+    o.ioptxws = c.ioptxws;
+    if (c.transport) {
+      o.ioptxwg = 0;
+      o.ioptxal = 0;
+      o.ioptxhl = 1;
+    }
+    FlowProblem fp = jacobian_problem(o);
+    if (c.transport) {
+      fp.par(1, 8) = 0.3;  // dispersivities of the liquid and of the gas
+      fp.par(2, 8) = 0.1;
+      fp.par(6, 8) = 0.5;
+      fp.par(7, 8) = 0.2;
+      fp.par(4, 8) = 0.2;  // thermal dispersivities
+      fp.par(5, 8) = 0.05;
+    }
+    if (c.ioptxws == 1) fp.par(1, 13) = 1e-3;  // temperature-gradient flux of the solute
     const FlowParams p = fp.params();
     fp.start_of_step();
     ASSERT_EQ(fp.assemble(), 0);
     const std::vector<double> with_flux = fp.grhs;
     fp.set_elements(0.0, 0.35, 1e-300, 1e-300);  // nothing flows, nothing conducts
+    fp.par(1, 11) = 1e-300;                      // nothing diffuses
+    fp.par(1, 12) = 1e-300;
+    fp.par(1, 13) = 0.0;
     fp.assemble();
     for (int dof = 1; dof <= fp.ndf(); ++dof) {
-      double s1 = 0.0, s0 = 0.0, scale = 0.0;
+      double s1 = 0.0, s0 = 0.0, scale = 0.0, moved = 0.0;
       for (int i = 1; i <= fp.ed.numnp; ++i) {
         const auto q = static_cast<std::size_t>(fp.eq(i, dof) - 1);
         s1 += with_flux[q];
         s0 += fp.grhs[q];
         scale = std::max(scale, std::abs(with_flux[q]));
+        moved = std::max(moved, std::abs(with_flux[q] - fp.grhs[q]));
       }
-      EXPECT_NEAR(s1, s0, 1e-10 * scale) << "balance " << dof << " temperature " << temp;
+      EXPECT_GT(moved, 1e-6 * scale) << "balance " << dof << " without transport";
+      EXPECT_NEAR(s1, s0, 1e-10 * scale) << "balance " << dof;
     }
     (void)p;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terms, Conservation,
+                         ::testing::Values(ConservationCase{0, false, 0, "two_phase"},
+                                           ConservationCase{1, false, 0, "two_phase_heat"},
+                                           ConservationCase{1, true, 0, "vapour_air_salt"},
+                                           ConservationCase{1, true, 1, "salt_solute"},
+                                           ConservationCase{1, false, 2, "dissolved_solute"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace porvane::flow::test
