@@ -68,11 +68,29 @@ NodeState node_state(const FlowParams& p, FView<const double, 3> depvn, std::spa
 // osmotic is true; cl[k] receives dPl/du of the node at the new level.  False when a
 // transformed unknown lies outside (-1, 1).
 bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
-                       bool osmotic, std::span<double> pk, std::span<double> cl);
+                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl);
 // theta-weighted gas pressure of every element node: with vapour true the physical gas
 // pressure (ioptpg = 2 adds the vapour pressure), else the gas unknown itself.
-void gas_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e, bool vapour,
-                    std::span<double> pk);
+void gas_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
+                    const FlowWork& w, bool vapour, std::span<double> pk);
+
+// The states of the element's nodes at both levels (and their osmotic pressures), evaluated
+// once per element into the work storage; false when a transformed unknown is out of range.
+bool cache_nodes(const FlowParams& p, const FlowArrays& a, const FlowElement& e, FlowWork& w);
+// The cached state of local node k (1..n) at level 1 (old) or 2 (new).
+inline NodeState cached(const FlowWork& w, int k, int level) {
+  const double* b = &w.node_buf[static_cast<std::size_t>((k - 1) * 12 + (level - 1) * 4)];
+  NodeState s;
+  s.pl = b[0];
+  s.pg = b[1];
+  s.t = b[2];
+  s.xws = b[3];
+  if (level == 2) s.c2 = w.node_buf[static_cast<std::size_t>((k - 1) * 12 + 8)];
+  return s;
+}
+inline double cached_pi(const FlowWork& w, int k, int level) {
+  return w.node_buf[static_cast<std::size_t>((k - 1) * 12 + 8 + level)];
+}
 
 // Element values of the state table as values with derivatives (derivative slots of unknowns
 // that are not solved are 0).

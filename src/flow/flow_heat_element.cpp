@@ -76,6 +76,7 @@ FlowWork::FlowWork(const FlowParams& p, Channels& channels, LawMemory& memory)
   nodal_sl.assign(4 * nn, 0.0);
   nodal_p.assign(2 * nn, 0.0);
   cbuf.assign(nn * 3 * nn, 0.0);
+  node_buf.assign(12 * nn, 0.0);
   csum.assign(nn * 3 * nn, 0.0);
 }
 
@@ -115,41 +116,60 @@ NodeState node_state(const FlowParams& p, FView<const double, 3> depvn, std::spa
   return s;
 }
 
-bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
-                       bool osmotic, std::span<double> pk, std::span<double> cl) {
-  const double th = p.theta;
-  const bool osm = osmotic && p.ioptxws == 2;
-  const double sigma = osm ? a.parcl(7, icl::intrinsic_perm, e.imat) : 0.0;
+bool cache_nodes(const FlowParams& p, const FlowArrays& a, const FlowElement& e, FlowWork& w) {
   const OsmoticParams op{p.ndf, p.iordxws, p.iordt, p.iopttemp, p.tcons};
   const FView<const double, 3> dv(a.depvn);
   bool ok = true;
   for (int k = 1; k <= e.n; ++k) {
-    const int node = e.nodes[k - 1];
+    const int node = e.nodes[static_cast<std::size_t>(k - 1)];
     const NodeState o = node_state(p, dv, a.unk, node, 1);
     const NodeState nw = node_state(p, dv, a.unk2, node, 2);
     ok = ok && o.ok && nw.ok;
-    double v = (1.0 - th) * o.pl + th * nw.pl;
-    if (osm) {
+    double* b = &w.node_buf[static_cast<std::size_t>((k - 1) * 12)];
+    b[0] = o.pl;
+    b[1] = o.pg;
+    b[2] = o.t;
+    b[3] = o.xws;
+    b[4] = nw.pl;
+    b[5] = nw.pg;
+    b[6] = nw.t;
+    b[7] = nw.xws;
+    b[8] = nw.c2;
+    b[9] = b[10] = 0.0;
+    if (p.ioptxws == 2) {
       const OsmoticPair pi = osmotic_pressure(op, a.unk, a.unk2, node);
-      v -= sigma * ((1.0 - th) * pi.pi1 + th * pi.pi2);
+      b[9] = pi.pi1;
+      b[10] = pi.pi2;
     }
-    pk[k - 1] = v;
-    if (!cl.empty()) cl[k - 1] = nw.c2;
   }
   return ok;
 }
 
-void gas_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e, bool vapour,
-                    std::span<double> pk) {
+bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
+                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl) {
   const double th = p.theta;
-  const FView<const double, 3> dv(a.depvn);
+  const bool osm = osmotic && p.ioptxws == 2;
+  const double sigma = osm ? a.parcl(7, icl::intrinsic_perm, e.imat) : 0.0;
   for (int k = 1; k <= e.n; ++k) {
-    const int node = e.nodes[k - 1];
+    const NodeState o = cached(w, k, 1), nw = cached(w, k, 2);
+    double v = (1.0 - th) * o.pl + th * nw.pl;
+    if (osm) v -= sigma * ((1.0 - th) * cached_pi(w, k, 1) + th * cached_pi(w, k, 2));
+    pk[static_cast<std::size_t>(k - 1)] = v;
+    if (!cl.empty()) cl[static_cast<std::size_t>(k - 1)] = nw.c2;
+  }
+  return true;
+}
+
+void gas_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
+                    const FlowWork& w, bool vapour, std::span<double> pk) {
+  const double th = p.theta;
+  for (int k = 1; k <= e.n; ++k) {
+    const int node = e.nodes[static_cast<std::size_t>(k - 1)];
     if (vapour) {
-      pk[k - 1] = (1.0 - th) * node_state(p, dv, a.unk, node, 1).pg +
-                  th * node_state(p, dv, a.unk2, node, 2).pg;
+      pk[static_cast<std::size_t>(k - 1)] = (1.0 - th) * cached(w, k, 1).pg + th * cached(w, k, 2).pg;
     } else {
-      pk[k - 1] = (1.0 - th) * uval(p, a.unk, node, p.iordpg) + th * uval(p, a.unk2, node, p.iordpg);
+      pk[static_cast<std::size_t>(k - 1)] =
+          (1.0 - th) * uval(p, a.unk, node, p.iordpg) + th * uval(p, a.unk2, node, p.iordpg);
     }
   }
 }
@@ -174,17 +194,10 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
   w.failed_element = false;
   w.ioptpc1_gas = p.ioptpc == 1 && p.ioptpg == 1;
 
-  // Every transformed liquid unknown of the element must lie within (-1, 1).
-  if (p.ioptpl == 1 && p.ioptpc == 2) {
-    for (int k = 1; k <= e.n; ++k) {
-      const int node = e.nodes[k - 1];
-      double pl;
-      if (!pl_from_tanh(uval(p, a.unk, node, p.iordpl), pl) ||
-          !pl_from_tanh(uval(p, a.unk2, node, p.iordpl), pl)) {
-        w.failed = 1;
-        return;
-      }
-    }
+  // The nodal states, once; every transformed liquid unknown must lie within (-1, 1).
+  if (!cache_nodes(p, a, e, w)) {
+    w.failed = 1;
+    return;
   }
 
   // 1. Element state.

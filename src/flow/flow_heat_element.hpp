@@ -136,6 +136,7 @@ class FlowWork {
   std::vector<double> nodal_sl;  // 4*mnnel: Sl, dSl/dPl, dSl/dPg, dSl/dT of the nodes
   std::vector<double> nodal_p;   // 2*mnnel: Pl, Pg of the nodes
   std::vector<double> cbuf, csum;  // (ndim*mnnel, mnnel): coupling matrices of the strain terms
+  std::vector<double> node_buf;    // 12 per node: the nodal states of both levels, evaluated once
   bool failed_element = false;     // the current element stopped short (see failed)
   bool ioptpc1_gas = false;        // liquid unknown Pl - Pg with the gas pressure solved
   FView<double, 2> mat(std::vector<double>& b, int n) { return FView<double, 2>(b.data(), n, n); }

@@ -18,7 +18,7 @@ void gas_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
 
   // 2. Potentials (the gas pressure, with the vapour pressure for ioptpg = 2).
   const std::span<double> pk(w.pk.data(), un);
-  gas_potentials(p, a, e, true, pk);
+  gas_potentials(p, a, e, w, true, pk);
   for (int i = 1; i <= n; ++i) {
     double s = 0.0;
     for (int j = 1; j <= n; ++j) s += mc(i, j) * pk[static_cast<std::size_t>(j - 1)];

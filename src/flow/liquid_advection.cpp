@@ -43,7 +43,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
 
   // 3. Potentials of the nodes and h = M P.
   const std::span<double> pk(w.pk.data(), un), cl(w.xk.data(), un);
-  if (!liquid_potentials(p, a, e, true, pk, cl)) {
+  if (!liquid_potentials(p, a, e, w, true, pk, cl)) {
     w.failed = 1;
     return;
   }

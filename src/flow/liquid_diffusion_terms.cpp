@@ -20,7 +20,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   FView<double, 2> dm(dbuf.data(), nd, nd);
   if (a.parcl(1, icl::dispersivity, im) > 1e-20) {
     const std::span<double> pk(w.pk.data(), un);
-    if (!liquid_potentials(p, a, e, true, pk, {})) {
+    if (!liquid_potentials(p, a, e, w, true, pk, {})) {
       w.failed = 1;
       return;
     }
@@ -52,7 +52,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     const auto uk = static_cast<std::size_t>(k - 1);
     w.xk[uk] = p.iordxhl != 0 ? (1.0 - th) * dvn(1, p.iordxhl, node) + th * dvn(2, p.iordxhl, node) : 0.0;
     w.yk[uk] = p.iordxal != 0 ? (1.0 - th) * dvn(1, p.iordxal, node) + th * dvn(2, p.iordxal, node) : 0.0;
-    w.zk[uk] = node_state(p, dvn, a.unk2, node, 2).c2;
+    w.zk[uk] = cached(w, k, 2).c2;
   }
   const auto& sh = w.out.shares;
   const double s0 = sh[0], sw = sh[1], sa = sh[2], st = sh[3], sx = sh[4];

@@ -64,7 +64,7 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     auto m = w.mat(w.md_buf, n);
     // 1 - 6. Liquid phase, with the osmotic effect in the flux.
     if (liquid) {
-      if (!liquid_potentials(p, a, e, true, pk, {})) {
+      if (!liquid_potentials(p, a, e, w, true, pk, {})) {
         w.failed = 1;
         return;
       }
@@ -79,7 +79,7 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
         w.failed = 1;
         return;
       }
-      gas_potentials(p, a, e, false, pk);
+      gas_potentials(p, a, e, w, false, pk);
       const bool own = p68 > 1e-20;
       const double dv = vapour_diffusion(a.itycl(icl::vapour_diffusion, im), col(a, icl::vapour_diffusion, im),
                                          val.pg_e, e.t_th, val.sl.value, val.por, LawRequest::values())
@@ -97,7 +97,7 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     const FView<const double, 2> k(w.kten(nd));
     const FView<const double, 1> grav(a.grav.data(), nd);
     if (liquid) {
-      if (!liquid_potentials(p, a, e, false, pk, {})) {
+      if (!liquid_potentials(p, a, e, w, false, pk, {})) {
         w.failed = 1;
         return;
       }
@@ -105,7 +105,7 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                          FView<const double, 1>(pk.data(), n), FView<double, 1>(w.out.ql.data(), nd));
     }
     if (gas) {
-      gas_potentials(p, a, e, false, pk);
+      gas_potentials(p, a, e, w, false, pk);
       gravity_flux_terms(nd, n, elem_gradn(a, e.iel), e.ltype, val.krg.value, val.visg, rhog, k, grav,
                          FView<const double, 1>(pk.data(), n), FView<double, 1>(w.out.qg.data(), nd));
     }

@@ -274,7 +274,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     const int node = e.nodes[static_cast<std::size_t>(k - 1)];
     const auto uk = static_cast<std::size_t>(k - 1);
     std::array<Contents, 2> lv;
-    std::array<NodeState, 2> ns{node_state(p, dv, a.unk, node, 1), node_state(p, dv, a.unk2, node, 2)};
+    const std::array<NodeState, 2> ns{cached(w, k, 1), cached(w, k, 2)};
     for (int level = 1; level <= 2; ++level) {
       const NodeState& st = ns[static_cast<std::size_t>(level - 1)];
       auto dep = [&](int pos) {

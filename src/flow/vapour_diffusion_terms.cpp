@@ -22,7 +22,7 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     const double p18 = a.parcl(1, icl::dispersivity, im), p68 = a.parcl(6, icl::dispersivity, im);
     if (p18 > 1e-20 || p68 > 1e-20) {
       const std::span<double> pk(w.pk.data(), un);
-      gas_potentials(p, a, e, false, pk);
+      gas_potentials(p, a, e, w, false, pk);
       FView<double, 1> q(w.out.qg.data(), nd);
       gravity_flux_terms(nd, n, elem_gradn(a, e.iel), e.ltype, val.krg.value, val.visg, rhog,
                          FView<const double, 2>(w.kten(nd)), FView<const double, 1>(a.grav.data(), nd),
@@ -60,7 +60,7 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     const int node = e.nodes[static_cast<std::size_t>(k - 1)];
     w.xk[static_cast<std::size_t>(k - 1)] =
         (1.0 - th) * dvn(1, p.iordxwg, node) + th * dvn(2, p.iordxwg, node);
-    w.yk[static_cast<std::size_t>(k - 1)] = node_state(p, dvn, a.unk2, node, 2).c2;
+    w.yk[static_cast<std::size_t>(k - 1)] = cached(w, k, 2).c2;
   }
   const bool g = p.gas();
   for (int j = 1; j <= n; ++j) {
