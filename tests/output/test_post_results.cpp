@@ -380,3 +380,64 @@ TEST(PostResults, NodalDependentVariableBlocks) {
 
 }  // namespace
 }  // namespace porvane
+
+#include "elements/element_geometry.hpp"
+
+namespace porvane {
+namespace {
+
+// Strains and their invariants from the displacements through the element library: a
+// stretched square (u_x = 0.01 x, u_y = -0.004 y) has the same strain at every point.
+TEST(PostResults, StrainsFromTheDisplacements) {
+  testing::TempDir dir;
+  testing::Model m(2, 4, 1, 4, 4);
+  m.coord = {0, 0, 1, 0, 1, 1, 0, 1};
+  m.lnods = {1, 2, 3, 4};
+  m.ltype = {5};
+  m.set_unknowns(2, 1);
+  m.rd.opts.ioptdispl = 1;
+  m.rd.info.iwrres = 5;
+  m.rd.info.iowit = 1;
+  m.rd.ts.nstep = 1;
+  m.rd.ts.time = 86400;
+  for (int n = 1; n <= 4; ++n) {
+    m.unknown(n, 1) = 0.01 * m.coord_v()(1, n);
+    m.unknown(n, 2) = -0.004 * m.coord_v()(2, n);
+  }
+  for (int i : {39, 40, 41}) m.iwrvar[i - 1] = 1;
+  const ElementDims ed = make_element_dims(2, 0, 4, 1, 4, 4, 2);
+  std::vector<double> gradn(static_cast<size_t>(ed.ngradn1) * ed.ngradn2, 0.0), volgp(4, 0.0),
+      nodwidth(4, 0.0), section(1, 1.0);
+  Channels ch(dir.path());
+  {
+    GeometryArrays g{FView<const double, 2>(m.coord.data(), 2, 4), m.lnods_v(),
+                     FView<const int, 1>(m.ltype.data(), 1),
+                     FView<double, 3>(gradn.data(), ed.ngradn1, ed.ngradn2, 1),
+                     FView<double, 2>(volgp.data(), 4, 1),
+                     FView<const double, 1>(nodwidth.data(), 4), m.itycl_v(), m.parcl_v(),
+                     FView<const double, 1>(section.data(), 1)};
+    element_geometry(ed, ch, g);
+  }
+  const PostSelection sel = m.selection();
+  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+  OutputState st;
+  PostScratch scratch(m.rd, &ed);
+  PostArrays a = m.arrays();
+  a.element_dims = &ed;
+  a.gradn = FView<const double, 3>(gradn.data(), ed.ngradn1, ed.ngradn2, 1);
+  post_results(ch, m.rd, sel, st, a, scratch);
+  ch.close_all();
+  const auto lines = testing::split_lines(dir.read("case.post.res"));
+  std::vector<std::string> values;
+  for (size_t i = 0; i + 2 < lines.size(); ++i)
+    if (lines[i].rfind("Result", 0) == 0) values.push_back(lines[i + 2].substr(5));
+  ASSERT_EQ(values.size(), 3u);
+  const std::string z = "    0.000000E+00";
+  EXPECT_EQ(values[0], "    0.100000E-01   -0.400000E-02" + z + z + z + z);
+  EXPECT_EQ(values[1], "   -0.600000E-02");
+  // sqrt(2/3 ((0.014)^2 + (0.004)^2 + (0.01)^2))
+  EXPECT_EQ(values[2], "    0.144222E-01");
+}
+
+}  // namespace
+}  // namespace porvane
