@@ -43,7 +43,7 @@ void fill_zeros(int npe, std::array<int, 8>& nd) {
 // An integer field of the given width, widened when the value does not fit.
 std::string ifield(long long v, int w) {
   const int digits = static_cast<int>(std::to_string(v).size());
-  return "I" + std::to_string(digits <= w ? w : digits);
+  return std::string("I") + std::to_string(digits <= w ? w : digits);
 }
 
 void write_mesh(Channels& ch, const RunData& rd, OutputState& st, const MeshRef& m,
@@ -66,7 +66,7 @@ void write_mesh(Channels& ch, const RunData& rd, OutputState& st, const MeshRef&
   ch.write(u, "(3I7)", {numel, total, st.flavia_type});
   ch.write_line(u, "Nodo Coord_X  Cord_Y  Coord_Z");
   auto node_record = [&](int number, int n) {
-    const std::string fmt = "(" + ifield(number, 5) + ",' ',3(1X,G11.5))";
+    const std::string fmt = std::string("(") + ifield(number, 5) + ",' ',3(1X,G11.5))";
     ch.write(u, fio::cached_format(fmt),
              std::array<fio::Item, 2>{number, std::span<const double>(&m.coord(1, n), ndim)});
   };
@@ -94,7 +94,7 @@ void write_mesh(Channels& ch, const RunData& rd, OutputState& st, const MeshRef&
     rec.push_back(m.imatel(e));
     size_t widest = 0;
     for (long long x : rec) widest = std::max(widest, std::to_string(x).size());
-    const std::string fmt = "(15(1X,I" + std::to_string(std::max<size_t>(widest, 6)) + "))";
+    const std::string fmt = std::string("(15(1X,I") + std::to_string(std::max<size_t>(widest, 6)) + "))";
     ch.write(u, fio::cached_format(fmt),
              std::array<fio::Item, 1>{std::span<const long long>(rec)});
   }

@@ -210,7 +210,7 @@ class FlaviaWriter {
   }
 
   void record(std::string_view values_fmt, int n, std::span<const double> v) {
-    const std::string fmt = "(1X," + number_field(0, n) + "," + std::string(values_fmt) + ")";
+    const std::string fmt = std::string("(1X,") + number_field(0, n) + "," + std::string(values_fmt) + ")";
     ch_.write(u_, fio::cached_format(fmt), std::array<fio::Item, 2>{n, v});
   }
 

@@ -28,7 +28,9 @@ void node_header(Channels& ch, int unit, std::string_view name, double time_out,
 
 // Node record: the number, then the values three to a record.
 void node_record(Channels& ch, int unit, int readmode, int n, std::span<const double> v) {
-  const std::string fmt = "(" + number_field(readmode, n) + ",3(1X,E15.6))";
+  std::string fmt = "(";
+  fmt += number_field(readmode, n);
+  fmt += ",3(1X,E15.6))";
   const fio::Item items[] = {n, v};
   ch.write(unit, fio::cached_format(fmt), items);
 }
@@ -51,7 +53,9 @@ std::string number_field(int readmode, long long n) {
   // Five columns; a number that does not fit takes the columns it needs (the records are
   // read back in free format).
   const int digits = static_cast<int>(std::to_string(n).size());
-  return digits <= 5 ? "I5" : "I" + std::to_string(digits);
+  std::string field = "I";
+  field += std::to_string(digits <= 5 ? 5 : digits);
+  return field;
 }
 
 void post_node_result(Channels& ch, const RunData& rd, OutputState& st, std::string_view name,
@@ -153,7 +157,9 @@ void post_gp_block(Channels& ch, const RunData& rd, std::string_view name, doubl
       any = true;
     }
     std::span<const double> col = t.values.column(e);
-    const std::string first = "(" + number_field(rd.readmode, e) + ",8(1X,E15.6))";
+    std::string first = "(";
+    first += number_field(rd.readmode, e);
+    first += ",8(1X,E15.6))";
     const fio::Item head[] = {e, col.subspan(0, ncomp)};
     ch.write(unit, fio::cached_format(first), head);
     for (int k = 2; k <= npoints; ++k) {

@@ -28,7 +28,10 @@ int mesh_unit(const RunData& rd, int ivar) {
 
 std::string pair_stem(const RunData& rd, const PostSelection& sel, int ivar) {
   std::string s = rtrim(rd.files.rootname);
-  if (ivar > 0) s += "_" + rtrim(sel.namevar[ivar - 1]);
+  if (ivar > 0) {
+    s += "_";
+    s += rtrim(sel.namevar[ivar - 1]);
+  }
   return s;
 }
 

@@ -35,7 +35,7 @@ bool selected(const PostSelection& sel, int i) { return sel.iwrvar[i - 1] == 1; 
 std::string concentration_name(const PostSelection& sel, int k) {
   std::string base = sel.namevar[5].substr(0, std::min<size_t>(13, sel.namevar[5].size()));
   base.resize(13, ' ');
-  return base + "_" + std::to_string(k);
+  return base + std::string("_") + std::to_string(k);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ bool post_results(Channels& ch, const RunData& rd, const PostSelection& sel, Out
     const int flavia = rd.units.flaviares_unit;
     ch.write(flavia, "(1X,A14,E15.6)", {name15(sel.namevar[56]).substr(0, 14), time_out});
     for (int n = 1; n <= numnp; ++n)
-      ch.write(flavia, "(1X," + number_field(0, n) + ",E15.5)", {n, v[n - 1]});
+      ch.write(flavia, std::string("(1X,") + number_field(0, n) + ",E15.5)", {n, v[n - 1]});
     post_node_scalar(ch, rd, name_of(57), time_out, v, 57);
   }
   if ((o.ioptpl == 1 || o.ioptpg == 1 || o.ioptpg == 2 || o.iopttemp == 1) &&

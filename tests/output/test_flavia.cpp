@@ -494,7 +494,9 @@ TEST(FlaviaResults, RecordCountsOfALargerMesh) {
   for (const auto& l : split_lines(dir.read("case.flavia.res"))) {
     // A block header begins with its name; a record with its node number.
     if (std::isalpha(static_cast<unsigned char>(l[l.find_first_not_of(' ')]))) {
-      if (blocks > 0) EXPECT_EQ(records, rows) << "block " << blocks;
+      if (blocks > 0) {
+        EXPECT_EQ(records, rows) << "block " << blocks;
+      }
       ++blocks;
       records = 0;
     } else {
