@@ -153,6 +153,7 @@ class ElementBlock {
       if (apply_filter && filtered(e)) continue;
       s_.elemlist.push_back(e);
       std::span<double> col = values_.column(e);
+      std::fill(col.begin(), col.end(), 0.0);
       fill(e, col);
       // Ten-node tetrahedra carry four point sets with iwrres = 6: an element value is
       // repeated at every point.
@@ -170,6 +171,7 @@ class ElementBlock {
   // points with element_values = 1, else their mean over the point slots.
   void points_or_mean(int e, std::span<double> col, FView<const double, 3> arr, int first,
                       int ncomp) const {
+    if (e > arr.extent(3)) return;  // no stress slot for this element: zeros
     const int nval = a_.nvalel(e);
     if (element_values == 1) {
       for (int k = 1; k <= nval; ++k)
@@ -187,9 +189,14 @@ class ElementBlock {
   // History variable positions pos(c) of the points: all points, or point 1.
   template <class Pos>
   void history(int e, std::span<double> col, int ncomp, Pos pos) const {
-    const int npts = element_values == 1 ? a_.nvalel(e) : 1;
+    const int npts = element_values == 1 ? std::min<int>(a_.nvalel(e), a_.hvar.extent(2)) : 1;
+    if (e > a_.hvar.extent(3)) return;
     for (int k = 1; k <= npts; ++k)
-      for (int c = 1; c <= ncomp; ++c) col[(k - 1) * ncomp + c - 1] = a_.hvar(pos(c), k, e);
+      for (int c = 1; c <= ncomp; ++c) {
+        // A position beyond the history variables of the run holds nothing: 0.
+        const int j = pos(c);
+        col[(k - 1) * ncomp + c - 1] = j <= a_.hvar.extent(1) ? a_.hvar(j, k, e) : 0.0;
+      }
   }
 
  private:

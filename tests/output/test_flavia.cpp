@@ -513,3 +513,39 @@ TEST(FlaviaResults, RecordCountsOfALargerMesh) {
 
 }  // namespace
 }  // namespace porvane
+
+namespace porvane {
+namespace {
+
+// A step that is no output step is written all the same when its time step was halved
+// exactly 18 times.
+TEST(FlaviaResults, EighteenHalvingsForceAWrite) {
+  for (const int nhalve : {17, 18}) {
+    testing::TempDir dir;
+    FlaviaModel f(2, 3, 1, 3, 1);
+    Model& m = f.m;
+    m.lnods = {1, 2, 3};
+    m.set_unknowns(1, 1);
+    m.rd.opts.ioptpl = 1;
+    m.rd.seq.iordpl = 1;
+    m.rd.info.iwrres = 2;
+    m.rd.info.iowit = 1;
+    m.rd.ts.inter = 10;
+    m.rd.ts.nstep = 3;
+    m.rd.ts.time = 30;
+    m.rd.ts.timef = 1000;
+    f.ipweight = {0.5};
+    f.weights();
+    Channels ch(dir.path());
+    ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
+    OutputState st;
+    FlaviaScratch scratch(m.rd);
+    FlaviaArrays a = f.arrays();
+    a.nhalve = nhalve;
+    EXPECT_EQ(flavia_results(ch, m.rd, st, a, scratch), nhalve == 18);
+    EXPECT_EQ(st.tlastwr, nhalve == 18 ? 30.0 : 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace porvane
