@@ -59,6 +59,7 @@ struct FlaviaScratch {
   std::vector<double> v;        // values of one element at its nodes: mnnel x columns
   int rows = 0, cols = 0;
   explicit FlaviaScratch(const RunData& rd);
+  void reserve_rows(int n);  // room for n nodes and copies
 };
 
 // Appends the results of an output step to channel 114 (output_step, or a step halved 18

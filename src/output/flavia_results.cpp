@@ -13,11 +13,15 @@ namespace porvane {
 
 FlaviaScratch::FlaviaScratch(const RunData& rd) {
   const Dimensions& d = rd.dims;
-  // Room for the copies: at most one per element node position.
-  rows = d.numnp + d.mnnel * d.numel + 1;
   cols = std::max({d.ndim, d.nstress, d.nhv, 1});
-  nodesum.assign(static_cast<size_t>(rows) * cols, 0.0);
+  reserve_rows(std::max(d.numnp, 1));
   v.assign(static_cast<size_t>(std::max(d.mnnel, 1)) * cols, 0.0);
+}
+
+void FlaviaScratch::reserve_rows(int n) {
+  if (n <= rows) return;
+  rows = n;
+  nodesum.assign(static_cast<size_t>(rows) * cols, 0.0);
 }
 
 namespace {
@@ -260,6 +264,8 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
     build_node_copies(rd, a.mesh, st.copies);
     flavia_mesh_copies(ch, rd, st, a.mesh);
   }
+  // Rows for the copies (sized once, when the copy table is built).
+  if (rd.info.iwrres == 4 && st.copies.built) scratch.reserve_rows(st.copies.numnp_tot);
   if (!(ts.nstep == 1 && ts.iter == 1) && rd.info.iowit == 0)
     ch.write(rd.units.genout_unit, "(' *Time step#',I5,' Time:',E15.6,' Dtime(k):',E15.6)",
              {ts.nstep, ts.time, ts.dtime});
@@ -268,7 +274,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
   w.t = ts.time / ts.facttime;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
-  const int ndim = rd.dims.ndim, ndf = rd.dims.ndf, numnp = rd.dims.numnp;
+  const int ndim = rd.dims.ndim, ndf = rd.dims.ndf;
   const int nstr = rd.dims.nstress, nhv = rd.dims.nhv;
   const FView<const double, 2> coord = a.mesh.coord;
   std::vector<double> g(std::max(rd.dims.mnval, 1)), nodal(std::max(rd.dims.mnnel, 8));
@@ -387,7 +393,6 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
       });
     }
   }
-  (void)numnp;
   return true;
 }
 
