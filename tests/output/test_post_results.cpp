@@ -441,3 +441,50 @@ TEST(PostResults, StrainsFromTheDisplacements) {
 
 }  // namespace
 }  // namespace porvane
+
+namespace porvane {
+namespace {
+
+// Ten-node tetrahedra: a mesh block of their own named 3DLT, the four given points of
+// GP_3DQT with iwrres = 6, and an element value repeated at the four points.
+TEST(PostResults, TenNodeTetrahedra) {
+  testing::TempDir dir;
+  testing::Model m(3, 10, 1, 10, 4);
+  m.ltype = {33};
+  m.lnods = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  m.set_unknowns(1, 1);
+  m.rd.opts.iupdpor = 1;
+  m.rd.info.iwrres = 6;
+  m.rd.info.iowit = 1;
+  m.rd.ts.nstep = 1;
+  m.rd.ts.time = 86400;
+  m.depve_v()(m.rd.seq.iordpor, 1) = 0.25;
+  m.iwrvar[12 - 1] = 1;
+  Channels ch(dir.path());
+  const PostSelection sel = m.selection();
+  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+  OutputState st;
+  PostScratch scratch(m.rd);
+  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
+  ch.close_all();
+  const auto mesh = testing::split_lines(dir.read("case.post.msh"));
+  EXPECT_EQ(mesh[14], "MESH " + testing::blanks(11) +
+                          "3DLT dimension     3 ElemType      Tetrahedra Nnode    10");
+  const std::string a = " 0.13820    ", b = " 0.58541    ";
+  const std::string p = "    0.250000E+00";
+  EXPECT_EQ(dir.read("case.post.res"),
+            testing::join(
+                {"GiD Post Results File 1.0",
+                 "GaussPoints " + testing::blanks(8) + "GP_3DQT ElemType      Tetrahedra " +
+                     testing::blanks(11) + "3DLT",
+                 "Number of Gauss Points:     4",
+                 "Natural Coordinates: " + testing::blanks(10) + "Given", a + a + a, b + a + a,
+                 a + b + a, a + a + b, "End GaussPoints",
+                 "Result Porosity        Isochrones    0.100000E+01 Scalar          onGaussPoints "
+                 "GP_3DQT        ",
+                 "Values", "    1" + p, testing::blanks(5) + p, testing::blanks(5) + p,
+                 testing::blanks(5) + p, "End Values"}));
+}
+
+}  // namespace
+}  // namespace porvane
