@@ -324,6 +324,7 @@ struct ConservationCase {
   bool transport;  // vapour, dissolved air and salt with their diffusion and dispersion
   int ioptxws;
   const char* name;
+  int ioptpc = 0;
 };
 class Conservation : public ::testing::TestWithParam<ConservationCase> {};
 
@@ -331,7 +332,7 @@ TEST_P(Conservation, FluxTermsCancelOverTheNodesInEveryBalance) {
   const ConservationCase c = GetParam();
   {
     const int temp = c.temp;
-    FlowOptions o = opts(1, 1, temp, 0, 0.7, 0.6);
+    FlowOptions o = opts(1, 1, temp, c.ioptpc, 0.7, 0.6);
     o.ioptxws = c.ioptxws;
     if (c.transport) {
       o.ioptxwg = 0;
@@ -378,7 +379,10 @@ INSTANTIATE_TEST_SUITE_P(Terms, Conservation,
                                            ConservationCase{1, false, 0, "two_phase_heat"},
                                            ConservationCase{1, true, 0, "vapour_air_salt"},
                                            ConservationCase{1, true, 1, "salt_solute"},
-                                           ConservationCase{1, false, 2, "dissolved_solute"}),
+                                           ConservationCase{1, false, 2, "dissolved_solute"},
+                                           ConservationCase{0, false, 0, "mean_nodal_saturation", -1},
+                                           ConservationCase{0, false, 0, "averaged_nodal_relperm", -3},
+                                           ConservationCase{0, false, 0, "upwind_relperm", -4}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -388,3 +388,113 @@ TEST(NodalDepvar, SaltFromTheElementTablesInterpolatesOverTheIncrement) {
 
 }  // namespace
 }  // namespace porvane::flow::test
+
+namespace porvane::flow::test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Element preparation: what the property table holds in the limiting cases.
+TEST(ElementPreparation, WithoutLiquidPressureSaturationAndLiquidDensityAreZero) {
+  FlowOptions o;
+  o.ioptpg = 1;  // gas only, plcons = -1e20
+  FlowProblem fp(1, {{0.0}, {1.0}}, {{1, {1, 2}}}, o);
+  fp.geometry();
+  fp.set_elements(1e-12, 0.3);
+  const FlowParams p = fp.params();
+  FlowWork w(p, fp.tc->ch(), *fp.memp);
+  fp.u_new(1, 1) = fp.u_new(2, 1) = 0.2;
+  FlowElement e = fp.element(1, p);
+  flow_elem_prep(p, fp.arrays(), e, w);
+  const auto ep = w.elprop();
+  for (int c = 1; c <= 4; ++c) {
+    EXPECT_EQ(ep(8, c), 0.0);
+    EXPECT_EQ(ep(2, c), 0.0);
+  }
+  // A dry gas: no vapour, the gas density is that of the air.
+  EXPECT_EQ(ep(3, 1), 0.0);
+  EXPECT_EQ(ep(5, 1), 0.0);
+  EXPECT_GT(ep(4, 1), 0.0);
+  EXPECT_EQ(ep(6, 1), ep(4, 1));
+}
+
+TEST(ElementPreparation, DissolvedSoluteIsTheSaltOfTheLiquidNotOfTheSolid) {
+  FlowOptions o;
+  o.ioptpl = 1;
+  o.ioptxws = 2;
+  FlowProblem fp(1, {{0.0}, {1.0}}, {{1, {1, 2}}}, o);
+  fp.geometry();
+  fp.set_elements(1e-12, 0.3);
+  const FlowParams p = fp.params();
+  FlowWork w(p, fp.tc->ch(), *fp.memp);
+  for (int i = 1; i <= 2; ++i) {
+    fp.u_old(i, p.iordxws) = fp.u_new(i, p.iordxws) = 0.05;
+    fp.u_old(i, p.iordpl) = fp.u_new(i, p.iordpl) = 0.2;
+  }
+  FlowElement e = fp.element(1, p);
+  flow_elem_prep(p, fp.arrays(), e, w);
+  EXPECT_DOUBLE_EQ(w.elprop()(1, 1), 0.05);
+  EXPECT_EQ(e.xws_th, 0.0);
+  EXPECT_DOUBLE_EQ(e.xws_th2, 0.05);
+  const SolidDensity sd = solid_density(LawParams{fp.parcl_v().column(10, 1)}, SolidInput{20.0, 0.0, 0.0, 0.1, 0.2, 0.3},
+                                        SolidRequest{});
+  EXPECT_DOUBLE_EQ(w.elprop()(9, 1), sd.rho);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage of a two-node bar of unit section: the second-order scheme doubles the storage after
+// the first step of an interval and keeps the storage rate of every node.
+struct SchemeCase {
+  int itime, nstep;
+  double factor, rate;  // storage multiple in grhs, rate kept (in units of F R)
+  const char* name;
+};
+class StorageScheme : public ::testing::TestWithParam<SchemeCase> {};
+
+TEST_P(StorageScheme, FactorAndRates) {
+  const SchemeCase c = GetParam();
+  FlowOptions o;
+  o.iopttemp = 1;
+  o.dtime = 100.0;
+  FlowProblem fp(1, {{0.0}, {2.0}}, {{1, {1, 2}}}, o);
+  fp.par(3, 10) = 0.0;
+  fp.par(7, 10) = 0.0;
+  fp.geometry();
+  fp.set_elements(0.0, 0.0, 1e-300, 1e-300);
+  fp.rd.ts.itime = c.itime;
+  fp.rd.ts.nstep = c.nstep;
+  for (int i = 1; i <= 2; ++i) {
+    fp.u_old(i, 1) = 10.0;
+    fp.u_new(i, 1) = 12.0;
+  }
+  fp.start_of_step();
+  ASSERT_EQ(fp.assemble(), 0);
+  // F R = Ve/(n dt) rho_s c_s dT = 2/(2 100) 2700 1000 2 per node.
+  const double fr = 1.0 / 100.0 * 2700.0 * 1000.0 * 2.0;
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_NEAR(fp.grhs[static_cast<std::size_t>(i - 1)], -c.factor * fr, 1e-9 * fr);
+    EXPECT_NEAR(fp.unkinc[static_cast<std::size_t>(2 + i - 1)], c.rate * fr, 1e-9 * fr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, StorageScheme,
+                         ::testing::Values(SchemeCase{0, 2, 1.0, 0.0, "first_order"},
+                                           SchemeCase{15, 1, 1.0, 1.0, "second_order_first_step"},
+                                           SchemeCase{-36, 2, 2.0, 1.0, "second_order_later_step"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(StorageScheme, JointLineElementsOfTheVolumeListingStoreNothing) {
+  FlowOptions o;
+  o.iopttemp = 1;
+  FlowProblem fp(2, {{0.0, 0.0}, {1.0, 0.0}}, {{8, {1, 2}}}, o);
+  fp.rd.opts.iflag2 = 3;
+  fp.geometry();
+  fp.set_elements(0.0, 0.0, 1e-300, 1e-300);
+  fp.u_old(1, 1) = fp.u_old(2, 1) = 10.0;
+  fp.u_new(1, 1) = fp.u_new(2, 1) = 12.0;
+  fp.start_of_step();
+  ASSERT_EQ(fp.assemble(), 0);
+  for (double v : fp.grhs) EXPECT_EQ(v, 0.0);
+}
+
+}  // namespace
+}  // namespace porvane::flow::test
