@@ -1,17 +1,33 @@
 // The preparation before the time loop.
 #include <algorithm>
+#include <cmath>
 
 #include "input/general_data_input.hpp"
+#include "input/grid_file.hpp"
+#include "run/activity.hpp"
 #include "run/run_control.hpp"
 
 namespace porvane::run {
 
-bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars&) {
+bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // Gravity.
   input::read_gravity(ch, rd, wa.grav);
 
-  // The grid (nodes, elements, initial state), the node-element incidence, the faces of the
-  // element types and the liquid-pressure transform of ioptpc = 2 follow the grid reader.
+  // The grid: nodes, elements, initial state, element data, output selections.
+  input::read_grid(ch, rd, wa, sc.grid, sc.selections);
+
+  // The elements of every node and the faces of every element type (the time loop builds
+  // both again at its start).
+  const NodeElemIncidence ielnode = node_elem_incidence(rd, wa.lnods);
+  std::vector<int> ibndact(rd.dims.numnp, 0);
+  std::array<int, mxltype> nfaces{};
+  if (rd.dims.ndim == 2 || rd.dims.ndim == 3) nfaces = faces(ch, rd, wa.ltype);
+
+  // With the liquid pressure transformed by ioptpc = 2, the unknown is its hyperbolic tangent.
+  if (rd.opts.ioptpc == 2 && rd.opts.ioptpl == 1 && rd.seq.iordpl > 0) {
+    auto u = view<2>(wa.unk, rd.dims.ndf, rd.dims.numnp);
+    for (int n = 1; n <= rd.dims.numnp; ++n) u(rd.seq.iordpl, n) = std::tanh(u(rd.seq.iordpl, n));
+  }
 
   // Optional tables.
   if (rd.units.atm_unit != 0) input::read_atm_table(ch, rd, wa.atmdata_view(rd));
@@ -33,8 +49,17 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars&) {
 
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
-  // Restart, element activity, nodal volumes, boundary distribution and meshes follow the grid
-  // and the time loop.
+  // The restart file follows with the time loop.
+
+  // Element activity at the start: activity count of every node and the flux boundary
+  // condition of the nodes of inactive materials.
+  const FView<const double, 3> parcl = wa.parcl_view(rd);
+  elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, parcl);
+  // Nodal volumes follow with the element library.
+  active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
+  // The distribution of the boundary quantities to the nodes (boundary conditions) and then
+  // the grouped total fluxes (spread_group_flux, run/group_flux.hpp, which divides by those
+  // quantities) follow with the boundary-condition subsystem; the meshes with the output.
 
   // Materials whose retention curve has hysteresis (the set-up of their state follows the grid).
   if (rd.opts.iopthys == 1)

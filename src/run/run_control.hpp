@@ -4,6 +4,8 @@
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "input/grid_file.hpp"
+#include "input/output_selections.hpp"
 
 namespace porvane::run {
 
@@ -12,6 +14,9 @@ struct RunScalars {
   double exval1 = 0;
   double exval2 = 0;
   double dtnext = 0;  // step size the time loop proposes for its next step
+  // What the grid reader keeps for the run: header, column labels, output selections.
+  input::GridState grid;
+  input::OutputSelections selections;
 };
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array

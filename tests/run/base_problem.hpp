@@ -79,7 +79,18 @@ inline std::vector<std::string> base_grid_lines() {
           "    2       1.0       0.0  0  0  0  1  0  0",
           "    3       1.0       1.0  0  0  0  0  0  0",
           "    4       0.0       1.0  0  0  0  0  0  0",
-          "    1    1    2    1    2    3    4"};
+          // a two-node bar, so that the node numbers of the element differ by mxdifn = 1
+          "    1    1    8    1    2",
+          // initial liquid pressure, element data, output selections
+          "    1            0.0",
+          "    4            0.0",
+          "    1            0.3",
+          "    0    0    0    0    0    0    0    0    0    0    0    0",
+          "",
+          "    0    0",
+          "    0    0",
+          "    0    0    0    0    0    0    0    0    0    0    0    0",
+          ""};
 }
 
 }  // namespace porvane::testing

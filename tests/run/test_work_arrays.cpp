@@ -12,13 +12,21 @@
 namespace porvane::testing {
 namespace {
 
+// The grid of the base problem with its element as a four-node quadrilateral: only the
+// pre-scan of the general data reads it here (mnnel = 4).
+std::vector<std::string> quad_grid_lines() {
+  std::vector<std::string> g = base_grid_lines();
+  g[5] = "    1    1    2    1    2    3    4";
+  return g;
+}
+
 // Reads the general data of a problem (up to the general information block) and returns
 // the extents of its work arrays.
 ArrayExtents extents_of(ProblemDir& dir, const std::vector<std::string>& gen, RunData& rd,
                         const std::string& bcf = {}) {
   dir.write("root.dat", "case\n");
   dir.write_lines("case_gen.dat", gen);
-  dir.write_lines("case_gri.dat", base_grid_lines());
+  dir.write_lines("case_gri.dat", quad_grid_lines());
   if (!bcf.empty()) dir.write("case_bcf.dat", bcf);
   Channels ch(dir.path());
   ArrayExtents e{};

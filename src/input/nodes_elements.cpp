@@ -1,0 +1,367 @@
+// Node and element groups of the grid file, with the generation of skipped numbers and the
+// checks of the element data against the general data.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "input/card_io.hpp"
+#include "input/general_data_input.hpp"
+#include "input/grid_file.hpp"
+
+namespace porvane::input {
+namespace {
+
+// A message of one or more free-format lines to the listing and to the mesh export, then stop.
+[[noreturn]] void stop_both(Channels& ch, const RunData& rd, std::initializer_list<std::string> lines) {
+  for (const auto& l : lines) ch.write_list(rd.units.genout_unit, {l});
+  for (const auto& l : lines) ch.write_list(rd.units.mesh_unit, {l});
+  ch.flush_all();
+  stop_run();
+}
+
+// The same, with records written as they are (no blank added).
+[[noreturn]] void stop_both_records(Channels& ch, const RunData& rd,
+                                    std::initializer_list<std::string_view> lines) {
+  for (auto l : lines) ch.write_line(rd.units.genout_unit, l);
+  for (auto l : lines) ch.write_line(rd.units.mesh_unit, l);
+  ch.flush_all();
+  stop_run();
+}
+
+std::string node_record_format(int ndim) {
+  return "(I5," + std::to_string(ndim) + "E10.4,6I3)";
+}
+
+}  // namespace
+
+int integration_points(int ndim, int ltype) {
+  if (ndim == 2) {
+    switch (ltype) {
+      case 2: case 5: case 7: case 9: return 4;
+      case 4: case 6: return 2;
+      case 12: return 3;
+      default: return 1;
+    }
+  }
+  if (ndim == 3) {
+    switch (ltype) {
+      case 2: return 2;
+      case 25: return 3;
+      case 26: return 6;
+      case 3: return 8;
+      case 33: return 4;
+      default: return 1;
+    }
+  }
+  return 1;
+}
+
+void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit, WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  fio::InputFile& in = ch.input(unit);
+  const int ndim = d.ndim;
+  auto coord = wa.coord_view(rd);
+  auto ifd = wa.ifdnode_view(rd);
+  auto iflux = wa.ifluxnode_view(rd);
+
+  // The new layout begins with the format line of the node cards and one line passed over.
+  fio::Format card_format = fio::Format::parse("(I5," + std::to_string(ndim) + "F10.0,6I3)");
+  if (grid.ifmt >= 2) {
+    std::string text, skip;
+    fio::read_fixed(in, "(A60)", {&text});
+    if (!in.next_record(skip)) in.fail("end of file after the node format line");
+    if (rd.readmode == 0) {
+      try {
+        card_format = fio::Format::parse(trim_right(text));
+      } catch (const fio::FormatError& e) {
+        stop_both(ch, rd, {" Node group: the format line is not a format: " + trim_right(text),
+                           std::string(" ") + e.what() + ", stop"});
+      }
+    }
+  }
+  const std::string mesh_format = node_record_format(ndim);
+
+  int last = 0;
+  while (last < d.numnp) {
+    const int expected = last + 1;
+    int m = 0;
+    double x[3] = {0, 0, 0};
+    int bc[6] = {0, 0, 0, 0, 0, 0};
+    std::span<double> xs(x, ndim);
+    std::span<int> bcs(bc, 6);
+    if (rd.readmode == 0) {
+      const fio::Target t[] = {&m, xs, bcs};
+      fio::read_fixed(in, card_format, t);
+    } else {
+      fio::read_free(in, {&m, xs, bcs});
+    }
+    if (m < expected) {
+      stop_both_records(ch, rd, {" Grid node reading error, stop"});
+    }
+    if (m > d.numnp)
+      stop_both(ch, rd, {" Node card " + std::to_string(m) + ": node number higher than numnp=" +
+                         std::to_string(d.numnp) + ", stop"});
+    if (expected == 1 && m > 1)
+      stop_both(ch, rd, {" Node card " + std::to_string(m) +
+                         ": the first node card must be node 1 (no node to generate from), stop"});
+    for (int k = 0; k < ndim; ++k) coord(k + 1, m, 1) = x[k];
+    for (int k = 0; k < 3; ++k) {
+      ifd(m, k + 1) = bc[k];
+      iflux(m, k + 1) = bc[3 + k];
+    }
+    // Nodes skipped by the card lie equally spaced on the line from the node before the gap.
+    if (m > expected) {
+      for (int k = 1; k <= ndim; ++k) {
+        const double delta = (coord(k, m, 1) - coord(k, expected - 1, 1)) / (m - expected + 1);
+        for (int j = expected; j < m; ++j) coord(k, j, 1) = coord(k, j - 1, 1) + delta;
+      }
+      for (int j = expected; j < m; ++j)
+        for (int k = 1; k <= 3; ++k) {
+          ifd(j, k) = ifd(expected - 1, k);
+          iflux(j, k) = iflux(expected - 1, k);
+        }
+    }
+    if (grid.iwrgrid == 1) {
+      for (int j = expected; j <= m; ++j) {
+        ch.write(rd.units.mesh_unit, mesh_format,
+                 {j, std::span<const double>(&coord(1, j, 1), ndim), ifd(j, 1), ifd(j, 2),
+                  ifd(j, 3), iflux(j, 1), iflux(j, 2), iflux(j, 3)});
+      }
+    }
+    last = m;
+  }
+}
+
+void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int unit,
+                   WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  const int ndim = d.ndim, mnnel = d.mnnel, out = rd.units.genout_unit;
+  fio::InputFile& in = ch.input(unit);
+  auto lnods = wa.lnods_view(rd);
+  auto& imatel = wa.imatel;
+  auto& ltype = wa.ltype;
+  auto& nnel = wa.nnel;
+  auto& nvalel = wa.nvalel;
+  const bool new_layout = grid.ifmt >= 2;
+
+  // New layout in fixed format: the element group begins, like the node group, with the
+  // format line of its cards and one line passed over.
+  fio::Format card_format = fio::Format::parse("(20I5)");
+  if (new_layout && rd.readmode == 0) {
+    std::string text, skip;
+    fio::read_fixed(in, "(A60)", {&text});
+    if (!in.next_record(skip)) in.fail("end of file after the element format line");
+    try {
+      card_format = fio::Format::parse(trim_right(text));
+    } catch (const fio::FormatError& e) {
+      stop_both(ch, rd, {" Element group: the format line is not a format: " + trim_right(text),
+                         std::string(" ") + e.what() + ", stop"});
+    }
+  }
+
+  bool has_46 = false, has_2579 = false, has_12 = false;
+  bool has_3d3 = false, has_3d2 = false, has_3d25 = false, has_3d26 = false;
+  std::vector<int> nodes(std::max(mnnel, 1));
+  int m = 0, mat = 0, type = 0;
+  int last = 0;
+  const std::string mesh_format = "(20I5)";
+  auto write_mesh_element = [&](int e) {
+    if (grid.iwrgrid != 1) return;
+    ch.write(rd.units.mesh_unit, mesh_format,
+             {e, imatel[e - 1], ltype[e - 1], std::span<const int>(&lnods(1, e), mnnel)});
+  };
+  auto card = [&](int e) { return " Element card " + std::to_string(e) + ": "; };
+
+  while (last < d.numel) {
+    const int expected = last + 1;
+    std::fill(nodes.begin(), nodes.end(), 0);
+    int count_read = 0;  // node numbers of the card (new layout)
+    std::span<int> all_nodes(nodes.data(), mnnel);
+    if (!new_layout) {
+      if (rd.readmode == 0) {
+        const fio::Target t[] = {&m, &mat, &type, all_nodes};
+        fio::read_fixed(in, card_format, t);
+      } else {
+        // Tolerant: what the card does not hold keeps its former value; a card missing
+        // altogether leaves the element number as it was, which fails the number test.
+        fio::read_free_tolerant(in, {&m, &mat, &type, all_nodes});
+      }
+    } else {
+      // The card's type decides how many node numbers it carries: read the first three
+      // fields, then the card again with its node numbers.
+      const int before = in.record_number();
+      if (rd.readmode == 0) {
+        const fio::Target t[] = {&m, &mat, &type};
+        fio::read_fixed(in, card_format, t);
+      } else {
+        fio::read_free(in, {&m, &mat, &type});
+      }
+      const int n = element_node_count(ndim, type);
+      if (n == 0)
+        stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) +
+                           " is not an element type of ndim=" + std::to_string(ndim) + ", stop"});
+      if (n > mnnel)
+        stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
+                           std::to_string(n) + " nodes, more than mnnel=" +
+                           std::to_string(mnnel) + ", stop"});
+      std::span<int> own(nodes.data(), n);
+      if (in.record_number() == before + 1) {
+        in.unread_record();
+        if (rd.readmode == 0) {
+          const fio::Target t[] = {&m, &mat, &type, own};
+          fio::read_fixed(in, card_format, t);
+        } else {
+          fio::read_free(in, {&m, &mat, &type, own});
+        }
+      } else {
+        fio::read_free(in, {own});
+      }
+      count_read = n;
+    }
+    // Numbers outside the arrays, and a gap before the first card, are refused.
+    if (m >= 1 && m > d.numel)
+      stop_both(ch, rd, {card(m) + "element number higher than numel=" +
+                         std::to_string(d.numel) + ", stop"});
+    if (expected == 1 && m > 1)
+      stop_both(ch, rd, {card(m) + "the first element card must be element 1 " +
+                         "(no element to generate from), stop"});
+    if (m < 1) stop_both_records(ch, rd, {" Grid element reading error, stop"});
+
+    if (mat > d.nummat) {
+      const int units[] = {out, rd.units.mesh_unit};
+      for (int u : units) ch.write_list(u, {" Element material higher than nummat. stop"});
+      for (int u : units) {
+        ch.write_list(u, {" You are probably using the old format for  "});
+        ch.write_list(u, {" conectivities. "});
+        ch.write_list(u, {" If you do not want to change it "});
+        ch.write_list(u, {" you can use ifmt=1 (see Card 1, ??_gri.dat)"});
+        ch.write_list(u, {" In any case ANISOTPER and VOLELM  "});
+        ch.write_list(u, {" will be read in the CardGroup 6."});
+      }
+      ch.flush_all();
+      stop_run();
+    }
+    if (m > 1 && last >= 1) {
+      if (mat == 0) mat = imatel[expected - 2];
+      if (type == 0) type = ltype[expected - 2];
+    }
+    if (mat < 1)
+      stop_both(ch, rd, {card(m) + "material " + std::to_string(mat) +
+                         " is not between 1 and nummat=" + std::to_string(d.nummat) + ", stop"});
+    const int nodes_of_type = element_node_count(ndim, type);
+    if (nodes_of_type == 0)
+      stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) +
+                         " is not an element type of ndim=" + std::to_string(ndim) + ", stop"});
+    if (nodes_of_type > mnnel)
+      stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
+                         std::to_string(nodes_of_type) + " nodes, more than mnnel=" +
+                         std::to_string(mnnel) + ", stop"});
+    (void)count_read;
+    for (int k = 0; k < mnnel; ++k)
+      if (nodes[k] < 0 || nodes[k] > d.numnp)
+        stop_both(ch, rd, {card(m) + "node number " + std::to_string(nodes[k]) +
+                           " is not between 1 and numnp=" + std::to_string(d.numnp) + ", stop"});
+
+    // Store the card into element m.
+    imatel[m - 1] = mat;
+    ltype[m - 1] = type;
+    for (int k = 1; k <= mnnel; ++k) lnods(k, m) = nodes[k - 1];
+    nnel[m - 1] = nodes_of_type;
+    nvalel[m - 1] = ndim == 1 ? 1 : integration_points(ndim, type);
+    if (ndim == 2 && type == 1 && mnnel >= 3 && lnods(3, m) == 0) lnods(3, m) = lnods(2, m);
+    if (ndim == 3 && type == 1 && mnnel >= 4 && lnods(4, m) == 0) lnods(4, m) = lnods(3, m);
+    if (ndim == 2) {
+      if (type == 4 || type == 6) has_46 = true;
+      if (type == 2 || type == 5 || type == 7 || type == 9 || type == 16) has_2579 = true;
+      if (type == 12) has_12 = true;
+    } else if (ndim == 3) {
+      if (type == 3) has_3d3 = true;
+      if (type == 2) has_3d2 = true;
+      if (type == 25) has_3d25 = true;
+      if (type == 26) has_3d26 = true;
+    }
+
+    // Elements skipped by the card repeat the element before them, node numbers raised by one.
+    if (m > expected) {
+      for (int j = expected; j < m; ++j) {
+        imatel[j - 1] = imatel[j - 2];
+        ltype[j - 1] = ltype[j - 2];
+        nnel[j - 1] = nnel[j - 2];
+        nvalel[j - 1] = nvalel[j - 2];
+        for (int k = 1; k <= nnel[j - 1]; ++k) {
+          lnods(k, j) = lnods(k, j - 1) + 1;
+          if (lnods(k, j) > d.numnp)
+            stop_both(ch, rd, {" Element " + std::to_string(j) + " generated before element card " +
+                               std::to_string(m) + ": node number " + std::to_string(lnods(k, j)) +
+                               " higher than numnp=" + std::to_string(d.numnp) + ", stop"});
+        }
+        write_mesh_element(j);
+      }
+    }
+    if (m < expected) stop_both_records(ch, rd, {" Grid element reading error, stop"});
+    // The joint element of the plane lists its nodes 3 and 4 the other way round.
+    if (ndim == 2 && type == 7 && mnnel >= 4) std::swap(lnods(3, m), lnods(4, m));
+    write_mesh_element(m);
+    last = m;
+  }
+
+  // Integration points needed by the element types against mnval.
+  const int mnval = d.mnval;
+  auto fail = [&](std::initializer_list<std::string_view> lines) { stop_both_records(ch, rd, lines); };
+  if (has_46 && !has_2579 && mnval < 2)
+    fail({" Error: mnval not sufficient for ltype=4,6", " mnval must be at least 2 for ltype=4 or 6",
+          " execution stops"});
+  if (has_2579 && mnval < 4)
+    fail({" Error: mnval not sufficient for ltype=2,5 or 7",
+          " mnval must be at least 4 for ltype=2,5 or 7", " execution stops"});
+  if (has_12 && mnval < 3)
+    fail({" Error: mnval not sufficient for ltype=12", " mnval must be at least 3 for ltype=12     ",
+          " execution stops"});
+  if (has_3d3 && mnval < 8)
+    fail({" Error: mnval not sufficient for ltype=3", " mnval must at least 8 for ltype=3         ",
+          " execution stops"});
+  if ((has_3d2 && mnval < 2) || (has_3d25 && mnval < 3) || (has_3d26 && mnval < 6))
+    fail({" Error: mnval not sufficient for ltype=2,25 or 26", " mnval must be equal 2 for ltype=2 ",
+          " mnval must be equal 3 for ltype=25", " mnval must be equal 6 for ltype=26",
+          " execution stops"});
+
+  // Band width of the band solver.
+  if (d.isolve != 5) {
+    if (rd.info.theta > 1e-15 || rd.ts.epsilon > 1e-15 || rd.opts.ioptdispl == 1) {
+      check_mxdifn(ch, rd, wa);
+    } else {
+      ch.write_line(out, " Quasi-explicit scheme is used mxdifn should be equal to 0  ");
+      ch.write_line(out, "");
+      const long long b = d.ndf > 0 ? (d.mbndg - d.ndf + 1) / d.ndf : 0;
+      if ((b + 1) / 2 != 1) {
+        ch.flush_all();
+        stop_run();
+      }
+    }
+  }
+}
+
+void check_mxdifn(Channels& ch, const RunData& rd, const WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  auto lnods = view<2>(wa.lnods, d.mnnel, d.numel);
+  int diff = 0;
+  for (int e = 1; e <= d.numel; ++e) {
+    const int n = wa.nnel[e - 1];
+    for (int j = 1; j <= n; ++j)
+      for (int k = j + 1; k <= n; ++k) diff = std::max(diff, std::abs(lnods(j, e) - lnods(k, e)));
+  }
+  const long long b = d.ndf > 0 ? (d.mbndg - d.ndf + 1) / d.ndf : 0;
+  const long long h = (b + 1) / 2 - 1;
+  if (diff != h) {
+    ch.write(rd.units.genout_unit,
+             "(/' mxdifn=',I5,' is not correct. '/' mxdifn=',I5,' should be used'/"
+             "' Execution stops '/)",
+             {h, diff});
+    ch.flush_all();
+    stop_run();
+  }
+}
+
+}  // namespace porvane::input

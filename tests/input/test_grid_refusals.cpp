@@ -1,0 +1,220 @@
+// Grid input that the reader refuses: every case stops the run with its message (in the
+// listing, or where the message goes) and a non-zero exit status.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/fatal.hpp"
+#include "grid_fixture.hpp"
+
+namespace porvane::input {
+namespace {
+
+using testing::GridFixture;
+
+// The groups of a fixed-format grid file for the 3x1 strip of quadrilaterals.
+struct Groups {
+  std::string header = "    0    0\n";
+  std::string nodes =
+      "    1       0.0       0.0  1  1  0  1  0  0\n"
+      "    4       3.0       0.0  1  1  0  1  0  0\n"
+      "    5       0.0       1.0  0  1  0  2  0  0\n"
+      "    8       3.0       1.0  0  1  0  2  0  0\n";
+  std::string elements =
+      "    1    1    2    1    2    6    5\n"
+      "    3    0    0    3    4    8    7\n";
+  std::string initial = "    1            0.1\n    8            0.8\n";
+  std::string stresses;  // with displacements only
+  std::string data = "    1            0.3\n    3            0.3\n";
+  std::string selections =
+      "    0    0    0    0    0    0    0    0    0    0    0    0\n"
+      "\n"
+      "    0    0\n"
+      "    0    0\n"
+      "    0    0    0    0    0    0    0    0    0    0    0    0\n"
+      "\n";
+  std::string text() const {
+    return header + nodes + elements + initial + stresses + data + selections;
+  }
+};
+
+struct Refusal {
+  const char* name;
+  std::function<void(Groups&, GridFixture&)> change;
+  const char* message;   // a line (or part of one) of the message
+  bool in_mesh = false;  // the message goes to <root>msh.dat instead of the listing
+};
+
+const char* stress_cards =
+    "    1            0.0            0.0            0.0            0.0            0.0"
+    "            0.0            0.0            0.0\n";
+
+std::vector<Refusal> refusals() {
+  return {
+      {"node_above_numnp", [](Groups& g, GridFixture&) { g.nodes.replace(g.nodes.find("    8"), 5, "    9"); },
+       "Node card 9: node number higher than numnp=8, stop"},
+      {"first_node_above_1", [](Groups& g, GridFixture&) { g.nodes.replace(0, 5, "    2"); },
+       "Node card 2: the first node card must be node 1"},
+      {"node_not_increasing",
+       [](Groups& g, GridFixture&) { g.nodes.replace(g.nodes.find("    5"), 5, "    4"); },
+       "Grid node reading error, stop", true},
+      {"element_above_numel",
+       [](Groups& g, GridFixture&) { g.elements.replace(g.elements.find("    3    0"), 5, "    4"); },
+       "Element card 4: element number higher than numel=3, stop"},
+      {"first_element_above_1",
+       [](Groups& g, GridFixture&) { g.elements.replace(0, 5, "    2"); },
+       "Element card 2: the first element card must be element 1"},
+      {"element_not_increasing",
+       [](Groups& g, GridFixture&) {
+         g.elements += "    1    1    2    1    2    6    5\n";
+         g.elements.replace(g.elements.find("    3    0"), 5, "    2");
+       },
+       "Grid element reading error, stop", true},
+      {"material_above_nummat",
+       [](Groups& g, GridFixture&) { g.elements.replace(5, 5, "    2"); },
+       "Element material higher than nummat. stop", true},
+      {"material_zero_on_first",
+       [](Groups& g, GridFixture&) { g.elements.replace(5, 5, "    0"); },
+       "Element card 1: material 0 is not between 1 and nummat=1, stop"},
+      {"type_zero_on_first",
+       [](Groups& g, GridFixture&) { g.elements.replace(10, 5, "    0"); },
+       "Element card 1: element type 0 is not an element type of ndim=2, stop"},
+      {"type_unknown", [](Groups& g, GridFixture&) { g.elements.replace(10, 5, "   13"); },
+       "Element card 1: element type 13 is not an element type of ndim=2, stop"},
+      {"type_above_mnnel", [](Groups& g, GridFixture&) { g.elements.replace(10, 5, "   12"); },
+       "Element card 1: element type 12 has 6 nodes, more than mnnel=4, stop"},
+      {"element_node_above_numnp",
+       [](Groups& g, GridFixture&) { g.elements.replace(30, 5, "    9"); },
+       "Element card 1: node number 9 is not between 1 and numnp=8, stop"},
+      {"mnval_too_small", [](Groups&, GridFixture& f) { f.rd.dims.mnval = 3; },
+       "mnval must be at least 4 for ltype=2,5 or 7"},
+      {"mxdifn_wrong",
+       [](Groups&, GridFixture& f) {
+         f.rd.dims.isolve = 3;
+         f.rd.info.theta = 1;
+         f.rd.dims.mbndg = 9;  // ndf (mbandt + 1) - 1 with ndf = 1, mbandt = 2 mxdifn + 1, mxdifn = 4
+       },
+       "\n mxdifn=    4 is not correct. \n mxdifn=    5 should be used\n Execution stops \n\n"},
+      {"initial_first_above_1",
+       [](Groups& g, GridFixture&) { g.initial = "    2            0.1\n    8            0.8\n"; },
+       "Initial condition card 2: the first card must be node 1"},
+      {"initial_above_numnp",
+       [](Groups& g, GridFixture&) { g.initial = "    1            0.1\n    9            0.8\n"; },
+       "Initial condition card 9: node number higher than numnp=8, stop"},
+      {"initial_not_increasing",
+       [](Groups& g, GridFixture&) { g.initial = "    1            0.1\n    1            0.8\n"; },
+       " Initial condition reading error, stop\n I have read:    1 and I was expecting:    2",
+       true},
+      {"initial_free_end_of_file",
+       [](Groups& g, GridFixture& f) {
+         f.rd.readmode = 1;
+         g.header = "0 0\n";
+         g.nodes = "1 0 0 1 1 0 1 0 0\n4 3 0 1 1 0 1 0 0\n5 0 1 0 1 0 2 0 0\n8 3 1 0 1 0 2 0 0\n";
+         g.elements = "1 1 2 1 2 6 5\n3 0 0 3 4 8 7\n";
+         g.initial = "1 0.1\n";
+         g.data = g.selections = "";
+       },
+       "Initial conditions: no card for node 2 (end of file or unreadable record), stop"},
+      {"stress_point_card_first",
+       [](Groups& g, GridFixture& f) {
+         f.with_displacements();
+         g.stresses = std::string("    0") + (stress_cards + 5);
+       },
+       "Initial stresses: a point card (element number 0) stands before any element card, stop"},
+      {"stress_too_many_point_cards",
+       [](Groups& g, GridFixture& f) {
+         f.with_displacements();
+         const std::string point = std::string("    0") + (stress_cards + 5);
+         g.stresses = stress_cards + point + point + point + point;
+       },
+       "Initial stresses: more than mnval-1=3 point cards after the card of element 1, stop"},
+      {"stress_not_increasing",
+       [](Groups& g, GridFixture& f) {
+         f.with_displacements();
+         g.stresses = std::string(stress_cards) + stress_cards;
+       },
+       "Initial stress card 1: element numbers must increase (expected 2 or higher), stop"},
+      {"element_data_free_end_of_file",
+       [](Groups& g, GridFixture& f) {
+         f.rd.readmode = 1;
+         g.header = "0 0\n";
+         g.nodes = "1 0 0 1 1 0 1 0 0\n4 3 0 1 1 0 1 0 0\n5 0 1 0 1 0 2 0 0\n8 3 1 0 1 0 2 0 0\n";
+         g.elements = "1 1 2 1 2 6 5\n3 0 0 3 4 8 7\n";
+         g.initial = "1 0.1\n8 0.8\n";
+         g.data = "1 0.3 /\n2 0.3 /\n";
+         g.selections = "";
+       },
+       "CardGroup 6 (element data): no card for element 3 (end of file or unreadable record)"},
+      {"element_data_not_increasing",
+       [](Groups& g, GridFixture&) { g.data = "    1            0.3\n    1            0.3\n"; },
+       "CardGroup 6 (element data), card 1: element numbers must increase (expected 2 or higher)"},
+      {"porosity_zero_in_flow",
+       [](Groups& g, GridFixture&) { g.data = "    1            0.3\n    3            0.0\n"; },
+       "  Porosity cannot be = 0.0 for    \n  fluid flow problems, stop.      \n"
+       "  Use values greater than 1.e-25  "},
+      {"ifmt_out_of_range", [](Groups& g, GridFixture&) { g.header = "    0    5\n"; },
+       "Grid file, Card 1: ifmt=5 is not 0, 1, 2 or 3, stop"},
+      {"part_file_name_empty",
+       [](Groups& g, GridFixture&) { g.header = "    0    1\n nodes.txt\n"; },
+       "Grid file: the name of part file 1 is empty"},
+      {"node_format_not_a_format",
+       [](Groups& g, GridFixture&) {
+         // New layout: the element group (with its format line) comes first.
+         g.header = "    0    2\n";
+         std::string elements = g.elements;
+         const std::string nodes = g.nodes;
+         elements.replace(elements.find("    3    0    0"), 15, "    3    0    2");
+         g.nodes = "(20I5)\nskipped\n" + elements;
+         g.elements = "(I5,2Q10.0,6I3)\nskipped\n" + nodes;
+       },
+       "Node group: the format line is not a format: (I5,2Q10.0,6I3)"},
+      {"noutot_above_100",
+       [](Groups& g, GridFixture&) { g.selections.replace(0, 5, "  101"); },
+       "noutot=101 is above 100, stop"},
+      {"lout_above_100",
+       [](Groups& g, GridFixture&) {
+         const auto at = g.selections.rfind("    0    0    0    0    0    0    0    0    0    0    0    0");
+         g.selections.replace(at, 5, "  150");
+       },
+       "lout=150 is above 100, stop"},
+      {"joint_without_width",
+       [](Groups& g, GridFixture&) { g.elements.replace(10, 5, "    7"); },
+       "Element 1 of type 7 would have a zero width:"},
+      {"joint_nodes_coincide",
+       [](Groups& g, GridFixture&) {
+         g.elements.replace(10, 5, "    7");
+         g.elements.replace(20, 5, "    1");  // nodes 1 1 6 5
+       },
+       "Element 1 of type 7: its first two nodes 1 and 1 lie at the same position"},
+      {"het_file_too_long",
+       [](Groups& g, GridFixture& f) {
+         // Porosity 0.3 and, in the tenth field, the heterogeneity flag 2.
+         g.data = "    1            0.3" + std::string(8 * 15, ' ') + "            2.0\n" +
+                  "    3            0.3\n";
+         f.file("het.dat", "101\n");
+       },
+       "het.dat holds 101 zone records, more than 100, stop"},
+  };
+}
+
+TEST(GridRefusals, EveryRefusalStopsWithItsMessage) {
+  for (const Refusal& r : refusals()) {
+    SCOPED_TRACE(r.name);
+    GridFixture f(std::string("refuse_") + r.name);
+    Groups g;
+    r.change(g, f);
+    f.open(g.text());
+    int status = 0;
+    try {
+      f.read();
+    } catch (const RunStop& stop) {
+      status = stop.status();
+    }
+    EXPECT_NE(status, 0) << "the run was not stopped";
+    const std::string text = r.in_mesh ? f.mesh() : f.listing();
+    EXPECT_NE(text.find(r.message), std::string::npos) << "message not found in:\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace porvane::input
