@@ -46,60 +46,92 @@ Hoop stiffness_hoop(const ElementDims& d, int ltype) {
   }
 }
 
-// K = w B^T (D B) with the stored matrix; insym = 0 mirrors the upper triangle.
-void stiffness_stored(const ElementDims& d, int n, FView<const double, 2> dmat,
-                      FView<const double, 2> b, double w, FView<double, 2> K, int insym) {
-  const int nb = d.nbrows, nc = d.ndim * n;
-  std::array<double, 6 * 30> db;  // D B, (nb, nc) by columns
-  for (int beta = 1; beta <= nc; ++beta)
-    for (int p = 1; p <= nb; ++p) {
+// K = w B^T (D B) with the stored matrix of NB rows; insym = 0 mirrors the upper triangle.
+// B is copied by rows into local fixed-size storage, so that each column of K is a sum of NB
+// contiguous rows.
+template <int NB>
+void stiffness_stored(int nc, FView<const double, 2> dmat, FView<const double, 2> b, double w,
+                      FView<double, 2> K, int insym) {
+  constexpr int max_cols = 30;
+  alignas(32) double bt[NB][max_cols];  // B by rows
+  double dl[NB][NB];
+  for (int q = 0; q < NB; ++q)
+    for (int p = 0; p < NB; ++p) dl[p][q] = dmat(p + 1, q + 1);
+  for (int c = 0; c < nc; ++c)
+    for (int p = 0; p < NB; ++p) bt[p][c] = b(p + 1, c + 1);
+  for (int beta = 0; beta < nc; ++beta) {
+    // (D B)(:, beta), times w.
+    double db[NB];
+    for (int p = 0; p < NB; ++p) {
       double s = 0.0;
-      for (int q = 1; q <= nb; ++q) s += dmat(p, q) * b(q, beta);
-      db[(beta - 1) * nb + (p - 1)] = s;
+      for (int q = 0; q < NB; ++q) s += dl[p][q] * bt[q][beta];
+      db[p] = w * s;
     }
-  for (int beta = 1; beta <= nc; ++beta) {
-    const double* dbc = &db[(beta - 1) * nb];
-    for (int alpha = 1; alpha <= (insym != 0 ? nc : beta); ++alpha) {
-      double s = 0.0;
-      for (int p = 1; p <= nb; ++p) s += b(p, alpha) * dbc[p - 1];
-      K(alpha, beta) = w * s;
+    alignas(32) double kcol[max_cols] = {};
+    const int rows = insym != 0 ? nc : beta + 1;
+    for (int p = 0; p < NB; ++p) {
+      const double f = db[p];
+      if (f == 0.0) continue;
+      for (int alpha = 0; alpha < rows; ++alpha) kcol[alpha] += bt[p][alpha] * f;
     }
+    double* kc = &K(1, beta + 1);
+    for (int alpha = 0; alpha < rows; ++alpha) kc[alpha] = kcol[alpha];
   }
   if (insym == 0)
     for (int beta = 1; beta <= nc; ++beta)
       for (int alpha = beta + 1; alpha <= nc; ++alpha) K(alpha, beta) = K(beta, alpha);
 }
 
-// Gradient-product form: off-diagonal blocks from the stored products, diagonal blocks from
-// the zero row sums, then the hoop terms.
-void stiffness_products(const ElementDims& d, int n, int ltype, FView<const double, 2> dmat,
-                        FView<const double, 2> gp, FView<const double, 1> col, double w,
-                        FView<double, 2> K) {
-  const int nd = d.ndim;
-  const int nc = nd * n;
+// Off-diagonal blocks K_ij = B_i^T D B_j from the stored products G_ij, then the diagonal
+// blocks from the zero row sums.  The entries of D that meet the plain columns are gathered
+// once: E[a][b][c][e] = D(row of (a, c), row of (b, e)).
+template <int ND>
+void product_blocks(int n, FView<const double, 2> dmat, FView<const double, 2> gp,
+                    FView<double, 2> K) {
+  double E[ND][ND][ND][ND];
+  for (int a = 0; a < ND; ++a)
+    for (int b = 0; b < ND; ++b)
+      for (int c = 0; c < ND; ++c)
+        for (int e = 0; e < ND; ++e)
+          E[a][b][c][e] = dmat(stress_row(ND, a + 1, c + 1), stress_row(ND, b + 1, e + 1));
+  const int nc = ND * n;
   for (int b = 1; b <= nc; ++b)
     for (int a = 1; a <= nc; ++a) K(a, b) = 0.0;
   for (int i = 1; i <= n; ++i)
     for (int j = i + 1; j <= n; ++j) {
       const int s = pair_slot(i, j, n);
-      for (int a = 1; a <= nd; ++a)
-        for (int b = 1; b <= nd; ++b) {
+      double g[ND][ND];
+      for (int c = 0; c < ND; ++c)
+        for (int e = 0; e < ND; ++e) g[c][e] = gp(c * ND + e + 1, s);
+      for (int a = 0; a < ND; ++a)
+        for (int b = 0; b < ND; ++b) {
           double k = 0.0;
-          for (int c = 1; c <= nd; ++c)
-            for (int e = 1; e <= nd; ++e)
-              k += gp((c - 1) * nd + e, s) * dmat(stress_row(nd, a, c), stress_row(nd, b, e));
-          K((i - 1) * nd + a, (j - 1) * nd + b) = k;
-          K((j - 1) * nd + b, (i - 1) * nd + a) = k;
+          for (int c = 0; c < ND; ++c)
+            for (int e = 0; e < ND; ++e) k += g[c][e] * E[a][b][c][e];
+          K((i - 1) * ND + a + 1, (j - 1) * ND + b + 1) = k;
+          K((j - 1) * ND + b + 1, (i - 1) * ND + a + 1) = k;
         }
     }
-  for (int i = 1; i <= n; ++i)
-    for (int a = 1; a <= nd; ++a)
-      for (int b = 1; b <= nd; ++b) {
-        double s = 0.0;
-        for (int j = 1; j <= n; ++j)
-          if (j != i) s += K((i - 1) * nd + a, (j - 1) * nd + b);
-        K((i - 1) * nd + a, (i - 1) * nd + b) = -s;
-      }
+  for (int i = 1; i <= n; ++i) {
+    double s[ND][ND] = {};
+    for (int j = 1; j <= n; ++j) {
+      if (j == i) continue;
+      for (int b = 0; b < ND; ++b)
+        for (int a = 0; a < ND; ++a) s[a][b] += K((i - 1) * ND + a + 1, (j - 1) * ND + b + 1);
+    }
+    for (int b = 0; b < ND; ++b)
+      for (int a = 0; a < ND; ++a) K((i - 1) * ND + a + 1, (i - 1) * ND + b + 1) = -s[a][b];
+  }
+}
+
+// Gradient-product form: the blocks above, then the hoop terms.
+void stiffness_products(const ElementDims& d, int n, int ltype, FView<const double, 2> dmat,
+                        FView<const double, 2> gp, FView<const double, 1> col, double w,
+                        FView<double, 2> K) {
+  const int nd = d.ndim;
+  if (nd == 1) product_blocks<1>(n, dmat, gp, K);
+  else if (nd == 2) product_blocks<2>(n, dmat, gp, K);
+  else product_blocks<3>(n, dmat, gp, K);
 
   const Hoop hp = stiffness_hoop(d, ltype);
   if (!hp.on) return;
@@ -203,7 +235,10 @@ void stiffness_matrix(const ElementDims& d, int n, int ltype, FView<const double
   if (d.ndim == 2 && ltype == 16) {
     stiffness_joint(dmat, b_point, column, K);
   } else if (stored_b_stiffness(d.ndim, ltype)) {
-    stiffness_stored(d, n, dmat, b_point, w, K, insym);
+    if (d.nbrows == 4)
+      stiffness_stored<4>(d.ndim * n, dmat, b_point, w, K, insym);
+    else
+      stiffness_stored<6>(d.ndim * n, dmat, b_point, w, K, insym);
   } else {
     // Every 1-D element is the two-node bar.
     stiffness_products(d, d.ndim == 1 ? 2 : n, ltype, dmat, gp_block, column, w, K);

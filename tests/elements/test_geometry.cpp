@@ -152,7 +152,9 @@ TEST_P(GeometryByType, MeasureGradientSumsAndLinearField) {
         df += g((k - 1) * gc.ndim + a, j, 1) * field(m.node(k, 1));
       }
       EXPECT_NEAR(sum, 0.0, 1e-9) << "point " << j << " component " << a;
-      if (gc.linear_exact) EXPECT_NEAR(df, grad[a - 1], 1e-8) << "point " << j << " component " << a;
+      if (gc.linear_exact) {
+        EXPECT_NEAR(df, grad[a - 1], 1e-8) << "point " << j << " component " << a;
+      }
     }
     // Shape-function values, where stored, sum to one.
     if (npts > 1 && j <= npts) {
@@ -323,4 +325,13 @@ TEST(Geometry, RecomputationIsIdempotent) {
   EXPECT_EQ(m.lnods, l1);
   EXPECT_DOUBLE_EQ(m.v()(1, 3), 0.001 * 2);
   EXPECT_DOUBLE_EQ(m.v()(1, 4), 3.0 * std::hypot(2, 1));
+}
+
+// An axisymmetric quadrilateral with two nodes on the axis keeps positive point volumes.
+TEST(Geometry, AxisymmetricQuadrilateralTouchingTheAxis) {
+  Mesh m = one_element(2, 1, 2, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}, 4);
+  Channels ch(scratch_dir().string());
+  m.geometry(ch);
+  for (int j = 1; j <= 4; ++j) EXPECT_GT(m.v()(j, 1), 0.0);
+  EXPECT_NEAR(m.vol(1, 4), 2 * std::numbers::pi * 0.5, 1e-12);
 }

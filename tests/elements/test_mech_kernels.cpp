@@ -544,3 +544,50 @@ TEST(StrainsAllPoints, TranslationShearAndUnusedSlots) {
   for (int pt = 2; pt <= 4; ++pt)
     for (int c = 1; c <= 6; ++c) EXPECT_EQ(ev(c, pt, 2), 0.0);
 }
+
+// ltype 7 and segments get no hoop terms in the stiffness; types without a rule leave the
+// coupling matrix and the internal force as they were; the triangle shares the divergence
+// equally among its pressure nodes.
+TEST(MechanicsRules, HoopFreeTypesAndUntouchedOutputs) {
+  const auto D = elastic_matrix();
+  Patch quad7{2, {{2, 1}, {5, 1}, {2, 2}, {5, 2}}, {{7, {1, 2, 3, 4}}}, {}};
+  Patch seg{2, {{2, 1}, {5, 3}}, {{8, {1, 2}}}, {}};
+  for (const Patch& p : {quad7, seg}) {
+    // The same products and column, read once as axisymmetric and once as plane.
+    KernelMesh axi(p, 1);
+    ElementDims plane = axi.d;
+    plane.iaxisym = 0;
+    const int n = axi.n(1), nc = 2 * n;
+    std::vector<double> K0(nc * nc), K1(nc * nc);
+    axi.prepare(1);
+    for (int pt = 1; pt <= axi.npts(1); ++pt) {
+      stiffness_matrix(plane, n, axi.ltype[0], FView<const double, 2>(D.data(), 6, 6),
+                       gradprod_block(FView<const double, 3>(axi.gp()), pt),
+                       bmat_point(FView<const double, 3>(axi.bm()), pt), gradn_column(axi.ge(1), pt),
+                       1.0, FView<double, 2>(K0.data(), nc, nc), 0);
+      stiffness_matrix(axi.d, n, axi.ltype[0], FView<const double, 2>(D.data(), 6, 6),
+                       gradprod_block(FView<const double, 3>(axi.gp()), pt),
+                       bmat_point(FView<const double, 3>(axi.bm()), pt), gradn_column(axi.ge(1), pt),
+                       1.0, FView<double, 2>(K1.data(), nc, nc), 0);
+      for (int k = 0; k < nc * nc; ++k) EXPECT_NEAR(K0[k], K1[k], 1e-14);
+    }
+  }
+  // Untouched outputs.
+  std::vector<double> col(40, 0.5), b(6 * 30, 0.5), v(6, 1.0), C(30 * 10, 4.0), F(30, 4.0);
+  const ElementDims d3 = make_element_dims(3, 0, 6, 1, 6, 2, 1);
+  coupling_matrix(d3, 6, 99, FView<const double, 1>(v.data(), 6), FView<const double, 1>(col.data(), 40),
+                  FView<const double, 2>(b.data(), 6, 18), 1.0, FView<double, 2>(C.data(), 18, 6));
+  internal_force_vector(d3, 6, 99, FView<const double, 1>(v.data(), 6), FView<const double, 1>(col.data(), 40),
+                        FView<const double, 2>(b.data(), 6, 18), 1.0, FView<double, 1>(F.data(), 18));
+  for (double c : C) EXPECT_EQ(c, 4.0);
+  for (double f : F) EXPECT_EQ(f, 4.0);
+  // Triangle, v = (1, 1, 1, 0, 0, 0): C(alpha, j) = w/3 dN_i/dx_a.
+  KernelMesh t(Patch{2, {{0.1, 0.2}, {2.3, 0.4}, {0.7, 1.9}}, {{1, {1, 2, 3}}}, {}});
+  t.prepare(1);
+  std::vector<double> vv = {1, 1, 1, 0, 0, 0}, Ct(18);
+  auto gc = gradn_column(t.ge(1), 1);
+  coupling_matrix(t.d, 3, 1, FView<const double, 1>(vv.data(), 6), gc,
+                  bmat_point(FView<const double, 3>(t.bm()), 1), t.ve(1)(1), FView<double, 2>(Ct.data(), 6, 3));
+  for (int j = 0; j < 3; ++j)
+    for (int a = 0; a < 6; ++a) EXPECT_NEAR(Ct[j * 6 + a], t.ve(1)(1) / 3 * gc(a + 1), 1e-14);
+}
