@@ -140,9 +140,10 @@ const std::vector<StopCase>& stop_cases() {
        {"  Error: final time (timef) of the time card is not greater than",
         "  its initial time (timei), stop"},
        1},
+      // Nothing can be run: the run stops there.
       {"first time card ends the list",
        [](auto& g, auto&) { set(g, time_card_line, "      -1.0"); },
-       {"  Error, no parameters and b.c. read"}, 0},
+       {"  Error, no parameters and b.c. read"}, 1},
   };
   return cases;
 }
