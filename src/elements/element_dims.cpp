@@ -24,6 +24,24 @@ ElementDims make_element_dims(int ndim, int iaxisym, int numnp, int numel, int m
   return d;
 }
 
+ElementDims element_dims(const RunData& rd) {
+  const Dimensions& dm = rd.dims;
+  ElementDims d;
+  d.ndim = dm.ndim;
+  d.iaxisym = dm.iaxisym;
+  d.numnp = dm.numnp;
+  d.numel = dm.numel;
+  d.mnnel = dm.mnnel;
+  d.mnval = dm.mnval < 1 ? 1 : dm.mnval;
+  d.nummat = dm.nummat;
+  d.ngradn1 = dm.nshp;
+  d.ngradn2 = dm.nshpip;
+  d.npairs = dm.nnpair;
+  d.nbrows = dm.nstrel;
+  d.genout_unit = rd.units.genout_unit;
+  return d;
+}
+
 int element_nodes(int ndim, int ltype) {
   if (ndim == 1) return 2;
   if (ndim == 2) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "base/fview.hpp"
+#include "base/general_data.hpp"
 
 namespace porvane {
 
@@ -50,6 +51,10 @@ struct ElementDims {
 // The extents as the general-data reader derives them (a value of 0 for mnval is taken as 1).
 ElementDims make_element_dims(int ndim, int iaxisym, int numnp, int numel, int mnnel, int mnval,
                               int nummat, int genout_unit = 111);
+
+// The same from the general data of the run (nshp, nshpip, nnpair and nstrel are the names
+// the general-data reader gives ngradn1, ngradn2, npairs and nbrows).
+ElementDims element_dims(const RunData& rd);
 
 // Nodes and integration points of an element type; 0 nodes and 1 point for a type that the
 // dimension does not know.  Every 1-D element is a two-node bar with one point.

@@ -118,8 +118,10 @@ void strains_all_points(const ElementDims& d, Channels& ch, int ndf, FView<const
   std::fill_n(eps.data(), eps.size(), 0.0);
   FView<double, 3> bmat(scratch.bmat.data(), d.nbrows, d.ndim * d.mnnel, d.mnval);
   FView<double, 1> ue(scratch.ue.data(), d.ndim * d.mnnel);
-  for (int e = 1; e <= d.numel; ++e) {
-    const int n = nnel(e), lt = ltype(e), npts = nvalel(e);
+  // Only elements that have a slot in the strain array (all of them when nelstr = numel).
+  const int nel = static_cast<int>(std::min<idx_t>(d.numel, eps.extent(3)));
+  for (int e = 1; e <= nel; ++e) {
+    const int n = nnel(e), lt = ltype(e), npts = std::min<int>(nvalel(e), eps.extent(2));
     for (int k = 1; k <= n; ++k) {
       const int g = lnods(k, e);
       for (int a = 1; a <= d.ndim; ++a) ue((k - 1) * d.ndim + a) = u((g - 1) * ndf + a);

@@ -32,9 +32,6 @@ void read_grid(Channels& ch, const RunData& rd, WorkArrays& wa, GridState& grid,
 
 // ---- nodes and elements ------------------------------------------------------------------
 
-// Integration points of an element type (1 for a type without an entry, 1 in one dimension).
-int integration_points(int ndim, int ltype);
-
 // Node group from channel unit: coord (first set), ifdnode, ifluxnode.
 void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit, WorkArrays& wa);
 // Element group from channel unit: lnods, imatel, ltype, nnel, nvalel; then the checks of the

@@ -155,7 +155,8 @@ void het_porosity(Channels& ch, const RunData& rd, WorkArrays& wa, HetState& sta
   const HetFile het = read_het_file(ch, out);
   if (!het.found) return;
   if (ipor < 1) return;
-  auto porosity = [&](int e) -> double& { return wa.depve[(std::size_t)(e - 1) * ndve + ipor - 1]; };
+  auto depve = view<2>(wa.depve, ndve, d.numel);
+  auto porosity = [&](int e) -> double& { return depve(ipor, e); };
   const std::vector<double> cen = elem_centroids(rd, wa);
   auto centroid = [&](int e, int j) { return j < ndim ? cen[(e - 1) * ndim + j] : 0.0; };
 

@@ -209,7 +209,8 @@ void read_elem_data(Channels& ch, const RunData& rd, int unit, WorkArrays& wa) {
   auto eldir = view<2>(wa.eldir, ndim, numel);
   auto ipvol = view<2>(wa.ipvol, mnval, numel);
   const bool has_porosity = sq.iordpor >= 1 && sq.iordpor + 1 <= sq.ndve;
-  auto porosity = [&](int e) -> double& { return wa.depve[(std::size_t)(e - 1) * sq.ndve + sq.iordpor - 1]; };
+  auto depve = view<2>(wa.depve, sq.ndve, numel);
+  auto porosity = [&](int e) -> double& { return depve(sq.iordpor, e); };
 
   // porosity, ndim factors, ndim direction components, VOLELM, three factors, flag
   std::vector<double> v(6 + 2 * ndim, 0.0);
@@ -284,7 +285,7 @@ void read_elem_data(Channels& ch, const RunData& rd, int unit, WorkArrays& wa) {
   }
   if (has_porosity)
     for (int e = 1; e <= numel; ++e)
-      wa.depve[(std::size_t)(e - 1) * sq.ndve + sq.iordpor] = porosity(e);
+      depve(sq.iordpor + 1, e) = porosity(e);
 }
 
 }  // namespace porvane::input

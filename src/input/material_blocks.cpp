@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/fatal.hpp"
+#include "flow/law_checks.hpp"
 #include "flow/law_defaults.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
@@ -155,6 +156,8 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
 
   // 11. Defaults of the fluid and heat laws.
   flow::apply_law_defaults(parcl);
+  // Parameters with which a fluid or heat law would divide by zero are refused here.
+  for (int m = 1; m <= nummat; ++m) flow::check_flow_law_parameters(ch, parcl, itycl, m);
 
   // 12.
   for (int m = 1; m <= nummat; ++m) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "elements/element_dims.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
 #include "input/grid_file.hpp"
@@ -35,28 +36,6 @@ std::string node_record_format(int ndim) {
 }
 
 }  // namespace
-
-int integration_points(int ndim, int ltype) {
-  if (ndim == 2) {
-    switch (ltype) {
-      case 2: case 5: case 7: case 9: return 4;
-      case 4: case 6: return 2;
-      case 12: return 3;
-      default: return 1;
-    }
-  }
-  if (ndim == 3) {
-    switch (ltype) {
-      case 2: return 2;
-      case 25: return 3;
-      case 26: return 6;
-      case 3: return 8;
-      case 33: return 4;
-      default: return 1;
-    }
-  }
-  return 1;
-}
 
 void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
@@ -177,7 +156,6 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
   while (last < d.numel) {
     const int expected = last + 1;
     std::fill(nodes.begin(), nodes.end(), 0);
-    int count_read = 0;  // node numbers of the card (new layout)
     std::span<int> all_nodes(nodes.data(), mnnel);
     if (!new_layout) {
       if (rd.readmode == 0) {
@@ -218,7 +196,6 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
       } else {
         fio::read_free(in, {own});
       }
-      count_read = n;
     }
     // Numbers outside the arrays, and a gap before the first card, are refused.
     if (m >= 1 && m > d.numel)
@@ -258,7 +235,6 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
       stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
                          std::to_string(nodes_of_type) + " nodes, more than mnnel=" +
                          std::to_string(mnnel) + ", stop"});
-    (void)count_read;
     for (int k = 0; k < mnnel; ++k)
       if (nodes[k] < 0 || nodes[k] > d.numnp)
         stop_both(ch, rd, {card(m) + "node number " + std::to_string(nodes[k]) +
@@ -269,7 +245,7 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
     ltype[m - 1] = type;
     for (int k = 1; k <= mnnel; ++k) lnods(k, m) = nodes[k - 1];
     nnel[m - 1] = nodes_of_type;
-    nvalel[m - 1] = ndim == 1 ? 1 : integration_points(ndim, type);
+    nvalel[m - 1] = ndim == 1 ? 1 : element_points(ndim, type);
     if (ndim == 2 && type == 1 && mnnel >= 3 && lnods(3, m) == 0) lnods(3, m) = lnods(2, m);
     if (ndim == 3 && type == 1 && mnnel >= 4 && lnods(4, m) == 0) lnods(4, m) = lnods(3, m);
     if (ndim == 2) {

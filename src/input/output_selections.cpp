@@ -55,6 +55,13 @@ bool element_channel_in_block(int unit) {
 
 const std::array<std::string_view, 64>& result_names() { return kNames; }
 
+std::string nodal_history_owner(int variable) {
+  return "nodal history " + std::to_string(variable);
+}
+std::string element_history_owner(int selector) {
+  return "element history " + std::to_string(selector);
+}
+
 std::string table_banner(const RunData& rd, std::string_view date) {
   return fio::format_records("(1X,78('*')/1X,'*',A40,3X,A10/1X,'*',A40/1X,78('*')//)",
                              {fit(rd.files.title, 40), fit(date, 10), fit(rd.files.rootname, 40)});
@@ -149,7 +156,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
       unit_of_variable[v] = unit;
       sel.nodal_history_unit[k] = unit;
       const std::string label = v <= 100 ? nodal_labels[v - 1] : std::string();
-      ch.claim(unit, "nodal history " + std::to_string(v));
+      ch.claim(unit, nodal_history_owner(v));
       ch.write_text(unit, history_header(rd, date, label, v, false, nodes));
     }
     std::vector<int> items;
@@ -175,11 +182,11 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     if (sel.iwhead == 1) {
       const std::string banner = table_banner(rd, date);
       if (rd.opts.ioptpl == 1) {
-        ch.claim(60, "head contours of the liquid");
+        ch.claim(60, head_liquid_owner);
         ch.write_text(60, banner);
       }
       if (rd.opts.ioptpg == 1 || rd.opts.ioptpg == 2) {
-        ch.claim(61, "head contours of the gas");
+        ch.claim(61, head_gas_owner);
         ch.write_text(61, banner);
       }
       ch.write(out,
@@ -199,7 +206,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     const std::string fresh_date = date_string();
     if (sel.iwrflux > 0) {
       ch.open_output(70, rd.files.rootname + "_cont_flux.dat", OpenStatus::unknown,
-                     "boundary node flows");
+                     boundary_flows_owner);
       ch.write_text(70, table_banner(rd, fresh_date));
       ch.write(70, "(A)", {"The nodal flows have units of kg/s for mass, mol/s for chemical components "});
       ch.write(70, "(A)", {"and J/s for energy."});
@@ -209,7 +216,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     }
     if (sel.iwrreact > 0) {
       ch.open_output(71, rd.files.rootname + "_cont_react.dat", OpenStatus::unknown,
-                     "boundary node reactions");
+                     boundary_reactions_owner);
       ch.write_text(71, table_banner(rd, fresh_date));
       ch.write(out,
                "(/' File contain boundary node reactions:'/' Writing option (iwrreact):',I5)",
@@ -263,7 +270,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
         }
         unit_of_selector[v] = unit;
         sel.element_history_unit[k] = unit;
-        ch.claim(unit, "element history " + std::to_string(v));
+        ch.claim(unit, element_history_owner(v));
         ch.write_text(unit, history_header(rd, date, t.label, t.position, true, elems));
       }
     }

@@ -39,6 +39,15 @@ struct OutputSelections {
 inline constexpr int max_history_list = 100;   // room of nodout and nelout
 inline constexpr int relocated_history_base = 3001;  // first channel given to a moved table
 
+// Owner names under which the tables written here claim their channels; the results writers
+// that append to a table claim its channel under the same name.
+std::string nodal_history_owner(int variable);
+std::string element_history_owner(int selector);
+inline constexpr std::string_view head_liquid_owner = "head contours of the liquid";
+inline constexpr std::string_view head_gas_owner = "head contours of the gas";
+inline constexpr std::string_view boundary_flows_owner = "boundary node flows";
+inline constexpr std::string_view boundary_reactions_owner = "boundary node reactions";
+
 // The 64 result names, unpadded.
 const std::array<std::string_view, 64>& result_names();
 

@@ -114,11 +114,6 @@ double loss_solid_density(Channels& ch, const RunData& rd, FView<const double, 3
 
 }  // namespace
 
-ElementDims element_dims(const RunData& rd) {
-  return make_element_dims(rd.dims.ndim, rd.dims.iaxisym, rd.dims.numnp, rd.dims.numel,
-                           rd.dims.mnnel, rd.dims.mnval, rd.dims.nummat, rd.units.genout_unit);
-}
-
 void save_porosity(const RunData& rd, WorkArrays& wa) {
   const int ip = rd.seq.iordpor;
   if (ip <= 0) return;

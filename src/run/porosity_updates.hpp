@@ -24,9 +24,6 @@ struct PorosityScratch {
   std::vector<int> nodes_count;
 };
 
-// The element dimensions of the run, for the element library.
-ElementDims element_dims(const RunData& rd);
-
 // depve(iordpor+1, e) := depve(iordpor, e) for every element.
 void save_porosity(const RunData& rd, WorkArrays& wa);
 

@@ -99,7 +99,10 @@ double dot(std::span<const double> a, std::span<const double> b, int nt) {
   return s;
 }
 
-int threads(int nthreads) { return std::max(1, nthreads); }
+// Threads of a parallel loop over `work` unknowns: the requested count (at least 1), or one
+// thread for systems too small to gain from more.  The results are the same either way.
+constexpr idx_t min_parallel_work = 8192;
+int threads(int nthreads, idx_t work) { return work < min_parallel_work ? 1 : std::max(1, nthreads); }
 
 // Inverse of a small block in place: LU factorisation with partial pivoting (the pivot is the
 // first entry of largest magnitude in its column, as in LAPACK's DGETRF), then the inverse
@@ -162,7 +165,7 @@ void MATRIX_TIMES_VECTOR(const SystemSizes& s, FView<const double, 2> gmat,
                          std::span<const int> iasp, std::span<const int> jasp, int nthreads) {
   FView<const int, 1> ia(iasp.data(), s.numnp + 1);
   FView<const int, 1> ja(jasp.data(), static_cast<idx_t>(jasp.size()));
-  const int numnp = s.numnp, ndf = s.ndf, nt = threads(nthreads);
+  const int numnp = s.numnp, ndf = s.ndf, nt = threads(nthreads, s.numnu);
   FView<const double, 1> xv(x.data(), s.numnu);
   FView<double, 1> yv(y.data(), s.numnu);
   dispatch_ndf(ndf, [&]<int NDF>() {
@@ -173,7 +176,7 @@ void MATRIX_TIMES_VECTOR(const SystemSizes& s, FView<const double, 2> gmat,
 
 void BLOCK_PRECONDIT_TIMES_VECTOR(const SystemSizes& s, FView<const double, 2> P,
                                   std::span<const double> x, std::span<double> y, int nthreads) {
-  const int numnp = s.numnp, ndf = s.ndf, nt = threads(nthreads);
+  const int numnp = s.numnp, ndf = s.ndf, nt = threads(nthreads, s.numnu);
   FView<const double, 1> xv(x.data(), s.numnu);
   FView<double, 1> yv(y.data(), s.numnu);
   dispatch_ndf(ndf, [&]<int NDF>() {
@@ -193,7 +196,7 @@ int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gma
     fatal_stop(ch, listing_unit,
                {" Stop because ndf is > 10", " See subr. invert_block_preconditioner"});
   // Copy every node's diagonal block, unchanged.
-#pragma omp parallel for schedule(static) num_threads(threads(nthreads))
+#pragma omp parallel for schedule(static) num_threads(threads(nthreads, s.numnu))
   for (int n = 1; n <= numnp; ++n)
     for (int k = ia(n); k < ia(n + 1); ++k)
       if (ja(k) == n)
@@ -207,7 +210,7 @@ int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gma
   };
   // Every node's block is factorised and inverted on its own, by one thread.
   int singular = 0, first = numnp + 1;
-#pragma omp parallel for schedule(static) num_threads(threads(nthreads)) \
+#pragma omp parallel for schedule(static) num_threads(threads(nthreads, s.numnu)) \
     reduction(+ : singular) reduction(min : first)
   for (int n = 1; n <= numnp; ++n) {
     FView<double, 2> blk(&P(1, (n - 1) * ndf + 1), ndf, ndf);
@@ -233,7 +236,7 @@ int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gma
 CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const double, 2> gmat,
                      std::span<const double> b, CgsVectors& w, std::span<const int> iasp,
                      std::span<const int> jasp, int& status, Channels& ch) {
-  const int ndf = s.ndf, nt = threads(set.nthreads);
+  const int ndf = s.ndf, nt = threads(set.nthreads, s.numnu);
   const idx_t nu = s.numnu;
   FView<double, 2> P(w.P.data(), ndf, s.numnu);
   CgsReport rep;

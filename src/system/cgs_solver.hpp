@@ -10,6 +10,7 @@
 #include <span>
 
 #include "base/fview.hpp"
+#include "base/general_data.hpp"
 #include "system/system_sizes.hpp"
 
 namespace porvane {
@@ -28,6 +29,21 @@ struct CgsSettings {
   int iter = 0;          // Newton-Raphson iteration of the step, printed in the summary
   int listing_unit = 0;  // channel of the echo listing <root>_gen.out
   int trace_unit = 19;
+
+  // The settings of the general information block, the options and the time state.
+  static CgsSettings from(const RunData& rd) {
+    CgsSettings c;
+    c.tolcorr = rd.info.tolcorr;
+    c.tolres = rd.info.tolres;
+    c.tolrres = rd.info.tolrres;
+    c.itersol = rd.info.itersol;
+    c.nthreads = rd.info.nthreads < 1 ? 1 : rd.info.nthreads;
+    c.iowit = rd.info.iowit;
+    c.iflag3 = rd.opts.iflag3;
+    c.iter = rd.ts.iter;
+    c.listing_unit = rd.units.genout_unit;
+    return c;
+  }
 };
 
 // Solver status.

@@ -3,6 +3,8 @@
 // derives them once; the storage, the pattern builder and the solvers read them.
 #pragma once
 
+#include "base/general_data.hpp"
+
 namespace porvane {
 
 // Solver choices of the general data.
@@ -33,6 +35,29 @@ struct SystemSizes {
   long long gmat_size() const { return static_cast<long long>(ldgmat) * ncgmat; }
   long long emat_size() const {
     return static_cast<long long>(mnnel) * ndf * mnnel * ndf;
+  }
+
+  // The sizes that the general-data reader derived.
+  static SystemSizes from(const Dimensions& d) {
+    SystemSizes s;
+    s.numnp = d.numnp;
+    s.ndf = d.ndf;
+    s.numnu = static_cast<int>(d.numnu);
+    s.ndim = d.ndim;
+    s.mnnel = d.mnnel;
+    s.isolve = d.isolve;
+    if (d.isolve != isolve_cgs_sparse) {
+      s.mxdifn = d.mxdifn;
+      s.mbandt = d.mbandt;
+    }
+    s.mbndg = static_cast<int>(d.mbndg);
+    s.mbndh = static_cast<int>(d.mbndh);
+    s.mbndl = static_cast<int>(d.mbndl);
+    s.ldgmat = static_cast<int>(d.ldgmat);
+    s.ncgmat = static_cast<int>(d.ncgmat);
+    s.nz = static_cast<int>(d.nz);
+    s.ncgsvec = d.ncgsvec;
+    return s;
   }
 
   // Band storage for the band LU solver.

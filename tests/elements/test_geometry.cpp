@@ -335,3 +335,27 @@ TEST(Geometry, AxisymmetricQuadrilateralTouchingTheAxis) {
   for (int j = 1; j <= 4; ++j) EXPECT_GT(m.v()(j, 1), 0.0);
   EXPECT_NEAR(m.vol(1, 4), 2 * std::numbers::pi * 0.5, 1e-12);
 }
+
+// The extents derived here agree with those of the general data of the run.
+TEST(Geometry, ExtentsFromTheGeneralData) {
+  for (int ndim : {1, 2, 3})
+    for (int iax : {0, 1})
+      for (int mnval : {1, 4, 8}) {
+        RunData rd;
+        rd.dims.ndim = ndim;
+        rd.dims.iaxisym = iax;
+        rd.dims.mnval = mnval;
+        rd.dims.mnnel = 4;
+        rd.dims.nshp = ndim == 2 ? 21 : (mnval < 2 ? 4 * ndim : 10 * ndim + 10);
+        if (iax) rd.dims.nshp += 1;
+        rd.dims.nshpip = mnval + (mnval >= 2 ? 1 : 0);
+        rd.dims.nnpair = 6;
+        rd.dims.nstrel = ndim == 2 ? 4 : ndim * (ndim + 1) / 2;
+        const ElementDims a = element_dims(rd);
+        const ElementDims b = make_element_dims(ndim, iax, 0, 0, 4, mnval, 0);
+        EXPECT_EQ(a.ngradn1, b.ngradn1);
+        EXPECT_EQ(a.ngradn2, b.ngradn2);
+        EXPECT_EQ(a.npairs, b.npairs);
+        EXPECT_EQ(a.nbrows, b.nbrows);
+      }
+}

@@ -412,6 +412,30 @@ TEST(GridFile, TwentyHistoryNodesEchoTheIntervalLine) {
   EXPECT_NE(table.find(" Time evolution of", table.find(" Time evolution of") + 1), std::string::npos);
 }
 
+TEST(GridFile, HistoryTablesNeverShareAChannelWithOtherOutputs) {
+  // Nodal variable 11 would go to channel 60 (head contours of the liquid) and history
+  // variable 5 (selector -11) to channel 92 (a grid part file): both get channels of their own.
+  GridFixture f("shared");
+  f.rd.readmode = 1;
+  f.open("1 11 0 0 0 0 0 0 0 0 0 0\n2\n1 4\n0 0\n1 -11 0 0 0 0 0 0 0 0 0 0\n3\n"
+         "0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n36*0\n12*0\n");
+  std::array<std::string, 100> labels;
+  read_output_options(*f.ch, f.rd, "20260101  ", labels, 1, {"", ""}, f.sel);
+  EXPECT_EQ(f.sel.nodal_history_unit[0], relocated_history_base);
+  EXPECT_EQ(f.sel.element_history_unit[0], relocated_history_base + 1);
+  EXPECT_EQ(f.out("fort.60").find("Time evolution"), std::string::npos);
+  EXPECT_NE(f.out("fort.3001").find("(position: 11 ) at nodes:"), std::string::npos);
+  EXPECT_NE(f.out("fort.3002").find(" hist. v.  (position:  5 ) at elements:"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "fort.92"));
+  const std::string listing = f.listing();
+  EXPECT_NE(listing.find(" Nodal history of variable 11: its channel 60 belongs to another "
+                         "output; written to fort.3001"),
+            std::string::npos);
+  EXPECT_NE(listing.find(" Element history of selector -11: its channel 92 belongs to another "
+                         "output; written to fort.3002"),
+            std::string::npos);
+}
+
 TEST(GridFile, NodalLabelsFollowTheOptions) {
   RunData rd;
   rd.opts.ioptpl = 1;

@@ -30,6 +30,8 @@ struct Mesh {
     d.nelstr = numel;
     d.nshp = ndim == 2 ? 21 : (mnval < 2 ? 4 * ndim : 10 * ndim + 10);
     d.nshpip = mnval + (mnval >= 2 ? 1 : 0);
+    d.nnpair = mnnel * (mnnel - 1) / 2;
+    d.nstrel = ndim == 2 ? 4 : ndim * (ndim + 1) / 2;
     rd.seq.iordpor = 1;
     rd.seq.ndve = ndve;
     rd.ts.epsilon = 1.0;
@@ -95,7 +97,7 @@ TEST(PorosityUpdate, StrainWithFullTimeWeightConservesTheSolidVolume) {
   m.dv(1, 1) = phi0;
   stretch(m, a, b);
   m.wa.eldir[0] = 0.0;
-  run::PorosityScratch scratch(run::element_dims(m.rd));
+  run::PorosityScratch scratch(element_dims(m.rd));
   run::save_porosity(m.rd, m.wa);
   EXPECT_EQ(m.dv(2, 1), phi0);
   run::mech_porosity_update(ch, m.rd, m.wa, scratch);
@@ -129,7 +131,7 @@ TEST(PorosityUpdate, ExcludedElementsKeepTheirPorosity) {
     m.dv(3, 1) = 0.01;
     stretch(m, 0.02, 0.02);
     Channels ch(::testing::TempDir());
-    run::PorosityScratch scratch(run::element_dims(m.rd));
+    run::PorosityScratch scratch(element_dims(m.rd));
     run::save_porosity(m.rd, m.wa);
     run::mech_porosity_update(ch, m.rd, m.wa, scratch);
     EXPECT_EQ(m.dv(1, 1), 0.3);

@@ -25,10 +25,6 @@ inline std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// False while the formatted-output layer is still a stand-in that writes nothing: the
-// tests on exact listing lines wait for it.
-inline bool format_layer_ready() { return fio::list_record({"x"}) == " x"; }
-
 // A fresh directory per test for the files that the channels write.
 class ScratchDir : public ::testing::Test {
  protected:

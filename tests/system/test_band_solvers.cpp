@@ -169,9 +169,7 @@ TEST_F(BandSolvers, DimensionChecks) {
     if (!row.stops) {
       EXPECT_EQ(b[0], 0.5);
     }
-    if (testing::format_layer_ready()) {
-      EXPECT_EQ(out, row.message);
-    }
+    EXPECT_EQ(out, row.message);
   }
   // band_factor: 129 when lda < n, 3 when n < m; a and b untouched.
   struct FRow {
@@ -190,7 +188,6 @@ TEST_F(BandSolvers, DimensionChecks) {
 }
 
 TEST_F(BandSolvers, PrintBandMatrixWritesFullRows) {
-  if (!testing::format_layer_ready()) GTEST_SKIP() << "formatted output not available yet";
   // 11 x 11 tridiagonal in column layout, nb = 3: diagonal 4, neighbours 1.
   const int n = 11, nb = 3;
   std::vector<double> a(static_cast<size_t>(nb) * n, 1.0), w(n, 9.0);

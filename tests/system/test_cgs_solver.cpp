@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -123,9 +125,10 @@ TEST_F(Cgs, BlockDiagonalMatrixConvergesInOneIteration) {
 
 TEST_F(Cgs, ResultsAreBitwiseEqualWithOneAndEightThreads) {
   Channels ch(dir.string());
-  // 40 x 40 nodes, two unknowns: 3200 unknowns, several chunks of the dot products.
-  const Mesh mesh = testing::quad_mesh(40, 40);
-  TwoStorages sys(mesh, 2, 0.3, 0.01, ch);
+  // 65 x 65 nodes, two unknowns: 8450 unknowns, enough for several threads and several
+  // chunks of the dot products.
+  const Mesh mesh = testing::quad_mesh(65, 65);
+  TwoStorages sys(mesh, 2, 0.3, 0.05, ch);
   const auto b = rhs(sys.sparse.numnu);
   CgsSettings set = tight();
   set.tolres = 0;
@@ -239,11 +242,52 @@ TEST_F(Cgs, FailureMends) {
         EXPECT_NEAR(s.w.x[k], row.x[k], 1e-12) << row.name << " x" << k + 1;
       for (double v : s.x()) EXPECT_TRUE(std::isfinite(v)) << row.name;
     }
-    if (row.listing_fragment && testing::format_layer_ready()) {
+    if (row.listing_fragment) {
       EXPECT_NE(file(7).find(row.listing_fragment), std::string::npos) << row.name << "\n"
                                                                        << file(7);
     }
   }
+}
+
+TEST_F(Cgs, AtTheLimitTheBestIterateIsReturned) {
+  // An advective system whose correction measure does not fall monotonically.  The trace of
+  // a long run gives the measure of every iteration; at a limit L where the measure of
+  // iteration L is above the best one before it (iteration m), the call returns the iterate of
+  // iteration m and reports its measure.
+  Channels ch(dir.string());
+  const Mesh mesh = testing::quad_mesh(6, 5);
+  TwoStorages sys(mesh, 1, 3.0, 0.01, ch);
+  const auto b = rhs(sys.sparse.numnu);
+  CgsSettings set = tight();
+  set.tolres = 0;
+  set.tolcorr = 1e-300;  // on, never reached
+  set.itersol = 25;
+  set.iflag3 = 57;
+  { Solve s(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, set, ch); }
+  ch.close(19);
+  std::vector<double> ac;
+  std::istringstream trace(file(19));
+  for (std::string line; std::getline(trace, line);) ac.push_back(std::stod(line.substr(5, 10)));
+  ASSERT_EQ(ac.size(), 25u);
+  int L = 0, m = 0;
+  for (int i = 2; i <= 25 && L == 0; ++i) {
+    int best = 1;
+    for (int k = 2; k < i; ++k)
+      if (ac[k - 1] < ac[best - 1]) best = k;
+    if (ac[i - 1] > 1.01 * ac[best - 1]) {
+      L = i;
+      m = best;
+    }
+  }
+  ASSERT_GT(L, 0) << "no rise of the correction measure in 25 iterations";
+  set.iflag3 = 0;
+  set.itersol = L;
+  Solve at_limit(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, set, ch);
+  set.itersol = m;
+  Solve at_best(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, set, ch);
+  EXPECT_EQ(at_limit.status, cgs_failed);
+  EXPECT_EQ(at_limit.x(), at_best.x());
+  EXPECT_EQ(at_limit.rep.correction, at_best.rep.correction);
 }
 
 TEST_F(Cgs, PreconditionerHoldsTheInverseOfEveryDiagonalBlock) {
@@ -305,13 +349,12 @@ TEST_F(Cgs, BlocksOfMoreThanTenUnknownsStopTheRun) {
                    RunStop);
     }
   }
-  if (testing::format_layer_ready()) {
+  {
     EXPECT_EQ(file(7), "  Stop because ndf is > 10\n  See subr. invert_block_preconditioner\n");
   }
 }
 
 TEST_F(Cgs, SummaryAndTraceLines) {
-  if (!testing::format_layer_ready()) GTEST_SKIP() << "formatted output not available yet";
   // diag(2) with b = 1: one iteration gives x = 0.5 exactly, correction 0.5, residuals 0.
   Small diag(2, {2, 0, 0, 2});
   CgsSettings set = tight();
@@ -331,15 +374,18 @@ TEST_F(Cgs, SummaryAndTraceLines) {
             "                  Last max. rel. resid. :   0.000000E+00\n");
   EXPECT_EQ(file(19), "    1 0.500E+00 0.000E+00 0.000E+00\n");
   // All measures off: the limit line with "(max)" and no measure lines.
+  // (A system that one iteration does not solve exactly.)
+  Small coupled(2, {2, 1, 1, 3});
   set.tolcorr = set.tolres = set.tolrres = 0;
-  set.itersol = 2;
+  set.itersol = 1;
   set.iter = 12;
   set.iflag3 = 0;
   {
     Channels ch(dir.string());
-    Solve s(diag.s, diag.view(), {1, 1}, diag.iasp, diag.jasp, set, ch);
+    Solve s(coupled.s, coupled.view(), {1, 1}, coupled.iasp, coupled.jasp, set, ch);
+    EXPECT_EQ(s.status, cgs_failed);
   }
-  EXPECT_EQ(file(7), "       Solver iterations(iter=12):         2(max)\n");
+  EXPECT_EQ(file(7), "       Solver iterations(iter=12):         1(max)\n");
 }
 
 }  // namespace

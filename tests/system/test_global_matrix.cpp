@@ -145,6 +145,33 @@ TEST(GlobalMatrix, BandPositionsForOneUnknownPerNodeAndNeighbourCoupling) {
   EXPECT_EQ(sum, 66.0);  // nothing else written, fill row 1 untouched
 }
 
+TEST(GlobalMatrix, SizesFromTheGeneralDataMatchTheBandFormulas) {
+  // The reader's band sizes for ndf = 2, mxdifn = 3: mbandt = 7, mbndg = 15, mbndh = 8,
+  // mbndl = 7, ldgmat = 23.
+  Dimensions d;
+  d.numnp = 10;
+  d.ndf = 2;
+  d.ndim = 2;
+  d.mnnel = 4;
+  d.isolve = 3;
+  d.mxdifn = 3;
+  d.mbandt = 7;
+  d.numnu = 20;
+  d.mbndg = 15;
+  d.mbndh = 8;
+  d.mbndl = 7;
+  d.ldgmat = 23;
+  d.ncgmat = 20;
+  const auto from = SystemSizes::from(d);
+  const auto band = SystemSizes::band_storage(10, 2, 2, 4, 3);
+  EXPECT_EQ(from.mbndg, band.mbndg);
+  EXPECT_EQ(from.mbndh, band.mbndh);
+  EXPECT_EQ(from.mbndl, band.mbndl);
+  EXPECT_EQ(from.ldgmat, band.ldgmat);
+  EXPECT_EQ(from.ncgmat, band.ncgmat);
+  EXPECT_EQ(band.ldgmat, 23);
+}
+
 TEST(GlobalMatrix, EdgeCasesOfTheAddOperations) {
   Both s(3, 1, 1, 3, 2);
   const std::vector<int> nodes = {1, 2, 3};
@@ -237,14 +264,29 @@ TEST(GlobalMatrix, ScatterAddsBothPositionsOfANodeListedTwiceAndSkipsMissingPair
   const double k = 2.0;
   m.assemble_disp_nodal(3, 1.5, FView<const double, 2>(&k, 1, 1));
   EXPECT_EQ(m.entry(3, 3), 3.0);
-  // A pair outside the pattern adds nothing.
+  // A pair outside the pattern with a zero block adds nothing; with a term in it, the term is
+  // not silently lost.
   m.zero_emat();
   const std::vector<int> outside = {1, 3};
-  m.assemble_vec(2, outside, 1.0, ones, 1, 1);
+  m.assemble_entry(1, 1, outside, 1.0, 1, 1);
+  m.assemble_entry(2, 2, outside, 1.0, 1, 1);
   m.scatter_emat_sparse(outside, 2);
   EXPECT_EQ(m.entry(1, 1), 5.0);
   EXPECT_EQ(m.entry(3, 3), 4.0);
   EXPECT_EQ(m.entry(1, 3), 0.0);
+  m.zero_emat();
+  m.assemble_entry(1, 2, outside, 1.0, 1, 1);
+  EXPECT_THROW(m.scatter_emat_sparse(outside, 2), std::logic_error);
+}
+
+TEST(GlobalMatrix, BandEntryOutsideTheBandIsRefused) {
+  // mxdifn = 1: nodes 1 and 3 of one element break the bound.
+  const auto s = SystemSizes::band_storage(3, 1, 1, 2, 1);
+  std::vector<double> g(s.gmat_size(), 0.0);
+  GlobalMatrix m(s, g, {});
+  const std::vector<int> nodes = {1, 3};
+  EXPECT_THROW(m.assemble_entry(1, 2, nodes, 1.0, 1, 1), std::logic_error);
+  for (double v : g) EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ TEST_F(SparsePattern, TwoTrianglesGiveFourteenBlocks) {
 }
 
 TEST_F(SparsePattern, ReportLinesInTheListing) {
-  if (!testing::format_layer_ready()) GTEST_SKIP() << "formatted output not available yet";
   {
     Channels ch(dir.string());
     std::vector<int> iasp, jasp;
@@ -73,7 +72,6 @@ TEST_F(SparsePattern, RoomEqualToTheCountPassesOneLessStops) {
       EXPECT_NE(stop.status(), 0);
     }
   }
-  if (!testing::format_layer_ready()) GTEST_SKIP() << "formatted output not available yet";
   const std::string listing = file(7);
   EXPECT_NE(listing.find(" stop, nz insufficient, use nz=          14\n"), std::string::npos)
       << listing;
