@@ -123,6 +123,44 @@ TEST(PorosityUpdate, StrainWithFullTimeWeightConservesTheSolidVolume) {
   EXPECT_NEAR(n.dv(4, 1), m.dv(4, 1), 1e-15);
 }
 
+TEST(PorosityUpdate, StrainAndHeatingConserveTheSolidMass) {
+  // Displacements and temperature (third unknown of a node): the solid density follows
+  // rho = P2 exp(-3 P3 (T - T0)), so that rho1 (1 - phi1)(1 + m) = rho0 (1 - phi0).
+  Mesh m(2, 4, 1, 4, 1, 3, 4);
+  m.rd.opts.ioptdispl = 1;
+  m.rd.opts.iopttemp = 1;
+  m.rd.seq.iordt = 3;
+  const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  auto coord = m.wa.coord_view(m.rd);
+  for (int n = 1; n <= 4; ++n) {
+    coord(1, n, 1) = xy[n - 1][0];
+    coord(2, n, 1) = xy[n - 1][1];
+    m.wa.lnods[static_cast<std::size_t>(n - 1)] = n;
+  }
+  m.wa.ltype[0] = 3;
+  m.wa.nnel[0] = 4;
+  m.par(2, 10, 1) = 2700.0;
+  m.par(3, 10, 1) = 1e-5;
+  m.par(4, 10, 1) = 20.0;
+  const double a = 0.01, b = 0.004, t0 = 20.0, t1 = 80.0, phi0 = 0.25;
+  for (int n = 1; n <= 4; ++n) {
+    const std::size_t i = static_cast<std::size_t>(3 * (n - 1));
+    m.wa.unk2[i] = a * xy[n - 1][0];
+    m.wa.unk2[i + 1] = b * xy[n - 1][1];
+    m.wa.unk[i + 2] = t0;
+    m.wa.unk2[i + 2] = t1;
+  }
+  m.dv(1, 1) = phi0;
+  run::RunScalars sc;
+  Channels ch(::testing::TempDir());
+  ASSERT_EQ(run_program(ch, [&] { run::compute_element_geometry(ch, m.rd, m.wa, sc); }), 0);
+  run::PorosityScratch scratch(element_dims(m.rd));
+  run::save_porosity(m.rd, m.wa);
+  run::mech_porosity_update(ch, m.rd, m.wa, scratch);
+  const double ratio = std::exp(-3 * 1e-5 * (t1 - t0));  // rho1 / rho0
+  EXPECT_NEAR(ratio * (1 - m.dv(1, 1)) * (1 + a + b), 1 - phi0, 1e-14);
+}
+
 TEST(PorosityUpdate, ExcludedElementsKeepTheirPorosity) {
   for (int lt : {9, 16}) {
     Mesh m = unit_square();
