@@ -28,7 +28,6 @@ void nodal_depvar_start(Channels&, const RunData&, WorkArrays&) {}
 void hyst_update_start(Channels&, const RunData&, WorkArrays&) {}
 void hyst_update_conv(Channels&, const RunData&, WorkArrays&) {}
 void init_elem_depvar(Channels&, const RunData&, WorkArrays&) {}
-void upd_permeability(Channels&, const RunData&, WorkArrays&) {}
 void flow_post_update(Channels&, const RunData&, WorkArrays&) {}
 void distribute_bc(Channels&, const RunData&, WorkArrays&, std::span<const int>) {}
 void output_step(const RunData&, int&) {}

@@ -43,13 +43,12 @@ void ionic_strength(const RunData& rd, WorkArrays& wa);
 void nodal_speciation(const RunData& rd, WorkArrays& wa, int& chem_fail);
 void porosity_update_chem(const RunData& rd, WorkArrays& wa);
 
-// Flow and heat laws: nodal dependent variables, hysteresis state, permeabilities, post update.
+// Flow and heat laws: nodal dependent variables, hysteresis state, flux vectors for output.
 void nodal_depvar_upd(Channels& ch, const RunData& rd, WorkArrays& wa);
 void nodal_depvar_start(Channels& ch, const RunData& rd, WorkArrays& wa);
 void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa);
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa);
 void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa);
-void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa);
 void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa);
 
 // Boundary conditions.

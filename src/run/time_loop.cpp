@@ -8,6 +8,7 @@
 #include "base/fatal.hpp"
 #include "input/general_data_input.hpp"
 #include "run/balance_logs.hpp"
+#include "run/flow_services.hpp"
 #include "run/group_flux.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
