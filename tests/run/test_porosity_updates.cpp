@@ -161,6 +161,25 @@ TEST(PorosityUpdate, StrainAndHeatingConserveTheSolidMass) {
   EXPECT_NEAR(ratio * (1 - m.dv(1, 1)) * (1 + a + b), 1 - phi0, 1e-14);
 }
 
+TEST(PorosityUpdate, FirstStepAddsTheDirectionalStrainOfTheDisplacementsPresent) {
+  Mesh m = unit_square();
+  run::RunScalars sc;
+  Channels ch(::testing::TempDir());
+  ASSERT_EQ(run_program(ch, [&] { run::compute_element_geometry(ch, m.rd, m.wa, sc); }), 0);
+  // Displacements (0, b y) already present; the element's direction (cos, sin) of the angle
+  // less 1.5708: along y for the angle 2 x 1.5708.
+  const double b = 0.03;
+  for (int n = 1; n <= 4; ++n)
+    m.wa.unk[static_cast<std::size_t>(2 * (n - 1) + 1)] = b * m.wa.coord_view(m.rd)(2, n, 1);
+  m.wa.eldir[0] = 2 * 1.5708;
+  m.dv(3, 1) = 0.001;
+  run::PorosityScratch scratch(element_dims(m.rd));
+  run::first_step_strain(ch, m.rd, m.wa, scratch);
+  const double sn = std::sin(1.5708);
+  EXPECT_NEAR(m.dv(3, 1), 0.001 + b * sn * sn, 1e-15);  // normal strain along the direction
+  EXPECT_EQ(m.dv(1, 1), 0.0);                 // the porosity itself is not touched
+}
+
 TEST(PorosityUpdate, ExcludedElementsKeepTheirPorosity) {
   for (int lt : {9, 16}) {
     Mesh m = unit_square();
