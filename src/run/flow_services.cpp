@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "flow/permeability_update.hpp"
+#include "output/output_step.hpp"
+#include "run/run_control.hpp"
 
 namespace porvane::run {
 
@@ -35,6 +37,10 @@ void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa) {
   a.elfactor = view<2>(wa.elanis, d.ndim + 3, d.numel);
   a.work = view<2>(wa.wk34, d.ndim, d.ndim);
   flow::upd_permeability(ch, prm, a, rd.ts.nstep, rd.ts.nstep_int0);
+}
+
+void output_step(const RunData& rd, const RunScalars& sc, int& flag) {
+  porvane::output_step(rd.ts, sc.output.tlastwr, flag);
 }
 
 }  // namespace porvane::run

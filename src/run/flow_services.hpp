@@ -1,4 +1,5 @@
-// The flow and heat services the time loop calls, with the arrays of the run.
+// The services of the flow laws and of the results output that the time loop calls, with the
+// arrays of the run.
 #pragma once
 
 #include "base/channels.hpp"
@@ -9,5 +10,10 @@ namespace porvane::run {
 
 // Intrinsic permeabilities (and conductivities) of the elements at the start of a step.
 void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa);
+
+struct RunScalars;
+// The output-step rule for the current step: sets flag to 1 on an output step, otherwise
+// leaves it.
+void output_step(const RunData& rd, const RunScalars& sc, int& flag);
 
 }  // namespace porvane::run

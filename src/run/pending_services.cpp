@@ -30,7 +30,6 @@ void hyst_update_conv(Channels&, const RunData&, WorkArrays&) {}
 void init_elem_depvar(Channels&, const RunData&, WorkArrays&) {}
 void flow_post_update(Channels&, const RunData&, WorkArrays&) {}
 void distribute_bc(Channels&, const RunData&, WorkArrays&, std::span<const int>) {}
-void output_step(const RunData&, int&) {}
 void write_results(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
 void write_cont_flux(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
 void write_boundary_flows(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}

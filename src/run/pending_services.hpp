@@ -54,8 +54,7 @@ void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa);
 // Boundary conditions.
 void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int> bnd_flag);
 
-// Results output.  output_step leaves the flag as it is.
-void output_step(const RunData& rd, int& flag);
+// Results output.
 void write_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 void write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
 void write_boundary_flows(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);

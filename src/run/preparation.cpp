@@ -5,6 +5,7 @@
 #include "input/general_data_input.hpp"
 #include "input/grid_file.hpp"
 #include "run/activity.hpp"
+#include "run/flow_services.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/pending_services.hpp"
@@ -143,7 +144,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
 
   // Output at the start.
   int flag = 0;
-  output_step(rd, flag);
+  output_step(rd, sc, flag);
   if (rd.opts.iflag2 == -999 && flag == 1) {
     rd.ts.ntiter = 0;
     copy_velmora(ch, rd, wa, sc);

@@ -8,6 +8,7 @@
 #include "base/work_arrays.hpp"
 #include "input/grid_file.hpp"
 #include "input/output_selections.hpp"
+#include "output/output_state.hpp"
 
 namespace porvane::run {
 
@@ -24,6 +25,8 @@ struct RunScalars {
   // node widths (none are read: all 0).
   std::vector<double> section;
   std::vector<double> nodwidth;
+  // What the results writers keep from one call to the next.
+  OutputState output;
 };
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array

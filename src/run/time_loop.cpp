@@ -224,7 +224,7 @@ bool after_converged_step(LoopContext& c) {
   if (o.iflag5 == 444) solid_loss_porosity(ch, rd, wa);
   if (o.iflag5 == 1) {
     int flag = 0;
-    output_step(rd, flag);
+    output_step(rd, c.sc, flag);
     if (flag == 1) {
       ch.claim(22, "salt balance");
       ch.write_list(22, {" ** salt balance at time:", ts.time});
@@ -245,7 +245,7 @@ bool after_converged_step(LoopContext& c) {
     conv_log_row(ch, rd, st, st.cputotal, st.cpusolver);
     if (st.last) cpu_summary(ch, rd, st);
     int flag = 0;
-    output_step(rd, flag);
+    output_step(rd, c.sc, flag);
     if (o.iflag2 == -999 && flag == 1) {
       copy_velmora(ch, rd, wa, c.sc);
       exchange_element_flows(ch, rd, wa, c.sc);
