@@ -50,7 +50,7 @@ int solve_system(LoopContext& c) {
   const RunData& rd = c.rd;
   WorkArrays& wa = c.wa;
   const std::span<double> grhs(wa.grhs.data(), static_cast<std::size_t>(rd.dims.numnu));
-  // A A x = 0 has the solution x = 0 whatever A is: nothing to solve.
+  // A x = 0 has the solution x = 0 whatever A is: nothing to solve.
   if (std::all_of(grhs.begin(), grhs.end(), [](double x) { return x == 0.0; })) return 0;
   if (rd.dims.isolve == isolve_cgs_sparse) {
     CgsSettings set;

@@ -92,6 +92,20 @@ TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
   EXPECT_EQ(split_lines(split.read("fort.396")).size(), rows_split.size());
 }
 
+TEST(RestartFile, RestartTimeBeyondTheLastCardStopsTheRun) {
+  ProblemDir dir;
+  DiagonalAssembly a1;
+  ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
+  // The problem now ends at 5: nothing is left to run after the saved time 10.
+  DiagonalAssembly a2;
+  EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 5)}), a2),
+            exit_stopped);
+  const auto listing = split_lines(dir.read("case_gen.out"));
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(listing.back(), "  Error, no parameters and b.c. read");
+  EXPECT_EQ(a2.calls, 0);
+}
+
 TEST(RestartFile, SaveOptionTwoNamesTheFileWithTheTime) {
   RunData rd;
   rd.files.rootname = "case";
