@@ -6,6 +6,7 @@
 #include "base/clock.hpp"
 #include "run/balance_logs.hpp"
 #include "run/convergence_control.hpp"
+#include "run/flow_services.hpp"
 #include "run/mesh_update.hpp"
 #include "run/pending_services.hpp"
 #include "system/band_solvers.hpp"
@@ -101,7 +102,7 @@ void newton_raphson(LoopContext& c) {
     if (ts.iter == 1) {
       if (ts.nstep == ts.nstep_int0) {
         nodal_depvar_upd(ch, rd, wa);
-        hyst_update_start(ch, rd, wa);
+        hyst_update_start(ch, rd, wa, c.sc);
       }
       if (o.ioptxws == 3) chem_save_old_text(rd);
       if (o.ioptxws == 4 && st.chem_fail == 0) ChemSaveOld(rd);

@@ -25,9 +25,6 @@ void nodal_speciation(const RunData&, WorkArrays&, int&) {}
 void porosity_update_chem(const RunData&, WorkArrays&) {}
 void nodal_depvar_upd(Channels&, const RunData&, WorkArrays&) {}
 void nodal_depvar_start(Channels&, const RunData&, WorkArrays&) {}
-void hyst_update_start(Channels&, const RunData&, WorkArrays&) {}
-void hyst_update_conv(Channels&, const RunData&, WorkArrays&) {}
-void init_elem_depvar(Channels&, const RunData&, WorkArrays&) {}
 void flow_post_update(Channels&, const RunData&, WorkArrays&) {}
 void distribute_bc(Channels&, const RunData&, WorkArrays&, std::span<const int>) {}
 void write_results(Channels&, const RunData&, WorkArrays&, RunScalars&) {}

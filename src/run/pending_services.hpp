@@ -1,7 +1,7 @@
 // Services of subsystems that are not built yet, called by the run control under their final
 // names.  Each one adds nothing until its subsystem replaces it: the stress integration and
 // the mechanical boundary values, the non-local averaging, the chemistry, the nodal dependent
-// variables and the hysteresis state, the boundary distribution, the results writers, the
+// variables, the boundary distribution, the results writers, the
 // coupling exchange and the stress rotation.  Replace a body here by a call of the real
 // service when its subsystem lands.
 #pragma once
@@ -43,12 +43,9 @@ void ionic_strength(const RunData& rd, WorkArrays& wa);
 void nodal_speciation(const RunData& rd, WorkArrays& wa, int& chem_fail);
 void porosity_update_chem(const RunData& rd, WorkArrays& wa);
 
-// Flow and heat laws: nodal dependent variables, hysteresis state, flux vectors for output.
+// Flow and heat laws: nodal dependent variables, flux vectors for output.
 void nodal_depvar_upd(Channels& ch, const RunData& rd, WorkArrays& wa);
 void nodal_depvar_start(Channels& ch, const RunData& rd, WorkArrays& wa);
-void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa);
-void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa);
-void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa);
 void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa);
 
 // Boundary conditions.

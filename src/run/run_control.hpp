@@ -8,6 +8,7 @@
 #include "base/work_arrays.hpp"
 #include "input/grid_file.hpp"
 #include "input/output_selections.hpp"
+#include "flow/retention_curve.hpp"
 #include "output/output_state.hpp"
 
 namespace porvane::run {
@@ -27,6 +28,8 @@ struct RunScalars {
   std::vector<double> nodwidth;
   // What the results writers keep from one call to the next.
   OutputState output;
+  // What the retention curves keep from one evaluation to the next.
+  flow::RetentionMemory retention;
 };
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array

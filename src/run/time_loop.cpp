@@ -252,10 +252,10 @@ bool after_converged_step(LoopContext& c) {
       gas_phase_flows(ch, rd, wa, c.sc);
       if (o.ioptpg == 1) exchange_gas_pressure(ch, rd, wa, c.sc);
     }
-    hyst_update_conv(ch, rd, wa);
+    hyst_update_conv(ch, rd, wa, c.sc);
     return true;
   }
-  hyst_update_conv(ch, rd, wa);
+  hyst_update_conv(ch, rd, wa, c.sc);
   cpu_summary(ch, rd, st);
   return false;
 }
