@@ -27,11 +27,5 @@ bool is_output_step(const TimeState& ts, double tlastwr) {
   return ts.time >= ts.timef - 1e-4 * ts.dtime;
 }
 
-void refuse_zero_inter(Channels& ch, const RunData& rd) {
-  if (rd.ts.inter != 0) return;
-  fatal_stop(ch, rd.units.genout_unit,
-             {"Error: the writing frequency (inter) is 0; give a number of steps (> 0)",
-              "or a number of output time units (< 0)"});
-}
 
 }  // namespace porvane

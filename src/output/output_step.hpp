@@ -16,7 +16,7 @@ class Channels;
 //    grown since the last write (and is at least 1);
 //  - always at nstep = 1 and at the end of the time interval (time >= timef - 1e-4 dtime).
 // A zero writing frequency gives no periodic output (only the first step and the interval
-// ends); the readers refuse it through refuse_zero_inter.
+// ends); the time-card reader refuses it.
 bool is_output_step(const TimeState& ts, double tlastwr);
 
 // The rule with the caller's flag: sets it to 1 on an output step and otherwise leaves it
@@ -24,10 +24,5 @@ bool is_output_step(const TimeState& ts, double tlastwr);
 inline void output_step(const TimeState& ts, double tlastwr, int& flag) {
   if (is_output_step(ts, tlastwr)) flag = 1;
 }
-
-// Stops the run with a message in the echo listing when the writing frequency is 0, which
-// the rule cannot divide by.  Called where inter is read (the CONVERGENCE card; a time card
-// that gives 0 keeps the previous value).
-void refuse_zero_inter(Channels& ch, const RunData& rd);
 
 }  // namespace porvane

@@ -77,25 +77,6 @@ TEST(OutputStep, FlagIsNeverCleared) {
 namespace porvane {
 namespace {
 
-TEST(OutputStep, ZeroWritingFrequencyIsRefused) {
-  const auto dir = std::filesystem::temp_directory_path() / "porvane_output_tests" / "zero_inter";
-  std::filesystem::create_directories(dir);
-  RunData rd;
-  rd.ts.inter = 0;
-  {
-    Channels ch(dir.string());
-    ch.open_output(rd.units.genout_unit, "gen.out", OpenStatus::unknown, "echo listing");
-    EXPECT_NE(run_program(ch, [&] { refuse_zero_inter(ch, rd); }), 0);
-  }
-  std::ifstream in(dir / "gen.out");
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_NE(s.str().find("writing frequency (inter) is 0"), std::string::npos);
-  rd.ts.inter = -3;
-  Channels ch(dir.string());
-  EXPECT_EQ(run_program(ch, [&] { refuse_zero_inter(ch, rd); }), 0);
-  std::filesystem::remove_all(dir);
-}
 
 }  // namespace
 }  // namespace porvane
