@@ -1,0 +1,143 @@
+// The element loop: the assembly of the Newton-Raphson system of one iteration.
+//
+// element_loop visits every element once, works out the element's state from the nodal
+// unknowns at the two time levels, lets every active equation add its element terms (the
+// mechanics, the flow and heat balances, the water exchange with an internal storage, the
+// component transport, the boundary terms) into gmat and grhs through the add operations of
+// GlobalMatrix, and in block-sparse mode scatters the element matrix into gmat.  The caller
+// zeroes gmat and grhs before the call and solves the system after it.
+//
+// Per element, in this order: construction law (ICL 50), element state, element
+// preparation, solid density, gradient products and strain-displacement matrices, ice
+// pressure and mechanics (with displacements), flow and heat element, internal-storage terms,
+// component transport, boundary terms, scatter of the element matrix.
+//
+// The working gravity (grav(1..ndim)) that the caller set for the step (the ramp of a
+// loading interval included) is saved at the start, scaled per element by the construction
+// law and restored at the end.
+//
+// All working storage is sized once, when the ElementLoop is made for the run; nothing is
+// allocated per assembly or per element.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "base/channels.hpp"
+#include "base/fview.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "elements/element_dims.hpp"
+#include "elements/strains.hpp"
+#include "flow/flow_heat_element.hpp"
+#include "flow/flow_laws.hpp"
+#include "flow/phase_properties.hpp"
+
+namespace porvane::assembly {
+
+// ---- laws of the element loop ---------------------------------------------------------
+
+// Mode of the construction law: the integer part (towards zero) of parcl(1, 50, imat).
+// <= -1 an excavated element, 1 gradual gravity, 2 gradual release of stresses.
+int construction_mode(double p1);
+
+// Factor of the construction law at the relative position trel of the end of the step in
+// the time interval: mode 1: trel^p3 for trel > 0, else 0; mode 2: p4 - p5 trel^p3 for
+// trel > 0, else 1; any other mode 1.  p3, p4, p5 are taken as 1 when <= 1e-10.
+double construction_factor(int mode, double p3, double p4, double p5, double trel);
+
+// Ice pressure of the freezing retention law: replaces the three gas values of the element.
+// pi = 0.91 Pl - 306 T/(T + 273) at both levels and pi_th = eps pi_new + (1 - eps) pi_old;
+// with `blend` (parcl(10, 6) not 0) Pg = pi + (Pl - pi) (Sl - 0.91)/(1 - 0.91).
+struct GasValues {
+  double old_ = 0.0, new_ = 0.0, th = 0.0;
+};
+GasValues ice_pressure(double pl_old, double pl_new, double pl_th, double t_old, double t_new,
+                       double epsilon, double sl, bool blend);
+
+// Choice of the mechanical routine of a material: `advanced` when one of the law columns 70,
+// 21, 71, 81, 90 has a variant > 0; per point `tangent` (mech_elem_tangent rather than
+// mech_elem_tangent_el) when one of 81, 90, 71, 70 has a variant > 0, or parcl(5, 27) < 0 with
+// column 21 in use while the step is not being repeated.
+struct MechChoice {
+  bool advanced = false;
+  bool tangent = false;
+  bool elastic = false;  // the advanced branch calls mech_elem first (elastic parameters given)
+};
+MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, int imat,
+                       int step_repeat);
+
+// ---- element state ----------------------------------------------------------------------
+
+// The state of the element being assembled (kept after the call for inspection).
+struct ElementState {
+  int iel = 0, imat = 1, ltype = 0, n = 0, ngp = 0;
+  int mode = 0;          // construction-law mode
+  double rn = 0.0;       // n as a real
+  double ve = 0.0;       // element volume
+  double pl_old = 0.0, pl_new = 0.0, pl_th = 0.0;
+  double pg_old = 0.0, pg_new = 0.0, pg_th = 0.0;
+  double t_old = 0.0, t_new = 0.0, t_th = 0.0;
+  double xws_old = 0.0, xws_new = 0.0, xws_th = 0.0;
+  double sm1 = 0.0, smw = 0.0;  // mean stress of the points: first stress level, work array
+  double por = 0.0;
+  double sl = 0.0, dsl_dpl = 0.0, dsl_dpg = 0.0;
+  flow::SolidDensity rhos;
+  double k3 = 0.0;       // mean of the 3 x 3 block of the mechanics' work matrix
+  double gfactor = 1.0;  // construction-law factor of the working gravity
+};
+
+// ---- the loop ---------------------------------------------------------------------------
+
+// What the run control hands the element loop besides the work arrays.
+struct LoopInputs {
+  int nstep0 = 1;       // step at which the current materials and boundary conditions began
+  int step_repeat = 0;  // 1 while the convergence control repeats the step with a smaller dtime
+  int ivalueonly = 0;   // 1: residuals only, no matrix terms
+  std::span<double> nodal_work;           // numnp*ndf: zeroed here, handed to the mechanics
+  std::span<const double> nodwidth;       // numnp node widths (read for 2-D ltype 7)
+  // Non-local averaging: point count (> 0 when active), entry of every element in the
+  // non-local table (< 1 for none) and the averaged value of every non-local point; the
+  // points of an element with entry k are k, k+1, ...
+  int nnlpts = 0;
+  std::span<const int> inlflag;
+  std::span<const double> nonlocal_value;
+};
+
+// Failure of an assembly: an element met a state for which its terms are undefined (a
+// transformed liquid pressure outside (-1, 1), a zero gas pressure in a diffusion law, ...).
+// The iteration then counts as failed and the step is reduced.
+inline constexpr int assembly_ok = 0;
+inline constexpr int assembly_failed = 1;
+
+class ElementLoop {
+ public:
+  // Sizes the working storage of the run once from the general data.
+  ElementLoop(Channels& ch, const RunData& rd);
+
+  // Assembles gmat (band rows from mbndoff + 1, or block-sparse blocks) and grhs, both
+  // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
+  int element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, const LoopInputs& in);
+
+  const ElementState& state() const { return st_; }
+  // Element means of the two strain invariants of the last assembly (numel values).
+  std::span<const double> epsvel() const { return epsvel_; }
+  std::span<const double> epsqel() const { return epsqel_; }
+  flow::LawMemory& law_memory() { return mem_; }
+  flow::FlowWork& flow_work() { return work_; }
+
+ private:
+  ElementDims ed_;
+  flow::LawMemory mem_;
+  flow::FlowWork work_;
+  StrainScratch strain_;
+  std::vector<double> epsip_, epsinv_, epsvel_, epsqel_;
+  std::vector<int> nodes_;        // node list of the element (mnnel)
+  std::vector<double> nodal_sl_;  // nodal saturations of the element (mnnel)
+  std::vector<double> dwork_;     // nstress x nstress work matrix of the mechanics
+  std::vector<double> grav0_;     // working gravity saved at the start of the assembly
+  std::vector<double> zero_stress_;  // (6, mnval) zero stresses for elements without stress points
+  ElementState st_;
+};
+
+}  // namespace porvane::assembly
