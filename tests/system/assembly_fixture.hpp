@@ -26,7 +26,7 @@
 namespace porvane::testing {
 
 struct LoopOptions {
-  int ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptpc = 0;
+  int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptpc = 0;
   int isolve = isolve_band_lu;
   int nummat = 1;
   double epsilon = 1.0, theta = 1.0, dtime = 1.0;
@@ -59,20 +59,22 @@ class LoopProblem {
       d.mnval = std::max(d.mnval, element_points(ndim, e.ltype));
     }
     Options& op = rd.opts;
+    op.ioptdispl = o.ioptdispl;
     op.ioptpl = o.ioptpl;
     op.ioptpg = o.ioptpg;
     op.iopttemp = o.iopttemp;
     op.ioptpc = o.ioptpc;
     op.ioptxwg = 1;
     op.ioptxal = 1;
-    int f = 0;
+    int f = o.ioptdispl == 1 ? ndim : 0;
     if (o.ioptpl == 1) rd.seq.iordpl = ++f;
     if (o.ioptpg != 0) rd.seq.iordpg = ++f;
     if (o.iopttemp == 1) rd.seq.iordt = ++f;
     d.ndf = std::max(f, 1);
     d.numnu = 1LL * d.numnp * d.ndf;
     d.isolve = o.isolve;
-    d.nstress = d.nelstr = 1;
+    d.nstress = o.ioptdispl == 1 ? 6 : 1;
+    d.nelstr = o.ioptdispl == 1 ? d.numel : 1;
     d.ndim2 = ndim * ndim;
     d.nnpair = d.mnnel * (d.mnnel - 1) / 2;
     d.nstrel = ndim == 2 ? 4 : ndim * (ndim + 1) / 2;

@@ -331,3 +331,99 @@ TEST(MechanicalChoice, AdvancedAndTangentRoutines) {
 
 }  // namespace
 }  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// With displacements: the element means of the strain invariants from the old displacements,
+// the nodal velocities of the displacement unknowns, and the gradual release of stresses
+// (construction law mode 2) with the gravity falling with them.  No flow equation is solved:
+// the flow gate lets no flow or boundary term run.
+TEST(ElementLoopMechanics, StrainMeansVelocitiesAndStressRelease) {
+  LoopOptions o;
+  o.ioptdispl = 1;
+  o.dtime = 2.0;
+  auto lp = quads_2d(2, 1, o);
+  LoopProblem& p = *lp;
+  const RunData& rd = p.rd;
+  p.par(1, 50) = 2.0;  // p3, p4, p5 = 0, taken as 1: f = 1 - trel
+  p.rd.ts.iter = 1;
+  p.rd.ts.nstep = 1;
+  p.wa.grav = {0.0, -8.0, 0.0, -10.0};
+  const double exx = 0.01;
+  for (int i = 1; i <= rd.dims.numnp; ++i) {
+    const double x = p.wa.coord[static_cast<std::size_t>(2 * (i - 1))];
+    p.u_old(i, 1) = exx * x;
+    p.u_new(i, 1) = exx * x + 0.002 * i;
+    p.u_new(i, 2) = -0.004 * i;
+  }
+  p.wa.node_activity[2] = -1;  // node 3 is inactive
+  auto stress = p.wa.stress_view(rd);
+  for (int e = 1; e <= rd.dims.numel; ++e)
+    for (int pt = 1; pt <= 4; ++pt)
+      for (int c = 1; c <= 6; ++c) stress(c, pt, e, 1) = -c - 0.1 * pt;
+  std::vector<double> work(static_cast<std::size_t>(rd.dims.numnu), 7.0);
+  assembly::LoopInputs in;
+  in.nodal_work = work;
+  ASSERT_EQ(p.assemble(in), assembly_ok);
+
+  // Uniform extension: invariants -exx and sqrt(2/3 (exx^2 + exx^2)) at every point.
+  for (int e = 0; e < rd.dims.numel; ++e) {
+    EXPECT_NEAR(p.loop->epsvel()[e], -exx, 1e-14);
+    EXPECT_NEAR(p.loop->epsqel()[e], std::sqrt(4.0 / 3.0) * exx, 1e-14);
+  }
+  const std::size_t nu = static_cast<std::size_t>(rd.dims.numnu);
+  for (int i = 1; i <= rd.dims.numnp; ++i) {
+    const std::size_t ex = nu + static_cast<std::size_t>(p.eq(i, 1) - 1);
+    const std::size_t ey = nu + static_cast<std::size_t>(p.eq(i, 2) - 1);
+    EXPECT_NEAR(p.wa.unkaux[ex], i == 3 ? 0.0 : 0.002 * i / 2.0, 1e-15) << i;
+    EXPECT_NEAR(p.wa.unkaux[ey], i == 3 ? 0.0 : -0.004 * i / 2.0, 1e-15) << i;
+  }
+  for (double w : work) EXPECT_EQ(w, 0.0);
+  // trel = (0 + 2 - 0)/20 = 0.1: the stresses of the interval start times 0.9.
+  const auto strwk = view<3>(p.wa.strwk, 6, rd.dims.mnval, rd.dims.nelstr);
+  for (int e = 1; e <= rd.dims.numel; ++e)
+    for (int pt = 1; pt <= 4; ++pt)
+      for (int c = 1; c <= 6; ++c) {
+        const double s0 = -c - 0.1 * pt;
+        EXPECT_EQ(stress(c, pt, e, 2), s0);
+        EXPECT_DOUBLE_EQ(stress(c, pt, e, 1), 0.9 * s0);
+        EXPECT_DOUBLE_EQ(strwk(c, pt, e), 0.9 * s0);
+      }
+  EXPECT_DOUBLE_EQ(p.loop->state().gfactor, 0.9);
+  EXPECT_EQ(p.wa.grav[1], -8.0);  // the working gravity of the step, restored
+  for (double r : p.wa.grhs) EXPECT_EQ(r, 0.0);
+  for (double a : p.wa.gmat) EXPECT_EQ(a, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Second-order time scheme after the first step of an interval: the run control's first half
+// of unkinc enters grhs at the flow unknowns of the active nodes.
+TEST(ElementLoopSecondOrder, StoredIncrementsEnterTheActiveRows) {
+  auto run = [](bool with_increments) {
+    LoopOptions o;
+    o.iopttemp = 1;
+    auto lp = bar_1d(3, 3.0, o);
+    LoopProblem& p = *lp;
+    p.set_elements(0.0, 0.0, 2.0, 2.0);
+    p.rd.ts.itime = -15;
+    p.rd.ts.nstep = 3;
+    p.wa.node_activity[3] = -1;
+    for (int i = 1; i <= 4; ++i) {
+      p.u_old(i, 1) = 10.0 + i;
+      p.u_new(i, 1) = 10.5 + i;
+      if (with_increments) p.wa.unkaux[static_cast<std::size_t>(i - 1)] = 100.0 * i;
+    }
+    assembly::LoopInputs in;
+    in.nstep0 = 1;
+    EXPECT_EQ(p.assemble(in), assembly_ok);
+    return p.wa.grhs;
+  };
+  const auto a = run(false), b = run(true);
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_NEAR(b[i - 1] - a[i - 1], i == 4 ? 0.0 : 100.0 * i, 1e-9) << i;
+}
+
+}  // namespace
+}  // namespace porvane::testing
