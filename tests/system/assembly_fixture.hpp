@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,7 +163,7 @@ class LoopProblem {
     loop.reset();
     ch.reset();
     std::error_code ec;
-    if (!std::getenv("KEEP_ELOOP")) std::filesystem::remove_all(dir_, ec);
+    std::filesystem::remove_all(dir_, ec);
   }
 
   void geometry() {
@@ -225,6 +226,14 @@ class LoopProblem {
     for (int i = 1; i <= nu; ++i)
       for (int j = 1; j <= nu; ++j) a[static_cast<std::size_t>((i - 1) * nu + j - 1)] = gm.entry(i, j);
     return a;
+  }
+  // Everything written on a channel without a file of its own (fort.<unit>).
+  std::string text(int unit) {
+    ch->flush_all();
+    std::ifstream f(dir_ / ("fort." + std::to_string(unit)));
+    std::stringstream t;
+    t << f.rdbuf();
+    return t.str();
   }
   double entry(int i, int j) {
     GlobalMatrix gm(ss, wa.gmat, wa.emat, wa.iasp, wa.jasp);

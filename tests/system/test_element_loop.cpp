@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assembly_fixture.hpp"
+#include "base/fortran_format.hpp"
 #include "elements/flow_kernels.hpp"
 #include "system/assembly/element_loop.hpp"
 
@@ -423,6 +424,30 @@ TEST(ElementLoopSecondOrder, StoredIncrementsEnterTheActiveRows) {
   const auto a = run(false), b = run(true);
   for (int i = 1; i <= 4; ++i)
     EXPECT_NEAR(b[i - 1] - a[i - 1], i == 4 ? 0.0 : 100.0 * i, 1e-9) << i;
+}
+
+}  // namespace
+}  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// With iflag4 = 77 every assembly writes the time of the step start on channel 777.
+TEST(ElementLoopTrace, TimeOfEveryAssemblyOnChannel777) {
+  for (int flag : {0, 77}) {
+    LoopOptions o;
+    o.iopttemp = 1;
+    auto lp = bar_1d(2, 2.0, o);
+    LoopProblem& p = *lp;
+    p.rd.opts.iflag4 = flag;
+    p.rd.ts.time = 2.5;
+    ASSERT_EQ(p.assemble(), assembly_ok);
+    p.rd.ts.time = 3.5;
+    ASSERT_EQ(p.assemble(), assembly_ok);
+    const std::string want =
+        flag == 77 ? fio::list_record({2.5}) + "\n" + fio::list_record({3.5}) + "\n" : "";
+    EXPECT_EQ(p.text(777), want) << "iflag4 " << flag;
+  }
 }
 
 }  // namespace
