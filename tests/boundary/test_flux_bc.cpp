@@ -1,0 +1,282 @@
+// Flux boundary conditions: node weights and totals, the held value of a large transfer
+// coefficient, derivatives against central differences, time tables, ramps, the level below
+// a reference, the heat term and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "boundary/distribute_bc.hpp"
+#include "boundary/flux_bc.hpp"
+#include "boundary_fixture.hpp"
+#include "flux_fixture.hpp"
+#include "run/group_flux.hpp"
+
+namespace porvane::boundary::test {
+
+using FluxBc = ScratchChannels;
+
+namespace {
+
+// Calls flux_bc for a one-node element of unit volume.
+void one_node(Channels& ch, FluxProblem& p, int node, BoundaryState& st) {
+  const BcArrays a = p.arrays();
+  GlobalMatrix gm = p.matrix();
+  const int nodes[1] = {node};
+  const double sl[1] = {0.5};
+  ElementBc el;
+  el.iel = 1;
+  el.nodes = nodes;
+  el.volume = 1.0;
+  el.sl = sl;
+  flux_bc(ch, p.rd, a, el, gm, st);
+}
+
+}  // namespace
+
+TEST_F(FluxBc, PrescribedInflowPerLengthTotalsTheGroupFlow) {
+  // Two quadrilaterals 2 and 3 wide, one high; the bottom nodes 1, 2, 3 carry a type of kind
+  // -5 whose P9 is the total inflow of the group, spread over the bottom length 5.
+  FluxProblem p(6, 1, 2, 1, 0, 0, 4, 4);
+  p.coord = {0, 0, 2, 0, 5, 0, 5, 1, 2, 1, 0, 1};
+  p.rd.dims.numel = 2;
+  const std::vector<int> lnods{1, 2, 5, 6, 2, 3, 4, 5};
+  const std::vector<int> nnel{4, 4}, ltype{2, 2}, imat{1, 1}, active(6, 1);
+  std::vector<int> ifd(18, 0);
+  for (int n : {1, 2, 3}) p.ifluxnode[n - 1] = 1;
+  p.P(9, 1) = 0.7;
+  p.P(20, 1) = -5.0;
+  const std::vector<int> nfaces(33, 4);
+  const DistributeArrays da{FView<const int, 2>(ifd.data(), 6, 3),
+                            FView<const int, 2>(p.ifluxnode.data(), 6, 3),
+                            active,
+                            FView<const double, 2>(p.coord.data(), 2, 6),
+                            FView<const int, 2>(lnods.data(), 4, 2),
+                            nnel,
+                            ltype,
+                            imat,
+                            FView<const double, 3>(p.parcl.data(), 10, 200, 1),
+                            nfaces};
+  distribute_bc(ch(), p.rd, da, FView<double, 2>(p.dist.data(), 2, 6));
+  run::spread_group_flux(ch(), p.rd, FView<double, 2>(p.pflux.data(), 40, 1), p.dist);
+  ASSERT_EQ(text(111), "");
+  EXPECT_EQ(p.P(20, 1), 2.0);
+  // Nodal volumes of the two elements (areas 2 and 3, a quarter to each node).
+  p.nodvol = {0.5, 1.25, 0.75, 0.75, 1.25, 0.5};
+  BoundaryState st;
+  const BcArrays a = p.arrays();
+  GlobalMatrix gm = p.matrix();
+  for (int e = 0; e < 2; ++e) {
+    ElementBc el;
+    el.iel = e + 1;
+    el.nodes = std::span<const int>(lnods).subspan(4 * e, 4);
+    el.volume = e == 0 ? 2.0 : 3.0;
+    flux_bc(ch(), p.rd, a, el, gm, st);
+  }
+  double total = 0.0;
+  for (int n = 1; n <= 6; ++n) total += p.rhs(n, 1);
+  EXPECT_NEAR(total, 0.7, 1e-14);  // entering flows raise grhs
+  EXPECT_NEAR(p.rhs(2, 1), 0.7 * 2.5 / 5.0, 1e-14);
+  // As a nodal flow (kind 1) every node receives P9 whole, however many elements share it.
+  p.clear();
+  p.P(20, 1) = 1.0;
+  p.P(9, 1) = 0.7;
+  for (int e = 0; e < 2; ++e) {
+    ElementBc el;
+    el.iel = e + 1;
+    el.nodes = std::span<const int>(lnods).subspan(4 * e, 4);
+    el.volume = e == 0 ? 2.0 : 3.0;
+    flux_bc(ch(), p.rd, a, el, gm, st);
+  }
+  for (int n : {1, 2, 3}) EXPECT_NEAR(p.rhs(n, 1), 0.7, 1e-14) << n;
+}
+
+TEST_F(FluxBc, LargeTransferCoefficientHoldsThePressure) {
+  FluxProblem p(1, 1, 2, 1, 0, 0, 1, 0);
+  p.ifluxnode[0] = 1;
+  p.P(10, 1) = 0.35;
+  p.P(11, 1) = 1e10;
+  p.P(20, 1) = 1.0;
+  p.u2(1, 1) = 0.1;
+  BoundaryState st;
+  one_node(ch(), p, 1, st);
+  GlobalMatrix gm = p.matrix();
+  // One Newton step of the boundary term alone lands on the held pressure.
+  EXPECT_NEAR(p.u2(1, 1) + p.rhs(1, 1) / gm.entry(1, 1), 0.35, 1e-12);
+}
+
+TEST_F(FluxBc, ElementsOfTheRegionOnlyForVolumeFlows) {
+  // Kind -1: flows per unit volume, only in elements whose every node carries the type.
+  FluxProblem p(3, 1, 2, 1, 0, 0, 2, 2);
+  p.P(9, 1) = 2.0;
+  p.P(20, 1) = -1.0;
+  p.ifluxnode[0] = p.ifluxnode[1] = 1;
+  const BcArrays a = p.arrays();
+  GlobalMatrix gm = p.matrix();
+  BoundaryState st;
+  const int inside[2] = {1, 2}, across[2] = {2, 3};
+  ElementBc el;
+  el.volume = 3.0;
+  el.nodes = across;
+  flux_bc(ch(), p.rd, a, el, gm, st);
+  EXPECT_EQ(p.rhs(2, 1), 0.0);
+  el.nodes = inside;
+  flux_bc(ch(), p.rd, a, el, gm, st);
+  EXPECT_DOUBLE_EQ(p.rhs(1, 1), 2.0 * 1.5);
+  EXPECT_DOUBLE_EQ(p.rhs(2, 1), 2.0 * 1.5);
+}
+
+TEST_F(FluxBc, DerivativesAgreeWithCentralDifferences) {
+  // One node with liquid, gas and temperature, vapour and dissolved air, prescribed flows and
+  // transfers in both directions; the dependent variables follow the unknowns linearly.
+  struct Case {
+    double p2, p3, p9, p10, p11;
+  };
+  for (const Case c : {Case{1e-4, 0.10, 1e-5, 0.15, 1e-2}, Case{-1e-4, 0.16, -1e-5, 0.05, 1e-2},
+                       Case{0.0, 0.10, 2e-6, 0.12, -1e-2}}) {
+    FluxProblem p(1, 1, 2, 1, 1, 1, 1, 0);
+    p.ifluxnode[0] = 1;
+    const double P[21] = {0,   0.01, c.p2, c.p3, 1e-3, 0.01, 1.2, 0,    0.02, c.p9,
+                          c.p10, c.p11, 1e-3, 1000, 0, 20,  0.5, 0,    0,    0.05, 1};
+    for (int k = 1; k <= 20; ++k) p.P(k, 1) = P[k];
+    p.P(25, 1) = 0.0;
+    auto set_state = [&](double pl, double pg, double t) {
+      p.u2(1, 1) = pl;
+      p.u2(1, 2) = pg;
+      p.u2(1, 3) = t;
+      // (value, d/dPl, d/dPg, d/dT) of omega, rhog, omega_a, rhol.
+      const double lin[4][4] = {{0.012 + 0.002 * pl + 0.0004 * t, 0.002, 0.0, 0.0004},
+                                {1.1 + 0.1 * pl + 8.0 * pg - 0.003 * t, 0.1, 8.0, -0.003},
+                                {0.015 + 0.01 * pg, 0.0, 0.01, 0.0},
+                                {1000.0 + 0.45 * pl - 0.2 * t, 0.45, 0.0, -0.2}};
+      for (int v = 0; v < 4; ++v) {
+        const double* d = lin[v];
+        p.dv(2, v + 1, 1) = d[0];
+        p.dv(3, v + 1, 1) = d[1];
+        p.dv(4, v + 1, 1) = d[2];
+        p.dv(5, v + 1, 1) = d[3];
+      }
+    };
+    const double x0[3] = {0.11, 0.13, 25.0};
+    set_state(x0[0], x0[1], x0[2]);
+    BoundaryState st;
+    p.clear();
+    one_node(ch(), p, 1, st);
+    GlobalMatrix gm = p.matrix();
+    std::vector<double> jac(9);
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 1; k <= 3; ++k) jac[(r - 1) * 3 + k - 1] = gm.entry(r, k);
+    for (int k = 1; k <= 3; ++k) {
+      const double h = k == 3 ? 1e-4 : 1e-7;
+      std::vector<double> rp(3), rm(3);
+      for (int sgn : {1, -1}) {
+        double x[3] = {x0[0], x0[1], x0[2]};
+        x[k - 1] += sgn * h;
+        set_state(x[0], x[1], x[2]);
+        p.clear();
+        one_node(ch(), p, 1, st);
+        for (int r = 1; r <= 3; ++r) (sgn == 1 ? rp : rm)[r - 1] = p.rhs(1, r);
+      }
+      for (int r = 1; r <= 3; ++r) {
+        const double fd = -(rp[r - 1] - rm[r - 1]) / (2 * h);
+        EXPECT_NEAR(jac[(r - 1) * 3 + k - 1], fd, 1e-6 * (1.0 + std::abs(fd)))
+            << "row " << r << " column " << k << " p11 " << c.p11 << " p2 " << c.p2;
+      }
+    }
+  }
+}
+
+TEST_F(FluxBc, TimeTableMarkersRampsAndTheStartOfStepPressure) {
+  FluxProblem p(1, 1, 2, 1, 0, 0, 1, 0);
+  p.ifluxnode[0] = 1;
+  // Table rows (column 1, column 2, time): a prescribed flow read from column 2 by marker.
+  p.tbcf = {0.0, 0.0, 0.0, 2.0, 4.0, 100.0};
+  p.P(9, 1) = -99902.0;
+  p.P(20, 1) = 1.0;
+  BoundaryState st;
+  p.rd.ts.time = 20.0;
+  p.rd.ts.dtime = 5.0;  // t* = 25
+  one_node(ch(), p, 1, st);
+  EXPECT_DOUBLE_EQ(p.rhs(1, 1), 1.0);
+  // -999 in slot 9 reads column 9, which the table lacks.
+  p.P(9, 1) = -999.0;
+  EXPECT_THROW(one_node(ch(), p, 1, st), RunStop);
+  // P10 = -998: from the start-of-step pressure towards P30 over the interval; at the end
+  // of the interval the stored P10 becomes P30.
+  p.P(9, 1) = 0.0;
+  p.P(10, 1) = -998.0;
+  p.P(30, 1) = 0.2;
+  p.P(11, 1) = 1.0;
+  p.u(1, 1) = 0.1;
+  p.u2(1, 1) = 0.1;
+  p.clear();
+  one_node(ch(), p, 1, st);
+  EXPECT_NEAR(p.rhs(1, 1), (0.1 + 0.25 * (0.2 - 0.1) - 0.1) * 1.0, 1e-15);
+  EXPECT_EQ(p.P(10, 1), -998.0);
+  p.rd.ts.time = 90.0;
+  p.rd.ts.dtime = 10.0;
+  p.clear();
+  one_node(ch(), p, 1, st);
+  EXPECT_EQ(p.P(10, 1), 0.2);
+  // An interval of zero length ramps at once.
+  p.rd.ts.timei = p.rd.ts.timef = 100.0;
+  p.P(10, 1) = 0.1;
+  p.P(30, 1) = 0.05;
+  p.clear();
+  one_node(ch(), p, 1, st);
+  EXPECT_NEAR(p.rhs(1, 1), 0.15 - 0.1, 1e-15);
+}
+
+TEST_F(FluxBc, BelowTheReferenceLevelThePressureIsHydrostatic) {
+  FluxProblem p(1, 1, 2, 1, 0, 0, 1, 0);
+  p.ifluxnode[0] = 1;
+  p.coord = {0.0, -3.0};
+  p.P(9, 1) = 5.0;     // no flow below the level
+  p.P(10, 1) = 0.1;
+  p.P(11, 1) = -1.0;   // seepage above, transfer below
+  p.P(18, 1) = -1.0;   // reference level
+  p.P(31, 1) = 0.01;
+  p.P(33, 1) = 1000.0;
+  p.P(20, 1) = 1.0;
+  p.u2(1, 1) = 0.0;
+  BoundaryState st;
+  one_node(ch(), p, 1, st);
+  // P10 = 0.1 - 0.01 * 1000 * (-3 + 1) = 20.1; flow -(20.1 - 0) * 1 leaves negative.
+  EXPECT_NEAR(p.rhs(1, 1), 20.1, 1e-12);
+}
+
+TEST_F(FluxBc, HeatTermPullsTowardsTheTemperatureAndDecaysInTime) {
+  FluxProblem p(1, 1, 2, 0, 0, 1, 1, 0);
+  p.ifluxnode[0] = 1;
+  p.P(15, 1) = 30.0;
+  p.P(16, 1) = 2.0;
+  p.P(20, 1) = 1.0;
+  p.u2(1, 1) = 20.0;
+  BoundaryState st;
+  one_node(ch(), p, 1, st);
+  EXPECT_DOUBLE_EQ(p.rhs(1, 1), 20.0);
+  EXPECT_DOUBLE_EQ(p.matrix().entry(1, 1), 2.0);
+  // A heat flow with time factor 1e-6 halves after ln 2 / 1e-6 s of t*.
+  p.clear();
+  p.P(16, 1) = 0.0;
+  p.P(14, 1) = 4.0;
+  p.P(17, 1) = 1e-6;
+  p.rd.ts.timef = 1e7;
+  p.rd.ts.time = std::log(2.0) / 1e-6;
+  p.rd.ts.dtime = 0.0;
+  one_node(ch(), p, 1, st);
+  EXPECT_NEAR(p.rhs(1, 1), 2.0, 1e-12);
+}
+
+TEST_F(FluxBc, RefusesTransferWithoutTheOutsideState) {
+  FluxProblem p(1, 1, 2, 1, 1, 0, 1, 0);
+  p.ifluxnode[0] = 1;
+  p.P(20, 1) = 1.0;
+  p.P(12, 1) = 1e-3;  // liquid transfer without rhol0
+  p.P(8, 1) = 0.02;
+  BoundaryState st;
+  EXPECT_THROW(one_node(ch(), p, 1, st), RunStop);
+  EXPECT_EQ(text(111), "  ERROR: betal>0.0 and rhol0=0, stop\n  boundary condition is not complet\n");
+}
+
+}  // namespace porvane::boundary::test
