@@ -37,7 +37,7 @@ void one_node(Channels& ch, FluxProblem& p, int node, BoundaryState& st) {
 TEST_F(FluxBc, PrescribedInflowPerLengthTotalsTheGroupFlow) {
   // Two quadrilaterals 2 and 3 wide, one high; the bottom nodes 1, 2, 3 carry a type of kind
   // -5 whose P9 is the total inflow of the group, spread over the bottom length 5.
-  FluxProblem p(6, 1, 2, 1, 0, 0, 4, 4);
+  FluxProblem p(6, 1, 2, 1, 0, 0, 4, 5);
   p.coord = {0, 0, 2, 0, 5, 0, 5, 1, 2, 1, 0, 1};
   p.rd.dims.numel = 2;
   const std::vector<int> lnods{1, 2, 5, 6, 2, 3, 4, 5};
