@@ -92,7 +92,9 @@ TEST(AtmRadiation, HourlyIsun1StepsIntegrateToTheDailyTotal) {
     const double t = noon + h * 3600.0 + 1.0;
     const double rs = sun_radiation_isun1(t, 3600.0, phi, p2, p3, sunshine);
     EXPECT_GE(rs, 0.0);
-    if (h * 3600.0 + 3601.0 < -n_day / 2 || h * 3600.0 + 1.0 > n_day / 2) EXPECT_EQ(rs, 0.0) << h;
+    if (h * 3600.0 + 3601.0 < -n_day / 2 || h * 3600.0 + 1.0 > n_day / 2) {
+      EXPECT_EQ(rs, 0.0) << h;
+    }
     total += rs * 3600.0;
   }
   EXPECT_NEAR(total / g, 1.0, 1e-3);
