@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
@@ -124,9 +126,20 @@ void heat_term(Channels& ch, const RunData& rd, const BcArrays& a, const NodeRow
 
 // The mass part of one type at one node: parameters (steps A to H), checks, the liquid, gas and
 // energy terms and the solute terms.
+// The chemistry block of the element: nc components, B(nc nnel, nc nnel).
+struct ChemBlock {
+  int nc = 0;
+  FView<double, 2> b;
+};
+
+void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int f, double w,
+                     BoundaryState& st, const ChemBlock& cb, int ib, double jg, double jl,
+                     bool seep_l, double betag, double rhog, double rhog0, double rhol,
+                     double rhol0, double betal);
+
 void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
                 const NodeRows& rows, int f, double w, double tstar, double r, double sl,
-                BoundaryState& st) {
+                BoundaryState& st, const ChemBlock& cb) {
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
   const GeneralInfo& info = rd.info;
@@ -181,10 +194,12 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   }
   // Solute concentration of the entering water (ioptxws = 2); chemistry index (3, 4).
   double conc0 = 0.0;
+  int ib = 0;
   if (o.ioptxws == 2) {
     conc0 = P[7];
     P[7] = 0.0;
   } else if (o.ioptxws == 3 || o.ioptxws == 4) {
+    ib = static_cast<int>(std::lround(P[7]));
     P[7] = 0.0;
   }
   // Checks of the parameter set.
@@ -253,6 +268,7 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   // Vapour (jv) and dry air (jag) in the gas, 4-8.
   LawValue jv, jag;
   double betav = P[5];
+  const double betag = P[5];  // the gas transfer coefficient before the sign test
   if (q.iordxwg != 0) {
     double w0 = P[1] < 0.0 ? std::abs(P[1]) * om.value : P[1];
     if (!gas) {
@@ -317,6 +333,11 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
       djl = s.dq;
     }
   }
+
+  // Components carried by the gas and the liquid (chemistry).
+  if (cb.nc > 0)
+    chemistry_terms(ch, rd, rows, f, w, st, cb, ib, jg, jl, seep_l, betag, rhog.value, P[6],
+                    rhol.value, P[13], P[12]);
 
   // Species of the liquid: water jw, dissolved air ja, salt js, 13-16.
   LawValue jw, ja, js;
@@ -474,6 +495,81 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
 
 }  // namespace
 
+namespace {
+
+void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int f, double w,
+                     BoundaryState& st, const ChemBlock& cb, int ib, double jg, double jl,
+                     bool seep_l, double betag, double rhog, double rhog0, double rhol,
+                     double rhol0, double betal) {
+  BoundaryChemistry& chem = *st.chemistry;
+  const int nc = cb.nc, n = rows.n, k = rows.k;
+  const int first = rd.dims.ndf - nc;  // the component unknowns follow the first ndf - nc
+  const FView<double, 1> c(st.chem_c.data(), nc), c0(st.chem_c0.data(), nc);
+  const FView<double, 2> dm(st.chem_d.data(), nc, nc);
+  auto node_block = [&](double factor) {
+    for (int j = 1; j <= nc; ++j)
+      for (int i = 1; i <= nc; ++i) cb.b((k - 1) * nc + i, (k - 1) * nc + j) += factor * dm(i, j);
+  };
+  // An entering flow needs the outside density it is divided by.
+  auto outside = [&](double flow, double rho0, const char* what) {
+    if (flow < 0.0 && rho0 == 0.0)
+      fatal_stop(ch, rd.units.genout_unit,
+                 {" Flux boundary condition " + std::to_string(f) + ": " + what +
+                      " enters but its density is 0, stop"});
+    return flow < 0.0;
+  };
+  if (rd.opts.ioptxws == 4) {
+    for (const bool gas : {true, false}) {
+      const std::string_view group = gas ? "gas" : "liq";
+      const double flow = gas ? jg : jl, rho = gas ? rhog : rhol, rho0 = gas ? rhog0 : rhol0;
+      const double beta = gas ? betag : betal;
+      chem.get_com(n, group, st.chem_c);
+      chem.get_der_com(n, group, st.chem_d);
+      chem.get_com(ib, group, st.chem_c0);
+      if (flow > 0.0) {
+        for (int i = 1; i <= nc; ++i) rows.rhs(first + i, w * flow * c(i) / rho);
+        node_block(w * flow / rho);
+      } else if (!seep_l && outside(flow, rho0, gas ? "gas" : "water")) {
+        for (int i = 1; i <= nc; ++i) rows.rhs(first + i, w * flow * c0(i) / rho0);
+      }
+      if (!seep_l) {
+        for (int i = 1; i <= nc; ++i) rows.rhs(first + i, w * beta * (c(i) - c0(i)));
+        node_block(w * beta);
+      }
+    }
+    return;
+  }
+  // Older chemistry: the liquid only, species summed through the component matrix.
+  const LegacyChemRecord node = chem.legacy_record(n);
+  const LegacyChemRecord water = chem.legacy_record(ib);
+  const int ns = static_cast<int>(node.conc.size());
+  // Sum over the flagged species of U(i, j) (x c(j) - y c0(j)).
+  auto sum = [&](int i, double x, double y) {
+    double s = 0.0;
+    for (int j = 1; j <= ns; ++j)
+      if (node.flag[j - 1] == 1) s += node.u(i, j) * (x * node.conc[j - 1] - y * water.conc[j - 1]);
+    return s;
+  };
+  auto species_block = [&](double factor) {
+    for (int j = 1; j <= std::min(nc, ns); ++j)
+      if (node.flag[j - 1] == 1)
+        for (int i = 1; i <= nc; ++i) cb.b((k - 1) * nc + i, (k - 1) * nc + j) += factor * node.u(i, j);
+  };
+  const double a = w * jl;
+  if (jl > 0.0) {
+    for (int i = 1; i <= nc; ++i) rows.rhs(first + i, a * sum(i, 1.0, 0.0));
+    species_block(a);
+  } else if (!seep_l) {
+    for (int i = 1; i <= nc; ++i) rows.rhs(first + i, -a * sum(i, 0.0, 1.0));
+  }
+  if (!seep_l) {
+    for (int i = 1; i <= nc; ++i) rows.rhs(first + i, w * betal * sum(i, rhol, rhol0));
+    species_block(w * betal * rhol);
+  }
+}
+
+}  // namespace
+
 BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const double> pl_interval,
                         std::span<double> salt_flow) {
   BcArrays a;
@@ -533,6 +629,20 @@ void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc
   const double r = ramp_fraction(rd.ts, tstar);
   const bool mass = o.ioptpl == 1 || o.ioptpg == 1 || o.ioptpg == 2;
 
+  // 3. The chemistry block of the element.
+  ChemBlock cb;
+  if ((o.ioptxws == 3 || o.ioptxws == 4) && st.chemistry != nullptr) {
+    cb.nc = st.chemistry->num_components();
+    const std::size_t m = static_cast<std::size_t>(cb.nc) * nn;
+    if (st.chem_block.size() < m * m) st.chem_block.resize(m * m);
+    std::fill_n(st.chem_block.begin(), m * m, 0.0);
+    cb.b = FView<double, 2>(st.chem_block.data(), cb.nc * nn, cb.nc * nn);
+    const std::size_t nc = static_cast<std::size_t>(cb.nc);
+    if (st.chem_c.size() < nc) st.chem_c.resize(nc);
+    if (st.chem_c0.size() < nc) st.chem_c0.resize(nc);
+    if (st.chem_d.size() < nc * nc) st.chem_d.resize(nc * nc);
+  }
+
   for (int k = 1; k <= nn; ++k) {
     const int n = el.nodes[k - 1];
     const double vn = a.nodvol[n - 1];
@@ -561,10 +671,13 @@ void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc
                            : 1.0;
       const NodeRows rows{rd, a, el, gm, k, n, e};
       const double sl = el.sl.empty() ? 0.0 : el.sl[k - 1];
-      if (mass) mass_terms(ch, rd, a, el, rows, f, w, tstar, r, sl, st);
+      if (mass) mass_terms(ch, rd, a, el, rows, f, w, tstar, r, sl, st, cb);
       if (o.iopttemp == 1) heat_term(ch, rd, a, rows, f, w, tstar, r);
     }
   }
+  // 8. The chemistry block at the component unknowns of the element's nodes.
+  if (cb.nc > 0)
+    gm.assemble_bc_node(cb.nc, rd.dims.ndf - cb.nc, nn, el.nodes, FView<const double, 2>(cb.b));
 }
 
 }  // namespace porvane::boundary

@@ -7,11 +7,13 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "boundary/atm_boundary.hpp"
+#include "boundary/bc_chemistry.hpp"
 #include "boundary/bc_tables.hpp"
 #include "flow/heat_laws.hpp"
 #include "flow/retention_curve.hpp"
@@ -83,6 +85,10 @@ struct BoundaryState {
   flow::RetentionMemory retention;
   AtmModelState atm;           // values the atmospheric model keeps between calls
   int root_uptake_flag = 0;    // set when a vegetated boundary has been evaluated; cleared once
+  // The chemistry of the nodes and boundary waters (ioptxws = 3 or 4); none: no chemistry terms.
+  BoundaryChemistry* chemistry = nullptr;
+  // Scratch of the chemistry terms, sized on first use and reused.
+  std::vector<double> chem_block, chem_c, chem_c0, chem_d;
 };
 
 // Adds the flux boundary terms of the element's nodes (kinds 1, -1, -3 and 2).  Stops the run

@@ -83,6 +83,17 @@ struct FluxProblem {
     sizes = SystemSizes::band_storage(numnp, ndf, ndim, mnnel, mxdifn);
     gmat.assign(sizes.gmat_size(), 0.0);
   }
+  // Adds nc component unknowns after the others (chemistry).
+  void add_components(int nc) {
+    ndf += nc;
+    rd.dims.ndf = ndf;
+    rd.dims.numnu = numnp * ndf;
+    unk.assign(3 * rd.dims.numnu, 0.0);
+    unk2.assign(3 * rd.dims.numnu, 0.0);
+    grhs.assign(rd.dims.numnu, 0.0);
+    sizes = SystemSizes::band_storage(numnp, ndf, rd.dims.ndim, sizes.mnnel, sizes.mxdifn);
+    gmat.assign(sizes.gmat_size(), 0.0);
+  }
   double& P(int k, int type) { return pflux[40 * (type - 1) + k - 1]; }
   double& u2(int n, int p) { return unk2[(n - 1) * ndf + p - 1]; }
   double& u(int n, int p) { return unk[(n - 1) * ndf + p - 1]; }
