@@ -467,6 +467,9 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
       rows.rhs(is, w * qv);
       rows.add(is, is, w * dq, 0.0);
       rows.add(is, ipl, w * jw.dpl * cstar, 0.0);
+      // The water flow's other derivatives complete the row.
+      if (gas) rows.add(is, ipg, w * jw.dpg * cstar, 0.0);
+      if (temp) rows.add(is, it, w * jw.dt * cstar, 0.0);
     }
     if (gas) {
       // Partition of the solute into the gas: Henry's constant of the gas-density law.
@@ -489,6 +492,9 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
       rows.rhs(is, w * qv);
       rows.add(is, is, w * dq, 0.0);
       rows.add(is, ipg, w * jag.dpg * cstar, 0.0);
+      // The dry-air flow depends on Pl and T through the vapour fraction and gas density.
+      if (liquid) rows.add(is, ipl, w * jag.dpl * cstar, 0.0);
+      if (temp) rows.add(is, it, w * jag.dt * cstar, 0.0);
     }
   }
 }

@@ -127,63 +127,126 @@ TEST_F(FluxBc, ElementsOfTheRegionOnlyForVolumeFlows) {
 }
 
 TEST_F(FluxBc, DerivativesAgreeWithCentralDifferences) {
-  // One node with liquid, gas and temperature, vapour and dissolved air, prescribed flows and
-  // transfers in both directions; the dependent variables follow the unknowns linearly.
+  // One node with liquid, gas and temperature, vapour, dissolved air and (in the second half
+  // of the cases) salt in the liquid, prescribed flows and transfers in both directions; the
+  // dependent variables follow the unknowns linearly.
   struct Case {
     double p2, p3, p9, p10, p11;
   };
-  for (const Case c : {Case{1e-4, 0.10, 1e-5, 0.15, 1e-2}, Case{-1e-4, 0.16, -1e-5, 0.05, 1e-2},
-                       Case{0.0, 0.10, 2e-6, 0.12, -1e-2}}) {
-    FluxProblem p(1, 1, 2, 1, 1, 1, 1, 0);
-    p.ifluxnode[0] = 1;
-    const double P[21] = {0,   0.01, c.p2, c.p3, 1e-3, 0.01, 1.2, 0,    0.02, c.p9,
-                          c.p10, c.p11, 1e-3, 1000, 0, 20,  0.5, 0,    0,    0.05, 1};
-    for (int k = 1; k <= 20; ++k) p.P(k, 1) = P[k];
-    p.P(25, 1) = 0.0;
-    auto set_state = [&](double pl, double pg, double t) {
-      p.u2(1, 1) = pl;
-      p.u2(1, 2) = pg;
-      p.u2(1, 3) = t;
-      // (value, d/dPl, d/dPg, d/dT) of omega, rhog, omega_a, rhol.
-      const double lin[4][4] = {{0.012 + 0.002 * pl + 0.0004 * t, 0.002, 0.0, 0.0004},
-                                {1.1 + 0.1 * pl + 8.0 * pg - 0.003 * t, 0.1, 8.0, -0.003},
-                                {0.015 + 0.01 * pg, 0.0, 0.01, 0.0},
-                                {1000.0 + 0.45 * pl - 0.2 * t, 0.45, 0.0, -0.2}};
-      for (int v = 0; v < 4; ++v) {
-        const double* d = lin[v];
-        p.dv(2, v + 1, 1) = d[0];
-        p.dv(3, v + 1, 1) = d[1];
-        p.dv(4, v + 1, 1) = d[2];
-        p.dv(5, v + 1, 1) = d[3];
+  for (const bool salt : {false, true})
+    for (const Case c : {Case{1e-4, 0.10, 1e-5, 0.15, 1e-2}, Case{-1e-4, 0.16, -1e-5, 0.05, 1e-2},
+                         Case{0.0, 0.10, 2e-6, 0.12, -1e-2}}) {
+      FluxProblem p(1, 1, 2, 1, 1, 1, 1, 0);
+      if (salt) {
+        p.rd.opts.ioptxhl = 1;
+        p.rd.seq.iordxhl = 5;
+        p.rd.seq.ndvn = 5;
+        p.depvn.assign(p.rd.seq.nvdvn * 5, 0.0);
       }
-    };
-    const double x0[3] = {0.11, 0.13, 25.0};
-    set_state(x0[0], x0[1], x0[2]);
-    BoundaryState st;
-    p.clear();
-    one_node(ch(), p, 1, st);
-    GlobalMatrix gm = p.matrix();
-    std::vector<double> jac(9);
-    for (int r = 1; r <= 3; ++r)
-      for (int k = 1; k <= 3; ++k) jac[(r - 1) * 3 + k - 1] = gm.entry(r, k);
-    for (int k = 1; k <= 3; ++k) {
-      const double h = k == 3 ? 1e-4 : 1e-7;
-      std::vector<double> rp(3), rm(3);
-      for (int sgn : {1, -1}) {
-        double x[3] = {x0[0], x0[1], x0[2]};
-        x[k - 1] += sgn * h;
-        set_state(x[0], x[1], x[2]);
-        p.clear();
-        one_node(ch(), p, 1, st);
-        for (int r = 1; r <= 3; ++r) (sgn == 1 ? rp : rm)[r - 1] = p.rhs(1, r);
-      }
-      for (int r = 1; r <= 3; ++r) {
-        const double fd = -(rp[r - 1] - rm[r - 1]) / (2 * h);
-        EXPECT_NEAR(jac[(r - 1) * 3 + k - 1], fd, 1e-6 * (1.0 + std::abs(fd)))
-            << "row " << r << " column " << k << " p11 " << c.p11 << " p2 " << c.p2;
+      p.ifluxnode[0] = 1;
+      const double P[21] = {0,     0.01,  c.p2, c.p3, 1e-3, 0.01, 1.2, 0.03, 0.02, c.p9,
+                            c.p10, c.p11, 1e-3, 1000, 0,    20,   0.5, 0,    0,    0.05, 1};
+      for (int k = 1; k <= 20; ++k) p.P(k, 1) = P[k];
+      auto set_state = [&](double pl, double pg, double t) {
+        p.u2(1, 1) = pl;
+        p.u2(1, 2) = pg;
+        p.u2(1, 3) = t;
+        // (value, d/dPl, d/dPg, d/dT) of omega, rhog, omega_a, rhol and the salt fraction.
+        const double lin[5][4] = {{0.012 + 0.002 * pl + 0.0004 * t, 0.002, 0.0, 0.0004},
+                                  {1.1 + 0.1 * pl + 8.0 * pg - 0.003 * t, 0.1, 8.0, -0.003},
+                                  {0.015 + 0.01 * pg, 0.0, 0.01, 0.0},
+                                  {1000.0 + 0.45 * pl - 0.2 * t, 0.45, 0.0, -0.2},
+                                  {0.05 + 0.02 * pl + 0.001 * t, 0.02, 0.0, 0.001}};
+        for (int v = 0; v < (salt ? 5 : 4); ++v)
+          for (int k = 0; k < 4; ++k) p.dv(2 + k, v + 1, 1) = lin[v][k];
+      };
+      const double x0[3] = {0.11, 0.13, 25.0};
+      set_state(x0[0], x0[1], x0[2]);
+      BoundaryState st;
+      p.clear();
+      one_node(ch(), p, 1, st);
+      GlobalMatrix gm = p.matrix();
+      std::vector<double> jac(9);
+      for (int r = 1; r <= 3; ++r)
+        for (int k = 1; k <= 3; ++k) jac[(r - 1) * 3 + k - 1] = gm.entry(r, k);
+      for (int k = 1; k <= 3; ++k) {
+        const double h = k == 3 ? 1e-4 : 1e-7;
+        std::vector<double> rp(3), rm(3);
+        for (int sgn : {1, -1}) {
+          double x[3] = {x0[0], x0[1], x0[2]};
+          x[k - 1] += sgn * h;
+          set_state(x[0], x[1], x[2]);
+          p.clear();
+          one_node(ch(), p, 1, st);
+          for (int r = 1; r <= 3; ++r) (sgn == 1 ? rp : rm)[r - 1] = p.rhs(1, r);
+        }
+        for (int r = 1; r <= 3; ++r) {
+          const double fd = -(rp[r - 1] - rm[r - 1]) / (2 * h);
+          EXPECT_NEAR(jac[(r - 1) * 3 + k - 1], fd, 1e-6 * (1.0 + std::abs(fd)))
+              << "row " << r << " column " << k << " p11 " << c.p11 << " p2 " << c.p2
+              << (salt ? " salt" : "");
+        }
       }
     }
-  }
+}
+
+TEST_F(FluxBc, SoluteCarriedByWaterAndGasHasConsistentDerivatives) {
+  // ioptxws = 2: a concentration S carried by the water and, through Henry's constant, by the
+  // gas; both directions of each flow.
+  for (const double p9 : {1e-5, -1e-5})
+    for (const double p2 : {1e-4, -1e-4}) {
+      FluxProblem p(1, 1, 2, 1, 1, 0, 1, 0);
+      p.rd.opts.ioptxws = 2;
+      p.add_components(1);
+      p.rd.seq.iordxws = 3;
+      p.itycl[16] = 3;              // gas-density law variant 3: Henry's constant in p3
+      p.parcl[16 * 10 + 2] = 1e4;
+      p.ifluxnode[0] = 1;
+      p.P(2, 1) = p2;
+      p.P(3, 1) = 0.1;
+      p.P(4, 1) = 1e-3;
+      p.P(5, 1) = 0.02;
+      p.P(6, 1) = 1.2;
+      p.P(7, 1) = 0.4;  // concentration of what enters
+      p.P(9, 1) = p9;
+      p.P(10, 1) = 0.1;
+      p.P(11, 1) = 1e-3;
+      p.P(12, 1) = 1e-3;
+      p.P(13, 1) = 1000.0;
+      p.P(8, 1) = 0.02;
+      p.P(20, 1) = 1.0;
+      p.u(1, 2) = 0.1;
+      auto set_state = [&](const double* x) {
+        for (int k = 1; k <= 3; ++k) p.u2(1, k) = x[k - 1];
+        p.dv(2, 1, 1) = 0.01 + 0.002 * x[0];
+        p.dv(3, 1, 1) = 0.002;
+        p.dv(2, 2, 1) = 1.1 + 8.0 * x[1];
+        p.dv(4, 2, 1) = 8.0;
+        p.dv(2, 4, 1) = 1000.0 + 0.45 * x[0];
+        p.dv(3, 4, 1) = 0.45;
+      };
+      const double x0[3] = {0.12, 0.11, 0.3};
+      BoundaryState st;
+      set_state(x0);
+      p.clear();
+      one_node(ch(), p, 1, st);
+      GlobalMatrix gm = p.matrix();
+      for (int k = 1; k <= 3; ++k) {
+        const double h = 1e-7;
+        double rp = 0, rm = 0;
+        for (int sgn : {1, -1}) {
+          double x[3] = {x0[0], x0[1], x0[2]};
+          x[k - 1] += sgn * h;
+          set_state(x);
+          p.clear();
+          one_node(ch(), p, 1, st);
+          (sgn == 1 ? rp : rm) = p.rhs(1, 3);
+        }
+        const double fd = -(rp - rm) / (2 * h);
+        EXPECT_NEAR(gm.entry(3, k), fd, 1e-6 * (1.0 + std::abs(fd)))
+            << "column " << k << " p9 " << p9 << " p2 " << p2;
+      }
+    }
 }
 
 TEST_F(FluxBc, TimeTableMarkersRampsAndTheStartOfStepPressure) {
