@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "boundary/flux_bc.hpp"
+#include "boundary/boundary.hpp"
 #include "boundary_fixture.hpp"
 #include "flux_fixture.hpp"
 
@@ -85,9 +85,9 @@ TEST_F(AtmBcNodes, NothingWithoutTheTable) {
   el.nodes = nodes;
   el.volume = 1.0;
   el.iel = 1;
-  atm_bc_nodes(ch(), p.rd, a, el, gm, st);
+  element_boundary_terms(ch(), p.rd, a, el, gm, st);
   p.P(20, 1) = 6.0;
-  atm_bc_nodes_ext(ch(), p.rd, a, el, gm, st);
+  element_boundary_terms(ch(), p.rd, a, el, gm, st);
   for (double g : p.grhs) EXPECT_EQ(g, 0.0);
   EXPECT_EQ(st.root_uptake_flag, 0);
 }
