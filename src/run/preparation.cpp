@@ -1,6 +1,7 @@
 // The preparation before the time loop.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "boundary/bc_checks.hpp"
 #include "boundary/distribute_bc.hpp"
@@ -65,9 +66,12 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // output.
   boundary::check_flux_params(ch, rd, FView<const double, 2>(wa.pflux_view(rd)));
   {
+    // A node is active when it belongs to at least one active element.
+    std::vector<int> node_active(rd.dims.numnp, 0);
+    for (int n = 0; n < rd.dims.numnp; ++n) node_active[n] = wa.node_activity[n] > 0 ? 1 : 0;
     const boundary::DistributeArrays da{wa.ifdnode_view(rd),
                                         wa.ifluxnode_view(rd),
-                                        ibndact,
+                                        node_active,
                                         FView<const double, 2>(wa.coord.data(), rd.dims.ndim,
                                                                rd.dims.numnp),
                                         wa.lnods_view(rd),
