@@ -178,7 +178,12 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   P[10] += (replaced ? P[30] - P[10] : P[30]) * r;
   P[15] += P[35] * r;
   P[18] += P[39] * r;
-  if (r == 1.0 && replaced) a.pflux(10, f) = P[30];
+  if (r == 1.0 && replaced) {
+    // The end of the ramp is reached: later evaluations in this interval read the end value
+    // as an ordinary pressure, with no increment left to add to it.
+    a.pflux(10, f) = P[30];
+    a.pflux(30, f) = 0.0;
+  }
   // G. Below the reference level: hydrostatic liquid pressure, no gas, vapour or heat flow.
   const double z = a.coord(rd.dims.ndim, n);
   bool below = false;

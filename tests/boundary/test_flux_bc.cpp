@@ -281,6 +281,11 @@ TEST_F(FluxBc, TimeTableMarkersRampsAndTheStartOfStepPressure) {
   p.clear();
   one_node(ch(), p, 1, st);
   EXPECT_EQ(p.P(10, 1), 0.2);
+  EXPECT_NEAR(p.rhs(1, 1), 0.2 - 0.1, 1e-15);
+  // A further iteration of that step holds the same pressure.
+  p.clear();
+  one_node(ch(), p, 1, st);
+  EXPECT_NEAR(p.rhs(1, 1), 0.2 - 0.1, 1e-15);
   // An interval of zero length ramps at once.
   p.rd.ts.timei = p.rd.ts.timef = 100.0;
   p.P(10, 1) = 0.1;
@@ -340,6 +345,39 @@ TEST_F(FluxBc, RefusesTransferWithoutTheOutsideState) {
   BoundaryState st;
   EXPECT_THROW(one_node(ch(), p, 1, st), RunStop);
   EXPECT_EQ(text(111), "  ERROR: betal>0.0 and rhol0=0, stop\n  boundary condition is not complet\n");
+}
+
+}  // namespace porvane::boundary::test
+
+namespace porvane::boundary::test {
+
+TEST_F(FluxBc, GeostaticProfileAndModulatedPressureWithItsTrace) {
+  // Kind -3 in three dimensions: the pressure grows by 9.81 rho_l / 1e6 per metre of depth.
+  FluxProblem p(1, 1, 3, 1, 0, 0, 1, 0);
+  p.ifluxnode[0] = 1;
+  p.coord = {0.0, 0.0, -100.0};
+  p.dv(2, 3, 1) = 1000.0;  // liquid density
+  p.P(10, 1) = 0.1;
+  p.P(11, 1) = 1.0;
+  p.P(20, 1) = -3.0;
+  BoundaryState st;
+  one_node(ch(), p, 1, st);
+  EXPECT_NEAR(p.rhs(1, 1), 0.1 + 100.0 * 9.81 * 1000.0 / 1e6, 1e-12);
+  // Kind 1 with P37 > 0: P10 (1 + sin(pi P38 t*/P37)), and the pair (t*, P10) on channel 1999.
+  p.clear();
+  p.coord = {0.0, 0.0, 0.0};
+  p.P(20, 1) = 1.0;
+  p.P(37, 1) = 100.0;
+  p.P(38, 1) = 25.0;
+  p.rd.ts.time = 0.0;
+  p.rd.ts.dtime = 1.0;  // t* = 1
+  one_node(ch(), p, 1, st);
+  const double pl0 = 0.1 * (1.0 + std::sin(3.141592654 * 25.0 / 100.0));
+  EXPECT_NEAR(p.rhs(1, 1), pl0, 1e-12);
+  const std::string trace = text(1999);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n');
+  EXPECT_NEAR(std::stod(trace.substr(trace.find_first_not_of(' '))), 1.0, 1e-12);
 }
 
 }  // namespace porvane::boundary::test
