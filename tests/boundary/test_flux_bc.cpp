@@ -381,3 +381,45 @@ TEST_F(FluxBc, GeostaticProfileAndModulatedPressureWithItsTrace) {
 }
 
 }  // namespace porvane::boundary::test
+
+namespace porvane::boundary::test {
+
+TEST(BcArraysOfTheRun, ViewsCoverTheWorkArrays) {
+  RunData rd;
+  Dimensions& d = rd.dims;
+  d.numnp = 4;
+  d.numel = 1;
+  d.ndim = 2;
+  d.nummat = 1;
+  d.ndf = 1;
+  d.numnu = 4;
+  d.mnnel = 4;
+  d.mnval = 4;
+  d.nfdtype = 1;
+  d.nfluxtype = 2;
+  d.npflux = 40;
+  d.npfd = 18;
+  rd.opts.ioptpl = 1;
+  rd.opts.iopthys = 1;
+  d.nhys = {4, 4, 1, 4, 1, 1};
+  rd.seq.iordpl = 1;
+  rd.seq.ndvn = 3;
+  rd.seq.nvdvn = 3;
+  rd.seq.ndve = 6;
+  rd.units.atm_unit = 0;  // neither table was opened
+  rd.units.bcf_unit = 0;
+  WorkArrays wa;
+  wa.allocate(array_extents(rd));
+  std::vector<double> pl(4), salt(4);
+  const BcArrays a = make_bc_arrays(rd, wa, pl, salt);
+  EXPECT_EQ(a.pflux.extent(2), 2);
+  EXPECT_EQ(a.dist.extent(1), 3);
+  EXPECT_EQ(a.dist.extent(2), 4);
+  EXPECT_EQ(a.nodvol.size(), 4u);
+  EXPECT_EQ(a.hysnode.extent(2), 4);
+  EXPECT_EQ(a.unk2.extent(1), 4);
+  EXPECT_FALSE(a.atm_read);
+  EXPECT_FALSE(a.bcf.read);
+}
+
+}  // namespace porvane::boundary::test
