@@ -125,8 +125,8 @@ void write_listing(Channels& ch, const AtmContext& ctx, std::span<const double, 
 
 }  // namespace
 
-std::string atm_listing_file(const std::string& rootname, int node) {
-  return rootname + "_atm_flux_" + std::to_string(node) + ".out";
+std::string atm_listing_file(std::string_view rootname, int node) {
+  return std::string(rootname) + "_atm_flux_" + std::to_string(node) + ".out";
 }
 
 double sun_radiation_isun1(double t, double dt, double phi, double p2, double p3, double sunshine) {

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/fview.hpp"
 #include "boundary/atm_data.hpp"
@@ -38,14 +39,14 @@ struct AtmContext {
   int listing_node = 0;            // > 0: one record of the node's flux listing
   int nstep = 0;                   // the header of the listing is written while nstep = 1
   double facttime = 1.0;
-  std::string rootname;            // the listing file is <root>_atm_flux_<node>.out
+  std::string_view rootname;       // the listing file is <root>_atm_flux_<node>.out
 };
 
 // Channel and file of the per-node flux listing: numbers far above every other output, so that
 // no node number can make two outputs share a channel.
 inline constexpr int atm_listing_base = 100000000;
 inline int atm_listing_unit(int node) { return atm_listing_base + node; }
-std::string atm_listing_file(const std::string& rootname, int node);
+std::string atm_listing_file(std::string_view rootname, int node);
 
 // Results of the kind-5 model: water, dry air and energy entering (positive = enters) with
 // their derivatives with respect to Pl, Pg, T; the liquid flow entering (-Jl), the gas flow
