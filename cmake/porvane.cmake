@@ -28,7 +28,11 @@ function(porvane_unit_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  # Each build tree gives its tests a scratch folder of its own, so that builds running side
+  # by side never share the files their tests write.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS unit ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/test-scratch")
 endfunction()
 
 # porvane_case(<program> <case-dir>)
