@@ -30,6 +30,7 @@ struct LoopOptions {
   int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptpc = 0;
   int isolve = isolve_band_lu;
   int nummat = 1;
+  int nfluxtype = 0;  // flux boundary-condition types (40 parameters each)
   double epsilon = 1.0, theta = 1.0, dtime = 1.0;
   double plcons = -1e20, pgcons = 0.1, tcons = 20.0;
 };
@@ -83,6 +84,10 @@ class LoopProblem {
     d.nshpip = d.mnval + (d.mnval >= 2 ? 1 : 0);
     d.nmatflag = d.nummat;
     d.nhv = 0;
+    if (o.nfluxtype > 0) {
+      d.nfluxtype = o.nfluxtype;
+      d.npflux = 40;
+    }
     input::compute_storage_positions(rd);
     rd.info.theta = o.theta;
     rd.info.plcons = o.plcons;

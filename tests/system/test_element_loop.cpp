@@ -8,6 +8,7 @@
 
 #include "assembly_fixture.hpp"
 #include "base/fortran_format.hpp"
+#include "system/band_solvers.hpp"
 #include "elements/flow_kernels.hpp"
 #include "system/assembly/element_loop.hpp"
 
@@ -448,6 +449,51 @@ TEST(ElementLoopTrace, TimeOfEveryAssemblyOnChannel777) {
         flag == 77 ? fio::list_record({2.5}) + "\n" + fio::list_record({3.5}) + "\n" : "";
     EXPECT_EQ(p.text(777), want) << "iflag4 " << flag;
   }
+}
+
+}  // namespace
+}  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The boundary terms reach the system through the loop: a bar whose end temperatures are held
+// by large transfer coefficients solves, in one step long enough for steady state, to the
+// linear profile between them.  With iflag2 = 3 the boundary terms of line elements (ltype 8)
+// are left out, so their nodes keep no held value.
+TEST(ElementLoopBoundary, HeldEndTemperaturesGiveTheSteadyProfile) {
+  const int n = 5;
+  const double len = 2.0, h = len / n, t1 = 10.0, t2 = 30.0;
+  LoopOptions o;
+  o.iopttemp = 1;
+  o.nfluxtype = 2;
+  o.dtime = 1.0e20;
+  auto lp = bar_1d(n, len, o);
+  LoopProblem& p = *lp;
+  p.set_elements(0.0, 0.0, 2.0, 2.0);
+  auto pflux = p.wa.pflux_view(p.rd);
+  auto ifl = p.wa.ifluxnode_view(p.rd);
+  ifl(1, 1) = 1;
+  ifl(n + 1, 1) = 2;
+  for (int f : {1, 2}) {
+    pflux(15, f) = f == 1 ? t1 : t2;
+    pflux(16, f) = 1e12;
+    pflux(20, f) = 1.0;
+  }
+  for (int i = 1; i <= n + 1; ++i) p.wa.nodvol[static_cast<std::size_t>(i - 1)] = (i == 1 || i == n + 1) ? h / 2 : h;
+  for (int i = 1; i <= n + 1; ++i) p.u_old(i, 1) = p.u_new(i, 1) = 0.0;
+  ASSERT_EQ(p.assemble(), assembly_ok);
+  std::vector<int> ipiv(static_cast<std::size_t>(p.rd.dims.numnu));
+  ASSERT_EQ(band_lu_solve(p.ss, p.wa.gmat, p.wa.grhs, ipiv), 0);
+  for (int i = 1; i <= n + 1; ++i)
+    EXPECT_NEAR(p.wa.grhs[static_cast<std::size_t>(i - 1)], t1 + (t2 - t1) * (i - 1) / n, 1e-6) << i;
+
+  // Line elements of the volume listing: no boundary terms.
+  p.rd.opts.iflag2 = 3;
+  for (int e = 0; e < n; ++e) p.wa.ltype[static_cast<std::size_t>(e)] = 8;
+  ASSERT_EQ(p.assemble(), assembly_ok);
+  for (double r : p.wa.grhs) EXPECT_EQ(r, 0.0);
 }
 
 }  // namespace

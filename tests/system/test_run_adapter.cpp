@@ -27,6 +27,7 @@ class ElementLoopAssembly : public run::Assembly {
     in.nstep0 = rd.ts.nstep_int0;
     in.step_repeat = st.nr_restart;
     in.nodal_work = la.reacnod;
+    in.plfix = la.plfix;
     in.nnlpts = la.nnlpts;
     in.inlflag = la.inlflag;
     in.nonlocal_value = la.nl_value;

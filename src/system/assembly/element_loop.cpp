@@ -6,9 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include "boundary/flux_bc.hpp"
 #include "elements/flow_kernels.hpp"
 #include "flow/vapour_gas_laws.hpp"
-#include "system/assembly/boundary_terms_pending.hpp"
 #include "system/assembly/pending_terms.hpp"
 #include "system/global_matrix.hpp"
 
@@ -133,6 +133,9 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
   fa.hvar = hvar;
   fa.salt_acc = std::span<double>(wa.poresrc.data(), sz(numnp));
   fa.grhs = grhs;
+  // The boundary arrays: the liquid pressures of the interval start and the salt accumulator
+  // shared with the flow and heat element.
+  const boundary::BcArrays bc = boundary::make_bc_arrays(rd, wa, in.plfix, fa.salt_acc);
 
   // Start of the assembly.
   // Second half of unkinc: velocities and storage rates of this assembly.
@@ -510,16 +513,16 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
       if (!(lt == 8 && o.iflag2 == 3)) {
         if (q.iordsl > 0)
           for (int k = 1; k <= n; ++k) nodal_sl_[sz(k - 1)] = depve(q.iordsl + k - 1, iel);
-        ElementBoundary eb;
+        boundary::ElementBc eb;
         eb.iel = iel;
         eb.imat = imat;
         eb.nodes = enodes;
-        eb.ve = ve;
-        eb.sl = nodal_sl_;
-        eb.shares = &work_.out.shares;
-        flux_bc(ch, rd, wa, eb, gm);
-        atm_bc_nodes(ch, rd, wa, eb, gm);
-        atm_bc_nodes_ext(ch, rd, wa, eb, gm);
+        eb.volume = ve;
+        eb.sl = std::span<const double>(nodal_sl_.data(), sz(n));
+        eb.coupling = boundary::SaltCoupling::from_shares(work_.out.shares);
+        boundary::flux_bc(ch, rd, bc, eb, gm, bst_);
+        boundary::atm_bc_nodes(ch, rd, bc, eb, gm, bst_);
+        boundary::atm_bc_nodes_ext(ch, rd, bc, eb, gm, bst_);
       }
     }
 

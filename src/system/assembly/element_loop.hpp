@@ -10,7 +10,8 @@
 // Per element, in this order: construction law (ICL 50), element state, element
 // preparation, solid density, gradient products and strain-displacement matrices, ice
 // pressure and mechanics (with displacements), flow and heat element, internal-storage terms,
-// component transport, boundary terms, scatter of the element matrix.
+// component transport, boundary terms (flux boundary conditions and the atmosphere), scatter of
+// the element matrix.
 //
 // The working gravity (grav(1..ndim)) that the caller set for the step (the ramp of a
 // loading interval included) is saved at the start, scaled per element by the construction
@@ -27,6 +28,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "boundary/flux_bc.hpp"
 #include "elements/element_dims.hpp"
 #include "elements/strains.hpp"
 #include "flow/flow_heat_element.hpp"
@@ -96,6 +98,7 @@ struct LoopInputs {
   int ivalueonly = 0;   // 1: residuals only, no matrix terms
   std::span<double> nodal_work;           // numnp*ndf: zeroed here, handed to the mechanics
   std::span<const double> nodwidth;       // numnp node widths (read for 2-D ltype 7)
+  std::span<const double> plfix;          // numnp liquid pressures of the interval start
   // Non-local averaging: point count (> 0 when active), entry of every element in the
   // non-local table (< 1 for none) and the averaged value of every non-local point; the
   // points of an element with entry k are k, k+1, ...
@@ -125,6 +128,9 @@ class ElementLoop {
   std::span<const double> epsqel() const { return epsqel_; }
   flow::LawMemory& law_memory() { return mem_; }
   flow::FlowWork& flow_work() { return work_; }
+  // What the boundary terms keep from call to call (the chemistry of the boundary waters is
+  // set here when chemistry is coupled).
+  boundary::BoundaryState& boundary_state() { return bst_; }
 
  private:
   ElementDims ed_;
@@ -137,6 +143,7 @@ class ElementLoop {
   std::vector<double> dwork_;     // nstress x nstress work matrix of the mechanics
   std::vector<double> grav0_;     // working gravity saved at the start of the assembly
   std::vector<double> zero_stress_;  // (6, mnval) zero stresses for elements without stress points
+  boundary::BoundaryState bst_;
   ElementState st_;
 };
 
