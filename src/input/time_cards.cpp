@@ -100,6 +100,11 @@ int read_time_card(Channels& ch, RunData& rd) {
     fatal_stop(ch, out,
                {" Error: final time (timef) of the time card is not greater than",
                 " its initial time (timei), stop"});
+  // The output rule divides by the writing frequency.
+  if (ts.inter == 0)
+    fatal_stop(ch, out,
+               {" Error: the writing frequency (inter) is 0; give a number of steps (> 0)",
+                " or a number of output time units (< 0), stop"});
   return 0;
 }
 

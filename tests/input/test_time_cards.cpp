@@ -33,6 +33,7 @@ struct CardRun {
   explicit CardRun(const std::string& text, int readmode = 0) : ch(dir.path()) {
     dir.write("gen.dat", text);
     rd.readmode = readmode;
+    rd.ts.inter = 1;  // the writing frequency of the CONVERGENCE card
     open_reader_channels(ch, rd, dir, "gen.dat");
   }
   // Runs body as one program (the channels are closed when it ends).

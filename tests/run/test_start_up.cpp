@@ -140,9 +140,19 @@ const std::vector<StopCase>& stop_cases() {
        {"  Error: final time (timef) of the time card is not greater than",
         "  its initial time (timei), stop"},
        1},
+      {"no writing frequency given anywhere",
+       [](auto& g, auto&) {
+         set(g, convergence_line, "    0    0   10    5  100    0");
+         set(g, time_card_line,
+             "       0.0       1.0       0.0       0.0     100.0       1.0       0.0       0.0       1.0");
+       },
+       {"  Error: the writing frequency (inter) is 0; give a number of steps (> 0)",
+        "  or a number of output time units (< 0), stop"},
+       1},
+      // Nothing can be run: the run stops there.
       {"first time card ends the list",
        [](auto& g, auto&) { set(g, time_card_line, "      -1.0"); },
-       {"  Error, no parameters and b.c. read"}, 0},
+       {"  Error, no parameters and b.c. read"}, 1},
   };
   return cases;
 }
