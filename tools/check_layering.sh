@@ -31,6 +31,8 @@ for n in "${!allowed[@]}"; do
     file=${line%%:*}
     inc=$(sed -E 's/.*#include *"([^/"]+)\/.*/\1/' <<<"$line")
     [[ " ${allowed[$n]} " == *" $inc "* ]] && continue
+    # A library <dir>_<part> holds part of the headers of directory <dir>.
+    [[ " ${allowed[$n]} " == *" ${inc}_"* ]] && continue
     [ -d "$src/$inc" ] || continue
     echo "$file includes $inc, which $n does not link"; fail=1
   done < <(grep -rn '#include *"[^/"]*/' "$dir" --include='*.hpp' --include='*.cpp' | sed -E 's/^([^:]*):[0-9]+:/\1:/')

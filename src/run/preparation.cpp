@@ -1,10 +1,14 @@
 // The preparation before the time loop.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "boundary/bc_checks.hpp"
+#include "boundary/distribute_bc.hpp"
 #include "input/general_data_input.hpp"
 #include "input/grid_file.hpp"
 #include "run/activity.hpp"
+#include "run/group_flux.hpp"
 #include "run/run_control.hpp"
 
 namespace porvane::run {
@@ -57,9 +61,30 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, parcl);
   // Nodal volumes follow with the element library.
   active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
-  // The distribution of the boundary quantities to the nodes (boundary conditions) and then
-  // the grouped total fluxes (spread_group_flux, run/group_flux.hpp, which divides by those
-  // quantities) follow with the boundary-condition subsystem; the meshes with the output.
+  // The share of every node in the boundary length or area of each boundary-condition type,
+  // then the grouped total fluxes, which divide by those shares.  The meshes follow with the
+  // output.
+  boundary::check_flux_params(ch, rd, FView<const double, 2>(wa.pflux_view(rd)));
+  {
+    // A node is active when it belongs to at least one active element.
+    std::vector<int> node_active(rd.dims.numnp, 0);
+    for (int n = 0; n < rd.dims.numnp; ++n) node_active[n] = wa.node_activity[n] > 0 ? 1 : 0;
+    const boundary::DistributeArrays da{wa.ifdnode_view(rd),
+                                        wa.ifluxnode_view(rd),
+                                        node_active,
+                                        FView<const double, 2>(wa.coord.data(), rd.dims.ndim,
+                                                               rd.dims.numnp),
+                                        wa.lnods_view(rd),
+                                        wa.nnel,
+                                        wa.ltype,
+                                        wa.imatel,
+                                        parcl,
+                                        nfaces};
+    boundary::distribute_bc(ch, rd, da,
+                            FView<double, 2>(wa.bcnodq.data(), rd.dims.nfdtype + rd.dims.nfluxtype,
+                                             rd.dims.numnp));
+  }
+  spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Materials whose retention curve has hysteresis (the set-up of their state follows the grid).
   if (rd.opts.iopthys == 1)

@@ -1,0 +1,35 @@
+// What the flux boundary conditions need of the chemistry: the component totals of a
+// chemistry (a node's, or that of a boundary water or gas named by its index in the same
+// array) with their derivatives, or the species records of the older text-format chemistry.
+// The chemistry subsystems implement it; the boundary conditions only read through it.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "base/fview.hpp"
+
+namespace porvane::boundary {
+
+// A record of the older chemistry: species concentrations, the flag of every species (1 =
+// takes part in the liquid component flow) and the component matrix U(nc, ns).
+struct LegacyChemRecord {
+  std::span<const double> conc;
+  std::span<const int> flag;
+  FView<const double, 2> u;
+};
+
+class BoundaryChemistry {
+ public:
+  virtual ~BoundaryChemistry() = default;
+  // Number of components nc (the last nc unknowns of every node).
+  virtual int num_components() const = 0;
+  // Component totals of the mobility group "liq" or "gas" of chemistry index, and their
+  // derivatives with respect to the node's component unknowns (nc x nc, column-major).
+  virtual void get_com(int index, std::string_view group, std::span<double> totals) = 0;
+  virtual void get_der_com(int index, std::string_view group, std::span<double> derivatives) = 0;
+  // The older chemistry's record of index (a node, or a boundary water).
+  virtual LegacyChemRecord legacy_record(int index) = 0;
+};
+
+}  // namespace porvane::boundary
