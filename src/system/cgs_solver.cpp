@@ -288,6 +288,9 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
   double* t = w.t.data();
   double* xb = w.xbest.data();
   const double* bb = b.data();
+  const int numnp = s.numnp;
+  const FView<const double, 1> pv(p, nu), tv(t, nu);
+  const FView<double, 1> qv(q, nu), vv(v, nu);
 
   // r = b - A x, with the largest absolute and relative residuals.
   double ae = 1.0, ag = 1.0;
@@ -363,26 +366,37 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
       next = breakdown();
     } else {
       const double beta = rho / rho_old;
+      // Node by node: u = r + beta q, p = u + beta q + beta^2 p, then q = p^ = P p (the
+      // preconditioner couples only the unknowns of one node).
+      dispatch_ndf(ndf, [&]<int NDF>() {
 #pragma omp parallel for schedule(static) num_threads(nt)
-      for (idx_t k = 0; k < nu; ++k) {
-        const double uk = r[k] + beta * q[k];
-        u[k] = uk;
-        p[k] = uk + beta * q[k] + beta * beta * p[k];
-      }
-      BLOCK_PRECONDIT_TIMES_VECTOR(s, P, w.p, w.q, nt);      // q = p^ = P p
+        for (int n = 1; n <= numnp; ++n) {
+          for (idx_t k = static_cast<idx_t>(n - 1) * ndf; k < static_cast<idx_t>(n) * ndf; ++k) {
+            const double uk = r[k] + beta * q[k];
+            u[k] = uk;
+            p[k] = uk + beta * q[k] + beta * beta * p[k];
+          }
+          precond_row<NDF>(ndf, n, P, pv, qv);
+        }
+      });
       MATRIX_TIMES_VECTOR(s, gmat, w.q, w.v, iasp, jasp, nt);  // v = A p^
       const double sigma = dot(w.rt, w.v, nt);
       if (sigma == 0.0 || !std::isfinite(sigma)) {
         next = breakdown();
       } else {
         const double alpha = rho / sigma;
+        // Node by node: q = u - alpha v, t = u + q, then v = u^ = P t.
+        dispatch_ndf(ndf, [&]<int NDF>() {
 #pragma omp parallel for schedule(static) num_threads(nt)
-        for (idx_t k = 0; k < nu; ++k) {
-          const double qk = u[k] - alpha * v[k];
-          q[k] = qk;
-          t[k] = u[k] + qk;
-        }
-        BLOCK_PRECONDIT_TIMES_VECTOR(s, P, w.t, w.v, nt);  // v = u^ = P (u + q)
+          for (int n = 1; n <= numnp; ++n) {
+            for (idx_t k = static_cast<idx_t>(n - 1) * ndf; k < static_cast<idx_t>(n) * ndf; ++k) {
+              const double qk = u[k] - alpha * v[k];
+              q[k] = qk;
+              t[k] = u[k] + qk;
+            }
+            precond_row<NDF>(ndf, n, P, tv, vv);
+          }
+        });
         double cmax = 0.0;
         const double inf = std::numeric_limits<double>::infinity();
 #pragma omp parallel for schedule(static) num_threads(nt) reduction(max : cmax)

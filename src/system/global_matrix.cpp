@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace porvane {
 
@@ -25,10 +27,11 @@ void GlobalMatrix::zero_gmat() { std::fill_n(gmat_.data(), gmat_.size(), 0.0); }
 void GlobalMatrix::zero_emat() { std::fill_n(emat_.data(), emat_.size(), 0.0); }
 
 void GlobalMatrix::add_band(int J, int M, double v) {
-#ifdef PORVANE_BOUNDS_CHECK
-  // The grid reader keeps every pair of an element within mxdifn node numbers.
-  if (std::abs(J - M) > s_.mbndl) detail::view_index_fault(1, J - M, -s_.mbndl, s_.mbndl);
-#endif
+  // The grid reader keeps every pair of an element within mxdifn node numbers; an entry
+  // outside the band would land in a neighbouring column.
+  if (std::abs(J - M) > s_.mbndl) [[unlikely]]
+    throw std::logic_error("matrix entry (" + std::to_string(J) + ", " + std::to_string(M) +
+                           ") outside the band of half width " + std::to_string(s_.mbndl));
   gmat_(s_.mbndl + s_.mbndh + J - M, M) += v;
 }
 
@@ -202,7 +205,17 @@ void GlobalMatrix::scatter_emat_sparse(std::span<const int> nodes, int n) {
     const int r = nd(i);
     for (int j = 1; j <= n; ++j) {
       const int k = find_block(r, nd(j));
-      if (k == 0) continue;  // pair outside the pattern
+      if (k == 0) [[unlikely]] {
+        // A pair outside the pattern: nothing to add unless its block holds a term, which
+        // would otherwise be lost.
+        for (int b = 1; b <= ndf; ++b)
+          for (int a = 1; a <= ndf; ++a)
+            if (emat_((i - 1) * ndf + a, (j - 1) * ndf + b) != 0.0)
+              throw std::logic_error("element matrix block of nodes " + std::to_string(r) +
+                                     " and " + std::to_string(nd(j)) +
+                                     " outside the block-sparse pattern");
+        continue;
+      }
       for (int b = 1; b <= ndf; ++b)
         for (int a = 1; a <= ndf; ++a)
           gmat_(a, (k - 1) * ndf + b) += emat_((i - 1) * ndf + a, (j - 1) * ndf + b);

@@ -13,6 +13,9 @@
 //    (mnnel*ndf square, local numbering by element-node position), which the element loop
 //    scatters once per element with scatter_emat_sparse.
 //
+// In band storage an entry farther than mbndl from the diagonal is a fault of the program
+// (std::logic_error): the grid reader's mxdifn check rules it out.
+//
 // Unknown f of node n is equation (n-1)*ndf + f.  Every operation takes the column dof (the
 // unknown the term is differentiated by) before the row dof (the balance that receives it).
 // Node lists hold global node numbers in the element's node order; positions in a node list
@@ -89,7 +92,9 @@ class GlobalMatrix {
   void assemble_unit_diagonal(int k, std::span<const int> nodes);
 
   // Block-sparse storage: adds emat into the blocks of gmat, for every pair of element nodes
-  // (a node listed twice adds both of its positions).  A pair outside the pattern adds nothing.
+  // (a node listed twice adds both of its positions).  A pair outside the pattern adds
+  // nothing; when its block holds a non-zero term, that is a fault of the program
+  // (std::logic_error), not a term to lose.
   void scatter_emat_sparse(std::span<const int> nodes, int n);
 
   // Zeroes gmat (before an assembly) and emat (before an element).

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -245,6 +247,47 @@ TEST_F(Cgs, FailureMends) {
                                                                        << file(7);
     }
   }
+}
+
+TEST_F(Cgs, AtTheLimitTheBestIterateIsReturned) {
+  // An advective system whose correction measure does not fall monotonically.  The trace of
+  // a long run gives the measure of every iteration; at a limit L where the measure of
+  // iteration L is above the best one before it (iteration m), the call returns the iterate of
+  // iteration m and reports its measure.
+  Channels ch(dir.string());
+  const Mesh mesh = testing::quad_mesh(6, 5);
+  TwoStorages sys(mesh, 1, 3.0, 0.01, ch);
+  const auto b = rhs(sys.sparse.numnu);
+  CgsSettings set = tight();
+  set.tolres = 0;
+  set.tolcorr = 1e-300;  // on, never reached
+  set.itersol = 25;
+  set.iflag3 = 57;
+  { Solve s(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, set, ch); }
+  ch.close(19);
+  std::vector<double> ac;
+  std::istringstream trace(file(19));
+  for (std::string line; std::getline(trace, line);) ac.push_back(std::stod(line.substr(5, 10)));
+  ASSERT_EQ(ac.size(), 25u);
+  int L = 0, m = 0;
+  for (int i = 2; i <= 25 && L == 0; ++i) {
+    int best = 1;
+    for (int k = 2; k < i; ++k)
+      if (ac[k - 1] < ac[best - 1]) best = k;
+    if (ac[i - 1] > 1.01 * ac[best - 1]) {
+      L = i;
+      m = best;
+    }
+  }
+  ASSERT_GT(L, 0) << "no rise of the correction measure in 25 iterations";
+  set.iflag3 = 0;
+  set.itersol = L;
+  Solve at_limit(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, set, ch);
+  set.itersol = m;
+  Solve at_best(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, set, ch);
+  EXPECT_EQ(at_limit.status, cgs_failed);
+  EXPECT_EQ(at_limit.x(), at_best.x());
+  EXPECT_EQ(at_limit.rep.correction, at_best.rep.correction);
 }
 
 TEST_F(Cgs, PreconditionerHoldsTheInverseOfEveryDiagonalBlock) {

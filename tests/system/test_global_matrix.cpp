@@ -264,14 +264,29 @@ TEST(GlobalMatrix, ScatterAddsBothPositionsOfANodeListedTwiceAndSkipsMissingPair
   const double k = 2.0;
   m.assemble_disp_nodal(3, 1.5, FView<const double, 2>(&k, 1, 1));
   EXPECT_EQ(m.entry(3, 3), 3.0);
-  // A pair outside the pattern adds nothing.
+  // A pair outside the pattern with a zero block adds nothing; with a term in it, the term is
+  // not silently lost.
   m.zero_emat();
   const std::vector<int> outside = {1, 3};
-  m.assemble_vec(2, outside, 1.0, ones, 1, 1);
+  m.assemble_entry(1, 1, outside, 1.0, 1, 1);
+  m.assemble_entry(2, 2, outside, 1.0, 1, 1);
   m.scatter_emat_sparse(outside, 2);
   EXPECT_EQ(m.entry(1, 1), 5.0);
   EXPECT_EQ(m.entry(3, 3), 4.0);
   EXPECT_EQ(m.entry(1, 3), 0.0);
+  m.zero_emat();
+  m.assemble_entry(1, 2, outside, 1.0, 1, 1);
+  EXPECT_THROW(m.scatter_emat_sparse(outside, 2), std::logic_error);
+}
+
+TEST(GlobalMatrix, BandEntryOutsideTheBandIsRefused) {
+  // mxdifn = 1: nodes 1 and 3 of one element break the bound.
+  const auto s = SystemSizes::band_storage(3, 1, 1, 2, 1);
+  std::vector<double> g(s.gmat_size(), 0.0);
+  GlobalMatrix m(s, g, {});
+  const std::vector<int> nodes = {1, 3};
+  EXPECT_THROW(m.assemble_entry(1, 2, nodes, 1.0, 1, 1), std::logic_error);
+  for (double v : g) EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// Fluid and solid properties of an element at its time-weighted mean state, with their
+// derivatives, in the element property table.
+#include <algorithm>
+#include <array>
+
+#include "flow/flow_element_terms.hpp"
+
+namespace porvane::flow {
+
+using namespace detail;
+
+void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, FlowWork& w) {
+  auto ep = w.elprop();
+  w.elprop_buf.fill(0.0);
+  const LawRequest req = p.req();
+  const double pl = e.pl_th, pg = e.pg_th, t = e.t_th;
+
+  // 1. Salt mass fraction of the liquid.
+  LawValue xhl{};
+  if (p.ioptxhl == 1) {
+    xhl = salt_solubility(t, p.iflag4, req);
+    xhl.dpl = 0.0;
+  } else if (p.ioptxhl == 2) {
+    xhl.value = a.depve(p.iordxhle, e.iel);
+  } else if (p.ioptxws == 2) {
+    xhl.value = e.xws_th;
+    e.xws_th = 0.0;  // the solute is in the liquid, not in the solid
+  }
+  ep(1, 1) = xhl.value;
+  ep(1, 2) = xhl.dpl;
+  ep(1, 4) = xhl.dt;
+  const SaltInput salt{xhl.value, xhl.dpl, xhl.dt};
+
+  // 2. Liquid density (law 15 of material 1).
+  LawValue rhol{};
+  if (p.ioptpl == 1)
+    rhol = liquid_density(w.ch, a.itycl(icl::liquid_density, 1), col(a, icl::liquid_density, 1), t, pl,
+                          salt, req);
+  ep(2, 1) = rhol.value;
+  ep(2, 2) = rhol.dpl;
+  ep(2, 4) = rhol.dt;
+
+  // 3. Vapour density by the psychrometric law.
+  LawValue rho_v{};
+  if (p.iordxwg != 0) {
+    const SaltInput vs = p.ioptxhl == 2 ? SaltInput{-a.depve(p.iordxhle + 1, e.iel), 0.0, 0.0} : salt;
+    const LawValue pv = vapour_pressure(t, vs, req);
+    rho_v = psychrometric_law(pl, pg, t, pv, rhol.value, req, p.lopt);
+  }
+  auto put = [&](int row, const LawValue& x) {
+    ep(row, 1) = x.value;
+    ep(row, 2) = x.dpl;
+    ep(row, 3) = x.dpg;
+    ep(row, 4) = x.dt;
+  };
+  put(3, rho_v);
+
+  // 4. Dry air in the gas (law 17 of material 1).
+  LawValue rho_a{};
+  if (p.iordrhog != 0)
+    rho_a = gas_density(a.itycl(icl::gas_density, 1), col(a, icl::gas_density, 1), pg, t, rho_v, req,
+                        0.0, w.mem.gas);
+  put(4, rho_a);
+
+  // 5, 6. Vapour mass fraction and gas density.
+  if (p.iordxwg != 0) put(5, vapour_mass_fraction(rho_v, rho_a, 0.0, req));
+  if (p.iordrhog != 0) put(6, gas_density_sum(rho_v, rho_a, 0.0, req.value_only));
+
+  // 8. Dissolved air, and the liquid density corrected for it.
+  if (p.iordxal != 0) {
+    const LawValue xal = dissolved_air(a.itycl(icl::gas_density, 1), col(a, icl::gas_density, 1), t,
+                                       pg, rho_a, req, w.mem.gas);
+    put(7, xal);
+    ep(2, 1) = liquid_density_corr(a.itycl(icl::liquid_density, 1), col(a, icl::liquid_density, 1), t,
+                                   ep(2, 1), xal.value);
+  }
+
+  // 9. Degree of saturation.
+  const double por = a.depve(p.iordpor, e.iel);
+  if (p.ioptpl == 1 || p.plcons > -1e10) {
+    const int h = a.ihysmat.size() > 0 ? a.ihysmat(e.imat) : 0;
+    HystSet set{};
+    std::span<double> hs;
+    if (h == 1) {
+      hs = a.hyselem.column(e.iel);
+      set = HystSet::from(hs);
+    }
+    std::array<double, mpar> buf{};
+    LawParams p6{a.parcl.column(icl::retention, e.imat)};
+    if (a.elfactor.size() > 0 && a.elfactor(p.ndim + 1, e.iel) > 0.0) {
+      std::copy(p6.col.begin(), p6.col.end(), buf.begin());
+      buf[0] *= a.elfactor(p.ndim + 1, e.iel);
+      buf[2] *= a.elfactor(p.ndim + 2, e.iel);
+      buf[3] *= a.elfactor(p.ndim + 3, e.iel);
+      p6 = LawParams{std::span<const double>(buf.data(), buf.size())};
+    }
+    const RetentionInput in{pl, pg, t, por, salt};
+    const LawValue sl = retention_curve(w.ch, h, a.itycl(icl::retention, e.imat), p6,
+                                        col(a, icl::retention_extra, e.imat), in, req, p.lopt.ioptpc,
+                                        w.mem.retention, h == 1 ? &set : nullptr);
+    put(8, sl);
+    if (h == 1) {
+      hs[1] = set.s_last;
+      hs[3] = set.sl_last;
+    }
+    if (p.ioptpl == 1) a.depve(p.iordsl + e.n, e.iel) = sl.value;
+  }
+
+  // 10. Solid density.
+  const SolidDensity sd = solid_density(
+      col(a, icl::solid_phase, e.imat), SolidInput{t, e.sm_old, e.xws_th, pg, pl, por},
+      SolidRequest{p.iopttemp, p.ioptdispl, p.ioptxws == 1 ? 1 : 0, req.value_only});
+  ep(9, 1) = sd.rho;
+  ep(9, 2) = sd.drho_dt;
+  ep(9, 3) = sd.drho_dx;
+  ep(9, 4) = sd.drho_dp;
+}
+
+}  // namespace porvane::flow

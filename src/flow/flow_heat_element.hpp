@@ -1,0 +1,228 @@
+// The balance equations of water mass, air mass, energy and solute mass of one element: the
+// element's properties at its time-weighted state (flow_elem_prep), its residual and Jacobian
+// (flow_heat_element with its term groups: storage, relative permeabilities, liquid and gas
+// advection, heat conduction, thermal dispersion, vapour, dissolved-air, salt and solute
+// diffusion), the water exchange with an internal storage (flow_elem_hv_term1..3) and the
+// nodal dependent variables (nodal_depvar_start, nodal_depvar_upd, nodal_salt_from_elem).
+//
+// Sign convention: every term subtracts its residual from grhs (which so holds minus the
+// residual) and adds the derivatives of the residual with respect to the new-level unknowns to
+// the global matrix through the add operations of GlobalMatrix.  A derivative through an element
+// mean carries epsilon/n per nodal unknown; one through a theta-weighted nodal value carries
+// theta.
+//
+// Unknown f of node n is equation (n-1)*ndf + f (counted from 1); unk, unk2 and grhs are the
+// flat arrays of the run, unk and unk2 read in their first numnu values.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "base/fview.hpp"
+#include "base/general_data.hpp"
+#include "elements/element_dims.hpp"
+#include "flow/flow_laws.hpp"
+
+namespace porvane {
+class Channels;
+class GlobalMatrix;
+}  // namespace porvane
+
+namespace porvane::flow {
+
+// The general-data scalars and the time state that the balance equations read, taken from the
+// run data once per assembly (the time state changes from step to step).
+struct FlowParams {
+  ElementDims ed;  // ndim, mnnel, mnval, ngradn1, npairs, nbrows, ...
+  int ndim = 2, ndf = 1, numnp = 0, nhv = 0;
+  int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptxws = 0, ioptxhl = 0;
+  int iupdpor = 0, ioptxwg = 0, ioptpc = 0, iflag2 = 0, iflag4 = 0;
+  int iordpl = 0, iordpg = 0, iordt = 0, iordxws = 0;
+  int iordxhl = 0, iordxwg = 0, iordrhog = 0, iordxal = 0, iordrhol = 0;
+  int nvdvn = 1, idvnpl = 0, idvnpg = 0, idvnt = 0;
+  int iordsl = 0, iordpor = 0, iordperm = 0, iordtherm = 0, iordxhle = 0;
+  double theta = 1.0, epsilon = 1.0, plcons = 0.0, pgcons = 0.0, tcons = 0.0;
+  double dtime = 0.0;
+  int itime = 0, nstep = 0, iter = 0;
+  int ivalueonly = 0;  // 1: residuals only, no derivatives requested from the laws
+  LawOptions lopt;     // ioptpc, iflag2, iflag4 for the laws
+
+  static FlowParams from(const RunData& rd, int ivalueonly = 0);
+
+  bool gas() const { return ioptpg == 1 || ioptpg == 2; }
+  // The derivative requests handed to every law.
+  LawRequest req() const { return LawRequest::from_options(ioptpl, ioptpg, iopttemp, ivalueonly); }
+  // The second-order time scheme (|itime| 15 to 20, 36, 37).
+  bool second_order() const {
+    const int a = itime < 0 ? -itime : itime;
+    return (a >= 15 && a <= 20) || a == 36 || a == 37;
+  }
+};
+
+// The arrays of the run that the balance equations read and write.  Views that a run does not
+// need may stay empty (hvar without history variables, elfactor without element data, ...).
+struct FlowArrays {
+  FView<const int, 2> itycl;       // (nicl, nummat)
+  FView<const double, 3> parcl;    // (mpar, nicl, nummat)
+  FView<const int, 1> ihysmat;     // (nummat): 1 for a hysteretic retention law
+  FView<const double, 3> gradn;    // (ngradn1, ngradn2, numel)
+  FView<const double, 2> volgp;    // (mnval, numel)
+  FView<double, 3> gradprod;       // (ndim*ndim, npairs, mnval): the current element's products
+  FView<const double, 3> bmat;     // (nbrows, ndim*mnnel, mnval): the current element's matrices
+  std::span<const double> grav;    // 2*ndim: the working gravity first
+  std::span<const double> unk;     // start-of-step unknowns (first numnu values)
+  std::span<const double> unk2;    // current iterate (first numnu values)
+  std::span<double> unkinc;        // 2*numnu: the second half receives the nodal storage rates
+  FView<double, 3> depvn;          // (nvdvn, ndvn, numnp)
+  FView<double, 2> depve;          // (ndve, numel)
+  FView<double, 3> hysnode;        // (4, numnp, nummat)
+  FView<double, 2> hyselem;        // (4, numel)
+  FView<const double, 2> elfactor; // (ndim + 3, numel): element data of the grid; may be empty
+  FView<double, 3> hvar;           // (nhv, mnval, nelstr)
+  std::span<double> salt_acc;      // numnp: nodal salt accumulator
+  std::span<double> grhs;          // numnu
+};
+
+// One element as the element loop hands it over, with its state.
+struct FlowElement {
+  int iel = 0, ltype = 0, imat = 1, n = 0, npts = 1;
+  double ve = 0.0;              // element volume
+  std::span<const int> nodes;   // global numbers of the n nodes
+  // Time-weighted element means (1 - eps) old + eps new of the unknowns (plcons, pgcons, tcons
+  // when not solved), the liquid one transformed back to a pressure.
+  double pl_th = 0.0, pg_th = 0.0, t_th = 0.0;
+  // Time-weighted solute means: the first copy is the solute part of the solid (the element
+  // preparation sets it to 0 when the solute is the salt of the liquid), the second serves the
+  // terms of ioptxws = 2.
+  double xws_th = 0.0, xws_th2 = 0.0;
+  double sm_old = 0.0, sm_new = 0.0;  // mean stress of the element at both levels
+  int nstep0 = 1;                     // step at which the current time interval began
+};
+
+// What the element leaves for the boundary terms and the reactive transport.
+struct FlowElementOut {
+  // s_0, s_w, s_a, s_T, s_x, then the derivatives of s_w, s_a, s_T, s_x with respect to Pl,
+  // Pg, T and xws, in that order (21 values).
+  std::array<double, 21> shares{};
+  std::array<double, 3> ql{}, qg{};  // liquid and gas Darcy flux vectors of the element
+};
+
+// The working storage of the balance equations, one per run (or per thread): sized once from
+// the general data, reused for every element, so that nothing is allocated per element.
+class FlowWork {
+ public:
+  FlowWork(const FlowParams& p, Channels& ch, LawMemory& mem);
+
+  Channels& ch;
+  LawMemory& mem;
+
+  // Element property table elprop(10, 4): value, then derivatives (rows 1-8, 10: Pl, Pg, T;
+  // row 9, the solid density: T, xws, mean stress).
+  std::array<double, 40> elprop_buf{};
+  FView<double, 2> elprop() { return FView<double, 2>(elprop_buf.data(), 10, 4); }
+
+  FlowElementOut out;
+
+  // Set when an element meets a state for which its terms are undefined (a transformed
+  // liquid pressure outside (-1, 1), a zero gas pressure in a diffusion law, a zero divisor of
+  // the internal storage, ...).  The element then adds nothing undefined; the caller treats the
+  // iteration as failed and reduces the step.  The caller clears it before an assembly.
+  int failed = 0;
+
+  // Scratch of one element (mnnel-sized), shared by the term groups.
+  int mnnel = 0;
+  std::vector<double> m_buf, m0_buf, md_buf, h, g, v, s, pk, xk, yk, zk;
+  std::vector<double> nodal_sl;  // 4*mnnel: Sl, dSl/dPl, dSl/dPg, dSl/dT of the nodes
+  std::vector<double> nodal_p;   // 2*mnnel: Pl, Pg of the nodes
+  std::vector<double> cbuf, csum;  // (ndim*mnnel, mnnel): coupling matrices of the strain terms
+  std::vector<double> node_buf;    // 12 per node: the nodal states of both levels, evaluated once
+  bool failed_element = false;     // the current element stopped short (see failed)
+  bool ioptpc1_gas = false;        // liquid unknown Pl - Pg with the gas pressure solved
+  FView<double, 2> mat(std::vector<double>& b, int n) { return FView<double, 2>(b.data(), n, n); }
+
+  // Element values handed from one term group to the next.
+  struct Values {
+    double por = 0.0;
+    LawValue sl;           // element saturation (replaced by the mean nodal one for ioptpc -1, -2)
+    double c2 = 1.0;       // dPl/du of the element for ioptpc = 2
+    double kappa = 0.0;    // gas partition coefficient of the solute
+    double pg_e = 0.0;     // element gas pressure (the gas viscosity may raise it)
+    LawValue krl, krg;
+    double visl = 1.0, visg = 1.0;
+    bool visg_set = false;
+    std::array<double, 9> k{};  // intrinsic permeability tensor (ndim, ndim)
+    // Energies at the element state.
+    double eh = 0, ea = 0, ew = 0, deh = 0, dea = 0, dew = 0;  // liquid components
+    double ev = 0, eag = 0, dev = 0, deag = 0, deag_dpg = 0;   // gas components
+    double es = 0, ex = 0, des = 0, dex = 0;                   // solid, solute part
+    LawValue el, eg;  // energy of the liquid and of the gas per phase volume
+  } val;
+  FView<double, 2> kten(int ndim) { return FView<double, 2>(val.k.data(), ndim, ndim); }
+};
+
+// Element preparation: fills elprop at the element's time-weighted state, stores the element
+// saturation in depve(iordsl + n, iel) and updates the element hysteresis state.  With the salt
+// of ioptxws = 2 it sets e.xws_th to 0.
+void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, FlowWork& w);
+
+// All flow and heat terms of one element (called right after flow_elem_prep).  Leaves the salt
+// shares and the flux vectors in w.out and the mean nodal saturation in depve.
+void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
+                       const FlowElement& e, FlowWork& w);
+
+// Relative permeabilities of an element from its saturation (ioptpc 0, -1; 1 and 2 as 0) or
+// from nodal values (ioptpc -2 to -5).  nodal_sl holds four blocks of n values (Sl_k and its
+// derivatives with respect to Pl, Pg, T), nodal_p two (Pl_k, Pg_k).  krl and krg on return.
+void rel_perm_elem(const FlowParams& p, FView<const int, 2> itycl, FView<const double, 3> parcl,
+                   int imat, int n, const LawValue& sl_e, std::span<const double> nodal_sl,
+                   std::span<const double> nodal_p, LawValue& krl, LawValue& krg);
+
+// Water exchange with an internal storage of the element (water row).  pl, pg: current means
+// of the nodal pressures; pl_old, pg_old the start-of-step ones; cbar the current solute mean
+// (term 1 only); stress_e (6, mnval) the stresses of the element's points (term 1 only).
+struct InternalStorageElement {
+  int iel = 0, ltype = 0, imat = 1, n = 0, npts = 1;
+  double ve = 0.0;
+  std::span<const int> nodes;
+  double pl = 0.0, pg = 0.0, pl_old = 0.0, pg_old = 0.0, cbar = 0.0;
+  double rhol = 0.0, xwl = 1.0, por = 0.0;
+  FView<const double, 2> stress_e;  // (6, mnval)
+  FView<double, 2> hvar_e;          // (nhv, mnval)
+};
+void flow_elem_hv_term1(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
+                        const InternalStorageElement& e, FlowWork& w);
+void flow_elem_hv_term2(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
+                        const InternalStorageElement& e, FlowWork& w);
+void flow_elem_hv_term3(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
+                        const InternalStorageElement& e, FlowWork& w);
+
+// Highest history variable that the internal-storage terms of material imat write (0 when
+// they write none): the material reader refuses a material that needs more than nhv.
+int internal_storage_nhv_needed(FView<const int, 2> itycl, int imat);
+// Stops the run (message on channel unit) when material imat needs more history variables
+// than nhv.
+void check_internal_storage_nhv(Channels& ch, FView<const int, 2> itycl, int imat, int nhv,
+                                int unit);
+
+// Nodal dependent variables.  nodal_depvar_start: at iter = 1 of a step nstep > 1 with a
+// non-negative state flag, value 1 <- value 2; then value 2 and its derivatives from unk2.
+// nodal_depvar_upd: value 1 from the start-of-step unknowns unk, without derivatives.
+// Both return 1 when a transformed liquid pressure lies outside (-1, 1) (nothing undefined is
+// stored; the caller reduces the step), else 0.
+int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
+                       FView<double, 3> depvn, FView<const int, 2> itycl,
+                       FView<const double, 3> parcl, int state_flag, FlowWork& w);
+int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
+                     FView<const int, 2> itycl, FView<const double, 3> parcl, FlowWork& w);
+// ioptxhl = 2: both salt values of every node from the value table x at the positions that
+// the index table desc gives (k = desc(8), xhl pairs from desc(k + 18), the second value from
+// desc(k + 17)), value 2 interpolated over the reference increment h.
+void nodal_salt_from_elem(const FlowParams& p, FView<double, 3> depvn, std::span<const int> desc,
+                          std::span<const double> x, double h);
+
+// Liquid pressure of a transformed unknown u = tanh(Pl) (ioptpc = 2): 0.5 ln((1 + u)/(1 - u));
+// false when |u| >= 1.
+bool pl_from_tanh(double u, double& pl);
+
+}  // namespace porvane::flow

@@ -1,0 +1,141 @@
+// Nodal dependent variables: salt, vapour and dissolved-air mass fractions and the gas and
+// liquid densities of every node, at the start of the step (value 1) and at the current iterate
+// (value 2, with its derivatives with respect to the node's unknowns).  Nodes have no material:
+// the laws take the parameters of material 1.
+#include "flow/flow_element_terms.hpp"
+
+namespace porvane::flow {
+
+using namespace detail;
+
+namespace {
+
+bool any_position(const FlowParams& p) {
+  return p.iordxhl != 0 || p.iordxwg != 0 || p.iordrhog != 0 || p.iordxal != 0 || p.iordrhol != 0;
+}
+
+// Evaluates the variables of one node from the unknowns u into value `level` (with the
+// derivatives when derivs is set).  False when a transformed liquid unknown lies outside
+// (-1, 1); nothing is written then.
+bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3> dv,
+                 FView<const int, 2> itycl, FView<const double, 3> parcl, int node, int level,
+                 bool derivs, FlowWork& w) {
+  const LawRequest req = derivs ? p.req() : LawRequest::values();
+  auto store = [&](int pos, const LawValue& x) {
+    dv(level, pos, node) = x.value;
+    if (!derivs) return;
+    if (p.idvnpl > 0) dv(p.idvnpl, pos, node) = x.dpl;
+    if (p.idvnpg > 0) dv(p.idvnpg, pos, node) = x.dpg;
+    if (p.idvnt > 0) dv(p.idvnt, pos, node) = x.dt;
+  };
+  double pl = p.ioptpl == 1 ? uval(p, u, node, p.iordpl) : p.plcons;
+  if (p.ioptpl == 1 && p.ioptpc == 2 && !pl_from_tanh(pl, pl)) return false;
+  const double t = p.iopttemp == 1 ? uval(p, u, node, p.iordt) : p.tcons;
+
+  // 1. Salt.
+  LawValue xhl{};
+  double lower = 0.0;  // second salt value: the lowering factor of the vapour pressure
+  if (p.ioptxhl == 1) {
+    xhl = salt_solubility(t, p.iflag4, req);
+    xhl.dpl = 0.0;
+    store(p.iordxhl, xhl);
+  } else if (p.ioptxhl == 2) {
+    xhl.value = dv(level, p.iordxhl, node);
+    lower = dv(level, p.iordxhl + 1, node);
+  } else if (p.ioptxws == 2) {
+    xhl.value = uval(p, u, node, p.iordxws);
+  }
+  double pg = p.pgcons;
+  if (p.ioptpg == 1) {
+    pg = uval(p, u, node, p.iordpg);
+  } else if (p.ioptpg == 2) {
+    const double ws = p.ioptxhl == 1 || p.ioptxhl == 2 ? xhl.value : 0.0;
+    pg = uval(p, u, node, p.iordpg) + vapour_pressure_p(pl, t, ws, p.ioptxhl == 2 ? lower : 0.0);
+  }
+  if (p.ioptpl == 1 && p.ioptpc == 1) pl += pg;
+  const SaltInput salt{xhl.value, xhl.dpl, xhl.dt};
+
+  // 2. Liquid density.
+  LawValue rhol{};
+  if (p.ioptpl == 1) {
+    rhol = liquid_density(w.ch, itycl(icl::liquid_density, 1), law_column(parcl, icl::liquid_density, 1), t,
+                          pl, salt, req);
+    // With the liquid unknown Pl - Pg the density follows the gas unknown as well.
+    if (p.ioptpc == 1 && p.ioptpg == 1 && req.want_pg()) rhol.dpg = rhol.dpl;
+    if (p.iordrhol != 0) store(p.iordrhol, rhol);
+  }
+  // 3. Vapour density.
+  LawValue rho_v{};
+  if (p.iordxwg != 0) {
+    const SaltInput vs = p.ioptxhl == 2 ? SaltInput{-lower, 0.0, 0.0} : salt;
+    rho_v = psychrometric_law(pl, pg, t, vapour_pressure(t, vs, req), rhol.value, req, p.lopt);
+  }
+  // 4. Dry air.
+  LawValue rho_a{};
+  if (p.iordrhog != 0)
+    rho_a = gas_density(itycl(icl::gas_density, 1), law_column(parcl, icl::gas_density, 1), pg, t, rho_v,
+                        req, 0.0, w.mem.gas);
+  // 5, 6.
+  if (p.iordxwg != 0) store(p.iordxwg, vapour_mass_fraction(rho_v, rho_a, 0.0, req));
+  if (p.iordrhog != 0) store(p.iordrhog, gas_density_sum(rho_v, rho_a, 0.0, req.value_only));
+  // 7. Dissolved air, and the liquid density corrected for it.
+  if (p.iordxal != 0) {
+    const LawValue xal = dissolved_air(itycl(icl::gas_density, 1), law_column(parcl, icl::gas_density, 1), t,
+                                       pg, rho_a, req, w.mem.gas);
+    store(p.iordxal, xal);
+    if (p.iordrhol != 0)
+      dv(level, p.iordrhol, node) = liquid_density_corr(
+          itycl(icl::liquid_density, 1), law_column(parcl, icl::liquid_density, 1), t, rhol.value, xal.value);
+  }
+  return true;
+}
+
+}  // namespace
+
+int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
+                       FView<double, 3> depvn, FView<const int, 2> itycl,
+                       FView<const double, 3> parcl, int state_flag, FlowWork& w) {
+  if (!any_position(p)) return 0;
+  const int ndvn = static_cast<int>(depvn.extent(2));
+  if (iter == 1 && nstep > 1 && state_flag >= 0) {
+    for (int node = 1; node <= p.numnp; ++node)
+      for (int pos = 1; pos <= ndvn; ++pos) {
+        if (p.ioptxhl == 2 && (pos == p.iordxhl || pos == p.iordxhl + 1)) continue;
+        depvn(1, pos, node) = depvn(2, pos, node);
+      }
+  }
+  int failed = 0;
+  for (int node = 1; node <= p.numnp; ++node)
+    if (!depvar_node(p, unk2, depvn, itycl, parcl, node, 2, true, w)) failed = 1;
+  return failed;
+}
+
+int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
+                     FView<const int, 2> itycl, FView<const double, 3> parcl, FlowWork& w) {
+  if (!any_position(p)) return 0;
+  int failed = 0;
+  for (int node = 1; node <= p.numnp; ++node)
+    if (!depvar_node(p, unk, depvn, itycl, parcl, node, 1, false, w)) failed = 1;
+  return failed;
+}
+
+void nodal_salt_from_elem(const FlowParams& p, FView<double, 3> depvn, std::span<const int> desc,
+                          std::span<const double> x, double h) {
+  if (p.ioptxhl != 2) return;
+  const int k = desc[7];
+  const int p1 = desc[static_cast<std::size_t>(k + 18 - 1)];
+  const int p2 = desc[static_cast<std::size_t>(k + 17 - 1)];
+  for (int j = 1; j <= p.numnp; ++j) {
+    auto set = [&](int pos, int base) {
+      const double vs = x[static_cast<std::size_t>(base + 2 * j - 3)];
+      const double ve = x[static_cast<std::size_t>(base + 2 * j - 2)];
+      depvn(1, pos, j) = vs;
+      // A zero reference increment takes the end value (no interpolation possible).
+      depvn(2, pos, j) = h != 0.0 ? vs + (ve - vs) * p.dtime / h : ve;
+    };
+    set(p.iordxhl, p1);
+    set(p.iordxhl + 1, p2);
+  }
+}
+
+}  // namespace porvane::flow
