@@ -75,7 +75,8 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
     const int m = a.imatel(e);
     const std::array<double, 10> p6 = retention_params(rd, a, m, e);
     const int h = m <= static_cast<int>(a.ihysmat.size()) ? a.ihysmat[m - 1] : 0;
-    const bool hyst = h == 1 && a.hysnode.size() > 0;
+    const bool hyst = h == 1 && a.hysnode.extent(1) >= 4 && a.hysnode.extent(2) >= numnp &&
+                      a.hysnode.extent(3) >= m;
     const double share = v * phi / nn;
     for (int i = 1; i <= nn; ++i) {
       const int n = a.lnods(i, e);
