@@ -87,7 +87,8 @@ boundary::AtmNodeState table_node_state(Channels& ch, const RunData& rd, const F
       in.phi = q.iordpor > 0 ? a.depve(q.iordpor, e) : 0.0;
       const int h = m <= static_cast<int>(a.ihysmat.size()) ? a.ihysmat[m - 1] : 0;
       flow::HystSet set;
-      const bool hyst = h == 1 && a.hysnode.size() > 0;
+      const bool hyst = h == 1 && a.hysnode.extent(1) >= 4 &&
+                        a.hysnode.extent(2) >= rd.dims.numnp && a.hysnode.extent(3) >= m;
       if (hyst)
         set = {a.hysnode(1, n, m), a.hysnode(2, n, m), a.hysnode(3, n, m), a.hysnode(4, n, m)};
       st.sl = flow::retention_curve(ch, hyst ? 1 : 0, a.itycl(6, m), flow::law_column(a.parcl, 6, m),
