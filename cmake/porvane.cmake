@@ -1,10 +1,15 @@
 # Helpers shared by every CMakeLists of the project.
 
-# porvane_library(<name> SOURCES ... [DEPS ...])
-# A subsystem library porvane_<name>.  Headers are included as "<name>/<file>.hpp" from src/.
-# DEPS are the other subsystem names it may use; they are recorded for the layering check.
+# porvane_library(<name> SOURCES ... [DEPS ...] [DIR <dir>])
+# A subsystem library porvane_<name> whose sources lie in src/<dir> (default: src/<name>;
+# a library of a sub-folder, such as mechanics/bbm, gives DIR).  Headers are included as
+# "<dir>/<file>.hpp" from src/.  DEPS are the other libraries it may use; they are recorded
+# for the layering check.
 function(porvane_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "SOURCES;DEPS;LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
   add_library(porvane_${name} STATIC ${ARG_SOURCES})
   target_include_directories(porvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(dep IN LISTS ARG_DEPS)
@@ -13,7 +18,7 @@ function(porvane_library name)
   if(ARG_LIBS)
     target_link_libraries(porvane_${name} PUBLIC ${ARG_LIBS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY PORVANE_LAYERS "${name}:${ARG_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY PORVANE_LAYERS "${name}=${ARG_DIR}:${ARG_DEPS}")
 endfunction()
 
 # porvane_unit_test(<name> SOURCES ... LIBS ...)
@@ -23,7 +28,11 @@ function(porvane_unit_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  # Each build tree gives its tests a scratch folder of its own, so that builds running side
+  # by side never share the files their tests write.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS unit ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/test-scratch")
 endfunction()
 
 # porvane_case(<program> <case-dir>)

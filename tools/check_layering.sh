@@ -1,41 +1,58 @@
 #!/usr/bin/env bash
-# Checks that the sources of each subsystem include headers only of itself and of the
-# subsystems it links (as declared with porvane_library).
-#   check_layering.sh <src-dir> "<name>:<dep>;<dep>;<name>:..."
+# Checks that the sources of each library include headers only of itself and of the
+# libraries it links (as declared with porvane_library), directly or through them.
+#   check_layering.sh <src-dir> "<name>=<dir>:<dep>;<dep>;<name>=<dir>:..."
+# A file belongs to the library whose folder is the longest prefix of its path; an included
+# "a/b/c.hpp" belongs to the library whose folder is the longest prefix of "a/b".
 set -u
 src=$1 layers=$2
-declare -A allowed
+declare -A deps dir_of
 name=""
 IFS=';' read -ra items <<<"$layers"
 for item in "${items[@]}"; do
-  if [[ $item == *:* ]]; then name=${item%%:*}; allowed[$name]="$name ${item#*:}"
-  else allowed[$name]+=" $item"; fi
+  if [[ $item == *=*:* ]]; then
+    name=${item%%=*}
+    rest=${item#*=}
+    dir_of[$name]=${rest%%:*}
+    deps[$name]="$name ${rest#*:}"
+  else
+    deps[$name]+=" $item"
+  fi
 done
-# Dependencies are transitive: a library may use what its dependencies link publicly.
+# Links are transitive: a library may use what its dependencies link publicly.
 changed=1
 while [ $changed = 1 ]; do
   changed=0
-  for n in "${!allowed[@]}"; do
-    for d in ${allowed[$n]}; do
-      for dd in ${allowed[$d]:-}; do
-        [[ " ${allowed[$n]} " == *" $dd "* ]] || { allowed[$n]+=" $dd"; changed=1; }
+  for n in "${!deps[@]}"; do
+    for d in ${deps[$n]}; do
+      for dd in ${deps[$d]:-}; do
+        [[ " ${deps[$n]} " == *" $dd "* ]] || { deps[$n]+=" $dd"; changed=1; }
       done
     done
   done
 done
+# The library owning a path below src/ (longest folder prefix), or nothing.
+owner() {
+  local path=$1 best="" bestlen=0 n d
+  for n in "${!dir_of[@]}"; do
+    d=${dir_of[$n]}
+    if [[ $path == "$d" || $path == "$d"/* ]] && [ ${#d} -gt $bestlen ]; then
+      best=$n; bestlen=${#d}
+    fi
+  done
+  echo "$best"
+}
 fail=0
-for n in "${!allowed[@]}"; do
-  dir=$src/${n}
-  [ -d "$dir" ] || continue
-  while IFS= read -r line; do
-    file=${line%%:*}
-    inc=$(sed -E 's/.*#include *"([^/"]+)\/.*/\1/' <<<"$line")
-    [[ " ${allowed[$n]} " == *" $inc "* ]] && continue
-    # A library <dir>_<part> holds part of the headers of directory <dir>.
-    [[ " ${allowed[$n]} " == *" ${inc}_"* ]] && continue
-    [ -d "$src/$inc" ] || continue
-    echo "$file includes $inc, which $n does not link"; fail=1
-  done < <(grep -rn '#include *"[^/"]*/' "$dir" --include='*.hpp' --include='*.cpp' | sed -E 's/^([^:]*):[0-9]+:/\1:/')
-done
+while IFS= read -r line; do
+  file=${line%%:*}
+  rel=${file#"$src"/}
+  lib=$(owner "$(dirname "$rel")")
+  [ -n "$lib" ] || continue
+  inc=$(sed -E 's/.*#include *"([^"]+)".*/\1/' <<<"$line")
+  target=$(owner "$(dirname "$inc")")
+  [ -n "$target" ] || continue
+  [[ " ${deps[$lib]} " == *" $target "* ]] && continue
+  echo "$rel includes $inc of $target, which $lib does not link"; fail=1
+done < <(grep -rn '#include *"[^"]*/' "$src" --include='*.hpp' --include='*.cpp' | sed -E 's/^([^:]*):[0-9]+:/\1:/')
 [ $fail = 0 ] && echo "layering ok"
 exit $fail

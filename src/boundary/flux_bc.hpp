@@ -65,6 +65,25 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const doubl
 struct SaltCoupling {
   double fw = 0, fa = 0, fe = 0, fs = 0, fr = 0;
   std::array<double, 4> dfw{}, dfa{}, dfe{}, dfs{};
+
+  // From the 21 salt shares the flow and heat element leaves: s_0 (the accumulator factor),
+  // s_w, s_a, s_T, s_x, then the derivatives of s_w, s_a, s_T and s_x with respect to Pl, Pg,
+  // T and the solute unknown.
+  static SaltCoupling from_shares(std::span<const double, 21> s) {
+    SaltCoupling c;
+    c.fr = s[0];
+    c.fw = s[1];
+    c.fa = s[2];
+    c.fe = s[3];
+    c.fs = s[4];
+    for (int k = 0; k < 4; ++k) {
+      c.dfw[k] = s[5 + k];
+      c.dfa[k] = s[9 + k];
+      c.dfe[k] = s[13 + k];
+      c.dfs[k] = s[17 + k];
+    }
+    return c;
+  }
 };
 
 // The element the boundary routines are called for.

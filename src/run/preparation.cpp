@@ -1,17 +1,43 @@
 // The preparation before the time loop.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
-#include "boundary/bc_checks.hpp"
-#include "boundary/distribute_bc.hpp"
 #include "input/general_data_input.hpp"
 #include "input/grid_file.hpp"
 #include "run/activity.hpp"
+#include "run/flow_services.hpp"
+#include "run/mesh_update.hpp"
+#include "run/nr_iteration.hpp"
+#include "run/pending_services.hpp"
+#include "run/porosity_updates.hpp"
+#include "run/restart_file.hpp"
 #include "run/group_flux.hpp"
 #include "run/run_control.hpp"
+#include "base/fatal.hpp"
+#include "base/fortran_format.hpp"
+#include "elements/nodal_volumes.hpp"
+#include "system/sparse_pattern.hpp"
 
 namespace porvane::run {
+
+namespace {
+
+// The start time of the current interval in output units, rounded as the restart file
+// holds it (E15.6).
+double rounded_start(const RunData& rd) {
+  double t = 0;
+  fio::parse_real(fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6), t);
+  return t;
+}
+
+// The list of time cards holds no interval (left) to run: nothing can be computed.
+[[noreturn]] void no_interval(Channels& ch, const RunData& rd) {
+  ch.write_list(rd.units.genout_unit, {" Error, no parameters and b.c. read"});
+  ch.flush_all();
+  stop_run();
+}
+
+}  // namespace
 
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // Gravity.
@@ -37,61 +63,97 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.units.atm_unit != 0) input::read_atm_table(ch, rd, wa.atmdata_view(rd));
   if (rd.units.bcf_unit != 0) input::read_bcf_table(ch, rd, wa.tbcf_view(rd));
 
-  // The block-sparse pattern follows the grid.
-
-  // First time card.
-  rd.ts.facttime = 1;
-  if (input::read_time_card(ch, rd) == 1) {
-    ch.write_list(rd.units.genout_unit, {" Error, no parameters and b.c. read"});
-    return false;
+  // The block-sparse pattern.
+  if (rd.dims.isolve == 5) {
+    const SystemSizes sizes = system_sizes(rd);
+    sparse_structure(FView<const int, 2>(wa.lnods_view(rd)), ielnode.view(rd.dims.numnp), wa.nnel,
+                     wa.iasp, wa.jasp, sizes, ch, rd.units.genout_unit);
   }
+
+  // First time card.  A list without any interval leaves nothing to run.
+  rd.ts.facttime = 1;
+  if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
+  double start = rounded_start(rd);
 
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
 
-  // Element geometry follows the grid.
+  compute_element_geometry(ch, rd, wa, sc);
+  if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
   if (rd.opts.iupdpor == 1) std::fill(wa.porrate.begin(), wa.porrate.end(), 0.0);
+  {
+    const ElementDims d = element_dims(rd);
+    node_element_count(d, FView<int, 1>(wa.nelnode.data(), rd.dims.numnp),
+                       FView<const int, 1>(wa.nnel.data(), rd.dims.numel),
+                       FView<const int, 2>(wa.lnods_view(rd)));
+  }
 
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
-  // The restart file follows with the time loop.
+  // A run that continues from a restart file: its state, then the time cards already done.
+  if (rd.files.irestart == 1) {
+    const double saved = read_restart(ch, rd, wa);
+    while (saved > start) {
+      rd.ts.facttime = 1;
+      rd.ts.dtime = 0;
+      if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
+      start = rounded_start(rd);
+      input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 1);
+      input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
+    }
+    if (rd.info.iwrsep == 0) {
+      post_restart(ch, rd, saved, rd.units.postres_unit, 0);
+    } else {
+      const auto& sel = sc.selections.iwrvar;
+      for (int i = 1; i <= 11; ++i)
+        if (sel[static_cast<std::size_t>(i - 1)] == 1) {
+          post_restart(ch, rd, saved, rd.units.postres_units[static_cast<std::size_t>(i - 1)], i);
+          break;
+        }
+      for (int i = 12; i <= 64; ++i)
+        if (sel[static_cast<std::size_t>(i - 1)] == 1) {
+          post_restart(ch, rd, saved, rd.units.postres_units[static_cast<std::size_t>(i - 1)], i);
+          break;
+        }
+    }
+  }
 
   // Element activity at the start: activity count of every node and the flux boundary
   // condition of the nodes of inactive materials.
   const FView<const double, 3> parcl = wa.parcl_view(rd);
   elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, parcl);
-  // Nodal volumes follow with the element library.
+  compute_nodal_volumes(ch, rd, wa, sc);
   active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
-  // The share of every node in the boundary length or area of each boundary-condition type,
-  // then the grouped total fluxes, which divide by those shares.  The meshes follow with the
-  // output.
-  boundary::check_flux_params(ch, rd, FView<const double, 2>(wa.pflux_view(rd)));
-  {
-    // A node is active when it belongs to at least one active element.
-    std::vector<int> node_active(rd.dims.numnp, 0);
-    for (int n = 0; n < rd.dims.numnp; ++n) node_active[n] = wa.node_activity[n] > 0 ? 1 : 0;
-    const boundary::DistributeArrays da{wa.ifdnode_view(rd),
-                                        wa.ifluxnode_view(rd),
-                                        node_active,
-                                        FView<const double, 2>(wa.coord.data(), rd.dims.ndim,
-                                                               rd.dims.numnp),
-                                        wa.lnods_view(rd),
-                                        wa.nnel,
-                                        wa.ltype,
-                                        wa.imatel,
-                                        parcl,
-                                        nfaces};
-    boundary::distribute_bc(ch, rd, da,
-                            FView<double, 2>(wa.bcnodq.data(), rd.dims.nfdtype + rd.dims.nfluxtype,
-                                             rd.dims.numnp));
+  distribute_bc(ch, rd, wa, ibndact);
+  if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
+    spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
+
+  // Meshes of the post-processing files.
+  const int iwrres = rd.info.iwrres;
+  if (iwrres == 2 || iwrres == 3) flavia_mesh(ch, rd, wa);
+  if (iwrres == 5 || iwrres == 6) {
+    if (rd.info.iwrsep == 0) post_mesh(ch, rd, wa, 0);
+    if (rd.info.iwrsep > 0)
+      for (int i = 1; i <= 64; ++i) post_mesh(ch, rd, wa, i);
   }
-  spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
-  // Materials whose retention curve has hysteresis (the set-up of their state follows the grid).
-  if (rd.opts.iopthys == 1)
+  // Materials whose retention curve has hysteresis and their state.
+  if (rd.opts.iopthys == 1) {
     input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
+    init_elem_depvar(ch, rd, wa);
+  }
 
-  // Output at the start and the chemistry follow the output subsystem and the chemistry.
+  // Output at the start.
+  int flag = 0;
+  output_step(rd, sc, flag);
+  if (rd.opts.iflag2 == -999 && flag == 1) {
+    rd.ts.ntiter = 0;
+    copy_velmora(ch, rd, wa, sc);
+  }
   if (rd.files.irestart == 0) rd.ts.nstep = 0;
+
+  // Chemistry.
+  if (rd.opts.ioptxws == 3) init_chem_dat(ch, rd, wa);
+  if (rd.opts.ioptxws == 4) ChemInit(ch, rd, wa);
   return true;
 }
 

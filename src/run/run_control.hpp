@@ -1,11 +1,15 @@
 // The run control: start-up of the run and the preparation before the time loop.
 #pragma once
 
+#include <vector>
+
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "input/grid_file.hpp"
 #include "input/output_selections.hpp"
+#include "flow/retention_curve.hpp"
+#include "output/output_state.hpp"
 
 namespace porvane::run {
 
@@ -17,6 +21,15 @@ struct RunScalars {
   // What the grid reader keeps for the run: header, column labels, output selections.
   input::GridState grid;
   input::OutputSelections selections;
+  // The element-data value of every element (cross-sections and thicknesses), kept apart
+  // from the point volumes so that every geometry computation applies it again, and the
+  // node widths (none are read: all 0).
+  std::vector<double> section;
+  std::vector<double> nodwidth;
+  // What the results writers keep from one call to the next.
+  OutputState output;
+  // What the retention curves keep from one evaluation to the next.
+  flow::RetentionMemory retention;
 };
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array
@@ -24,12 +37,18 @@ struct RunScalars {
 // message naming it.
 void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa);
 
-// Reads the rest of the problem that precedes the first time step, in this order: gravity,
-// (grid), atmospheric and bcf tables, the first time card, its material blocks, its
-// boundary-condition blocks.  Returns false when the list of time cards holds no interval.
+// Reads the rest of the problem that precedes the first time step: gravity, grid, tables,
+// the first time card with its material and boundary-condition blocks, the element
+// geometry, the restart file and the time cards it has done, the element activity, the
+// meshes and the chemistry.  A list of time cards without an interval to run stops the run
+// after " Error, no parameters and b.c. read".
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc);
 
-// The whole run: start-up, preparation, and (when it exists) the time loop.
+class Assembly;
+
+// The whole run: start-up, preparation and the time loop, with the assembly of the run.
 void main_program(Channels& ch);
+// The same with another assembly (the tests drive the time loop with one of their own).
+void main_program(Channels& ch, Assembly& assembly);
 
 }  // namespace porvane::run

@@ -4,6 +4,7 @@
 #include "base/fatal.hpp"
 #include "input/general_data_input.hpp"
 #include "run/run_control.hpp"
+#include "run/time_loop.hpp"
 
 namespace porvane::run {
 
@@ -25,7 +26,7 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
   wa.zero_arrays();
 }
 
-void main_program(Channels& ch) {
+void main_program(Channels& ch, Assembly& assembly) {
   RunData rd;
   input::open_files(ch, rd);
   input::read_gen_dims(ch, rd);
@@ -39,8 +40,12 @@ void main_program(Channels& ch) {
   RunScalars sc;
   prepare_run(ch, rd, wa, sc);
   sc.dtnext = rd.ts.dtime;
-  // The grid and the time loop come with their own subsystems; until then the run ends
-  // after the input read so far.
+  time_loop(ch, rd, wa, sc, assembly);
+}
+
+void main_program(Channels& ch) {
+  PendingAssembly assembly;
+  main_program(ch, assembly);
 }
 
 }  // namespace porvane::run

@@ -384,6 +384,19 @@ TEST_F(FluxBc, GeostaticProfileAndModulatedPressureWithItsTrace) {
 
 namespace porvane::boundary::test {
 
+TEST(SaltCouplingOfTheElement, TakesTheSharesInTheirOrder) {
+  std::array<double, 21> s{};
+  for (int i = 0; i < 21; ++i) s[i] = i;
+  const SaltCoupling c = SaltCoupling::from_shares(s);
+  EXPECT_EQ(c.fr, 0.0);
+  EXPECT_EQ(c.fw, 1.0);
+  EXPECT_EQ(c.fs, 4.0);
+  EXPECT_EQ(c.dfw[0], 5.0);
+  EXPECT_EQ(c.dfa[1], 10.0);
+  EXPECT_EQ(c.dfe[2], 15.0);
+  EXPECT_EQ(c.dfs[3], 20.0);
+}
+
 TEST(BcArraysOfTheRun, ViewsCoverTheWorkArrays) {
   RunData rd;
   Dimensions& d = rd.dims;

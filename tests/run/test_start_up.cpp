@@ -149,9 +149,10 @@ const std::vector<StopCase>& stop_cases() {
        {"  Error: the writing frequency (inter) is 0; give a number of steps (> 0)",
         "  or a number of output time units (< 0), stop"},
        1},
+      // Nothing can be run: the run stops there.
       {"first time card ends the list",
        [](auto& g, auto&) { set(g, time_card_line, "      -1.0"); },
-       {"  Error, no parameters and b.c. read"}, 0},
+       {"  Error, no parameters and b.c. read"}, 1},
   };
   return cases;
 }

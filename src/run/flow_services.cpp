@@ -1,0 +1,120 @@
+// The flow and heat services of the time loop.
+#include "run/flow_services.hpp"
+
+#include <utility>
+
+#include "flow/hysteresis.hpp"
+#include "flow/permeability_update.hpp"
+#include "output/output_step.hpp"
+#include "run/run_control.hpp"
+
+namespace porvane::run {
+
+void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  flow::PermParams prm;
+  prm.ndim = d.ndim;
+  prm.mnval = d.mnval;
+  prm.ioptpl = rd.opts.ioptpl;
+  prm.ioptpg = rd.opts.ioptpg;
+  prm.iopttemp = rd.opts.iopttemp;
+  prm.ioptdispl = rd.opts.ioptdispl;
+  prm.iupdpor = rd.opts.iupdpor;
+  prm.iordpor = rd.seq.iordpor;
+  prm.iordperm = rd.seq.iordperm;
+  prm.iordtherm = rd.seq.iordtherm;
+  flow::PermArrays a;
+  a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
+  a.ltype = FView<const int, 1>(wa.ltype.data(), d.numel);
+  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
+  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  // The stress-point arrays hold nelstr elements (1 without mechanics): only the laws that
+  // need the mechanics read them.
+  a.hvar = FView<const double, 3>(wa.hvar_view(rd));
+  a.stress = FView<const double, 4>(wa.stress_view(rd));
+  a.geom = view<3>(std::as_const(wa.shpdat), d.nshp, d.nshpip, d.numel);
+  a.depve = wa.depve_view(rd);
+  a.elangle = view<2>(wa.eldir, d.ndim, d.numel);
+  a.elfactor = view<2>(wa.elanis, d.ndim + 3, d.numel);
+  a.work = view<2>(wa.wk34, d.ndim, d.ndim);
+  flow::upd_permeability(ch, prm, a, rd.ts.nstep, rd.ts.nstep_int0);
+}
+
+namespace {
+
+flow::HystParams hyst_params(const RunData& rd) {
+  flow::HystParams p;
+  p.ndim = rd.dims.ndim;
+  p.ndf = rd.dims.ndf;
+  p.ioptpl = rd.opts.ioptpl;
+  p.ioptpg = rd.opts.ioptpg;
+  p.iopttemp = rd.opts.iopttemp;
+  p.ioptxhl = rd.opts.ioptxhl;
+  p.ioptpc = rd.opts.ioptpc;
+  p.iopthys = rd.opts.iopthys;
+  p.iordpl = rd.seq.iordpl;
+  p.iordpg = rd.seq.iordpg;
+  p.iordt = rd.seq.iordt;
+  p.iordsl = rd.seq.iordsl;
+  p.iordpor = rd.seq.iordpor;
+  p.iordxhl = rd.seq.iordxhl;
+  p.plcons = rd.info.plcons;
+  p.pgcons = rd.info.pgcons;
+  p.tcons = rd.info.tcons;
+  p.epsilon = rd.ts.epsilon;
+  p.restart = rd.files.irestart == 1;
+  p.options.ioptpc = rd.opts.ioptpc;
+  p.options.iflag2 = rd.opts.iflag2;
+  p.options.iflag4 = rd.opts.iflag4;
+  return p;
+}
+
+// The state arrays have their full extents only with iopthys = 1.
+flow::HystArrays hyst_arrays(const RunData& rd, WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  flow::HystArrays a;
+  a.lnods = FView<const int, 2>(wa.lnods_view(rd));
+  a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
+  a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
+  a.ihysmat = FView<const int, 1>(wa.matflag.data(), d.nummat);
+  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
+  a.depve = wa.depve_view(rd);
+  a.depvn = FView<const double, 3>(wa.depvn_view(rd));
+  a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
+  a.hysnode = view<3>(wa.hysnod, 4, d.numnp, d.nummat);
+  a.hyselem = view<2>(wa.hysel, 4, d.numel);
+  a.suctelem = view<1>(wa.hysel2, d.numel);
+  return a;
+}
+
+std::span<const double> level(const RunData& rd, const std::vector<double>& u) {
+  return {u.data(), static_cast<std::size_t>(rd.dims.numnu)};
+}
+
+}  // namespace
+
+void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  if (rd.opts.iopthys != 1) return;
+  // On a restart the restored iterate is the state to start from.
+  flow::hyst_state_init(ch, hyst_params(rd), hyst_arrays(rd, wa),
+                        level(rd, rd.files.irestart == 1 ? wa.unk2 : wa.unk));
+}
+
+void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
+  if (rd.opts.iopthys != 1 || (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0)) return;
+  flow::hyst_update_start(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
+                          sc.retention);
+}
+
+void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
+  if (rd.opts.iopthys != 1) return;
+  flow::hyst_update_conv(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
+                         level(rd, wa.unk2), sc.retention);
+}
+
+void output_step(const RunData& rd, const RunScalars& sc, int& flag) {
+  porvane::output_step(rd.ts, sc.output.tlastwr, flag);
+}
+
+}  // namespace porvane::run

@@ -1,0 +1,153 @@
+// The Newton-Raphson iteration sequence of one time step.
+#include "run/nr_iteration.hpp"
+
+#include <algorithm>
+
+#include "base/clock.hpp"
+#include "run/balance_logs.hpp"
+#include "run/convergence_control.hpp"
+#include "run/flow_services.hpp"
+#include "run/mesh_update.hpp"
+#include "run/pending_services.hpp"
+#include "system/band_solvers.hpp"
+#include "system/cgs_solver.hpp"
+
+namespace porvane::run {
+
+LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a)
+    : ch(c), rd(r), wa(w), sc(s), assembly(a), ps(element_dims(r)), sizes(system_sizes(r)) {}
+
+SystemSizes system_sizes(const RunData& rd) {
+  const Dimensions& d = rd.dims;
+  SystemSizes s;
+  s.numnp = d.numnp;
+  s.ndf = d.ndf;
+  s.numnu = static_cast<int>(d.numnu);
+  s.ndim = d.ndim;
+  s.mnnel = d.mnnel;
+  s.isolve = d.isolve;
+  s.mxdifn = d.mxdifn;
+  s.mbandt = d.mbandt;
+  s.mbndg = static_cast<int>(d.mbndg);
+  s.mbndh = static_cast<int>(d.mbndh);
+  s.mbndl = static_cast<int>(d.mbndl);
+  s.ldgmat = static_cast<int>(d.ldgmat);
+  s.ncgmat = static_cast<int>(d.ncgmat);
+  s.nz = static_cast<int>(d.nz);
+  s.ncgsvec = d.ncgsvec;
+  return s;
+}
+
+void zero_rhs(std::span<double> a, long long rows, long long columns) {
+  if (rows <= 0 || columns <= 0) return;
+  std::fill_n(a.begin(), std::min<long long>(rows * columns, static_cast<long long>(a.size())), 0.0);
+}
+
+void zero_matrix(std::span<double> a, long long rows, long long columns) {
+  zero_rhs(a, rows, columns);
+}
+
+int solve_system(LoopContext& c) {
+  const RunData& rd = c.rd;
+  WorkArrays& wa = c.wa;
+  const std::span<double> grhs(wa.grhs.data(), static_cast<std::size_t>(rd.dims.numnu));
+  // A x = 0 has the solution x = 0 whatever A is: nothing to solve.
+  if (std::all_of(grhs.begin(), grhs.end(), [](double x) { return x == 0.0; })) return 0;
+  if (rd.dims.isolve == isolve_cgs_sparse) {
+    CgsSettings set;
+    set.tolcorr = rd.info.tolcorr;
+    set.tolres = rd.info.tolres;
+    set.tolrres = rd.info.tolrres;
+    set.itersol = rd.info.itersol;
+    set.nthreads = std::max(1, rd.info.nthreads);
+    set.iowit = rd.info.iowit;
+    set.iflag3 = rd.opts.iflag3;
+    set.iter = rd.ts.iter;
+    set.listing_unit = rd.units.genout_unit;
+    CgsVectors v = CgsVectors::slices(wa.wk88, c.sizes);
+    std::fill(v.x.begin(), v.x.end(), 0.0);
+    int status = cgs_converged;
+    const FView<const double, 2> gmat(wa.gmat.data(), c.sizes.ldgmat, c.sizes.ncgmat);
+    CGS_SPARSE(c.sizes, set, gmat, grhs, v, wa.iasp, wa.jasp, status, c.ch);
+    std::copy(v.x.begin(), v.x.end(), grhs.begin());
+    return status == cgs_converged ? 0 : 1;
+  }
+  return band_lu_solve(c.sizes, wa.gmat, grhs, wa.wk14) == 0 ? 0 : 1;
+}
+
+void newton_raphson(LoopContext& c) {
+  Channels& ch = c.ch;
+  RunData& rd = c.rd;
+  WorkArrays& wa = c.wa;
+  NrState& st = c.st;
+  TimeState& ts = rd.ts;
+  const Options& o = rd.opts;
+  const std::span<double> grhs(wa.grhs.data(), static_cast<std::size_t>(rd.dims.numnu));
+
+  for (;;) {
+    // a. Convergence control: prediction, or the correction of the last solve.
+    nr_control(ch, rd, wa, grhs, c.la.active_flag, st);
+    // b. Coordinates that follow the displacements in every pass.
+    if (o.iupdc == 2 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la);
+    // c.
+    st.mech_fail = 0;
+    if (st.nr_restart == 1) {
+      st.nconv_res = 0;
+      st.nconv_res_act = 0;
+      st.last = false;
+    } else {
+      ++ts.iter;
+    }
+    // d. First pass of a step.
+    if (ts.iter == 1) {
+      if (ts.nstep == ts.nstep_int0) {
+        nodal_depvar_upd(ch, rd, wa);
+        hyst_update_start(ch, rd, wa, c.sc);
+      }
+      if (o.ioptxws == 3) chem_save_old_text(rd);
+      if (o.ioptxws == 4 && st.chem_fail == 0) ChemSaveOld(rd);
+    }
+    // e.
+    if (o.ioptxws == 4 && (st.chem_fail == 1 || ts.iter == 1)) ChemGetUnknowns(rd, wa, st.nc);
+    // f.
+    if (o.ioptxws == 3 && o.ioptdispl == 1) ionic_strength(rd, wa);
+    // g. Stresses at the current iterate; a failed integration restarts the step.
+    if (o.ioptdispl == 1) {
+      c.assembly.stress_update_loop(ch, rd, wa, c.la, st);
+      if (c.la.nnlpts > 0) nonlocal_average(rd, wa, c.la);
+      if (st.mech_fail == 1) continue;
+    }
+    // h.
+    nodal_depvar_start(ch, rd, wa);
+    // i. Speciation; a failed one restarts the step.
+    if (st.chem_fail == 0) {
+      if (o.ioptxws == 3) scatter_primaries(rd, wa);
+      if (o.ioptxws == 4) {
+        c.assembly.nodal_speciation(ch, rd, wa, st);
+        if (st.chem_fail == 1) continue;
+      }
+    }
+    st.chem_fail = 0;
+    // j. The state at the start of the first step.
+    if (ts.nstep == 1 && ts.iter == 1) write_results(ch, rd, wa, c.sc);
+    // k.
+    if (step_converged(rd, st)) return;
+    // l, m.
+    if (o.iupdpor == 1) zero_rhs(wa.poresrc, rd.dims.numnp, 1);
+    zero_rhs(grhs, rd.dims.numnu, 1);
+    zero_matrix(wa.gmat, rd.dims.ldgmat, rd.dims.ncgmat);
+    // n, o, p. Assembly, prescribed mechanical values, solid-loss source.
+    c.assembly.element_loop(ch, rd, wa, c.la, st);
+    if (o.ioptdispl == 1) mech_bc_time(ch, rd, wa, c.la);
+    if (o.iflag5 == 444) solid_loss_terms(ch, rd, wa, grhs);
+    // q.
+    balance_residuals(ch, rd, grhs, c.la.active_flag, wa.node_activity, st);
+    // r - u. Solution; the correction stays in grhs for the next pass.
+    const double t0 = cputime();
+    st.solver_fail = 0;
+    st.solver_fail = solve_system(c);
+    st.cpusolver += cputime() - t0;
+  }
+}
+
+}  // namespace porvane::run

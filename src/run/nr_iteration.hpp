@@ -1,0 +1,44 @@
+// The Newton-Raphson passes of one time step and what the time loop shares with them.
+#pragma once
+
+#include <span>
+
+#include "base/channels.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "run/porosity_updates.hpp"
+#include "run/time_loop.hpp"
+#include "system/system_sizes.hpp"
+
+namespace porvane::run {
+
+// Everything the passes of the time loop work on.
+struct LoopContext {
+  LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a);
+  Channels& ch;
+  RunData& rd;
+  WorkArrays& wa;
+  RunScalars& sc;
+  Assembly& assembly;
+  LoopArrays la;
+  NrState st;
+  PorosityScratch ps;
+  SystemSizes sizes;
+};
+
+// The extents of the global system of the run.
+SystemSizes system_sizes(const RunData& rd);
+
+// zero_rhs / zero_matrix: every element of a rows x columns array := 0.
+void zero_rhs(std::span<double> a, long long rows, long long columns);
+void zero_matrix(std::span<double> a, long long rows, long long columns);
+
+// Solves gmat x = grhs with the solver chosen by isolve, leaving x in grhs; returns 1 when
+// the solver failed (a singular band matrix, or the iterative solver at its limit).
+int solve_system(LoopContext& c);
+
+// Runs the passes of the current step until it converges (nr_control may restart it with a
+// smaller dtime, or stop the run).
+void newton_raphson(LoopContext& c);
+
+}  // namespace porvane::run

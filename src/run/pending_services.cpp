@@ -1,0 +1,82 @@
+// Services of subsystems that are not built yet: each adds nothing (see the header), and
+// the services that have landed, reached under the names the run control calls.
+#include "run/pending_services.hpp"
+
+#include "run/time_loop.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "boundary/bc_checks.hpp"
+#include "boundary/distribute_bc.hpp"
+#include "run/activity.hpp"
+
+namespace porvane::run {
+
+void stress_update_loop(Channels&, const RunData&, WorkArrays&, LoopArrays&, NrState&) {}
+// The prescribed mechanical values (boundary::mech_bc_time) wait for the mechanical element
+// terms: forces alone, without a stiffness, leave the system singular.
+void mech_bc_time(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void rot_stress_matrix(FView<double, 2>, double, double) {}
+void nonlocal_select(const RunData&, WorkArrays&, LoopArrays&) {}
+void nonlocal_points(const RunData&, WorkArrays&, LoopArrays&) {}
+void nonlocal_weights(const RunData&, WorkArrays&, LoopArrays&) {}
+void nonlocal_average(const RunData&, WorkArrays&, LoopArrays&) {}
+int ChemSysNumCom(const RunData& rd) { return rd.dims.nc; }
+void ChemInit(Channels&, const RunData&, WorkArrays&) {}
+void init_chem_dat(Channels&, const RunData&, WorkArrays&) {}
+void ChemSaveOld(const RunData&) {}
+void ChemGetUnknowns(const RunData&, WorkArrays&, int) {}
+void chem_save_old_text(const RunData&) {}
+void gather_primaries(const RunData&, WorkArrays&) {}
+void scatter_primaries(const RunData&, WorkArrays&) {}
+void ionic_strength(const RunData&, WorkArrays&) {}
+void nodal_speciation(const RunData&, WorkArrays&, int&) {}
+void porosity_update_chem(const RunData&, WorkArrays&) {}
+void nodal_depvar_upd(Channels&, const RunData&, WorkArrays&) {}
+void nodal_depvar_start(Channels&, const RunData&, WorkArrays&) {}
+void flow_post_update(Channels&, const RunData&, WorkArrays&) {}
+// The boundary parameters have just been read, or the mesh has changed: the checks of the
+// parameter sets and the share of every node in the boundary length or area of each type.
+// A node is active when it belongs to at least one active element.
+void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int>) {
+  const Dimensions& d = rd.dims;
+  boundary::check_flux_params(ch, rd, FView<const double, 2>(wa.pflux_view(rd)));
+  std::vector<int> node_active(static_cast<std::size_t>(d.numnp), 0);
+  for (int n = 0; n < d.numnp; ++n) node_active[n] = wa.node_activity[n] > 0 ? 1 : 0;
+  std::vector<int> nfaces(mxltype, 0);
+  if (d.ndim == 2 || d.ndim == 3) {
+    const auto f = faces(ch, rd, wa.ltype);
+    std::copy(f.begin(), f.end(), nfaces.begin());
+  }
+  const boundary::DistributeArrays a{wa.ifdnode_view(rd),
+                                     wa.ifluxnode_view(rd),
+                                     node_active,
+                                     FView<const double, 2>(wa.coord.data(), d.ndim, d.numnp),
+                                     wa.lnods_view(rd),
+                                     wa.nnel,
+                                     wa.ltype,
+                                     wa.imatel,
+                                     wa.parcl_view(rd),
+                                     nfaces};
+  boundary::distribute_bc(ch, rd, a,
+                          FView<double, 2>(wa.bcnodq.data(), d.nfdtype + d.nfluxtype, d.numnp));
+}
+void write_results(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
+void write_cont_flux(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void write_boundary_flows(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void write_root_flows(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void flavia_results(Channels&, const RunData&, WorkArrays&) {}
+void write_cont_react(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void write_react_nodes(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void post_results(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void write_piezometric_head(Channels&, const RunData&, WorkArrays&) {}
+void flavia_mesh(Channels&, const RunData&, WorkArrays&) {}
+void post_mesh(Channels&, const RunData&, WorkArrays&, int) {}
+void post_restart(Channels&, const RunData&, double, int, int) {}
+void copy_velmora(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
+void exchange_element_flows(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
+void gas_phase_flows(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
+void exchange_gas_pressure(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
+
+}  // namespace porvane::run

@@ -1,0 +1,74 @@
+// Services of subsystems that are not built yet, called by the run control under their final
+// names.  Each one adds nothing until its subsystem replaces it: the stress integration and
+// the mechanical boundary values, the non-local averaging, the chemistry, the nodal dependent
+// variables, the boundary distribution, the results writers, the
+// coupling exchange and the stress rotation.  Replace a body here by a call of the real
+// service when its subsystem lands.
+#pragma once
+
+#include "base/channels.hpp"
+#include "base/fview.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+
+namespace porvane::run {
+
+struct LoopArrays;
+struct NrState;
+struct RunScalars;
+
+// Mechanics (stress integration and prescribed mechanical values).
+void stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
+                        NrState& st);
+void mech_bc_time(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+// R(6, 6): transformation of the stress components into the axes of the angles alpha, beta.
+void rot_stress_matrix(FView<double, 2> R, double alpha, double beta);
+
+// Non-local averaging.
+void nonlocal_select(const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void nonlocal_points(const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void nonlocal_weights(const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void nonlocal_average(const RunData& rd, WorkArrays& wa, LoopArrays& la);
+
+// Chemistry.
+int ChemSysNumCom(const RunData& rd);
+void ChemInit(Channels& ch, const RunData& rd, WorkArrays& wa);
+void init_chem_dat(Channels& ch, const RunData& rd, WorkArrays& wa);
+void ChemSaveOld(const RunData& rd);
+void ChemGetUnknowns(const RunData& rd, WorkArrays& wa, int nc);
+void chem_save_old_text(const RunData& rd);
+void gather_primaries(const RunData& rd, WorkArrays& wa);
+void scatter_primaries(const RunData& rd, WorkArrays& wa);
+void ionic_strength(const RunData& rd, WorkArrays& wa);
+void nodal_speciation(const RunData& rd, WorkArrays& wa, int& chem_fail);
+void porosity_update_chem(const RunData& rd, WorkArrays& wa);
+
+// Flow and heat laws: nodal dependent variables, flux vectors for output.
+void nodal_depvar_upd(Channels& ch, const RunData& rd, WorkArrays& wa);
+void nodal_depvar_start(Channels& ch, const RunData& rd, WorkArrays& wa);
+void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa);
+
+// Boundary conditions.
+void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int> bnd_flag);
+
+// Results output.
+void write_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+void write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void write_boundary_flows(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void write_root_flows(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa);
+void write_cont_react(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void write_react_nodes(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+void write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa);
+void flavia_mesh(Channels& ch, const RunData& rd, WorkArrays& wa);
+void post_mesh(Channels& ch, const RunData& rd, WorkArrays& wa, int variable);
+void post_restart(Channels& ch, const RunData& rd, double saved_time, int unit, int variable);
+
+// Coupling exchange of an output step (iflag2 = -999).
+void copy_velmora(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+void exchange_element_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+void exchange_gas_pressure(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+
+}  // namespace porvane::run

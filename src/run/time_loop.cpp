@@ -1,0 +1,333 @@
+// The time loop: intervals, steps, the work after a converged step and the end of the run.
+#include "run/time_loop.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "base/clock.hpp"
+#include "base/fatal.hpp"
+#include "input/general_data_input.hpp"
+#include "run/balance_logs.hpp"
+#include "run/flow_services.hpp"
+#include "run/group_flux.hpp"
+#include "run/mesh_update.hpp"
+#include "run/nr_iteration.hpp"
+#include "run/pending_services.hpp"
+#include "run/porosity_updates.hpp"
+#include "run/restart_file.hpp"
+
+namespace porvane::run {
+
+void LoopArrays::allocate(const RunData& rd) {
+  const std::size_t numnp = static_cast<std::size_t>(rd.dims.numnp);
+  active_flag.assign(numnp, 0);
+  plfix.assign(numnp, 0.0);
+  reacnod.assign(static_cast<std::size_t>(rd.dims.numnu), 0.0);
+  zelem.assign(static_cast<std::size_t>(rd.dims.nelstr), 0.0);
+  qrootn.assign(numnp, 0.0);
+  inlflag.assign(static_cast<std::size_t>(rd.dims.numel), 0);
+  saved_activity.assign(static_cast<std::size_t>(rd.dims.nummat), 0);
+}
+
+void Assembly::stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                  LoopArrays& la, NrState& st) {
+  run::stress_update_loop(ch, rd, wa, la, st);
+}
+
+void Assembly::nodal_speciation(Channels&, const RunData& rd, WorkArrays& wa, NrState& st) {
+  run::nodal_speciation(rd, wa, st.chem_fail);
+}
+
+void PendingAssembly::element_loop(Channels&, const RunData&, WorkArrays&, LoopArrays&, NrState&) {}
+
+// ---- step-size rules ------------------------------------------------------------------
+
+StepSize interval_step_size(double time, double dtime, double timef, double timeflast) {
+  StepSize s{dtime, false};
+  if (timef > time && time + 1.00001 * s.dtime >= timef) {
+    s.last = true;
+    s.dtime = timef - time;
+  } else if (timef > time && time + 2.00001 * s.dtime >= timef) {
+    s.dtime = (timef - time) * 0.5;
+  }
+  if (time + s.dtime >= timeflast) s.dtime = timeflast - time;
+  return s;
+}
+
+double next_step_size(double time, double dtime, double dt_factor, double time1, double dtimec,
+                      double timef) {
+  double next;
+  if (time1 > time)
+    next = dtime * dt_factor;
+  else if (dtimec <= (dt_factor - 0.01) * dtime)
+    next = dtimec;
+  else
+    next = dtime * dt_factor;
+  // No step longer than the rest of the interval, so that a large growth factor cannot make
+  // the end-of-run test fire before the interval (and the later ones) are done.
+  const double rest = timef - time;
+  if (rest > 0.0 && next > rest) next = rest;
+  // An unbounded factor at the end of an interval keeps the step size.
+  if (rest <= 0.0 && !std::isfinite(next)) next = dtime;
+  return next;
+}
+
+void copy_pl_column(const RunData& rd, std::span<const double> unk, std::span<double> plfix) {
+  if (rd.seq.iordpl <= 0) return;
+  for (int n = 1; n <= rd.dims.numnp; ++n)
+    plfix[static_cast<std::size_t>(n - 1)] =
+        unk[static_cast<std::size_t>(static_cast<long long>(n - 1) * rd.dims.ndf + rd.seq.iordpl - 1)];
+}
+
+void zero_disp(const RunData& rd, std::span<double> unk, std::span<double> unk2) {
+  for (int n = 1; n <= rd.dims.numnp; ++n)
+    for (int k = 1; k <= rd.dims.ndim; ++k) {
+      const std::size_t i = static_cast<std::size_t>(static_cast<long long>(n - 1) * rd.dims.ndf + k - 1);
+      unk[i] = 0.0;
+      unk2[i] = 0.0;
+    }
+}
+
+namespace {
+
+// Flux types whose liquid pressure is kept from the start of the interval.
+bool keeps_liquid_pressure(const RunData& rd, WorkArrays& wa) {
+  const auto pflux = wa.pflux_view(rd);
+  if (rd.dims.npflux < 10) return false;
+  for (int j = 1; j <= rd.dims.nfluxtype; ++j)
+    if (pflux(10, j) == -997.0) return true;
+  return false;
+}
+
+void select_nonlocal(LoopContext& c) {
+  nonlocal_select(c.rd, c.wa, c.la);
+  if (c.la.nnlpts > 0) {
+    nonlocal_points(c.rd, c.wa, c.la);
+    nonlocal_weights(c.rd, c.wa, c.la);
+    nonlocal_average(c.rd, c.wa, c.la);
+  }
+}
+
+void write_restart_if_asked(LoopContext& c) {
+  if (c.rd.info.isaveopt == 1 || c.rd.info.isaveopt == 2) write_restart(c.ch, c.rd, c.wa);
+}
+
+// Start of a time interval; false when the list of time cards has ended.
+bool start_interval(LoopContext& c) {
+  RunData& rd = c.rd;
+  WorkArrays& wa = c.wa;
+  const int endflag = input::read_time_card(c.ch, rd);
+  if (rd.ts.ltcext == 1 && rd.opts.ioptdispl == 1) zero_disp(rd, wa.unk, wa.unk2);
+  if (endflag == 1) {
+    rd.ts.timei = rd.ts.timef;
+    write_restart_if_asked(c);
+    return false;
+  }
+  write_restart_if_asked(c);
+
+  const auto parcl = wa.parcl_view(rd);
+  for (int m = 1; m <= rd.dims.nummat; ++m)
+    c.la.saved_activity[static_cast<std::size_t>(m - 1)] = static_cast<int>(std::trunc(parcl(1, 50, m)));
+  input::read_materials(c.ch, rd, wa.itycl_view(rd), parcl, rd.ts.nstep);
+  input::read_bc_params(c.ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
+  if (rd.opts.ioptpl == 1 && keeps_liquid_pressure(rd, wa)) copy_pl_column(rd, wa.unk, c.la.plfix);
+
+  // Activation changes: the first material whose activity value changed.
+  const FView<const double, 3> cparcl(parcl);
+  for (int m = 1; m <= rd.dims.nummat; ++m) {
+    if (parcl(1, 50, m) != static_cast<double>(c.la.saved_activity[static_cast<std::size_t>(m - 1)])) {
+      elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, cparcl);
+      active_nodes(rd, c.la.ielnode, c.la.active_flag, wa.lnods, wa.nnel, wa.ltype, wa.imatel,
+                   cparcl, c.la.nfaces);
+      compute_nodal_volumes(c.ch, rd, wa, c.sc);
+      break;
+    }
+  }
+  distribute_bc(c.ch, rd, wa, c.la.active_flag);
+  if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
+    spread_group_flux(c.ch, rd, wa.pflux_view(rd), wa.bcnodq);
+  rd.ts.nstep_int0 = rd.ts.nstep;
+  select_nonlocal(c);
+  return true;
+}
+
+// Start of a step: counters, first-step strain, permeabilities, chemical unknowns.
+void step_start(LoopContext& c) {
+  RunData& rd = c.rd;
+  NrState& st = c.st;
+  rd.ts.iter = 0;
+  st.nr_restart = st.nhalve = st.nreduce = 0;
+  st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
+  st.mech_fail = st.solver_fail = st.chem_fail = 0;
+  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) first_step_strain(c.ch, rd, c.wa, c.ps);
+  upd_permeability(c.ch, rd, c.wa);
+  if (rd.ts.nstep == 1) {
+    if (rd.opts.ioptxws == 3) gather_primaries(rd, c.wa);
+    if (rd.opts.ioptxws == 4) {
+      ChemGetUnknowns(rd, c.wa, st.nc);
+      const auto unk = c.wa.unk_view(rd), unk2 = c.wa.unk2_view(rd);
+      for (int n = 1; n <= rd.dims.numnp; ++n)
+        for (int f = rd.dims.ndf - st.nc + 1; f <= rd.dims.ndf; ++f) {
+          const idx_t i = static_cast<idx_t>(n - 1) * rd.dims.ndf + f;
+          unk(i, 1) = unk2(i, 1);
+        }
+    }
+  }
+}
+
+// Results of the converged step, written at the start of the next pass.
+void output_converged_step(LoopContext& c) {
+  Channels& ch = c.ch;
+  const RunData& rd = c.rd;
+  WorkArrays& wa = c.wa;
+  const Options& o = rd.opts;
+  write_results(ch, rd, wa, c.sc);
+  if (o.ioptpl == 1 || o.ioptpg == 1 || o.iopttemp == 1) {
+    write_cont_flux(ch, rd, wa, c.la);
+    write_boundary_flows(ch, rd, wa, c.la);
+    write_root_flows(ch, rd, wa, c.la);
+  }
+  const int iwrres = rd.info.iwrres;
+  if (iwrres >= 2 && iwrres <= 4) flavia_results(ch, rd, wa);
+  if ((iwrres == 5 || iwrres == 6) && rd.files.irestart == 0) {
+    if (o.ioptdispl == 1) {
+      write_cont_react(ch, rd, wa, c.la);
+      write_react_nodes(ch, rd, wa, c.la);
+    }
+    post_results(ch, rd, wa, c.la);
+  }
+  if (c.sc.selections.iwhead == 1) write_piezometric_head(ch, rd, wa);
+  if (o.iupdc == 1 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la);
+}
+
+// write_vector(channel, rows, 1, a): ten values a record.
+void write_vector(Channels& ch, int unit, int rows, std::span<const double> a) {
+  for (int i = 0; i < rows; ++i) ch.write(unit, "(10(1X,E9.3))", {a[static_cast<std::size_t>(i)]});
+}
+
+// Work after a converged step; false when the run ends here.
+bool after_converged_step(LoopContext& c) {
+  Channels& ch = c.ch;
+  RunData& rd = c.rd;
+  WorkArrays& wa = c.wa;
+  NrState& st = c.st;
+  TimeState& ts = rd.ts;
+  const Options& o = rd.opts;
+
+  ts.time += ts.dtime;
+  ts.dtime_conv = ts.dtime;
+  ts.ntiter += ts.iter - 1;
+  save_porosity(rd, wa);
+  if (o.ioptdispl == 1) mech_porosity_update(ch, rd, wa, c.ps);
+  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1) precip_porosity_update(rd, wa);
+  if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3) porosity_update_chem(rd, wa);
+  if (o.iflag5 == 444) solid_loss_porosity(ch, rd, wa);
+  if (o.iflag5 == 1) {
+    int flag = 0;
+    output_step(rd, c.sc, flag);
+    if (flag == 1) {
+      ch.claim(22, "salt balance");
+      ch.write_list(22, {" ** salt balance at time:", ts.time});
+      write_vector(ch, 22, rd.dims.numnp, wa.poresrc);
+    }
+  }
+  if (o.ioptpl + o.ioptpg + o.iopttemp > 0) flow_post_update(ch, rd, wa);
+
+  c.sc.dtnext = next_step_size(ts.time, ts.dtime, st.dt_factor, ts.time1, ts.dtimec, ts.timef);
+  const double dtnext = c.sc.dtnext;
+
+  if (ts.time < ts.timeflast - 1e-4 * dtnext || st.last) {
+    if (rd.info.iowit > 0) {
+      st.cputotal = cputime() - st.cpustart;
+      ch.write(rd.units.genout_unit, "(' Newton-Raphson Iterations (iter,ntiter):',I4,I15)",
+               {ts.iter - 1, ts.ntiter});
+    }
+    conv_log_row(ch, rd, st, st.cputotal, st.cpusolver);
+    if (st.last) cpu_summary(ch, rd, st);
+    int flag = 0;
+    output_step(rd, c.sc, flag);
+    if (o.iflag2 == -999 && flag == 1) {
+      copy_velmora(ch, rd, wa, c.sc);
+      exchange_element_flows(ch, rd, wa, c.sc);
+      gas_phase_flows(ch, rd, wa, c.sc);
+      if (o.ioptpg == 1) exchange_gas_pressure(ch, rd, wa, c.sc);
+    }
+    hyst_update_conv(ch, rd, wa, c.sc);
+    return true;
+  }
+  hyst_update_conv(ch, rd, wa, c.sc);
+  cpu_summary(ch, rd, st);
+  return false;
+}
+
+}  // namespace
+
+void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assembly& assembly) {
+  LoopContext c(ch, rd, wa, sc, assembly);
+  TimeState& ts = rd.ts;
+  NrState& st = c.st;
+  const Options& o = rd.opts;
+  const int ndim = rd.dims.ndim;
+
+  // 1. Start of the loop.
+  c.la.allocate(rd);
+  st.nc = (o.ioptxws == 3 || o.ioptxws == 4) ? ChemSysNumCom(rd) : 0;
+  c.la.ielnode = node_elem_incidence(rd, wa.lnods);
+  if (ndim == 2 || ndim == 3) c.la.nfaces = faces(ch, rd, wa.ltype);
+  if (rd.dims.numel == rd.dims.nelstr) {
+    const auto coord = wa.coord_view(rd);
+    const auto lnods = wa.lnods_view(rd);
+    for (int e = 1; e <= rd.dims.numel; ++e) {
+      const int n = wa.nnel[static_cast<std::size_t>(e - 1)];
+      double z = 0.0;
+      for (int k = 1; k <= n; ++k) z += coord(ndim, lnods(k, e), 1);
+      c.la.zelem[static_cast<std::size_t>(e - 1)] = n > 0 ? z / n : 0.0;
+    }
+  }
+  active_nodes(rd, c.la.ielnode, c.la.active_flag, wa.lnods, wa.nnel, wa.ltype, wa.imatel,
+               FView<const double, 3>(wa.parcl_view(rd)), c.la.nfaces);
+  if (ts.nstep == 0 || rd.files.irestart == 1) {
+    st.cpustart = cputime();
+    st.cpusolver = 0.0;
+    ts.ntiter = 0;
+    ts.nstep_int0 = 1;
+    if (rd.info.iowit > 0) iter_log_header(ch, rd);
+  }
+  select_nonlocal(c);
+
+  // 2. One pass per time step.
+  for (;;) {
+    if (ts.nstep > 0) output_converged_step(c);
+    if (rd.files.irestart == 0) ++ts.nstep;
+    ts.dtime = sc.dtnext;
+
+    // Gravity in use: ramped over an interval that starts before time 0.
+    std::span<double> grav(wa.grav);
+    for (int i = 0; i < ndim; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      grav[k] = ts.timei >= 0.0 ? grav[k + ndim]
+                                : grav[k + ndim] * (ts.time + ts.dtime - ts.timei) / (ts.timef - ts.timei);
+    }
+
+    if (rd.files.irestart == 1) {
+      ts.nstep_int0 = ts.nstep;
+      if (o.ioptpl == 1 && keeps_liquid_pressure(rd, wa)) copy_pl_column(rd, wa.unk, c.la.plfix);
+      if (ts.ltcext == 1 && o.ioptdispl == 1) zero_disp(rd, wa.unk, wa.unk2);
+    }
+
+    if (std::fabs(ts.timef - ts.time) < 1e-10 && !start_interval(c)) return;
+
+    const StepSize s = interval_step_size(ts.time, ts.dtime, ts.timef, ts.timeflast);
+    ts.dtime = s.dtime;
+    st.last = s.last;
+    if (rd.info.iowit > 0)
+      ch.write(rd.units.genout_unit, "(/' **Time step#',I15,' Time:',E15.6,' Dtime:',E15.6)",
+               {ts.nstep, ts.time + ts.dtime, ts.dtime});
+
+    step_start(c);
+    newton_raphson(c);
+    if (!after_converged_step(c)) return;
+  }
+}
+
+}  // namespace porvane::run

@@ -1,0 +1,113 @@
+// The time loop: time intervals and time steps, the Newton-Raphson iterations of every step,
+// the work after a converged step and the end of the run.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "base/channels.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "run/activity.hpp"
+#include "run/run_control.hpp"
+
+namespace porvane::run {
+
+// Arrays the time loop allocates at its start and keeps for the run.
+struct LoopArrays {
+  NodeElemIncidence ielnode;       // ielnode(mxelnode, numnp)
+  std::vector<int> active_flag;    // 1 for a node on the boundary of the active region
+  std::vector<double> plfix;       // liquid pressure kept for flux types with P10 = -997
+  std::vector<double> reacnod;     // nodal reactions, ndf per node
+  std::vector<double> zelem;       // mean vertical coordinate of every element (nelstr)
+  std::vector<double> qrootn;      // root flow of every node at the last output
+  std::vector<int> inlflag;        // element flags of the non-local averaging
+  std::array<int, mxltype> nfaces{};
+  // Non-local averaging: point count, largest neighbour count and the six point arrays.
+  int nnlpts = 0;
+  int nnlmax = 0;
+  std::vector<double> nl_coord, nl_value, nl_volume, nl_weight;
+  std::vector<int> nl_element, nl_neighbours;
+  std::vector<int> saved_activity;  // activity value of every material before a new interval
+
+  void allocate(const RunData& rd);
+};
+
+// The counters, failure flags and values that the Newton-Raphson passes of a step share
+// with the convergence control, the residual evaluation and the logs.
+struct NrState {
+  int nconv_corr = 0, nconv_corr_act = 0;  // unknowns per node whose correction passed
+  int nconv_res = 0, nconv_res_act = 0;    // unknowns per node whose residual passed
+  int nhalve = 0;      // halvings of dtime in the current step
+  int nreduce = 0;     // other reductions of dtime in the current step
+  int nr_restart = 0;  // 1 when the last call of nr_control restarted the step
+  int mech_fail = 0;   // stress integration: 1 failed, 2 slow
+  int solver_fail = 0; // linear solver: 1 failed, 2 slow
+  int chem_fail = 0;   // speciation: 1 failed
+  int stress_noconv = 0;      // non-zero while a stress point is not converged
+  double stress_errmax = 0;   // largest stress-point error of the last stress integration
+  double dt_factor = 1.0;     // growth factor proposed for the next step
+  std::array<double, 5> corrmax{};  // largest corrections: u, pl, pg, T, concentration
+  std::array<double, 5> corrprev{}; // reference of the divergence test
+  std::array<double, 5> resmax{};   // largest residuals: force, water, air, energy, solute
+  std::vector<double> errest;       // relative error estimate per unknown position (ndf)
+  double err_tolerance = 0;         // tolerance of the error-estimation rules, kept
+  std::array<int, 2> divhist{};     // diverging fields of the previous and the current call
+  bool last = false;                // the step ends the current interval
+  double cpustart = 0, cpusolver = 0, cputotal = 0;
+  int nc = 0;                       // chemical components
+};
+
+// The assembly of the Newton-Raphson system and the services a pass calls around it.  The
+// time loop zeroes gmat and grhs, then calls element_loop, which adds the system of one
+// pass over all elements (gmat from row mbndoff + 1 in band storage).  The run uses
+// PendingServices; the real element loop and stress integration replace its members.
+class Assembly {
+ public:
+  virtual ~Assembly() = default;
+  virtual void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
+                            NrState& st) = 0;
+  // Stress integration of every integration point at the current iterate; sets
+  // st.mech_fail, st.stress_noconv and st.stress_errmax.
+  virtual void stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                  LoopArrays& la, NrState& st);
+  // Speciation of every node (ioptxws = 4); sets st.chem_fail.
+  virtual void nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa, NrState& st);
+};
+
+// The assembly of the run until the element loop of the global system is built: it adds
+// nothing.
+class PendingAssembly : public Assembly {
+ public:
+  void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
+                    NrState& st) override;
+};
+
+// ---- step-size rules ------------------------------------------------------------------
+
+struct StepSize {
+  double dtime = 0;
+  bool last = false;
+};
+// Step size at a step start: the last step of an interval lands on timef (a rest of at
+// most 1.00001 steps in one step, of at most 2.00001 steps in two equal halves), and no
+// step goes beyond timeflast.
+StepSize interval_step_size(double time, double dtime, double timef, double timeflast);
+// Size of the next step after a converged step (time already advanced): dtime times the
+// growth factor, limited by dtimec from time1 on, and never longer than the rest of the
+// current interval.
+double next_step_size(double time, double dtime, double dt_factor, double time1, double dtimec,
+                      double timef);
+
+// ---- the loop -------------------------------------------------------------------------
+
+// Runs every time interval and step after the preparation; returns when the list of time
+// cards ends or a converged step reaches the final time of the last card.
+void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assembly& assembly);
+
+// copy_pl_column: plfix(n) := liquid pressure of node n in the first column of unk.
+void copy_pl_column(const RunData& rd, std::span<const double> unk, std::span<double> plfix);
+// zero_disp: the displacements of every node in the first column of unk and unk2 := 0.
+void zero_disp(const RunData& rd, std::span<double> unk, std::span<double> unk2);
+
+}  // namespace porvane::run

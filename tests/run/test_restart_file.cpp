@@ -1,0 +1,246 @@
+// The restart file: a run split at an interval boundary and continued from <root>_save.dat
+// against the uninterrupted run, the file name of isaveopt = 2, and files that do not match
+// the problem.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/fortran_format.hpp"
+#include "loop_fixture.hpp"
+#include "run/restart_file.hpp"
+
+namespace porvane::testing {
+namespace {
+
+// Corrections that depend on the time and the node: the first solve of every step asks for
+// 0.01 sin(n + t) at node n (t the end of the step), the next one for nothing.
+DiagonalAssembly time_dependent() {
+  return DiagonalAssembly([](const RunData& rd, int, std::span<double> r) {
+    if (rd.ts.iter != 1) return;
+    for (int n = 1; n <= rd.dims.numnp; ++n)
+      r[static_cast<std::size_t>(n - 1)] = 0.01 * std::sin(n + rd.ts.time + rd.ts.dtime);
+  });
+}
+
+struct SavedState {
+  std::string header;
+  std::vector<std::vector<double>> rows;
+};
+
+SavedState read_saved(const std::string& text) {
+  SavedState s;
+  const auto lines = split_lines(text);
+  s.header = lines.at(0);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::vector<double> row;
+    std::string word;
+    std::istringstream in(lines[i]);
+    while (in >> word) {
+      double v = 0;
+      EXPECT_TRUE(fio::parse_real(word, v)) << word;
+      row.push_back(v);
+    }
+    s.rows.push_back(row);
+  }
+  return s;
+}
+
+// The convergence-table rows without the two CPU columns.
+std::vector<std::string> table_rows(const std::string& text) {
+  std::vector<std::string> rows;
+  for (const auto& l : split_lines(text))
+    if (l.size() >= 36 && l.find("Time") == std::string::npos) rows.push_back(l.substr(0, 36) + l.substr(72));
+  return rows;
+}
+
+TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
+  const std::vector<std::string> cards = {time_card(0, 1, 10), time_card(10, 2, 20)};
+  // The uninterrupted run.
+  ProblemDir whole;
+  DiagonalAssembly a1 = time_dependent();
+  ASSERT_EQ(run_loop(whole, loop_gen_lines(convergence_card(0, 10, 1), cards), a1), 0);
+  const SavedState final_whole = read_saved(whole.read("case_save.dat"));
+
+  // The first interval alone; its end writes the restart file.
+  ProblemDir split;
+  DiagonalAssembly a2 = time_dependent();
+  ASSERT_EQ(run_loop(split, loop_gen_lines(convergence_card(0, 10, 1), {cards[0]}), a2), 0);
+  EXPECT_EQ(read_saved(split.read("case_save.dat")).header.substr(0, 13), " **Time step#");
+  split.write("fort.396", "");
+  // The whole card list again, continued from the restart file.
+  DiagonalAssembly a3 = time_dependent();
+  ASSERT_EQ(run_loop(split, loop_gen_lines(convergence_card(0, 10, 1), cards), a3), 0);
+  const SavedState final_split = read_saved(split.read("case_save.dat"));
+
+  EXPECT_EQ(final_split.header, final_whole.header);
+  ASSERT_EQ(final_split.rows.size(), final_whole.rows.size());
+  for (std::size_t i = 0; i < final_whole.rows.size(); ++i) {
+    ASSERT_EQ(final_split.rows[i].size(), final_whole.rows[i].size());
+    for (std::size_t j = 0; j < final_whole.rows[i].size(); ++j)
+      EXPECT_NEAR(final_split.rows[i][j], final_whole.rows[i][j],
+                  1e-12 * (1.0 + std::fabs(final_whole.rows[i][j])))
+          << "row " << i << " value " << j;
+  }
+  // The same rows of the convergence table for the second interval, without a header on
+  // the continued run.
+  const auto rows_whole = table_rows(whole.read("fort.396"));
+  const auto rows_split = table_rows(split.read("fort.396"));
+  ASSERT_FALSE(rows_split.empty());
+  ASSERT_GE(rows_whole.size(), rows_split.size());
+  EXPECT_EQ(std::vector<std::string>(rows_whole.end() - static_cast<long>(rows_split.size()), rows_whole.end()),
+            rows_split);
+  EXPECT_EQ(split_lines(split.read("fort.396")).size(), rows_split.size());
+}
+
+TEST(RestartFile, RestartTimeBeyondTheLastCardStopsTheRun) {
+  ProblemDir dir;
+  DiagonalAssembly a1;
+  ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
+  // The problem now ends at 5: nothing is left to run after the saved time 10.
+  DiagonalAssembly a2;
+  EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 5)}), a2),
+            exit_stopped);
+  const auto listing = split_lines(dir.read("case_gen.out"));
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(listing.back(), "  Error, no parameters and b.c. read");
+  EXPECT_EQ(a2.calls, 0);
+}
+
+TEST(RestartFile, SaveOptionTwoNamesTheFileWithTheTime) {
+  RunData rd;
+  rd.files.rootname = "case";
+  rd.info.isaveopt = 2;
+  rd.ts.timei = 43200.0;
+  rd.ts.facttime = 86400.0;
+  EXPECT_EQ(run::restart_file_name(rd), "case_   0.500000E+00_save.dat");
+  rd.ts.timei = 86400.0;
+  EXPECT_EQ(run::restart_file_name(rd), "case_   0.100000E+01_save.dat");
+  rd.info.isaveopt = 1;
+  EXPECT_EQ(run::restart_file_name(rd), "case_save.dat");
+  rd.info.isaveopt = 3;
+  EXPECT_EQ(run::restart_file_name(rd), "");
+}
+
+TEST(RestartFile, SaveOptionTwoWritesOneFilePerIntervalBoundary) {
+  ProblemDir dir;
+  DiagonalAssembly zero;
+  ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 2), {time_card(0, 1, 2), time_card(2, 1, 3)}),
+                     zero),
+            0);
+  EXPECT_TRUE(dir.exists("case_   0.200000E+01_save.dat"));
+  EXPECT_TRUE(dir.exists("case_   0.300000E+01_save.dat"));
+  EXPECT_FALSE(dir.exists("case_save.dat"));
+}
+
+// A small problem of its own for the reader: 2 nodes, 1 unknown each, 1 element variable.
+struct SmallProblem {
+  RunData rd;
+  WorkArrays wa;
+  SmallProblem() {
+    rd.files.rootname = "small";
+    rd.dims.numnp = 2;
+    rd.dims.ndf = 1;
+    rd.dims.numnu = 2;
+    rd.dims.numel = 1;
+    rd.dims.mnval = 1;
+    rd.dims.nelstr = 1;
+    rd.dims.nstress = 1;
+    rd.dims.nhv = 0;
+    rd.seq.ndve = 1;
+    rd.seq.ndvn = 1;
+    rd.seq.nvdvn = 1;
+    wa.unk2.assign(6, 0.0);
+    wa.unk.assign(6, 0.0);
+    wa.strwk.assign(1, 0.0);
+    wa.hvar.assign(1, 0.0);
+    wa.depve.assign(1, 0.0);
+    wa.depvn.assign(2, 0.0);
+  }
+};
+
+TEST(RestartFile, WrittenFileReadsBackExactly) {
+  ProblemDir dir;
+  SmallProblem p;
+  p.rd.info.isaveopt = 1;
+  p.rd.ts.nstep = 7;
+  p.rd.ts.timei = 3.0;
+  p.rd.ts.facttime = 1.0;
+  p.rd.ts.dtime_conv = 0.1;
+  p.wa.unk2 = {1.0 / 3, 2.0 / 7, -1e-300, 5.5, std::sqrt(2.0), 0.0};
+  p.wa.strwk = {-0.125};
+  p.wa.depve = {0.35};
+  p.wa.depvn = {101325.0, -2.5};
+  {
+    Channels ch(dir.path());
+    ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, p.rd, p.wa); }), 0);
+  }
+  EXPECT_FALSE(dir.exists("small_save.dat.tmp"));
+  SmallProblem q;
+  double saved = 0;
+  Channels ch(dir.path());
+  ASSERT_EQ(run_program(ch, [&] { saved = run::read_restart(ch, q.rd, q.wa); }), 0);
+  EXPECT_EQ(saved, 3.0);
+  EXPECT_EQ(q.rd.ts.nstep, 7);
+  EXPECT_EQ(q.rd.ts.dtime_conv, 0.1);
+  EXPECT_EQ(q.wa.unk2, p.wa.unk2);
+  EXPECT_EQ(q.wa.strwk, p.wa.strwk);
+  EXPECT_EQ(q.wa.depve, p.wa.depve);
+  EXPECT_EQ(q.wa.depvn, p.wa.depvn);
+}
+
+struct DamagedFile {
+  const char* name;
+  std::function<std::string(const std::string&)> damage;
+  const char* expected;  // text the message must hold
+};
+
+TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
+  const std::vector<DamagedFile> cases = {
+      {"truncated",
+       [](const std::string& t) { return t.substr(0, t.rfind('\n', t.size() - 2) + 1); },
+       "record 7 (nodal dependent variables)"},
+      {"value missing",
+       [](const std::string& t) {
+         auto lines = split_lines(t);
+         lines[1] = lines[1].substr(0, lines[1].rfind(' '));
+         std::string s;
+         for (const auto& l : lines) s += l + "\n";
+         return s;
+       },
+       "record 2 (nodal unknowns)"},
+      {"another leading number",
+       [](const std::string& t) {
+         auto lines = split_lines(t);
+         lines[2].replace(0, 8, "       7");
+         std::string s;
+         for (const auto& l : lines) s += l + "\n";
+         return s;
+       },
+       "record 3 (nodal unknowns)"},
+      {"a record too many", [](const std::string& t) { return t + "       3 0.1E+01\n"; }, "record 8 (end)"},
+  };
+  for (const DamagedFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    SmallProblem p;
+    p.rd.info.isaveopt = 1;
+    {
+      Channels ch(dir.path());
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, p.rd, p.wa); }), 0);
+    }
+    dir.write("small_save.dat", c.damage(dir.read("small_save.dat")));
+    SmallProblem q;
+    q.rd.units.genout_unit = 111;
+    {
+      Channels ch(dir.path());
+      ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+      EXPECT_EQ(run_program(ch, [&] { run::read_restart(ch, q.rd, q.wa); }), exit_stopped);
+    }
+    const std::string listing = dir.read("small_gen.out");
+    EXPECT_NE(listing.find("small_save.dat, " + std::string(c.expected)), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" the restart file does not match the problem, stop"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace porvane::testing
