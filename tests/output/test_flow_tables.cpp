@@ -162,5 +162,39 @@ TEST(FlowTables, InactiveNodesAndGates) {
   EXPECT_EQ(split_lines(dir.read("fort.701")).size(), 3u);
 }
 
+TEST(FlowTables, RootTableAndUptakeOfTheVegetatedNode) {
+  TempDir dir;
+  TableModel m;
+  // Vegetated type 2 at node 1: heights, radiation factor, stress-factor breakpoints, factors.
+  const std::pair<int, double> veg[] = {{1, 2.0},  {2, 0.1},  {3, 1.0},   {4, 100.0},
+                                        {5, 1.0},  {6, 50.0}, {7, 500.0}, {9, 0.2},
+                                        {10, 0.4}, {11, 0.9}, {14, 1.0},  {15, 0.5},
+                                        {16, 0.001}, {17, 1.0}, {18, 1.0}, {20, 6.0}};
+  for (const auto& [k, v] : veg) m.pflux[40 + k - 1] = v;
+  m.ifl = {2, 1, 0, 0, 0, 0};
+  m.dist[1] = 0.25;  // D(2, 1): node 1 has share 0.25 of type 2
+  Channels ch(dir.path());
+  const FlowTableArrays a = m.arrays();
+  FlowTablesState probe;
+  const boundary::AtmNodeState s = table_node_state(ch, m.rd, a, probe, 1);
+  boundary::AtmModelState ref_state;
+  boundary::AtmContext ctx;
+  ctx.atmdata = a.atmdata;
+  ctx.rootname = "case";
+  // The model at the end of the step; its water flow is positive when it leaves.
+  const double wr =
+      boundary::atm_boundary_ext(ch, ctx, a.pflux.column(2), 86400.0, 3600.0, s, ref_state)
+          .water.value;
+  ASSERT_NE(wr, 0.0);
+  std::vector<double> uptake(2, 7.0);
+  EXPECT_TRUE(write_root_flows(ch, m.rd, m.sel, m.out, a, m.st, uptake));
+  ch.close_all();
+  EXPECT_NEAR(uptake[0], 0.25 * wr, 1e-15 * std::abs(wr));
+  EXPECT_EQ(uptake[1], 0.0);
+  EXPECT_EQ(dir.read("fort.702"),
+            join({"", " ROOT FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01", ""}) +
+                fio::format_records("(I5,5E15.6)", {1, 0.25 * wr}));
+}
+
 }  // namespace
 }  // namespace porvane

@@ -353,8 +353,9 @@ TEST(HeadContours, LiquidTableLayout) {
       EXPECT_EQ(dir.read("fort.60"), join({" PIEZOMETRIC HEAD AT TIME:0.86400E+05", "   -5"}));
     }
     EXPECT_EQ(dir.exists("fort.61"), c.gas_table);
-    if (c.gas_table)
+    if (c.gas_table) {
       EXPECT_EQ(dir.read("fort.61"), join({" PIEZOMETRIC HEAD AT TIME:0.86400E+05", "   -5"}));
+    }
   }
 }
 
