@@ -28,7 +28,7 @@ void write_flow_totals(Channels& ch, const RunData& rd, const FlowColumns& fc,
   if (rd.opts.iopttemp != 1) return;
   ch.claim(316, canister_power_owner);
   if (ts.nstep == 1) {
-    ch.write_list(316, {" Canister power"});
+    ch.write_line(316, " Canister power");  // the label line is exactly this text
     ch.flush(316);
   }
   const int je = rd.seq.iordt - fc.ndisp;

@@ -331,7 +331,7 @@ TEST(ContFlux, HeatFlowsAndCanisterPower) {
     const double q = -10.0 * std::exp(-0.01 * 95.0);
     const auto lines = split_lines(dir.read("fort.316"));
     ASSERT_EQ(lines.size(), 2u) << c.what;
-    EXPECT_EQ(lines[0], "  Canister power") << c.what;
+    EXPECT_EQ(lines[0], " Canister power") << c.what;
     const auto v = numbers(lines[1]);
     ASSERT_EQ(v.size(), 3u);
     const double expected_e1 = c.ndim == 2 ? q : 0.0;
