@@ -247,7 +247,8 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
 
   // 1. Listing.
   bool listed = false;
-  if (iwrres == 0 || iwrres == 3) {
+  // Options 1, 2, 4, 5 and 6 write their results elsewhere; every other value lists them.
+  if (!(iwrres == 1 || iwrres == 2 || (iwrres >= 4 && iwrres <= 6))) {
     int flag = 0;
     output_step(ts, st.tlastwr, flag);
     if (flag == 1) {

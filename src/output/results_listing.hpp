@@ -52,7 +52,8 @@ struct ListingScratch {
 int listing_nodal_variables(const RunData& rd);
 
 // Called by the time loop after every converged step, first in the output block.  Writes the
-// listing block on channel outout_unit when iwrres is 0 or 3 and the step is an output step
+// listing block on channel outout_unit when iwrres is none of 1, 2, 4, 5, 6 and the step is an
+// output step
 // (setting st.tlastwr = time unless iwrres = 3); then the nodal and element history records
 // and the stress path when the history rule says so.  Returns whether the listing was written.
 bool write_results(Channels& ch, const RunData& rd, const input::OutputSelections& sel,

@@ -137,7 +137,8 @@ TEST(ResultsListing, WritingOptionDecidesListingAndLastWrite) {
     int iwrres;
     bool listed;
     double tlastwr;
-  } cases[] = {{0, true, 86400.0}, {3, true, 0.0}, {5, false, 0.0}, {2, false, 0.0}};
+  } cases[] = {{0, true, 86400.0}, {3, true, 0.0}, {5, false, 0.0}, {2, false, 0.0},
+               {7, true, 86400.0}};
   for (const Case& c : cases) {
     TempDir dir;
     Listing m;
