@@ -159,6 +159,42 @@ TEST(ContFlux, PrescribedInflowReadsMinusOne) {
   EXPECT_FALSE(dir.exists("fort.316"));
 }
 
+// A chemistry of two components that the table only counts and names.
+class TwoComponents : public boundary::BoundaryChemistry {
+ public:
+  int num_components() const override { return 2; }
+  void get_com(int, std::string_view, std::span<double> t) override { std::fill(t.begin(), t.end(), 0.0); }
+  void get_der_com(int, std::string_view, std::span<double> d) override { std::fill(d.begin(), d.end(), 0.0); }
+  boundary::LegacyChemRecord legacy_record(int) override { return {}; }
+};
+
+TEST(ContFlux, HeaderOfTenLabelsWithComponentNames) {
+  // Three coordinates, water, air, energy and two components: ten labels.  The component
+  // names (first 7 characters) are items of the header, never read as format text; under
+  // A11 each stands right-justified after 4 (or 6) blanks.
+  TempDir dir;
+  FluxModel m(2);
+  m.rd.dims.ndim = 3;
+  m.coord = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  m.rd.opts.ioptpg = 1;
+  m.rd.opts.iopttemp = 1;
+  m.rd.opts.ioptxws = 4;
+  TwoComponents chem;
+  const std::vector<std::string> names = {"Ca(2+)'x/", "HCO3-"};
+  Channels ch(dir.path());
+  ContFluxArrays a = m.arrays();
+  a.chemistry = &chem;
+  a.component_names = names;
+  EXPECT_TRUE(write_cont_flux(ch, m.rd, m.sel, m.out, a, m.st));
+  ch.close_all();
+  EXPECT_EQ(m.st.labels.size(), 10u);
+  EXPECT_EQ(m.st.header_format,
+            "(8X,A4,3X,A7,7X,A7,7X,A7,7X,A7,7X,A5,9X,A3,11X,A6,8X,A11,3X,A11,3X)");
+  EXPECT_EQ(dir.read("fort.70"),
+            "        node      Time       Coord_x       Coord_y       Coord_z       water"
+            "         air           energy            Ca(2+)'         HCO3-\n");
+}
+
 TEST(ContFlux, SteadyColumnTotalsVanish) {
   // A bar at steady state: 1e-3 kg/s enters at x = 0, and the held pressure 0.1 MPa at x = 1
   // lets the same flow out through its transfer coefficient.
