@@ -36,10 +36,10 @@ function(porvane_unit_test name)
 endfunction()
 
 # porvane_case(<program> <case-dir>)
-# An end-to-end case: <case-dir> holds the input files and an expected/ folder.  The program
-# runs in a temporary copy of the folder; tools/run_case.sh compares what it wrote with
-# expected/ (standard output in expected/stdout, exit status in expected/status, and every
-# other file byte for byte).
+# An end-to-end case: <case-dir> holds the input files, a README naming the reference and an
+# expected/ folder.  The program runs in a temporary copy of the folder; tools/run_case.sh
+# compares what it wrote with expected/ (its header lists the conventions: stdout, status,
+# whole files or their first lines, prepare.sh extracts, the run date masked as @DATE@).
 function(porvane_case program dir)
   get_filename_component(case ${dir} NAME)
   add_test(NAME case.${program}.${case}

@@ -91,21 +91,9 @@ ok = 0
 failed = 1
 
 # The checker writes no file: after the run the work folder holds the inputs and the captured
-# output only.
-NO_FILE_WRITTEN = """# The checker writes no file: the work folder holds the case's inputs and the captured output.
-want=$( (cd "$1" && find . -mindepth 1 ! -path './expected' ! -path './expected/*' ! -name README.md
-         echo ./stdout.actual; echo ./stderr.actual) | sort)
-have=$(find . -mindepth 1 | sort)
-[ "$want" = "$have" ] && exit 0
-echo "files in the work folder differ from the inputs:"
-diff <(echo "$want") <(echo "$have")
-exit 1
-"""
-
-
+# output only (the harness checks this when expected/no_new_files exists).
 def no_file_written(folder):
-    with open(os.path.join(folder, "expected", "check.sh"), "w") as f:
-        f.write(NO_FILE_WRITTEN)
+    open(os.path.join(folder, "expected", "no_new_files"), "w").close()
 
 # Blank separators, single or repeated, with and without blanks at the start or end.
 no_file_written(case("blank_sep_365_rows", lines_text(blank_table(365)), report(365, 14), ok))
