@@ -241,6 +241,11 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     if (g.iowit > 0) reduce_message({" due to problems with mechanical model"});
     ++st.nreduce;
     skip_fields = true;
+  } else if (st.assembly_fail == 1) {
+    ts.dtime *= 0.5;
+    if (g.iowit > 0) reduce_message({" due to an undefined state in the element assembly"});
+    ++st.nreduce;
+    skip_fields = true;
   } else {
     if (st.mech_fail == 2) st.dt_factor = 0.5;
     // A failed solve reduces the step whichever solver made it.
@@ -351,7 +356,8 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     st.nconv_corr_act = 0;
   };
   const bool due = (g.itermax > 0 && iter % g.itermax == 0) || (iter > 2 && diverges);
-  const bool cause = exceeded || solver_restart || st.mech_fail == 1 || st.chem_fail == 1;
+  const bool cause = exceeded || solver_restart || st.mech_fail == 1 || st.chem_fail == 1 ||
+                     st.assembly_fail == 1;
   if (due || cause) {
     if (st.nhalve == 100) {
       ch.write(out, "(/' Convergence is not possible, dtime=dtime/2'/' has been done ',I3,"
@@ -368,7 +374,7 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     }
     if (exceeded || solver_restart) {
       restart(true);
-    } else if (st.mech_fail == 1 || st.chem_fail == 1) {
+    } else if (st.mech_fail == 1 || st.chem_fail == 1 || st.assembly_fail == 1) {
       restart(false);
       st.dt_factor = 1.0;
     } else if (nr_restart_in == 1) {

@@ -91,6 +91,7 @@ void newton_raphson(LoopContext& c) {
     if (o.iupdc == 2 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la);
     // c.
     st.mech_fail = 0;
+    st.assembly_fail = 0;
     if (st.nr_restart == 1) {
       st.nconv_res = 0;
       st.nconv_res_act = 0;
@@ -101,7 +102,7 @@ void newton_raphson(LoopContext& c) {
     // d. First pass of a step.
     if (ts.iter == 1) {
       if (ts.nstep == ts.nstep_int0) {
-        nodal_depvar_upd(ch, rd, wa);
+        if (c.depvar.update(ch, rd, wa) != 0) st.assembly_fail = 1;
         hyst_update_start(ch, rd, wa, c.sc);
       }
       if (o.ioptxws == 3) chem_save_old_text(rd);
@@ -117,8 +118,9 @@ void newton_raphson(LoopContext& c) {
       if (c.la.nnlpts > 0) nonlocal_average(rd, wa, c.la);
       if (st.mech_fail == 1) continue;
     }
-    // h.
-    nodal_depvar_start(ch, rd, wa);
+    // h. Nodal state at the current iterate; an undefined one restarts the step.
+    if (c.depvar.start(ch, rd, wa) != 0) st.assembly_fail = 1;
+    if (st.assembly_fail == 1) continue;
     // i. Speciation; a failed one restarts the step.
     if (st.chem_fail == 0) {
       if (o.ioptxws == 3) scatter_primaries(rd, wa);
@@ -138,6 +140,7 @@ void newton_raphson(LoopContext& c) {
     zero_matrix(wa.gmat, rd.dims.ldgmat, rd.dims.ncgmat);
     // n, o, p. Assembly, prescribed mechanical values, solid-loss source.
     c.assembly.element_loop(ch, rd, wa, c.la, st);
+    if (st.assembly_fail == 1) continue;
     if (o.ioptdispl == 1) mech_bc_time(ch, rd, wa, c.la);
     if (o.iflag5 == 444) solid_loss_terms(ch, rd, wa, grhs);
     // q.

@@ -6,6 +6,7 @@
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "run/element_loop_assembly.hpp"
 #include "run/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 #include "system/system_sizes.hpp"
@@ -24,6 +25,7 @@ struct LoopContext {
   NrState st;
   PorosityScratch ps;
   SystemSizes sizes;
+  NodalDepvar depvar;
 };
 
 // The extents of the global system of the run.

@@ -10,6 +10,10 @@
 #include "boundary/bc_checks.hpp"
 #include "boundary/distribute_bc.hpp"
 #include "run/activity.hpp"
+#include "run/nr_iteration.hpp"
+#include "system/global_matrix.hpp"
+
+#include <array>
 
 namespace porvane::run {
 
@@ -17,6 +21,20 @@ void stress_update_loop(Channels&, const RunData&, WorkArrays&, LoopArrays&, NrS
 // The prescribed mechanical values (boundary::mech_bc_time) wait for the mechanical element
 // terms: forces alone, without a stiffness, leave the system singular.
 void mech_bc_time(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
+void hold_displacements(const RunData& rd, WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  const SystemSizes sizes = system_sizes(rd);
+  GlobalMatrix gm(sizes, wa.gmat, wa.emat, wa.iasp, wa.jasp);
+  std::array<double, 9> k{};
+  for (int b = 1; b <= d.ndim; ++b)
+    for (int a = 1; a <= d.ndim; ++a) k[static_cast<std::size_t>((b - 1) * d.ndim + a - 1)] = a == b ? 1.0 : 0.0;
+  const FView<const double, 2> K(k.data(), d.ndim, d.ndim);
+  for (int n = 1; n <= d.numnp; ++n) {
+    gm.assemble_disp_nodal(n, 1.0, K);
+    for (int a = 1; a <= d.ndim; ++a)
+      wa.grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * d.ndf + a - 1)] = 0.0;
+  }
+}
 void rot_stress_matrix(FView<double, 2>, double, double) {}
 void nonlocal_select(const RunData&, WorkArrays&, LoopArrays&) {}
 void nonlocal_points(const RunData&, WorkArrays&, LoopArrays&) {}
@@ -33,8 +51,6 @@ void scatter_primaries(const RunData&, WorkArrays&) {}
 void ionic_strength(const RunData&, WorkArrays&) {}
 void nodal_speciation(const RunData&, WorkArrays&, int&) {}
 void porosity_update_chem(const RunData&, WorkArrays&) {}
-void nodal_depvar_upd(Channels&, const RunData&, WorkArrays&) {}
-void nodal_depvar_start(Channels&, const RunData&, WorkArrays&) {}
 void flow_post_update(Channels&, const RunData&, WorkArrays&) {}
 // The boundary parameters have just been read, or the mesh has changed: the checks of the
 // parameter sets and the share of every node in the boundary length or area of each type.

@@ -21,6 +21,10 @@ struct RunScalars;
 void stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
                         NrState& st);
 void mech_bc_time(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
+// Until the mechanical element terms are assembled, the displacement unknowns are held at
+// their values: a unit diagonal and a zero residual in every displacement row (otherwise those
+// rows are empty and the system singular).  Called after every assembly with ioptdispl = 1.
+void hold_displacements(const RunData& rd, WorkArrays& wa);
 // R(6, 6): transformation of the stress components into the axes of the angles alpha, beta.
 void rot_stress_matrix(FView<double, 2> R, double alpha, double beta);
 
@@ -44,8 +48,6 @@ void nodal_speciation(const RunData& rd, WorkArrays& wa, int& chem_fail);
 void porosity_update_chem(const RunData& rd, WorkArrays& wa);
 
 // Flow and heat laws: nodal dependent variables, flux vectors for output.
-void nodal_depvar_upd(Channels& ch, const RunData& rd, WorkArrays& wa);
-void nodal_depvar_start(Channels& ch, const RunData& rd, WorkArrays& wa);
 void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa);
 
 // Boundary conditions.

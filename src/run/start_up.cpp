@@ -4,6 +4,7 @@
 #include "base/fatal.hpp"
 #include "input/general_data_input.hpp"
 #include "run/run_control.hpp"
+#include "run/element_loop_assembly.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {

@@ -158,7 +158,7 @@ void step_start(LoopContext& c) {
   rd.ts.iter = 0;
   st.nr_restart = st.nhalve = st.nreduce = 0;
   st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
-  st.mech_fail = st.solver_fail = st.chem_fail = 0;
+  st.mech_fail = st.solver_fail = st.chem_fail = st.assembly_fail = 0;
   if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) first_step_strain(c.ch, rd, c.wa, c.ps);
   upd_permeability(c.ch, rd, c.wa);
   if (rd.ts.nstep == 1) {
@@ -271,6 +271,7 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
 
   // 1. Start of the loop.
   c.la.allocate(rd);
+  c.la.nodwidth = sc.nodwidth;
   st.nc = (o.ioptxws == 3 || o.ioptxws == 4) ? ChemSysNumCom(rd) : 0;
   c.la.ielnode = node_elem_incidence(rd, wa.lnods);
   if (ndim == 2 || ndim == 3) c.la.nfaces = faces(ch, rd, wa.ltype);

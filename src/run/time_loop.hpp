@@ -29,6 +29,7 @@ struct LoopArrays {
   std::vector<double> nl_coord, nl_value, nl_volume, nl_weight;
   std::vector<int> nl_element, nl_neighbours;
   std::vector<int> saved_activity;  // activity value of every material before a new interval
+  std::span<const double> nodwidth;  // node widths of the run (RunScalars::nodwidth)
 
   void allocate(const RunData& rd);
 };
@@ -44,6 +45,7 @@ struct NrState {
   int mech_fail = 0;   // stress integration: 1 failed, 2 slow
   int solver_fail = 0; // linear solver: 1 failed, 2 slow
   int chem_fail = 0;   // speciation: 1 failed
+  int assembly_fail = 0;  // element assembly or nodal state: 1 an undefined state was met
   int stress_noconv = 0;      // non-zero while a stress point is not converged
   double stress_errmax = 0;   // largest stress-point error of the last stress integration
   double dt_factor = 1.0;     // growth factor proposed for the next step
@@ -60,8 +62,8 @@ struct NrState {
 
 // The assembly of the Newton-Raphson system and the services a pass calls around it.  The
 // time loop zeroes gmat and grhs, then calls element_loop, which adds the system of one
-// pass over all elements (gmat from row mbndoff + 1 in band storage).  The run uses
-// PendingServices; the real element loop and stress integration replace its members.
+// pass over all elements (gmat from row mbndoff + 1 in band storage).  The element loop
+// of the global system is ElementLoopAssembly (run/element_loop_assembly.hpp).
 class Assembly {
  public:
   virtual ~Assembly() = default;
@@ -75,8 +77,11 @@ class Assembly {
   virtual void nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa, NrState& st);
 };
 
-// The assembly of the run until the element loop of the global system is built: it adds
-// nothing.
+
+// The assembly that adds nothing.  It stays the program's assembly until the old-level nodal
+// saturations (depve from iordsl) are evaluated for every retention curve after a converged
+// step: with ElementLoopAssembly and those values still zero, the storage terms see a mass
+// change at unchanged unknowns and no step converges.
 class PendingAssembly : public Assembly {
  public:
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,

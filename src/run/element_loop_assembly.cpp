@@ -1,0 +1,66 @@
+// The assembly of the run and the nodal dependent variables of the Newton-Raphson passes.
+#include "run/element_loop_assembly.hpp"
+
+#include <array>
+
+#include "run/nr_iteration.hpp"
+#include "run/pending_services.hpp"
+#include "system/global_matrix.hpp"
+
+namespace porvane::run {
+
+void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                       LoopArrays& la, NrState& st) {
+  if (!loop_) loop_ = std::make_unique<assembly::ElementLoop>(ch, rd);
+  assembly::LoopInputs in;
+  in.nstep0 = rd.ts.nstep_int0;
+  in.step_repeat = st.nr_restart;
+  in.nodal_work = la.reacnod;
+  in.nodwidth = la.nodwidth;
+  in.plfix = la.plfix;
+  in.nnlpts = la.nnlpts;
+  in.inlflag = la.inlflag;
+  in.nonlocal_value = la.nl_value;
+  if (loop_->element_loop(ch, rd, wa, in) == assembly::assembly_failed) st.assembly_fail = 1;
+  if (rd.opts.ioptdispl == 1) hold_displacements(rd, wa);
+  hold_free_nodes(rd, wa);
+}
+
+void hold_free_nodes(const RunData& rd, WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  GlobalMatrix gm(system_sizes(rd), wa.gmat, wa.emat, wa.iasp, wa.jasp);
+  const bool sparse = d.isolve == isolve_cgs_sparse;
+  for (int n = 1; n <= d.numnp; ++n) {
+    if (wa.nelnode[static_cast<std::size_t>(n - 1)] > 0) continue;
+    const std::array<int, 1> node{n};
+    if (sparse) gm.zero_emat();
+    gm.assemble_unit_diagonal(1, node);
+    if (sparse) gm.scatter_emat_sparse(node, 1);
+    for (int f = 1; f <= d.ndf; ++f)
+      wa.grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * d.ndf + f - 1)] = 0.0;
+  }
+}
+
+flow::FlowWork& NodalDepvar::work(Channels& ch, const RunData& rd) {
+  if (!work_) {
+    mem_ = std::make_unique<flow::LawMemory>();
+    work_ = std::make_unique<flow::FlowWork>(flow::FlowParams::from(rd), ch, *mem_);
+  }
+  return *work_;
+}
+
+int NodalDepvar::update(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  return flow::nodal_depvar_upd(flow::FlowParams::from(rd),
+                                std::span<const double>(wa.unk.data(), static_cast<std::size_t>(rd.dims.numnu)),
+                                wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
+                                FView<const double, 3>(wa.parcl_view(rd)), work(ch, rd));
+}
+
+int NodalDepvar::start(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  return flow::nodal_depvar_start(flow::FlowParams::from(rd), rd.ts.iter, rd.ts.nstep,
+                                  std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
+                                  wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
+                                  FView<const double, 3>(wa.parcl_view(rd)), 0, work(ch, rd));
+}
+
+}  // namespace porvane::run

@@ -1,0 +1,45 @@
+// The assembly of the run: the element loop of the global system behind the run control's
+// assembly interface, and the nodal dependent variables that the Newton-Raphson passes need
+// before every assembly.
+#pragma once
+
+#include <memory>
+
+#include "flow/flow_heat_element.hpp"
+#include "run/time_loop.hpp"
+#include "system/assembly/element_loop.hpp"
+
+namespace porvane::run {
+
+// One ElementLoop per run, made at the first assembly (the general data are known by then),
+// fed from the loop arrays and the pass state.  A failed assembly sets st.assembly_fail,
+// which the convergence control answers by repeating the step with a halved dtime.
+class ElementLoopAssembly : public Assembly {
+ public:
+  void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
+                    NrState& st) override;
+ private:
+  std::unique_ptr<assembly::ElementLoop> loop_;
+};
+
+// A node that belongs to no element has no equation: its unknowns are held at their values
+// (unit diagonal, zero residual) so that the system stays regular.
+void hold_free_nodes(const RunData& rd, WorkArrays& wa);
+
+// The nodal dependent variables (vapour and air mass fractions, densities, salt) of every
+// node, with the working storage of the laws they use; one per run.
+class NodalDepvar {
+ public:
+  // At the old time level, from the start-of-step unknowns unk.  Returns 1 when a node's
+  // state is undefined (the step is then reduced), else 0.
+  int update(Channels& ch, const RunData& rd, WorkArrays& wa);
+  // At the current iterate unk2 (value 1 <- value 2 first at iter = 1 of a step > 1).
+  int start(Channels& ch, const RunData& rd, WorkArrays& wa);
+
+ private:
+  flow::FlowWork& work(Channels& ch, const RunData& rd);
+  std::unique_ptr<flow::LawMemory> mem_;
+  std::unique_ptr<flow::FlowWork> work_;
+};
+
+}  // namespace porvane::run
