@@ -6,35 +6,16 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "elements/element_dims.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
 
 namespace porvane::input {
 
 int element_node_count(int ndim, int ltype) {
-  switch (ndim) {
-    case 1:
-      return ltype == 1 ? 2 : 0;
-    case 2:
-      switch (ltype) {
-        case 1: case 14: return 3;
-        case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 16: return 4;
-        case 8: return 2;
-        case 12: return 6;
-        default: return 0;
-      }
-    case 3:
-      switch (ltype) {
-        case 1: return 4;
-        case 2: case 23: case 25: case 26: return 6;
-        case 3: return 8;
-        case 8: return 2;
-        case 33: return 10;
-        default: return 0;
-      }
-    default:
-      return 0;
-  }
+  // The grid accepts only the bar (type 1) in one dimension.
+  if (ndim == 1) return ltype == 1 ? 2 : 0;
+  return element_nodes(ndim, ltype);
 }
 
 namespace {

@@ -111,6 +111,14 @@ void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit
     }
     last = m;
   }
+
+  // A type index beyond the declared counts would reach past the parameter sets of its kind.
+  for (int n = 1; n <= d.numnp; ++n)
+    for (int k = 1; k <= 3; ++k)
+      if (ifd(n, k) > d.nfdtype || iflux(n, k) > d.nfluxtype)
+        fatal_stop(ch, rd.units.genout_unit,
+                   {"Error: node " + std::to_string(n) + " has a boundary-condition type above",
+                    "nfdtype or nfluxtype of the DIMENSIONS cards, stop"});
 }
 
 void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int unit,

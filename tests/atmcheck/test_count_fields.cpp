@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "atmcheck/atm_checker.hpp"
@@ -16,6 +17,9 @@ struct FieldCase {
   char separator;
   std::int64_t fields;
 };
+
+// Shown by the test runner in place of the bytes of the case.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class CountFields : public testing::TestWithParam<FieldCase> {};
 

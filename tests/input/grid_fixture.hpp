@@ -45,6 +45,8 @@ struct GridFixture {
     d.nhv = 1;
     d.ndf = 1;
     d.mnnel = 4;
+    d.nfdtype = 2;
+    d.nfluxtype = 2;
     d.mnval = 4;
     d.isolve = 5;
     d.nstress = 1;

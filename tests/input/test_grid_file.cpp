@@ -228,6 +228,8 @@ TEST(GridFile, PartFilesHoldTheCardGroupsAndSelectionsFollowTheNames) {
 TEST(GridFile, NodeGenerationOnTheLine) {
   GridFixture f("nodes");
   f.rd.dims.numnp = 5;
+  f.rd.dims.nfdtype = 3;
+  f.rd.dims.nfluxtype = 6;
   f.open("    1       0.0       0.0  1  2  3  4  5  6\n"
          "    5       4.0       8.0  0  0  0  0  0  0\n");
   read_nodes(*f.ch, f.rd, f.grid, f.rd.units.grid_unit, f.wa);

@@ -53,6 +53,11 @@ std::vector<Refusal> refusals() {
   return {
       {"node_above_numnp", [](Groups& g, GridFixture&) { g.nodes.replace(g.nodes.find("    8"), 5, "    9"); },
        "Node card 9: node number higher than numnp=8, stop"},
+      {"flux_type_above_nfluxtype",
+       [](Groups& g, GridFixture&) {
+         g.nodes.replace(g.nodes.find("  1  0  1  0  0\n    4"), 15, "  1  0  3  0  0");
+       },
+       "Error: node 1 has a boundary-condition type above"},
       {"first_node_above_1", [](Groups& g, GridFixture&) { g.nodes.replace(0, 5, "    2"); },
        "Node card 2: the first node card must be node 1"},
       {"node_not_increasing",
