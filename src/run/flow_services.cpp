@@ -69,7 +69,8 @@ flow::HystParams hyst_params(const RunData& rd) {
   return p;
 }
 
-// The state arrays have their full extents only with iopthys = 1.
+// The state arrays have their full extents only with iopthys = 1 (1 x 1 x 1 otherwise: the
+// nodal updates then read none of them).
 flow::HystArrays hyst_arrays(const RunData& rd, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
   flow::HystArrays a;
@@ -82,9 +83,9 @@ flow::HystArrays hyst_arrays(const RunData& rd, WorkArrays& wa) {
   a.depve = wa.depve_view(rd);
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
-  a.hysnode = view<3>(wa.hysnod, 4, d.numnp, d.nummat);
-  a.hyselem = view<2>(wa.hysel, 4, d.numel);
-  a.suctelem = view<1>(wa.hysel2, d.numel);
+  a.hysnode = view<3>(wa.hysnod, d.nhys[0], d.nhys[1], d.nhys[2]);
+  a.hyselem = view<2>(wa.hysel, d.nhys[3], d.nhys[4]);
+  a.suctelem = view<1>(wa.hysel2, d.nhys[5]);
   return a;
 }
 
@@ -102,13 +103,15 @@ void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa) {
 }
 
 void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
-  if (rd.opts.iopthys != 1 || (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0)) return;
+  // The saturations of the element nodes (depve from iordsl) are the old level of the storage
+  // terms, for every retention curve; the hysteresis sets are advanced only with iopthys = 1.
+  if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
   flow::hyst_update_start(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
                           sc.retention);
 }
 
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
-  if (rd.opts.iopthys != 1) return;
+  if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
   flow::hyst_update_conv(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
                          level(rd, wa.unk2), sc.retention);
 }

@@ -45,7 +45,7 @@ void main_program(Channels& ch, Assembly& assembly) {
 }
 
 void main_program(Channels& ch) {
-  PendingAssembly assembly;
+  ElementLoopAssembly assembly;
   main_program(ch, assembly);
 }
 
