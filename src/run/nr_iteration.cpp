@@ -15,7 +15,7 @@
 namespace porvane::run {
 
 LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a)
-    : ch(c), rd(r), wa(w), sc(s), assembly(a), ps(element_dims(r)), sizes(system_sizes(r)) {}
+    : ch(c), rd(r), wa(w), sc(s), assembly(a), ps(element_dims(r)), sizes(system_sizes(r)), out(r) {}
 
 SystemSizes system_sizes(const RunData& rd) {
   const Dimensions& d = rd.dims;
@@ -131,7 +131,7 @@ void newton_raphson(LoopContext& c) {
     }
     st.chem_fail = 0;
     // j. The state at the start of the first step.
-    if (ts.nstep == 1 && ts.iter == 1) write_results(ch, rd, wa, c.sc);
+    if (ts.nstep == 1 && ts.iter == 1) c.out.write_results(ch, rd, wa, c.sc);
     // k.
     if (step_converged(rd, st)) return;
     // l, m.

@@ -7,6 +7,7 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
+#include "run/output_services.hpp"
 #include "run/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 #include "system/system_sizes.hpp"
@@ -26,6 +27,7 @@ struct LoopContext {
   PorosityScratch ps;
   SystemSizes sizes;
   NodalDepvar depvar;
+  RunOutput out;
 };
 
 // The extents of the global system of the run.

@@ -51,7 +51,6 @@ void scatter_primaries(const RunData&, WorkArrays&) {}
 void ionic_strength(const RunData&, WorkArrays&) {}
 void nodal_speciation(const RunData&, WorkArrays&, int&) {}
 void porosity_update_chem(const RunData&, WorkArrays&) {}
-void flow_post_update(Channels&, const RunData&, WorkArrays&) {}
 // The boundary parameters have just been read, or the mesh has changed: the checks of the
 // parameter sets and the share of every node in the boundary length or area of each type.
 // A node is active when it belongs to at least one active element.
@@ -78,18 +77,8 @@ void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<co
   boundary::distribute_bc(ch, rd, a,
                           FView<double, 2>(wa.bcnodq.data(), d.nfdtype + d.nfluxtype, d.numnp));
 }
-void write_results(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
-void write_cont_flux(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
-void write_boundary_flows(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
-void write_root_flows(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
-void flavia_results(Channels&, const RunData&, WorkArrays&) {}
 void write_cont_react(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
 void write_react_nodes(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
-void post_results(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
-void write_piezometric_head(Channels&, const RunData&, WorkArrays&) {}
-void flavia_mesh(Channels&, const RunData&, WorkArrays&) {}
-void post_mesh(Channels&, const RunData&, WorkArrays&, int) {}
-void post_restart(Channels&, const RunData&, double, int, int) {}
 void copy_velmora(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
 void exchange_element_flows(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
 void gas_phase_flows(Channels&, const RunData&, WorkArrays&, RunScalars&) {}

@@ -47,25 +47,12 @@ void ionic_strength(const RunData& rd, WorkArrays& wa);
 void nodal_speciation(const RunData& rd, WorkArrays& wa, int& chem_fail);
 void porosity_update_chem(const RunData& rd, WorkArrays& wa);
 
-// Flow and heat laws: nodal dependent variables, flux vectors for output.
-void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa);
-
 // Boundary conditions.
 void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int> bnd_flag);
 
-// Results output.
-void write_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
-void write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
-void write_boundary_flows(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
-void write_root_flows(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
-void flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa);
+// Results output of the mechanics and the chemistry.
 void write_cont_react(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
 void write_react_nodes(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
-void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
-void write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa);
-void flavia_mesh(Channels& ch, const RunData& rd, WorkArrays& wa);
-void post_mesh(Channels& ch, const RunData& rd, WorkArrays& wa, int variable);
-void post_restart(Channels& ch, const RunData& rd, double saved_time, int unit, int variable);
 
 // Coupling exchange of an output step (iflag2 = -999).
 void copy_velmora(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);

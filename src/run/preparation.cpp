@@ -8,6 +8,7 @@
 #include "run/flow_services.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
+#include "run/output_services.hpp"
 #include "run/pending_services.hpp"
 #include "run/porosity_updates.hpp"
 #include "run/restart_file.hpp"
@@ -90,6 +91,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
   // A run that continues from a restart file: its state, then the time cards already done.
+  double restart_time = 0.0;
   if (rd.files.irestart == 1) {
     const double saved = read_restart(ch, rd, wa);
     while (saved > start) {
@@ -100,21 +102,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
       input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 1);
       input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
     }
-    if (rd.info.iwrsep == 0) {
-      post_restart(ch, rd, saved, rd.units.postres_unit, 0);
-    } else {
-      const auto& sel = sc.selections.iwrvar;
-      for (int i = 1; i <= 11; ++i)
-        if (sel[static_cast<std::size_t>(i - 1)] == 1) {
-          post_restart(ch, rd, saved, rd.units.postres_units[static_cast<std::size_t>(i - 1)], i);
-          break;
-        }
-      for (int i = 12; i <= 64; ++i)
-        if (sel[static_cast<std::size_t>(i - 1)] == 1) {
-          post_restart(ch, rd, saved, rd.units.postres_units[static_cast<std::size_t>(i - 1)], i);
-          break;
-        }
-    }
+    restart_time = saved;
   }
 
   // Element activity at the start: activity count of every node and the flux boundary
@@ -128,13 +116,8 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
     spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Meshes of the post-processing files.
-  const int iwrres = rd.info.iwrres;
-  if (iwrres == 2 || iwrres == 3) flavia_mesh(ch, rd, wa);
-  if (iwrres == 5 || iwrres == 6) {
-    if (rd.info.iwrsep == 0) post_mesh(ch, rd, wa, 0);
-    if (rd.info.iwrsep > 0)
-      for (int i = 1; i <= 64; ++i) post_mesh(ch, rd, wa, i);
-  }
+  // (on a restart each results file is positioned after the restart time).
+  open_post_files(ch, rd, wa, sc, restart_time);
 
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {

@@ -38,8 +38,6 @@ void Assembly::nodal_speciation(Channels&, const RunData& rd, WorkArrays& wa, Nr
   run::nodal_speciation(rd, wa, st.chem_fail);
 }
 
-void PendingAssembly::element_loop(Channels&, const RunData&, WorkArrays&, LoopArrays&, NrState&) {}
-
 // ---- step-size rules ------------------------------------------------------------------
 
 StepSize interval_step_size(double time, double dtime, double timef, double timeflast) {
@@ -181,22 +179,22 @@ void output_converged_step(LoopContext& c) {
   const RunData& rd = c.rd;
   WorkArrays& wa = c.wa;
   const Options& o = rd.opts;
-  write_results(ch, rd, wa, c.sc);
+  c.out.write_results(ch, rd, wa, c.sc);
   if (o.ioptpl == 1 || o.ioptpg == 1 || o.iopttemp == 1) {
-    write_cont_flux(ch, rd, wa, c.la);
-    write_boundary_flows(ch, rd, wa, c.la);
-    write_root_flows(ch, rd, wa, c.la);
+    c.out.write_cont_flux(ch, rd, wa, c.sc, c.la);
+    c.out.write_boundary_flows(ch, rd, wa, c.sc, c.la);
+    c.out.write_root_flows(ch, rd, wa, c.sc, c.la);
   }
   const int iwrres = rd.info.iwrres;
-  if (iwrres >= 2 && iwrres <= 4) flavia_results(ch, rd, wa);
+  if (iwrres >= 2 && iwrres <= 4) c.out.flavia_results(ch, rd, wa, c.sc, c.st.nhalve);
   if ((iwrres == 5 || iwrres == 6) && rd.files.irestart == 0) {
     if (o.ioptdispl == 1) {
       write_cont_react(ch, rd, wa, c.la);
       write_react_nodes(ch, rd, wa, c.la);
     }
-    post_results(ch, rd, wa, c.la);
+    c.out.post_results(ch, rd, wa, c.sc);
   }
-  if (c.sc.selections.iwhead == 1) write_piezometric_head(ch, rd, wa);
+  if (c.sc.selections.iwhead == 1) c.out.write_piezometric_head(ch, rd, wa, c.sc);
   if (o.iupdc == 1 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la);
 }
 
@@ -231,7 +229,7 @@ bool after_converged_step(LoopContext& c) {
       write_vector(ch, 22, rd.dims.numnp, wa.poresrc);
     }
   }
-  if (o.ioptpl + o.ioptpg + o.iopttemp > 0) flow_post_update(ch, rd, wa);
+  if (o.ioptpl + o.ioptpg + o.iopttemp > 0) c.out.flow_post_update(ch, rd, wa, c.sc);
 
   c.sc.dtnext = next_step_size(ts.time, ts.dtime, st.dt_factor, ts.time1, ts.dtimec, ts.timef);
   const double dtnext = c.sc.dtnext;

@@ -78,16 +78,6 @@ class Assembly {
 };
 
 
-// The assembly that adds nothing.  It stays the program's assembly until the old-level nodal
-// saturations (depve from iordsl) are evaluated for every retention curve after a converged
-// step: with ElementLoopAssembly and those values still zero, the storage terms see a mass
-// change at unchanged unknowns and no step converges.
-class PendingAssembly : public Assembly {
- public:
-  void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
-                    NrState& st) override;
-};
-
 // ---- step-size rules ------------------------------------------------------------------
 
 struct StepSize {

@@ -1,0 +1,69 @@
+// The results output of the run: the flux vectors of every element after a converged step and
+// the writers of the listing, the history and boundary tables and the post-processing files,
+// each fed from the run's arrays.  One RunOutput per run, owned by the time loop; the
+// writers' shared state (OutputState, its tlastwr among it) lives in RunScalars.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/channels.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "elements/element_dims.hpp"
+#include "flow/flow_laws.hpp"
+#include "output/cont_flux_table.hpp"
+#include "output/flavia.hpp"
+#include "output/flow_tables.hpp"
+#include "output/post_results.hpp"
+#include "output/results_listing.hpp"
+#include "run/run_control.hpp"
+
+namespace porvane::run {
+
+struct LoopArrays;
+
+// The mesh as the writers read it (first coordinate set).
+MeshRef mesh_ref(const RunData& rd, const WorkArrays& wa);
+
+// The post-processing meshes of the preparation: the flavia mesh (iwrres 2, 3) and the GiD
+// file pairs (iwrres 5, 6), positioned after restart_time on a restart (output units).
+void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                     double restart_time);
+
+class RunOutput {
+ public:
+  explicit RunOutput(const RunData& rd);
+
+  // Flux vectors of every element at the converged state of an output step.
+  void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+
+  void write_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+  void write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                       LoopArrays& la);
+  void write_boundary_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                            LoopArrays& la);
+  void write_root_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                        LoopArrays& la);
+  void flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc, int nhalve);
+  void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+  void write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+
+  // (ndim, numel, 3): liquid, gas, conductive heat; (ndim, numel, 4): air, vapour, heat, solute.
+  std::vector<double> elem_flux, elem_flux_nd;
+  std::vector<double> root_uptake;  // numnp
+
+ private:
+  FlowTableArrays flow_table_arrays(const RunData& rd, WorkArrays& wa, LoopArrays& la) const;
+  ElementDims ed_;
+  flow::LawMemory post_mem_;
+  ListingScratch listing_;
+  PostScratch post_;
+  FlaviaScratch flavia_;
+  ContFluxState cont_flux_;
+  FlowTablesState tables_;
+  std::vector<std::string> nodal_names_, element_names_;
+};
+
+}  // namespace porvane::run
