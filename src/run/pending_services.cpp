@@ -79,9 +79,5 @@ void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<co
 }
 void write_cont_react(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
 void write_react_nodes(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
-void copy_velmora(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
-void exchange_element_flows(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
-void gas_phase_flows(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
-void exchange_gas_pressure(Channels&, const RunData&, WorkArrays&, RunScalars&) {}
 
 }  // namespace porvane::run

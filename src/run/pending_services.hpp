@@ -1,9 +1,9 @@
 // Services of subsystems that are not built yet, called by the run control under their final
-// names.  Each one adds nothing until its subsystem replaces it: the stress integration and
-// the mechanical boundary values, the non-local averaging, the chemistry, the nodal dependent
-// variables, the boundary distribution, the results writers, the
-// coupling exchange and the stress rotation.  Replace a body here by a call of the real
-// service when its subsystem lands.
+// names: the stress integration and the mechanical boundary values, the non-local averaging,
+// the chemistry, the results of the mechanics and the chemistry, and the stress rotation.
+// Each adds nothing until its subsystem replaces it; replace a body here by a call of the real
+// service when its subsystem lands.  The boundary distribution and the coupling exchange
+// (exchange_services.cpp) are declared here too, under the names the run control calls.
 #pragma once
 
 #include "base/channels.hpp"
@@ -54,7 +54,8 @@ void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<co
 void write_cont_react(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
 void write_react_nodes(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);
 
-// Coupling exchange of an output step (iflag2 = -999).
+// Coupling exchange of an output step (iflag2 = -999), into RunScalars::exchange
+// (exchange_services.cpp).
 void copy_velmora(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 void exchange_element_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);

@@ -1,6 +1,7 @@
 // The run control: start-up of the run and the preparation before the time loop.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/channels.hpp"
@@ -10,6 +11,8 @@
 #include "input/output_selections.hpp"
 #include "flow/retention_curve.hpp"
 #include "output/output_state.hpp"
+#include "run/gas_phase_flows.hpp"
+#include "run/output_depvar.hpp"
 
 namespace porvane::run {
 
@@ -30,6 +33,11 @@ struct RunScalars {
   OutputState output;
   // What the retention curves keep from one evaluation to the next.
   flow::RetentionMemory retention;
+  // The coupling exchange set of the output steps (iflag2 = -999), sized from the mesh at its
+  // first use, with what its routines keep from call to call.
+  ExchangeSet exchange;
+  ExchangeState exchange_state;
+  std::unique_ptr<GasPhaseScratch> gas_phase;
 };
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array
