@@ -4,7 +4,11 @@
 
 #include "../system/assembly_fixture.hpp"
 #include "run/element_loop_assembly.hpp"
+#include "run/flow_services.hpp"
 #include "run/nr_iteration.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace porvane::testing {
 namespace {
@@ -45,6 +49,47 @@ TEST(RunAssembly, NodeOfNoElementIsHeld) {
   EXPECT_EQ(g(s.mbndl + s.mbndh, 3), 1.0);
   EXPECT_EQ(g(s.mbndl + s.mbndh, 2), 0.0);
   EXPECT_EQ(p.wa.grhs[2], 0.0);
+}
+
+}  // namespace
+}  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// A column at rest (the same unsaturated state at both time levels): once the step start has
+// evaluated the saturations of the element nodes, the storage terms see no change of mass and
+// the water residual is 0.  Without them (old saturations 0) the residual is the whole pore
+// water over the step.
+TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
+  LoopOptions o;
+  o.ioptpl = 1;
+  auto lp = bar_1d(3, 3.0, o);
+  LoopProblem& p = *lp;
+  p.set_elements(0.0, 0.3);  // no flow: only the storage terms
+  p.par(1, 6) = 0.1;  // van Genuchten: P0, sigma0, lambda, Srl, Sls
+  p.par(2, 6) = 0.072;
+  p.par(3, 6) = 0.3;
+  p.par(5, 6) = 1.0;
+  for (int i = 1; i <= 4; ++i) p.u_old(i, 1) = p.u_new(i, 1) = -0.4;  // suction 0.5 MPa
+  run::RunScalars sc;
+  p.rd.ts.nstep = 1;
+  auto max_residual = [&] {
+    double m = 0.0;
+    for (int i = 0; i < p.rd.dims.numnu; ++i) m = std::max(m, std::abs(p.wa.grhs[static_cast<std::size_t>(i)]));
+    return m;
+  };
+  run::NodalDepvar depvar;  // old-level densities, as at the start of every step
+  ASSERT_EQ(depvar.update(*p.ch, p.rd, p.wa), 0);
+  ASSERT_EQ(p.assemble(), 0);
+  const double before = max_residual();
+  EXPECT_GT(before, 1.0);
+  run::hyst_update_start(*p.ch, p.rd, p.wa, sc);
+  const auto dv = p.wa.depve_view(p.rd);
+  EXPECT_GT(dv(p.rd.seq.iordsl, 1), 0.0);
+  EXPECT_LT(dv(p.rd.seq.iordsl, 1), 1.0);
+  ASSERT_EQ(p.assemble(), 0);
+  EXPECT_LT(max_residual(), 1e-10 * before);
 }
 
 }  // namespace
