@@ -28,7 +28,7 @@ void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArra
 
 void hold_free_nodes(const RunData& rd, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
-  GlobalMatrix gm(system_sizes(rd), wa.gmat, wa.emat, wa.iasp, wa.jasp);
+  GlobalMatrix gm(SystemSizes::from(rd.dims), wa.gmat, wa.emat, wa.iasp, wa.jasp);
   const bool sparse = d.isolve == isolve_cgs_sparse;
   for (int n = 1; n <= d.numnp; ++n) {
     if (wa.nelnode[static_cast<std::size_t>(n - 1)] > 0) continue;

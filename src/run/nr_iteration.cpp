@@ -15,28 +15,7 @@
 namespace porvane::run {
 
 LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a)
-    : ch(c), rd(r), wa(w), sc(s), assembly(a), ps(element_dims(r)), sizes(system_sizes(r)), out(r) {}
-
-SystemSizes system_sizes(const RunData& rd) {
-  const Dimensions& d = rd.dims;
-  SystemSizes s;
-  s.numnp = d.numnp;
-  s.ndf = d.ndf;
-  s.numnu = static_cast<int>(d.numnu);
-  s.ndim = d.ndim;
-  s.mnnel = d.mnnel;
-  s.isolve = d.isolve;
-  s.mxdifn = d.mxdifn;
-  s.mbandt = d.mbandt;
-  s.mbndg = static_cast<int>(d.mbndg);
-  s.mbndh = static_cast<int>(d.mbndh);
-  s.mbndl = static_cast<int>(d.mbndl);
-  s.ldgmat = static_cast<int>(d.ldgmat);
-  s.ncgmat = static_cast<int>(d.ncgmat);
-  s.nz = static_cast<int>(d.nz);
-  s.ncgsvec = d.ncgsvec;
-  return s;
-}
+    : ch(c), rd(r), wa(w), sc(s), assembly(a), ps(element_dims(r)), sizes(SystemSizes::from(r.dims)), out(r) {}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
   if (rows <= 0 || columns <= 0) return;

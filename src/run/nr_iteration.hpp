@@ -30,8 +30,6 @@ struct LoopContext {
   RunOutput out;
 };
 
-// The extents of the global system of the run.
-SystemSizes system_sizes(const RunData& rd);
 
 // zero_rhs / zero_matrix: every element of a rows x columns array := 0.
 void zero_rhs(std::span<double> a, long long rows, long long columns);

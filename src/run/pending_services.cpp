@@ -23,7 +23,7 @@ void stress_update_loop(Channels&, const RunData&, WorkArrays&, LoopArrays&, NrS
 void mech_bc_time(Channels&, const RunData&, WorkArrays&, LoopArrays&) {}
 void hold_displacements(const RunData& rd, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
-  const SystemSizes sizes = system_sizes(rd);
+  const SystemSizes sizes = SystemSizes::from(rd.dims);
   GlobalMatrix gm(sizes, wa.gmat, wa.emat, wa.iasp, wa.jasp);
   std::array<double, 9> k{};
   for (int b = 1; b <= d.ndim; ++b)

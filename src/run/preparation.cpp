@@ -66,7 +66,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
 
   // The block-sparse pattern.
   if (rd.dims.isolve == 5) {
-    const SystemSizes sizes = system_sizes(rd);
+    const SystemSizes sizes = SystemSizes::from(rd.dims);
     sparse_structure(FView<const int, 2>(wa.lnods_view(rd)), ielnode.view(rd.dims.numnp), wa.nnel,
                      wa.iasp, wa.jasp, sizes, ch, rd.units.genout_unit);
   }

@@ -44,7 +44,7 @@ TEST(RunAssembly, NodeOfNoElementIsHeld) {
   std::fill(p.wa.gmat.begin(), p.wa.gmat.end(), 0.0);
   p.wa.grhs[2] = 5.0;
   run::hold_free_nodes(p.rd, p.wa);
-  const SystemSizes s = run::system_sizes(p.rd);
+  const SystemSizes s = SystemSizes::from(p.rd.dims);
   const FView<const double, 2> g(p.wa.gmat.data(), s.ldgmat, s.ncgmat);
   EXPECT_EQ(g(s.mbndl + s.mbndh, 3), 1.0);
   EXPECT_EQ(g(s.mbndl + s.mbndh, 2), 0.0);
