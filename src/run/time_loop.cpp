@@ -200,7 +200,7 @@ void output_converged_step(LoopContext& c) {
 
 // write_vector(channel, rows, 1, a): ten values a record.
 void write_vector(Channels& ch, int unit, int rows, std::span<const double> a) {
-  for (int i = 0; i < rows; ++i) ch.write(unit, "(10(1X,E9.3))", {a[static_cast<std::size_t>(i)]});
+  if (rows > 0) ch.write(unit, "(10(1X,E9.3))", {a.first(static_cast<std::size_t>(rows))});
 }
 
 // Work after a converged step; false when the run ends here.
