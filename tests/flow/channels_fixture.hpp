@@ -1,6 +1,8 @@
 // A channels object writing into a fresh temporary directory, to read back what a law wrote.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,7 +20,8 @@ class TempChannels {
  public:
   TempChannels() {
     dir_ = std::filesystem::temp_directory_path() /
-           ("porvane_flow_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
+           ("porvane_flow_" + std::to_string(::getpid()) + "_" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
             std::to_string(counter()++));
     std::filesystem::create_directories(dir_);
     ch_ = std::make_unique<Channels>(dir_.string());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,7 +48,8 @@ class LoopProblem {
   LoopProblem(int ndim, const std::vector<std::vector<double>>& nodes,
               const std::vector<Element>& elements, const LoopOptions& o)
       : dir_(std::filesystem::temp_directory_path() /
-             ("porvane-eloop-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {
+             ("porvane-eloop-" + std::to_string(::getpid()) + "-" +
+              std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {
     std::filesystem::create_directories(dir_);
     ch = std::make_unique<Channels>(dir_.string());
     Dimensions& d = rd.dims;
