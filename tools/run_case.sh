@@ -12,7 +12,11 @@
 #   <name>.head   the first lines of the file <name>, as many as it has
 # In every compared file, the date of the run at the end of a line (eight digits and two
 # blanks, as the banners and table headers write it) reads @DATE@.
+# prepare.sh and check.sh find the shared helpers of the cases (results_listing.awk) in
+# $PORVANE_TOOLS.
 set -u
+PORVANE_TOOLS=$(cd "$(dirname "$0")" && pwd)
+export PORVANE_TOOLS
 program=$1 case_dir=$2 work=$3
 expected=$case_dir/expected
 rm -rf "$work" && mkdir -p "$work"

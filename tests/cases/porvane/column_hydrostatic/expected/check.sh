@@ -4,7 +4,7 @@
 # the exponential liquid density law (rho(P) = 1002.6 exp(4.5e-4 (P - 0.1) - 3.4e-4 T)); no flow.
 # Tolerances: 1e-6 MPa on the pressure (0.1 mm of water; the depth-wise quadrature of the
 # density by linear elements errs by less than 1e-8 MPa), flux below 1e-12 m/s.
-awk -f "$1/listing.awk" -f /dev/stdin hyd_out.out <<'AWK'
+awk -f "$PORVANE_TOOLS/results_listing.awk" -f /dev/stdin hyd_out.out <<'AWK'
 END {
   if (LAST == 0 || NEL == 0) { print "no results block"; exit 1 }
   ep = 0

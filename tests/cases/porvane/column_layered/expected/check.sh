@@ -4,7 +4,7 @@
 # each layer, P(0.5) = 0.3 - q mu L1/k1 at the interface.
 # Tolerances: 2e-6 MPa on the pressure (transfer coefficient 1e6 kg/s/MPa at the ends),
 # 1e-4 relative on the flux of every element.
-awk -f "$1/listing.awk" -f /dev/stdin lay_out.out <<'AWK'
+awk -f "$PORVANE_TOOLS/results_listing.awk" -f /dev/stdin lay_out.out <<'AWK'
 END {
   if (LAST == 0 || NEL == 0) { print "no results block"; exit 1 }
   m = mu(20); q = 0.1 / (m * (0.5 / 1e-12 + 0.5 / 1e-13)); pi = 0.3 - q * m * 0.5 / 1e-12

@@ -5,7 +5,7 @@
 # Tolerances: 2e-6 MPa on the pressure (the transfer coefficient 1e6 kg/s/MPa leaves the
 # boundary nodes about 1e-7 MPa off; the density change over the column bends the profile by
 # less than 1e-7 MPa), 1e-4 relative on the flux.
-awk -f "$1/listing.awk" -f /dev/stdin col_out.out <<'AWK'
+awk -f "$PORVANE_TOOLS/results_listing.awk" -f /dev/stdin col_out.out <<'AWK'
 END {
   if (LAST == 0 || NEL == 0) { print "no results block"; exit 1 }
   ep = 0

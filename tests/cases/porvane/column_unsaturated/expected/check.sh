@@ -7,7 +7,7 @@
 # s = 0.0195 MPa, about twice the air-entry value, so the upper part is unsaturated.
 # Tolerances: 2e-6 MPa on the pressure (0.2 mm of water: what is left of the drainage after
 # 1e6 s is below 1e-7 MPa), top saturation from the listing below 0.99.
-awk -f "$1/listing.awk" -f /dev/stdin uns_out.out <<'AWK'
+awk -f "$PORVANE_TOOLS/results_listing.awk" -f /dev/stdin uns_out.out <<'AWK'
 /Other elementwise dependent variables/ { sat = 1; next }
 sat && $1 == "Elem." { next }
 sat && $1 ~ /^[0-9]+$/ { S[$1] = $2 + 0; ns = $1; next }
