@@ -15,6 +15,7 @@
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
 #include "output/output_state.hpp"
+#include "output/post_files.hpp"
 #include "output/post_results.hpp"
 
 namespace porvane::testing {
@@ -176,6 +177,19 @@ struct Model {
     a.root_uptake = root_uptake;
     a.root_uptake_flag = root_uptake_flag;
     return a;
+  }
+
+  // Opens the post-processing files in folder and writes the results of one output time, as
+  // a run does; true when the results were written.  The channels are closed at the end.
+  bool write_post(const std::string& folder) const {
+    Channels ch(folder);
+    const PostSelection sel = selection();
+    post_open_files(ch, rd, sel, mesh(), 0.0);
+    OutputState st;
+    PostScratch scratch(rd);
+    const bool written = post_results(ch, rd, sel, st, arrays(), scratch);
+    ch.close_all();
+    return written;
   }
 };
 

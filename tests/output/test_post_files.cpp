@@ -130,13 +130,7 @@ TEST(PostFiles, QuadrilateralMechanicsEveryPoint) {
   }
   m.depve_v()(m.rd.seq.iordpor, 1) = 0.4;
   for (int i : {1, 12, 17}) m.iwrvar[i - 1] = 1;
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  EXPECT_TRUE(post_results(ch, m.rd, sel, st, m.arrays(), scratch));
-  ch.close_all();
+  EXPECT_TRUE(m.write_post(dir.path()));
 
   const std::string z = "    0.000000E+00";  // 1X, E15.6 of 0
   auto e = [](const std::string& v) { return " " + v; };
@@ -193,13 +187,7 @@ TEST(PostFiles, SixNodeTriangleElementMeans) {
   m.rd.info.iowit = 1;
   for (int k = 1; k <= 3; ++k) m.stress_v()(2, k, 1) = -3.0 * k;  // yy: -3, -6, -9
   m.iwrvar[17 - 1] = 1;
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
-  ch.close_all();
+  m.write_post(dir.path());
 
   const std::string g2 = "   2.0000000000000000     ";
   EXPECT_EQ(dir.read("case.post.msh"),

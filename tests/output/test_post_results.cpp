@@ -101,13 +101,7 @@ Counted count_records(const std::string& msh, const std::string& res) {
 TEST(PostResults, RecordCountsOfALargerMesh) {
   TempDir dir;
   Model m = grid_model(12, 7);
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
-  ch.close_all();
+  m.write_post(dir.path());
   const Counted c = count_records(dir.read("case.post.msh"), dir.read("case.post.res"));
   const int quads = 6 * 7, tris = 2 * 6 * 7;
   EXPECT_EQ(c.nodes, m.rd.dims.numnp);
@@ -135,13 +129,7 @@ TEST(PostResults, SeparateFilesOnlyForSelectedResults) {
   m.iwrvar[17 - 1] = 1;  // Stresses
   m.rd.info.iwrsep = 1;
   m.root_uptake_flag = 1;  // Water_uptake has no file of its own here
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
-  ch.close_all();
+  m.write_post(dir.path());
   std::vector<std::string> names;
   for (const auto& f : std::filesystem::directory_iterator(dir.path()))
     names.push_back(f.path().filename().string());
@@ -162,13 +150,7 @@ TEST(PostResults, NegativeSeparationWritesNothing) {
   Model m = grid_model(2, 1);
   m.rd.info.iwrsep = -1;
   m.root_uptake_flag = 1;
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  EXPECT_TRUE(post_results(ch, m.rd, sel, st, m.arrays(), scratch));
-  ch.close_all();
+  EXPECT_TRUE(m.write_post(dir.path()));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -230,13 +212,7 @@ TEST(PostResults, ElementFilterAndHistoryBlocks) {
   m.parcl_v()(1, 50, 2) = -1.0;  // material 2 is left out of the filtered results
   m.itycl_v()(33, 2) = 1;        // and has the visco-plastic law and CASM
   m.itycl_v()(90, 2) = 1;
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
-  ch.close_all();
+  m.write_post(dir.path());
   const Counted c = count_records(dir.read("case.post.msh"), dir.read("case.post.res"));
   // Triangles come before quadrilaterals.  Porosity: material 1 only (2 triangles, 1
   // quadrilateral); gas flux: everything (4 triangles, 2 quadrilaterals); P0 twice, for
@@ -264,13 +240,7 @@ TEST(PostResults, WidenedNumbersAndNames) {
   m.rd.ts.nstep = 1;
   m.rd.info.iowit = 1;
   m.iwrvar[6 - 1] = 1;
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
-  ch.close_all();
+  m.write_post(dir.path());
   std::vector<std::string> names;
   for (const auto& l : split_lines(dir.read("case.post.res")))
     if (l.rfind("Result", 0) == 0) names.push_back(l.substr(7, l.find(" Isochrones") - 7));
@@ -359,13 +329,7 @@ TEST(PostResults, NodalDependentVariableBlocks) {
       m.depvn_v()(2, j, n) = 10 * j + n;  // current value
     }
   for (int i : {8, 11}) m.iwrvar[i - 1] = 1;  // vapour and liquid density; not gas density
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
-  ch.close_all();
+  m.write_post(dir.path());
   const std::string t1 = "   0.100000E+01", scalar = "Scalar         ";
   const std::string res = dir.read("case.post.res");
   const std::string blocks = res.substr(res.find("\nResult") + 1);
@@ -460,13 +424,7 @@ TEST(PostResults, TenNodeTetrahedra) {
   m.rd.ts.time = 86400;
   m.depve_v()(m.rd.seq.iordpor, 1) = 0.25;
   m.iwrvar[12 - 1] = 1;
-  Channels ch(dir.path());
-  const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
-  OutputState st;
-  PostScratch scratch(m.rd);
-  post_results(ch, m.rd, sel, st, m.arrays(), scratch);
-  ch.close_all();
+  m.write_post(dir.path());
   const auto mesh = testing::split_lines(dir.read("case.post.msh"));
   EXPECT_EQ(mesh[14], "MESH " + testing::blanks(11) +
                           "3DLT dimension     3 ElemType      Tetrahedra Nnode    10");
