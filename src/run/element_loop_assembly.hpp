@@ -7,7 +7,7 @@
 
 #include "flow/flow_heat_element.hpp"
 #include "run/time_loop.hpp"
-#include "system/assembly/element_loop.hpp"
+#include "assembly/element_loop.hpp"
 
 namespace porvane::run {
 

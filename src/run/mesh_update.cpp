@@ -6,7 +6,7 @@
 #include "elements/element_geometry.hpp"
 #include "elements/nodal_volumes.hpp"
 #include "run/pending_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {

@@ -8,7 +8,7 @@
 #include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/output_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 #include "system/system_sizes.hpp"
 
@@ -24,7 +24,7 @@ struct LoopContext {
   Assembly& assembly;
   LoopArrays la;
   NrState st;
-  PorosityScratch ps;
+  flow::PorosityScratch ps;
   SystemSizes sizes;
   NodalDepvar depvar;
   RunOutput out;

@@ -35,7 +35,6 @@ void hold_displacements(const RunData& rd, WorkArrays& wa) {
       wa.grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * d.ndf + a - 1)] = 0.0;
   }
 }
-void rot_stress_matrix(FView<double, 2>, double, double) {}
 void nonlocal_select(const RunData&, WorkArrays&, LoopArrays&) {}
 void nonlocal_points(const RunData&, WorkArrays&, LoopArrays&) {}
 void nonlocal_weights(const RunData&, WorkArrays&, LoopArrays&) {}

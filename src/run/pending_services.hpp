@@ -1,6 +1,6 @@
 // Services of subsystems that are not built yet, called by the run control under their final
 // names: the stress integration and the mechanical boundary values, the non-local averaging,
-// the chemistry, the results of the mechanics and the chemistry, and the stress rotation.
+// the chemistry, and the results of the mechanics and the chemistry.
 // Each adds nothing until its subsystem replaces it; replace a body here by a call of the real
 // service when its subsystem lands.  The boundary distribution and the coupling exchange
 // (exchange_services.cpp) are declared here too, under the names the run control calls.
@@ -25,8 +25,6 @@ void mech_bc_time(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& l
 // their values: a unit diagonal and a zero residual in every displacement row (otherwise those
 // rows are empty and the system singular).  Called after every assembly with ioptdispl = 1.
 void hold_displacements(const RunData& rd, WorkArrays& wa);
-// R(6, 6): transformation of the stress components into the axes of the angles alpha, beta.
-void rot_stress_matrix(FView<double, 2> R, double alpha, double beta);
 
 // Non-local averaging.
 void nonlocal_select(const RunData& rd, WorkArrays& wa, LoopArrays& la);

@@ -10,9 +10,9 @@
 #include "run/nr_iteration.hpp"
 #include "run/output_services.hpp"
 #include "run/pending_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/restart_file.hpp"
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 #include "run/run_control.hpp"
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
@@ -113,7 +113,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
   distribute_bc(ch, rd, wa, ibndact);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
-    spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
+    boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Meshes of the post-processing files.
   // (on a restart each results file is positioned after the restart time).

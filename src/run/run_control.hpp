@@ -11,8 +11,8 @@
 #include "input/output_selections.hpp"
 #include "flow/retention_curve.hpp"
 #include "output/output_state.hpp"
-#include "run/gas_phase_flows.hpp"
-#include "run/output_depvar.hpp"
+#include "flow/gas_phase_flows.hpp"
+#include "output/coupling_exchange.hpp"
 
 namespace porvane::run {
 

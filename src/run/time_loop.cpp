@@ -9,11 +9,11 @@
 #include "input/general_data_input.hpp"
 #include "run/balance_logs.hpp"
 #include "run/flow_services.hpp"
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/pending_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/restart_file.hpp"
 
 namespace porvane::run {
@@ -143,7 +143,7 @@ bool start_interval(LoopContext& c) {
   }
   distribute_bc(c.ch, rd, wa, c.la.active_flag);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
-    spread_group_flux(c.ch, rd, wa.pflux_view(rd), wa.bcnodq);
+    boundary::spread_group_flux(c.ch, rd, wa.pflux_view(rd), wa.bcnodq);
   rd.ts.nstep_int0 = rd.ts.nstep;
   select_nonlocal(c);
   return true;
@@ -157,7 +157,7 @@ void step_start(LoopContext& c) {
   st.nr_restart = st.nhalve = st.nreduce = 0;
   st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
   st.mech_fail = st.solver_fail = st.chem_fail = st.assembly_fail = 0;
-  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) first_step_strain(c.ch, rd, c.wa, c.ps);
+  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) flow::first_step_strain(c.ch, rd, c.wa, c.ps);
   upd_permeability(c.ch, rd, c.wa);
   if (rd.ts.nstep == 1) {
     if (rd.opts.ioptxws == 3) gather_primaries(rd, c.wa);
@@ -215,11 +215,11 @@ bool after_converged_step(LoopContext& c) {
   ts.time += ts.dtime;
   ts.dtime_conv = ts.dtime;
   ts.ntiter += ts.iter - 1;
-  save_porosity(rd, wa);
-  if (o.ioptdispl == 1) mech_porosity_update(ch, rd, wa, c.ps);
-  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1) precip_porosity_update(rd, wa);
+  flow::save_porosity(rd, wa);
+  if (o.ioptdispl == 1) flow::mech_porosity_update(ch, rd, wa, c.ps);
+  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1) flow::precip_porosity_update(rd, wa);
   if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3) porosity_update_chem(rd, wa);
-  if (o.iflag5 == 444) solid_loss_porosity(ch, rd, wa);
+  if (o.iflag5 == 444) flow::solid_loss_porosity(ch, rd, wa);
   if (o.iflag5 == 1) {
     int flag = 0;
     output_step(rd, c.sc, flag);

@@ -10,7 +10,7 @@
 #include "boundary/flux_bc.hpp"
 #include "boundary_fixture.hpp"
 #include "flux_fixture.hpp"
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 
 namespace porvane::boundary::test {
 
@@ -58,7 +58,7 @@ TEST_F(FluxBc, PrescribedInflowPerLengthTotalsTheGroupFlow) {
                             FView<const double, 3>(p.parcl.data(), 10, 200, 1),
                             nfaces};
   distribute_bc(ch(), p.rd, da, FView<double, 2>(p.dist.data(), 2, 6));
-  run::spread_group_flux(ch(), p.rd, FView<double, 2>(p.pflux.data(), 40, 1), p.dist);
+  boundary::spread_group_flux(ch(), p.rd, FView<double, 2>(p.pflux.data(), 40, 1), p.dist);
   ASSERT_EQ(text(111), "");
   EXPECT_EQ(p.P(20, 1), 2.0);
   // Nodal volumes of the two elements (areas 2 and 3, a quarter to each node).

@@ -2,7 +2,7 @@
 // assembly, and a node of no element keeps its unknowns (unit diagonal, zero residual).
 #include <gtest/gtest.h>
 
-#include "../system/assembly_fixture.hpp"
+#include "../assembly/assembly_fixture.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/flow_services.hpp"
 #include "run/nr_iteration.hpp"

@@ -1,5 +1,5 @@
 // Gas-phase nodal flows of the coupling exchange.
-#include "run/gas_phase_flows.hpp"
+#include "flow/gas_phase_flows.hpp"
 
 #include <algorithm>
 #include <array>

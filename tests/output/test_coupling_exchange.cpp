@@ -9,7 +9,7 @@
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
-#include "run/output_depvar.hpp"
+#include "output/coupling_exchange.hpp"
 
 namespace porvane {
 namespace {

@@ -1,5 +1,5 @@
 // Grouped total-flux boundary conditions.
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "base/fatal.hpp"
 
-namespace porvane::run {
+namespace porvane::boundary {
 
 void spread_group_flux(Channels& ch, const RunData& rd, FView<double, 2> pflux,
                        std::span<const double> bcnodq) {
@@ -58,4 +58,4 @@ void spread_group_flux(Channels& ch, const RunData& rd, FView<double, 2> pflux,
   }
 }
 
-}  // namespace porvane::run
+}  // namespace porvane::boundary

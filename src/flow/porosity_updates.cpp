@@ -1,5 +1,5 @@
 // Per-step element and node updates of the porosity, and the solid-loss source.
-#include "run/porosity_updates.hpp"
+#include "flow/porosity_updates.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 
 #include "base/fatal.hpp"
 #include "elements/mech_kernels.hpp"
+#include "elements/strains.hpp"
 #include "flow/law_frame.hpp"
 #include "flow/phase_properties.hpp"
-#include "run/pending_services.hpp"
 
-namespace porvane::run {
+namespace porvane::flow {
 
 namespace {
 
@@ -80,7 +80,7 @@ StrainMeasures element_strain(Channels& ch, const RunData& rd, WorkArrays& wa, P
     r.directional = (m[0] * cs + m[3] * sn) * cs + m[1] * sn * sn;
   } else {
     double rot[36] = {};
-    rot_stress_matrix(FView<double, 2>(rot, 6, 6), eldir(1, e), eldir(2, e));
+    rot_strain_matrix(FView<double, 2>(rot, 6, 6), eldir(1, e), eldir(2, e));
     const FView<double, 2> R(rot, 6, 6);
     for (int j = 1; j <= 6; ++j) r.directional += R(3, j) * m[static_cast<std::size_t>(j - 1)];
   }
@@ -310,4 +310,4 @@ void solid_loss_porosity(Channels& ch, const RunData& rd, WorkArrays& wa) {
   }
 }
 
-}  // namespace porvane::run
+}  // namespace porvane::flow

@@ -10,7 +10,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 
-namespace porvane::run {
+namespace porvane::boundary {
 
 // pflux(npflux, nfluxtype) is changed in place; bcnodq holds, for every node, nfdtype +
 // nfluxtype boundary quantities (flux type j at entry j, or nfdtype + j with displacements).
@@ -18,4 +18,4 @@ namespace porvane::run {
 void spread_group_flux(Channels& ch, const RunData& rd, FView<double, 2> pflux,
                        std::span<const double> bcnodq);
 
-}  // namespace porvane::run
+}  // namespace porvane::boundary

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/fatal.hpp"
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 
-namespace porvane::run {
+namespace porvane::boundary {
 namespace {
 
 // Two nodes, one mechanical type, flux types with the given kinds and keys; the boundary
@@ -97,4 +97,4 @@ TEST(GroupFlux, NoKindMinusFiveChangesNothing) {
 }
 
 }  // namespace
-}  // namespace porvane::run
+}  // namespace porvane::boundary

@@ -6,7 +6,7 @@
 
 #include "base/fatal.hpp"
 #include "run/mesh_update.hpp"
-#include "run/porosity_updates.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/run_control.hpp"
 
 namespace porvane::testing {
@@ -97,10 +97,10 @@ TEST(PorosityUpdate, StrainWithFullTimeWeightConservesTheSolidVolume) {
   m.dv(1, 1) = phi0;
   stretch(m, a, b);
   m.wa.eldir[0] = 0.0;
-  run::PorosityScratch scratch(element_dims(m.rd));
-  run::save_porosity(m.rd, m.wa);
+  flow::PorosityScratch scratch(element_dims(m.rd));
+  flow::save_porosity(m.rd, m.wa);
   EXPECT_EQ(m.dv(2, 1), phi0);
-  run::mech_porosity_update(ch, m.rd, m.wa, scratch);
+  flow::mech_porosity_update(ch, m.rd, m.wa, scratch);
   const double vol = a + b;  // volumetric strain of the plane stretch
   const double phi = m.dv(1, 1);
   EXPECT_NEAR((1 - phi) * (1 + vol), 1 - phi0, 1e-14);
@@ -117,8 +117,8 @@ TEST(PorosityUpdate, StrainWithFullTimeWeightConservesTheSolidVolume) {
   n.dv(1, 1) = phi0;
   n.par(5, 7, 1) = 0.5;
   stretch(n, a, b);
-  run::save_porosity(n.rd, n.wa);
-  run::mech_porosity_update(ch, n.rd, n.wa, scratch);
+  flow::save_porosity(n.rd, n.wa);
+  flow::mech_porosity_update(ch, n.rd, n.wa, scratch);
   EXPECT_EQ(n.dv(1, 1), 0.5);
   EXPECT_NEAR(n.dv(4, 1), m.dv(4, 1), 1e-15);
 }
@@ -154,9 +154,9 @@ TEST(PorosityUpdate, StrainAndHeatingConserveTheSolidMass) {
   run::RunScalars sc;
   Channels ch(::testing::TempDir());
   ASSERT_EQ(run_program(ch, [&] { run::compute_element_geometry(ch, m.rd, m.wa, sc); }), 0);
-  run::PorosityScratch scratch(element_dims(m.rd));
-  run::save_porosity(m.rd, m.wa);
-  run::mech_porosity_update(ch, m.rd, m.wa, scratch);
+  flow::PorosityScratch scratch(element_dims(m.rd));
+  flow::save_porosity(m.rd, m.wa);
+  flow::mech_porosity_update(ch, m.rd, m.wa, scratch);
   const double ratio = std::exp(-3 * 1e-5 * (t1 - t0));  // rho1 / rho0
   EXPECT_NEAR(ratio * (1 - m.dv(1, 1)) * (1 + a + b), 1 - phi0, 1e-14);
 }
@@ -173,8 +173,8 @@ TEST(PorosityUpdate, FirstStepAddsTheDirectionalStrainOfTheDisplacementsPresent)
     m.wa.unk[static_cast<std::size_t>(2 * (n - 1) + 1)] = b * m.wa.coord_view(m.rd)(2, n, 1);
   m.wa.eldir[0] = 2 * 1.5708;
   m.dv(3, 1) = 0.001;
-  run::PorosityScratch scratch(element_dims(m.rd));
-  run::first_step_strain(ch, m.rd, m.wa, scratch);
+  flow::PorosityScratch scratch(element_dims(m.rd));
+  flow::first_step_strain(ch, m.rd, m.wa, scratch);
   const double sn = std::sin(1.5708);
   EXPECT_NEAR(m.dv(3, 1), 0.001 + b * sn * sn, 1e-15);  // normal strain along the direction
   EXPECT_EQ(m.dv(1, 1), 0.0);                 // the porosity itself is not touched
@@ -188,9 +188,9 @@ TEST(PorosityUpdate, ExcludedElementsKeepTheirPorosity) {
     m.dv(3, 1) = 0.01;
     stretch(m, 0.02, 0.02);
     Channels ch(::testing::TempDir());
-    run::PorosityScratch scratch(element_dims(m.rd));
-    run::save_porosity(m.rd, m.wa);
-    run::mech_porosity_update(ch, m.rd, m.wa, scratch);
+    flow::PorosityScratch scratch(element_dims(m.rd));
+    flow::save_porosity(m.rd, m.wa);
+    flow::mech_porosity_update(ch, m.rd, m.wa, scratch);
     EXPECT_EQ(m.dv(1, 1), 0.3);
     EXPECT_EQ(m.dv(3, 1), 0.01);
     EXPECT_EQ(m.dv(4, 1), 0.0);
@@ -214,8 +214,8 @@ TEST(PrecipitationUpdate, NodalRatesAreSharedOutWhole) {
   for (auto phis : {std::pair{0.2, 0.4}, std::pair{0.0, 0.0}}) {
     Mesh m = two_bars(phis.first, phis.second);
     m.wa.poresrc = {-0.01, 0.02, -0.005};
-    run::save_porosity(m.rd, m.wa);
-    run::precip_porosity_update(m.rd, m.wa);
+    flow::save_porosity(m.rd, m.wa);
+    flow::precip_porosity_update(m.rd, m.wa);
     // Every nodal rate reaches the elements: the element rates times the volumes add up to
     // the nodal rates.
     const double elements = m.wa.porrate[0] * 2.0 + m.wa.porrate[1] * 1.0;
@@ -239,7 +239,7 @@ TEST(SolidLoss, PorosityIncrementOfAStep) {
   m.rd.ts.time = t;
   m.rd.ts.dtime = dt;
   Channels ch(::testing::TempDir());
-  run::solid_loss_porosity(ch, m.rd, m.wa);
+  flow::solid_loss_porosity(ch, m.rd, m.wa);
   // (to the rounding of the porosity 0.3 it is added to)
   EXPECT_NEAR(m.dv(1, 1) - 0.3, dt * amp * k * std::exp(-k * t) / rhos, 1e-16);
   EXPECT_EQ(m.dv(1, 2), 0.3);
@@ -265,7 +265,7 @@ TEST(SolidLoss, WaterRowsLoseThePoreWaterOfTheGrowingPores) {
   m.rd.ts.dtime = 5e4;
   std::vector<double> grhs(3, 0.0);
   Channels ch(::testing::TempDir());
-  run::solid_loss_terms(ch, m.rd, m.wa, grhs);
+  flow::solid_loss_terms(ch, m.rd, m.wa, grhs);
   const double j = amp * k * std::exp(-k * 1e5) / rhos;
   const double per_node = -1000.0 * 0.6 * j * 2.0 / 2;
   EXPECT_NEAR(grhs[0], per_node, 1e-20);
@@ -275,7 +275,7 @@ TEST(SolidLoss, WaterRowsLoseThePoreWaterOfTheGrowingPores) {
   // A source material without solid density is refused.
   m.par(2, 10, 1) = 0.0;
   ch.open_output(111, "loss_gen.out", OpenStatus::unknown, "echo listing");
-  EXPECT_EQ(run_program(ch, [&] { run::solid_loss_terms(ch, m.rd, m.wa, grhs); }), exit_stopped);
+  EXPECT_EQ(run_program(ch, [&] { flow::solid_loss_terms(ch, m.rd, m.wa, grhs); }), exit_stopped);
 }
 
 TEST(MeshUpdate, CoordinatesFollowTheStepAndMidSideNodesStayOnTheEdges) {

@@ -22,7 +22,7 @@
 #include "flow/flow_heat_element.hpp"
 #include "flow/law_defaults.hpp"
 #include "input/general_data_input.hpp"
-#include "system/assembly/element_loop.hpp"
+#include "assembly/element_loop.hpp"
 #include "system/global_matrix.hpp"
 #include "system/sparse_pattern.hpp"
 

@@ -1,5 +1,5 @@
 // The coupling exchange set of the output steps.
-#include "run/output_depvar.hpp"
+#include "output/coupling_exchange.hpp"
 
 #include <algorithm>
 #include <array>

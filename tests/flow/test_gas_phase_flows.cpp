@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "base/channels.hpp"
-#include "run/gas_phase_flows.hpp"
+#include "flow/gas_phase_flows.hpp"
 
 namespace porvane {
 namespace {

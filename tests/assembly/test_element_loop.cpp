@@ -10,7 +10,7 @@
 #include "base/fortran_format.hpp"
 #include "system/band_solvers.hpp"
 #include "elements/flow_kernels.hpp"
-#include "system/assembly/element_loop.hpp"
+#include "assembly/element_loop.hpp"
 
 namespace porvane::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The element loop: element state, construction law, ice pressure, the choice of the
 // mechanical routine and the fixed order of the element terms.
-#include "system/assembly/element_loop.hpp"
+#include "assembly/element_loop.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "boundary/flux_bc.hpp"
 #include "elements/flow_kernels.hpp"
 #include "flow/vapour_gas_laws.hpp"
-#include "system/assembly/pending_terms.hpp"
+#include "assembly/pending_terms.hpp"
 #include "system/global_matrix.hpp"
 
 namespace porvane::assembly {

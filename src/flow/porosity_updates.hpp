@@ -13,7 +13,7 @@
 #include "elements/element_dims.hpp"
 #include "elements/strains.hpp"
 
-namespace porvane::run {
+namespace porvane::flow {
 
 // Scratch of the strain-based updates, sized once for the run.
 struct PorosityScratch {
@@ -44,4 +44,4 @@ void solid_loss_terms(Channels& ch, const RunData& rd, WorkArrays& wa, std::span
 // Porosity growth of the solid loss over the converged step ending at time.
 void solid_loss_porosity(Channels& ch, const RunData& rd, WorkArrays& wa);
 
-}  // namespace porvane::run
+}  // namespace porvane::flow

@@ -1,6 +1,6 @@
 // Element routines of the mechanics driver and of the reactive transport: they add nothing
 // until their subsystems replace them.
-#include "system/assembly/pending_terms.hpp"
+#include "assembly/pending_terms.hpp"
 
 #include <algorithm>
 #include <cmath>
