@@ -247,7 +247,6 @@ void RunOutput::flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, 
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.nvalel = FView<const int, 1>(wa.nvalel.data(), d.numel);
-  a.nodeweight = std::span<const double>(wa.nodvol.data(), static_cast<std::size_t>(d.numnp));
   a.ipweight = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
   a.nodal_names = nodal_names_;
   a.element_names = element_names_;
