@@ -131,6 +131,7 @@ class ElementLoop {
   // What the boundary terms keep from call to call (the chemistry of the boundary waters is
   // set here when chemistry is coupled).
   boundary::BoundaryState& boundary_state() { return bst_; }
+  const boundary::BoundaryState& boundary_state() const { return bst_; }
 
  private:
   ElementDims ed_;

@@ -19,6 +19,8 @@ struct DistributeArrays {
   FView<const int, 2> ifdnode;      // (numnp, 3) mechanical types, 0 = none
   FView<const int, 2> ifluxnode;    // (numnp, 3) flux types, 0 = none
   std::span<const int> active;      // numnp flags: 1 = the node belongs to an active element
+                                    // (the run control hands the nodes on the boundary of the
+                                    // active region)
   FView<const double, 2> coord;     // (ndim, numnp) current coordinates
   FView<const int, 2> lnods;        // (mnnel, numel)
   std::span<const int> nnel;        // numel

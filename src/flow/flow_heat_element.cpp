@@ -146,13 +146,23 @@ bool cache_nodes(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
 }
 
 bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
-                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl) {
+                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl,
+                       GasWeight gw) {
   const double th = p.theta;
   const bool osm = osmotic && p.ioptxws == 2;
   const double sigma = osm ? a.parcl(7, icl::intrinsic_perm, e.imat) : 0.0;
+  // The liquid unknown Pl - Pg with the gas unknown above the vapour pressure, or with the gas
+  // part weighted by epsilon: the stored unknowns, and the gas pressure apart.
+  const bool suction = p.ioptpl == 1 && p.ioptpc == 1;
+  const bool apart = suction && (p.ioptpg == 2 || (p.ioptpg == 1 && gw == GasWeight::epsilon));
   for (int k = 1; k <= e.n; ++k) {
     const NodeState o = cached(w, k, 1), nw = cached(w, k, 2);
     double v = (1.0 - th) * o.pl + th * nw.pl;
+    if (apart) {
+      const int node = e.nodes[static_cast<std::size_t>(k - 1)];
+      v = (1.0 - th) * uval(p, a.unk, node, p.iordpl) + th * uval(p, a.unk2, node, p.iordpl);
+      if (p.ioptpg == 1) v += (1.0 - p.epsilon) * o.pg + p.epsilon * nw.pg;
+    }
     if (osm) v -= sigma * ((1.0 - th) * cached_pi(w, k, 1) + th * cached_pi(w, k, 2));
     pk[static_cast<std::size_t>(k - 1)] = v;
     if (!cl.empty()) cl[static_cast<std::size_t>(k - 1)] = nw.c2;

@@ -105,7 +105,7 @@ void thermal_dispersion(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
     for (int c = 1; c <= nd; ++c) q(c) = 0.0;
     if (val.krl.value > 0.0) {
       const std::span<double> pk(w.pk.data(), un);
-      if (!liquid_potentials(p, a, e, w, true, pk, {})) {
+      if (!liquid_potentials(p, a, e, w, true, pk, {}, GasWeight::epsilon)) {
         w.failed = 1;
         return;
       }

@@ -95,7 +95,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
     } else {
       gm.assemble_mat(n, e.nodes, th * av.v, mc, p.iordpl, row.dof);
     }
-    if (p.ioptpc == 1 && p.gas()) gm.assemble_mat(n, e.nodes, th * av.v, mc, p.iordpg, row.dof);
+    if (p.ioptpc == 1 && p.ioptpg == 1) gm.assemble_mat(n, e.nodes, th * av.v, mc, p.iordpg, row.dof);
     // 9. Derivatives of the coefficients through the element state.
     auto vec2 = [&](int u, int dof, double fac) {
       const double f = eps / n * fac;

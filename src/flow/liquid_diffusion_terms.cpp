@@ -20,7 +20,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   FView<double, 2> dm(dbuf.data(), nd, nd);
   if (a.parcl(1, icl::dispersivity, im) > 1e-20) {
     const std::span<double> pk(w.pk.data(), un);
-    if (!liquid_potentials(p, a, e, w, true, pk, {})) {
+    if (!liquid_potentials(p, a, e, w, true, pk, {}, GasWeight::epsilon)) {
       w.failed = 1;
       return;
     }

@@ -20,6 +20,9 @@ int element_node_count(int ndim, int ltype) {
 
 namespace {
 
+constexpr const char* chemistry_not_available =
+    " Chemistry (ioptxws=3 or 4) is not available in this build, stop";
+
 // Splits one free-format record into its values: blanks and commas separate them; a slash
 // ends the card.  Returns false when the slash was met.
 bool split_values(const std::string& line, std::vector<std::string>& values) {
@@ -173,12 +176,11 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.nc = static_cast<int>(second);
     ch.rewind(rd.units.chem_unit);
     ch.close(rd.units.chem_unit);
-  } else if (rd.files.ichemfile == 902) {
-    fatal_stop(ch, out,
-               {" Chemical system file " + rd.files.rootname + "_ChemSys.xml is present,",
-                " but chemistry is not available in this build, stop"});
   }
-  if (rd.files.ichemfile > 0) d.ndf += d.nc - 1;
+  // The chemical system of <root>_ChemSys.xml is not read by this build: its components are
+  // not counted and ndf stays as read.  A run that asks for that chemistry stops after the
+  // MAIN OPTIONS echo; one that does not solve chemistry goes on.
+  if (rd.files.ichemfile == 901) d.ndf += d.nc - 1;
 
   // 5. Solver sizes.
   if (d.isolve == 5) {
@@ -320,6 +322,8 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            "' Temperature (iopttemp) .................:',I8/"
            "' Solute (reactive) transport (ioptxws) ..:',I8//)",
            {o.ioptdispl, o.ioptpl, o.ioptpg, o.iopttemp, o.ioptxws});
+  // ioptxws = 4 (chemistry of <root>_ChemSys.xml): its components are unknown to this build.
+  if (o.ioptxws == 4) fatal_stop(ch, out, {chemistry_not_available});
 
   // 17, 18. OTHER OPTIONS.
   read_card(gen, rd.readmode, "(10I5)",
@@ -451,9 +455,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   d.nelextra = 1;
 
   // Chemistry is read by its own readers, which this build does not have yet.
-  if (o.ioptxws == 3 || o.ioptxws == 4)
-    fatal_stop(ch, out,
-               {" Chemistry (ioptxws=3 or 4) is not available in this build, stop"});
+  if (o.ioptxws == 3 || o.ioptxws == 4) fatal_stop(ch, out, {chemistry_not_available});
 }
 
 void check_iopthom(Channels& ch, RunData& rd) {

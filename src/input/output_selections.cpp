@@ -44,11 +44,11 @@ void read_ints(fio::InputFile& in, int readmode, std::span<int> values, bool tol
 }
 
 // The history tables' own blocks of channels: nodal variables 50-59, element variables
-// 80-89 and liquid fluxes 180-182.  A table whose natural channel leaves its block gets a
+// 80-89, liquid fluxes 180-182 and the accumulated strain 183.  A table whose natural channel leaves its block gets a
 // free channel from relocated_history_base on.
 bool nodal_channel_in_block(int unit) { return unit >= 50 && unit <= 59; }
 bool element_channel_in_block(int unit) {
-  return (unit >= 80 && unit <= 89) || (unit >= 180 && unit <= 182);
+  return (unit >= 80 && unit <= 89) || (unit >= 180 && unit <= 183);
 }
 
 }  // namespace
@@ -86,6 +86,9 @@ ElementHistoryTable element_history_table(int v, int ndim,
   ElementHistoryTable t;
   if (v == 1 || v == 2) {
     t = {79 + v, elem_labels[v - 1], v};
+  } else if (v == 3) {
+    // The accumulated directional strain, on a channel that no other output uses.
+    t = {183, "acc.strain", 3};
   } else if (v == 4) {
     t = {180, "    ql-x  ", 4};
   } else if (v == 5 && ndim == 2) {

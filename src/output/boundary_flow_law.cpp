@@ -52,8 +52,9 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
   const int ndim = rd.dims.ndim;
   const bool gas = o.ioptpg == 1 || o.ioptpg == 2;
   const int kind = static_cast<int>(std::trunc(a.pflux(20, t)));
+  // The node's vertical coordinate (the last one): the reference level and the geostatic
+  // and geothermal profile of kind -3, as the flux boundary condition applies them.
   const double z = a.coord(ndim, n);
-  const double z3 = ndim == 3 ? a.coord(3, n) : 0.0;  // kind -3 acts as kind 1 below 3-D
   // Ramp of the interval and the instant at which the boundary terms are evaluated.
   const double span = ts.timef - ts.timei;
   const double r = span != 0.0 ? (ts.time - ts.timei) / span : 0.0;
@@ -189,8 +190,8 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       const double pl = o.ioptpc == 2 ? 0.5 * std::log((1.0 + pl_u) / (1.0 - pl_u)) : pl_u;
       const double pl_test = o.ioptpc == 1 ? pl_u + pg : pl;
       if (kind == -3) {
-        P[15] -= 0.04125 * z3;
-        P[10] -= z3 * 9.81 * rhol / 1000000.0;
+        P[15] -= 0.04125 * z;
+        P[10] -= z * 9.81 * rhol / 1000000.0;
       }
       const double dpl = std::abs(P[10] - pl_test);
       if (info.dplmx > 0.0 && dpl > 10.0 * info.dplmx) P[11] /= dpl / info.dplmx;
@@ -285,7 +286,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       P[16] = std::abs(P[16]);
       oneway = true;
     }
-    if (kind == -3) P[15] -= 0.04125 * z3;
+    if (kind == -3) P[15] -= 0.04125 * z;
     // The prescribed heat flow at the same instant as the flow part.
     const double t2 = tt;
     double qh = P[14];

@@ -255,6 +255,27 @@ void exchange_bc_flows(Channels& ch, const RunData& rd, const ExchangeArrays& a,
   }
 }
 
+double gradient_point_weight(int ndim, int ltype, int np) {
+  if (ndim == 2) {
+    switch (ltype) {
+      case 1: case 3: case 8: return 1.0;
+      case 4: case 6: return 0.5;
+      case 2: case 5: return 0.25;
+      default: break;
+    }
+  } else if (ndim == 3) {
+    switch (ltype) {
+      case 1: return 1.0;
+      case 2: return 0.5;
+      case 25: return 0.3333;  // wedges: rounded weights, not 1/3 and 1/6
+      case 26: return 0.1666;
+      case 3: return 0.125;
+      default: break;
+    }
+  }
+  return 1.0 / np;
+}
+
 void exchange_gradient(const RunData& rd, const ExchangeArrays& a, int pos, ExchangeSet& ex) {
   const int ndim = rd.dims.ndim;
   const double th = rd.info.theta;
@@ -264,13 +285,14 @@ void exchange_gradient(const RunData& rd, const ExchangeArrays& a, int pos, Exch
     const int nn = a.nnel(e);
     const int np = std::min<int>(a.nvalel(e), a.gradn.extent(2));
     if (nn < 1 || np < 1) continue;
+    const double w = gradient_point_weight(ndim, a.ltype(e), np);
     for (int p = 1; p <= np; ++p)
       for (int k = 1; k <= nn; ++k) {
         const int n = a.lnods(k, e);
         const double u = (1.0 - th) * unknown(rd, a.unk, n, pos) + th * unknown(rd, a.unk2, n, pos);
         for (int d = 1; d <= ndim; ++d)
           ex.gradient[static_cast<size_t>(e - 1) * ndim + d - 1] +=
-              a.gradn((k - 1) * ndim + d, p, e) * u / np;
+              a.gradn((k - 1) * ndim + d, p, e) * u * w;
       }
   }
 }

@@ -83,8 +83,13 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
 void exchange_bc_flows(Channels& ch, const RunData& rd, const ExchangeArrays& a, ExchangeState& st,
                        ExchangeSet& ex);
 
-// Element gradient of the unknown at position pos, at the time level theta: the mean over the
-// element's integration points.
+// Weight of each of the np integration points of an element type in the gradient average:
+// 1/np, except 0.3333 for the three-point and 0.1666 for the six-point wedge in three
+// dimensions (types 25 and 26).
+double gradient_point_weight(int ndim, int ltype, int np);
+
+// Element gradient of the unknown at position pos, at the time level theta: the weighted sum
+// over the element's integration points.
 void exchange_gradient(const RunData& rd, const ExchangeArrays& a, int pos, ExchangeSet& ex);
 
 }  // namespace porvane

@@ -155,6 +155,7 @@ class FlaviaWriter {
       : ch_(ch), rd_(rd), st_(st), a_(a), s_(s), u_(rd.units.flaviares_unit) {
     copies_ = rd.info.iwrres == 4 && st.copies.built;
     nrows_ = copies_ ? st.copies.numnp_tot : rd.dims.numnp;
+    node_weights();
   }
 
   double t = 0.0;
@@ -175,16 +176,13 @@ class FlaviaWriter {
       for (int k = 1; k <= nn; ++k) {
         const int n = a_.mesh.lnods(k, e);
         if (n < 1 || n > rd_.dims.numnp) continue;
-        const CopyTable& ct = st_.copies;
-        if (copies_ && ct.elem_touch[e] == -1 && ct.node_mat[n] == -1) {
-          const int r = ct.copy_node(k, e);
-          if (r > rd_.dims.numnp) {
-            for (int c = 1; c <= ncomp; ++c) col(c)[r - 1] += v(k, c) / ct.copy_uses[r];
-            continue;
-          }
+        const int r = copy_row(e, k, n);
+        if (r > rd_.dims.numnp) {
+          for (int c = 1; c <= ncomp; ++c) col(c)[r - 1] += v(k, c) / st_.copies.copy_uses[r];
+          continue;
         }
         // A node without weight (no element volume around it) receives nothing.
-        const double wn = a_.nodeweight[n - 1];
+        const double wn = s_.weight[n - 1];
         if (wn == 0.0) continue;
         for (int c = 1; c <= ncomp; ++c) col(c)[n - 1] += (w / nn) / wn * v(k, c);
       }
@@ -225,6 +223,31 @@ class FlaviaWriter {
   }
 
  private:
+  // The row that position k (node n) of element e adds to: a copy of the node under
+  // iwrres = 4 when the element is on the other side of a material boundary, else n.
+  int copy_row(int e, int k, int n) const {
+    const CopyTable& ct = st_.copies;
+    if (copies_ && ct.elem_touch[e] == -1 && ct.node_mat[n] == -1) return ct.copy_node(k, e);
+    return n;
+  }
+
+  // W(n): the weight of every element of node n divided by its node count, summed over the
+  // same element positions that the averaging adds to node n (whatever the element's
+  // activity), so that the nodal value is a weighted mean of its elements' values.
+  void node_weights() {
+    const int numnp = rd_.dims.numnp;
+    s_.weight.assign(static_cast<size_t>(std::max(numnp, 0)), 0.0);
+    for (int e = 1; e <= rd_.dims.numel; ++e) {
+      const double w = element_weight(e);
+      const int nn = a_.mesh.nnel(e);
+      for (int k = 1; k <= nn; ++k) {
+        const int n = a_.mesh.lnods(k, e);
+        if (n < 1 || n > numnp || copy_row(e, k, n) > numnp) continue;
+        s_.weight[n - 1] += w / nn;
+      }
+    }
+  }
+
   double element_weight(int e) const {
     const int lt = a_.mesh.ltype(e);
     if (lt == 8 && rd_.opts.iflag2 == 3) return 0.0;

@@ -18,6 +18,10 @@ class ElementLoopAssembly : public Assembly {
  public:
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
                     NrState& st) override;
+  int root_uptake_flag() const override {
+    return loop_ ? loop_->boundary_state().root_uptake_flag : 0;
+  }
+
  private:
   std::unique_ptr<assembly::ElementLoop> loop_;
 };

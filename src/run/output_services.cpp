@@ -206,7 +206,7 @@ FlowTableArrays RunOutput::flow_table_arrays(const RunData& rd, WorkArrays& wa,
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.dist = FView<const double, 2>(wa.bcnodq.data(), d.nfdtype + d.nfluxtype, d.numnp);
   a.atmdata = FView<const double, 2>(wa.atmdata_view(rd));
-  (void)la;
+  a.active = la.active_flag;
   a.lnods = FView<const int, 2>(wa.lnods_view(rd));
   a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
@@ -247,7 +247,6 @@ void RunOutput::flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, 
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.nvalel = FView<const int, 1>(wa.nvalel.data(), d.numel);
-  a.nodeweight = std::span<const double>(wa.nodvol.data(), static_cast<std::size_t>(d.numnp));
   a.ipweight = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
   a.nodal_names = nodal_names_;
   a.element_names = element_names_;
@@ -256,7 +255,8 @@ void RunOutput::flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, 
   porvane::flavia_results(ch, rd, sc.output, a, flavia_);
 }
 
-void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
+void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                             int root_uptake_flag) {
   const Dimensions& d = rd.dims;
   PostArrays a;
   a.unk2 = std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(d.numnu));
@@ -274,7 +274,7 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
   a.element_dims = &ed_;
   a.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, d.numel);
   a.root_uptake = std::span<const double>(root_uptake.data(), static_cast<std::size_t>(d.numnp));
-  a.root_uptake_flag = 1;
+  a.root_uptake_flag = root_uptake_flag;
   porvane::post_results(ch, rd, post_selection(sc), sc.output, a, post_);
 }
 

@@ -47,7 +47,9 @@ class RunOutput {
   void write_root_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
                         LoopArrays& la);
   void flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc, int nhalve);
-  void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+  // root_uptake_flag: 1 when the run has a vegetated boundary (the Water_uptake block).
+  void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                    int root_uptake_flag);
   void write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 
   // (ndim, numel, 3): liquid, gas, conductive heat; (ndim, numel, 4): air, vapour, heat, solute.

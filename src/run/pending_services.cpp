@@ -52,12 +52,12 @@ void nodal_speciation(const RunData&, WorkArrays&, int&) {}
 void porosity_update_chem(const RunData&, WorkArrays&) {}
 // The boundary parameters have just been read, or the mesh has changed: the checks of the
 // parameter sets and the share of every node in the boundary length or area of each type.
-// A node is active when it belongs to at least one active element.
-void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int>) {
+// The active nodes are those of bnd_flag: the nodes on the boundary of the active region
+// (active_nodes), so that an edge or face between two nodes inside the active region gives
+// no mechanical share and half its flux share.
+void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int> bnd_flag) {
   const Dimensions& d = rd.dims;
   boundary::check_flux_params(ch, rd, FView<const double, 2>(wa.pflux_view(rd)));
-  std::vector<int> node_active(static_cast<std::size_t>(d.numnp), 0);
-  for (int n = 0; n < d.numnp; ++n) node_active[n] = wa.node_activity[n] > 0 ? 1 : 0;
   std::vector<int> nfaces(mxltype, 0);
   if (d.ndim == 2 || d.ndim == 3) {
     const auto f = faces(ch, rd, wa.ltype);
@@ -65,7 +65,7 @@ void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<co
   }
   const boundary::DistributeArrays a{wa.ifdnode_view(rd),
                                      wa.ifluxnode_view(rd),
-                                     node_active,
+                                     bnd_flag,
                                      FView<const double, 2>(wa.coord.data(), d.ndim, d.numnp),
                                      wa.lnods_view(rd),
                                      wa.nnel,

@@ -86,6 +86,16 @@ void zero_disp(const RunData& rd, std::span<double> unk, std::span<double> unk2)
     }
 }
 
+void write_vector(Channels& ch, int unit, int rows, int columns, std::span<const double> a) {
+  if (rows <= 0 || columns <= 0) return;
+  auto v = FView<const double, 2>(a.data(), rows, columns);
+  std::vector<double> row(static_cast<std::size_t>(columns));
+  for (int i = 1; i <= rows; ++i) {
+    for (int j = 1; j <= columns; ++j) row[j - 1] = v(i, j);
+    ch.write(unit, "(10(1X,E9.3))", {std::span<const double>(row)});
+  }
+}
+
 namespace {
 
 // Flux types whose liquid pressure is kept from the start of the interval.
@@ -192,15 +202,10 @@ void output_converged_step(LoopContext& c) {
       write_cont_react(ch, rd, wa, c.la);
       write_react_nodes(ch, rd, wa, c.la);
     }
-    c.out.post_results(ch, rd, wa, c.sc);
+    c.out.post_results(ch, rd, wa, c.sc, c.assembly.root_uptake_flag());
   }
   if (c.sc.selections.iwhead == 1) c.out.write_piezometric_head(ch, rd, wa, c.sc);
   if (o.iupdc == 1 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la);
-}
-
-// write_vector(channel, rows, 1, a): ten values a record.
-void write_vector(Channels& ch, int unit, int rows, std::span<const double> a) {
-  if (rows > 0) ch.write(unit, "(10(1X,E9.3))", {a.first(static_cast<std::size_t>(rows))});
 }
 
 // Work after a converged step; false when the run ends here.
@@ -226,7 +231,7 @@ bool after_converged_step(LoopContext& c) {
     if (flag == 1) {
       ch.claim(22, "salt balance");
       ch.write_list(22, {" ** salt balance at time:", ts.time});
-      write_vector(ch, 22, rd.dims.numnp, wa.poresrc);
+      write_vector(ch, 22, rd.dims.numnp, 1, wa.poresrc);
     }
   }
   if (o.ioptpl + o.ioptpg + o.iopttemp > 0) c.out.flow_post_update(ch, rd, wa, c.sc);

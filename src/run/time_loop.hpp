@@ -75,6 +75,8 @@ class Assembly {
                                   LoopArrays& la, NrState& st);
   // Speciation of every node (ioptxws = 4); sets st.chem_fail.
   virtual void nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa, NrState& st);
+  // 1 once the boundary terms have met a vegetated boundary (flux kind 6) in the run.
+  virtual int root_uptake_flag() const { return 0; }
 };
 
 
@@ -104,5 +106,8 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
 void copy_pl_column(const RunData& rd, std::span<const double> unk, std::span<double> plfix);
 // zero_disp: the displacements of every node in the first column of unk and unk2 := 0.
 void zero_disp(const RunData& rd, std::span<double> unk, std::span<double> unk2);
+// write_vector: row i of the rows x columns array a (stored column after column) as one
+// formatted write with the layout 10(1X,E9.3), for i = 1 to rows; nothing when rows <= 0.
+void write_vector(Channels& ch, int unit, int rows, int columns, std::span<const double> a);
 
 }  // namespace porvane::run

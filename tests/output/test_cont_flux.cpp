@@ -195,6 +195,27 @@ TEST(ContFlux, HeaderOfTenLabelsWithComponentNames) {
             "         air           energy            Ca(2+)'         HCO3-\n");
 }
 
+
+// Kind -3 in two dimensions: the geostatic profile of the outside pressure follows the node's
+// vertical (last) coordinate, as the flux boundary condition applies it.
+TEST(ContFlux, GeostaticProfileFollowsTheVerticalCoordinate) {
+  TempDir dir;
+  FluxModel m(2);
+  m.rd.seq.iordrhol = 1;
+  for (int n = 1; n <= 3; ++n) {
+    m.depvn[(n - 1) * 2] = 1000.0;  // liquid density
+    m.slot(n, 1) = 1;
+  }
+  m.p(20, 1) = -3;
+  m.p(11, 1) = 2.0;  // transfer toward the outside pressure p10 = 0 at z = 0
+  Channels ch(dir.path());
+  const std::vector<double> t = m.flows(ch);
+  // Pl = 0 everywhere: node 3 at y = 1 sees the outside pressure -9.81e-3 MPa.
+  EXPECT_EQ(t[0], 0.0);
+  EXPECT_EQ(t[1], 0.0);
+  EXPECT_NEAR(t[2], 2.0 * 9.81e-3, 1e-15);
+}
+
 TEST(ContFlux, SteadyColumnTotalsVanish) {
   // A bar at steady state: 1e-3 kg/s enters at x = 0, and the held pressure 0.1 MPa at x = 1
   // lets the same flow out through its transfer coefficient.

@@ -236,5 +236,51 @@ TEST(ExchangeSet, ElementGradient) {
   EXPECT_NEAR(ex.gradient[1], 2.0, 1e-15);
 }
 
+// One element whose every point has dN1/dx = 1, node 1 at pressure 1: the x gradient is the
+// point weight times the number of points.
+TEST(ExchangeSet, ElementGradientPointWeights) {
+  struct Case {
+    int ndim, ltype, nodes, points;
+    double gradient;
+  };
+  const Case cases[] = {
+      {3, 25, 6, 3, 3 * 0.3333},
+      {3, 26, 6, 6, 6 * 0.1666},
+      {3, 3, 8, 8, 1.0},
+      {3, 23, 6, 6, 1.0},
+      {2, 2, 4, 4, 1.0},
+      {2, 4, 4, 2, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ltype);
+    RunData rd;
+    rd.dims.ndim = c.ndim;
+    rd.dims.numel = 1;
+    rd.dims.numnp = c.nodes;
+    rd.dims.ndf = 1;
+    rd.dims.numnu = c.nodes;
+    rd.info.theta = 1.0;
+    std::vector<double> unk(3 * c.nodes, 0.0), unk2(3 * c.nodes, 0.0);
+    unk2[0] = 1.0;
+    std::vector<int> lnods(c.nodes), nnel{c.nodes}, nvalel{c.points}, ltype{c.ltype};
+    for (int k = 0; k < c.nodes; ++k) lnods[k] = k + 1;
+    const int rows = c.ndim * c.nodes;
+    std::vector<double> gradn(static_cast<std::size_t>(rows) * c.points, 0.0);
+    for (int p = 0; p < c.points; ++p) gradn[p * rows] = 1.0;
+    ExchangeArrays a;
+    a.unk = {unk.data(), c.nodes, 3};
+    a.unk2 = {unk2.data(), c.nodes, 3};
+    a.lnods = {lnods.data(), c.nodes, 1};
+    a.nnel = {nnel.data(), 1};
+    a.nvalel = {nvalel.data(), 1};
+    a.ltype = {ltype.data(), 1};
+    a.gradn = {gradn.data(), rows, c.points, 1};
+    ExchangeSet ex(c.nodes, 1, c.ndim);
+    exchange_gradient(rd, a, 1, ex);
+    EXPECT_NEAR(ex.gradient[0], c.gradient, 1e-14);
+    EXPECT_EQ(ex.gradient[1], 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace porvane
