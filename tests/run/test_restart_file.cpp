@@ -280,3 +280,62 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
 
 }  // namespace
 }  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// Element variables of a liquid-flow problem: saturations at the two slots 1 and 2, the
+// porosity at slot 3.
+struct StateCase {
+  const char* name;
+  std::vector<double> depve;
+  bool fluid;
+  const char* expected;  // text the message must hold; empty: the file is read
+};
+
+TEST(RestartFile, ImpossibleStateIsRefusedWithItsRecord) {
+  const std::vector<StateCase> cases = {
+      {"saturation below 0", {-0.1, 0.5, 0.3}, true, "the saturation -0.1 of element 1 is outside 0 to 1"},
+      {"saturation above 1", {0.5, 1.5, 0.3}, true, "the saturation 1.5 of element 1 is outside 0 to 1"},
+      {"porosity 0 where the liquid flows", {1.0, 1.0, 0.0}, true, "the porosity 0 of element 1 is outside 0 to 1"},
+      {"porosity 1", {0.0, 1.0, 1.0}, false, "the porosity 1 of element 1 is outside 0 to 1"},
+      {"dry and saturated, porosity 0 without a fluid", {0.0, 1.0, 0.0}, false, ""},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    SmallProblem p;
+    p.rd.info.isaveopt = 1;
+    p.rd.seq.iordsl = 1;
+    p.rd.seq.iordpor = 3;
+    p.rd.seq.ndve = 3;
+    p.wa.depve = c.depve;
+    {
+      Channels ch(dir.path());
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, p.rd, p.wa); }), 0);
+    }
+    SmallProblem q;
+    q.rd.seq = p.rd.seq;
+    q.rd.opts.ioptpl = c.fluid ? 1 : 0;
+    q.wa.depve.assign(3, 0.0);
+    q.rd.units.genout_unit = 111;
+    int status = 0;
+    {
+      Channels ch(dir.path());
+      ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+      status = run_program(ch, [&] { run::read_restart(ch, q.rd, q.wa); });
+    }
+    const std::string listing = dir.read("small_gen.out");
+    if (*c.expected == 0) {
+      EXPECT_EQ(status, 0) << listing;
+      EXPECT_EQ(q.wa.depve, c.depve);
+      continue;
+    }
+    EXPECT_EQ(status, exit_stopped);
+    EXPECT_NE(listing.find("small_save.dat, record 5 (element variables)"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(c.expected), std::string::npos) << listing;
+  }
+}
+
+}  // namespace
+}  // namespace porvane::testing
