@@ -11,6 +11,7 @@
 #include "run/output_services.hpp"
 #include "run/pending_services.hpp"
 #include "flow/porosity_updates.hpp"
+#include "output/output_step.hpp"
 #include "run/restart_file.hpp"
 #include "boundary/group_flux.hpp"
 #include "run/run_control.hpp"
@@ -22,14 +23,6 @@
 namespace porvane::run {
 
 namespace {
-
-// The start time of the current interval in output units, rounded as the restart file
-// holds it (E15.6).
-double rounded_start(const RunData& rd) {
-  double t = 0;
-  fio::parse_real(fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6), t);
-  return t;
-}
 
 // The list of time cards holds no interval (left) to run: nothing can be computed.
 [[noreturn]] void no_interval(Channels& ch, const RunData& rd) {
@@ -74,7 +67,6 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // First time card.  A list without any interval leaves nothing to run.
   rd.ts.facttime = 1;
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
-  double start = rounded_start(rd);
 
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
 
@@ -94,15 +86,13 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   double restart_time = 0.0;
   if (rd.files.irestart == 1) {
     const double saved = read_restart(ch, rd, wa);
-    while (saved > start) {
-      rd.ts.facttime = 1;
-      rd.ts.dtime = 0;
-      if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
-      start = rounded_start(rd);
-      input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 1);
-      input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
-    }
+    if (!pass_done_intervals(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), wa.pflux_view(rd),
+                             wa.pfd_view(rd), saved))
+      no_interval(ch, rd);
     restart_time = saved;
+    // The run that wrote the restart file wrote its results at that time, the end of an
+    // interval; the writers go on from that write.
+    carry_on_output_state(rd, sc.output);
   }
 
   // Element activity at the start: activity count of every node and the flux boundary

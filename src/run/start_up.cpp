@@ -5,6 +5,8 @@
 #include "input/general_data_input.hpp"
 #include "run/run_control.hpp"
 #include "run/element_loop_assembly.hpp"
+#include "run/output_carry.hpp"
+#include "run/restart_file.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {
@@ -28,6 +30,10 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
 }
 
 void main_program(Channels& ch, Assembly& assembly) {
+  // A problem that continues from a restart file: unless nothing is left to run (then the
+  // run ends here, before any file is opened), the output files of the run before are
+  // carried on, not emptied.
+  if (refuse_finished_restart(ch)) ch.carry_on(carry_of);
   RunData rd;
   input::open_files(ch, rd);
   input::read_gen_dims(ch, rd);

@@ -12,6 +12,7 @@
 #include "boundary/group_flux.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
+#include "run/output_carry.hpp"
 #include "run/pending_services.hpp"
 #include "flow/porosity_updates.hpp"
 #include "run/restart_file.hpp"
@@ -229,7 +230,7 @@ bool after_converged_step(LoopContext& c) {
     int flag = 0;
     output_step(rd, c.sc, flag);
     if (flag == 1) {
-      ch.claim(22, "salt balance");
+      ch.claim(22, salt_balance_owner);
       ch.write_list(22, {" ** salt balance at time:", ts.time});
       write_vector(ch, 22, rd.dims.numnp, 1, wa.poresrc);
     }
@@ -302,6 +303,9 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
   // 2. One pass per time step.
   for (;;) {
     if (ts.nstep > 0) output_converged_step(c);
+    // The state a continued run starts from is in the results of the run before it: from
+    // here on the continued run writes on after them.
+    if (rd.files.irestart == 1) ch.resume(carried_outputs(rd));
     if (rd.files.irestart == 0) ++ts.nstep;
     ts.dtime = sc.dtnext;
 

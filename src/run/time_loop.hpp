@@ -100,6 +100,9 @@ double next_step_size(double time, double dtime, double dt_factor, double time1,
 
 // Runs every time interval and step after the preparation; returns when the list of time
 // cards ends or a converged step reaches the final time of the last card.
+// Owner name of the salt-balance table (channel 22).
+inline constexpr std::string_view salt_balance_owner = "salt balance";
+
 void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assembly& assembly);
 
 // copy_pl_column: plfix(n) := liquid pressure of node n in the first column of unk.
