@@ -301,7 +301,7 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
     rn.value = v[atm_longwave] - emis * sigma * tk4 + (1.0 - alpha) * rs;
     full_derivatives();
   } else {
-    fatal_stop(ch, 6, {"ISUN has illegal value"});
+    fatal_stop(ch, Channels::console, {"ISUN has illegal value"});
   }
   rn.value *= P[13];
   rn.dpl *= P[13];

@@ -221,8 +221,8 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   // H. Modulated liquid pressure, with its trace.
   if (P[37] > 0.0) {
     P[10] *= 1.0 + std::sin(3.141592654 * P[38] * tstar / P[37]);
-    ch.claim(1999, "modulated liquid pressure trace");
-    ch.write_list(1999, {tstar, P[10]});
+    ch.claim(ChannelNumbers::pl_trace_unit, "modulated liquid pressure trace");
+    ch.write_list(ChannelNumbers::pl_trace_unit, {tstar, P[10]});
   }
 
   // Node state.

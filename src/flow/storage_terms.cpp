@@ -190,7 +190,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (p.ioptdispl == 1 && a.parcl(7, icl::construction, e.imat) != 1.0) {
     const double sw = std::round(a.parcl(10, icl::construction, 1));
     if (sw != 0.0 && sw != 1.0)
-      fatal_stop(w.ch, echo_unit,
+      fatal_stop(w.ch, ChannelNumbers::genout_unit,
                  {" Strain increment switch (parameter 10 of law 50) must be 0 or 1"});
     const int nd = p.ndim;
     FView<double, 2> csum(w.csum.data(), nd * n, n);

@@ -230,7 +230,6 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
     }
     dir.write("small_save.dat", c.damage(dir.read("small_save.dat")));
     SmallProblem q;
-    q.rd.units.genout_unit = 111;
     {
       Channels ch(dir.path());
       ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
