@@ -100,7 +100,7 @@ void mech_bc_time(Channels& ch, const RunData& rd, const MechBcArrays& a, Global
           g = ratio(z, z2, z3);
         }
       }
-      // Nodal force: the type's fixed force, the base force and G times its force increment.
+      // Nodal force: the type's force components, the base force B and G times the increments.
       for (int c = 1; c <= d; ++c)
         fnode[c - 1] = Q(c) + base[c - 1] + (g > 0.0 ? g * Q(h + c) : 0.0);
       // Water load on a face in two dimensions.

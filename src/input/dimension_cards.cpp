@@ -199,8 +199,8 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.ncgsvec = 1;
   }
 
-  // Axisymmetry only in two dimensions; at least one integration point and ndim history
-  // variables.
+  // Axisymmetry only in two dimensions; mnval = 0 means one integration point, nhv = 0 means
+  // ndim history variables.
   if (d.iaxisym > 0 && d.ndim == 3) fatal_stop(ch, out, {" Error: iaxisym > 0 and ndim=3"});
   if (d.mnval == 0) d.mnval = 1;
   if (d.nhv == 0) d.nhv = d.ndim;
