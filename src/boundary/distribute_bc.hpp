@@ -37,7 +37,7 @@ inline int flux_column(const RunData& rd, int f) {
 
 // Rewrites D(nfdtype + nfluxtype, numnp) completely: D(t, n) is the share of node n in the
 // boundary measure of mechanical type t, D(flux_column(f), n) that of flux type f.
-// With iflag3 = 9 the table is dumped on channel 99.
+// With iflag3 = 9 the table is dumped on the diagnostic channel ChannelNumbers::bc_dump_unit.
 void distribute_bc(Channels& ch, const RunData& rd, const DistributeArrays& a, FView<double, 2> D);
 
 }  // namespace porvane::boundary

@@ -17,7 +17,7 @@ void spread_group_flux(Channels& ch, const RunData& rd, FView<double, 2> pflux,
   if (d.npflux < 40) return;  // no flux parameter sets of the full length
   auto kind_is_group = [&](int j) { return pflux(20, j) == -5.0; };
 
-  // 1. Groups: only kind -5 types are grouped; a type joins the group of the first earlier
+  // Groups: only kind -5 types are grouped; a type joins the group of the first earlier
   // kind -5 type whose key is within 0.1, otherwise it opens a new group (the first type too).
   std::vector<int> group(ntypes + 1, 0);
   int groups = 0;
@@ -32,7 +32,7 @@ void spread_group_flux(Channels& ch, const RunData& rd, FView<double, 2> pflux,
   }
   if (groups == 0) return;
 
-  // 2. Boundary quantity of every group over all nodes.
+  // Boundary quantity of every group over all nodes.
   const int per_node = d.nfdtype + d.nfluxtype;
   const int offset = rd.opts.ioptdispl == 1 ? d.nfdtype : 0;
   std::vector<double> total(groups + 1, 0.0);
@@ -43,7 +43,7 @@ void spread_group_flux(Channels& ch, const RunData& rd, FView<double, 2> pflux,
       if (at < bcnodq.size()) total[group[j]] += bcnodq[at];
     }
   }
-  // 3. Flows per unit of boundary measure.
+  // Flows per unit of boundary measure.
   for (int j = 1; j <= ntypes; ++j) {
     const int g = group[j];
     if (g == 0) continue;

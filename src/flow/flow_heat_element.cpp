@@ -210,23 +210,23 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
     return;
   }
 
-  // 1. Element state.
+  // Element state: porosity, saturation and gas pressure.
   const auto ep = w.elprop();
   val.por = a.depve(p.iordpor, e.iel);
   val.sl = LawValue{ep(8, 1), ep(8, 2), ep(8, 3), ep(8, 4)};
   val.pg_e = e.pg_th;
 
-  // 3. Liquid-column factor of the element.
+  // Liquid-column factor of the element.
   if (p.ioptpc == 2) {
     const double t = std::tanh(e.pl_th);
     val.c2 = 1.0 / ((1.0 + t) * (1.0 - t));
   }
 
-  // 2, 4, 5. Contents and salt shares, strain coupling, lumped nodal storage.
+  // Storage terms: contents and salt shares, volumetric-strain coupling, lumped nodal storage.
   storage_terms(p, a, gm, e, w);
   if (w.failed_element) return;
 
-  // 6. Relative permeabilities.
+  // Relative permeabilities.
   if (p.ioptpl == 1) {
     const std::span<const double> nsl(w.nodal_sl.data(), w.nodal_sl.size());
     const std::span<const double> np(w.nodal_p.data(), w.nodal_p.size());
@@ -236,17 +236,18 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
     val.krg = LawValue{p.gas() ? 1.0 : 0.0, 0.0, 0.0, 0.0};
   }
 
-  // 7. Element sums of the gradient products.
+  // Element sums of the gradient products.
   if (e.npts >= 2) sum_gradprod_blocks(a.gradprod, e.npts);
 
-  // 8. Salt carried by external salt values counts in the storage only.
+  // Salt carried by external salt values counts in the storage only.
   if (p.ioptxhl == 2) {
     auto& s = w.out.shares;
     s[1] = s[2] = s[3] = 0.0;
     for (int k = 5; k <= 16; ++k) s[static_cast<std::size_t>(k)] = 0.0;
   }
 
-  // 9 - 12.
+  // Flow and transport terms: advection by the liquid and the gas, conduction and dispersion
+  // of heat, diffusion of vapour and of dissolved species, and the solute.
   liquid_advection(p, a, gm, e, w);
   gas_advection(p, a, gm, e, w);
   heat_conduction(p, a, gm, e, w);

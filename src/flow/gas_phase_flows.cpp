@@ -58,7 +58,8 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
   auto mat1 = [&](int c) { return flow::law_column(a.parcl, c, 1); };
 
   for (int e = 1; e <= rd.dims.numel; ++e) {
-    // 1-2. Element, volume.
+    // The element and its volume (the points of a type-7 element weighed by their node's
+    // factor).
     const int lt = a.ltype(e), m = a.imatel(e), nn = a.nnel(e), np = a.nvalel(e);
     if (nn < 1) continue;  // an element without nodes has no state
     double vol = 0.0;
@@ -72,7 +73,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
         vol += a.ipvol(k, e);
       }
     }
-    // 3. Element state at t + epsilon dt.
+    // Element state at t + epsilon dt.
     auto mean = [&](int pos, double constant, bool solved) {
       if (!solved) return constant;
       double s0 = 0.0, s1 = 0.0;
@@ -86,11 +87,11 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
     double pg = mean(q.iordpg, info.pgcons, o.ioptpg == 1);
     const double t = mean(q.iordt, info.tcons, o.iopttemp == 1);
     const double pls = o.ioptpc == 1 ? pl + pg : pl;
-    // 4. Gradient products of the element's points.
+    // Gradient products of the element's points.
     const auto gradn_e = element_gradn(a.gradn, e);
     const auto volgp_e = element_volgp(a.ipvol, e);
     shape_functions_ip(d, ch, nn, np, gradn_e, volgp_e, lt, gradprod, bmat);
-    // 5-9. Salt, vapour and gas densities.
+    // Salt, vapour and gas densities.
     double w = 0.0;
     if (o.ioptxhl == 1) w = flow::salt_solubility(t, o.iflag4, vo).value;
     else if (o.ioptxhl == 2) w = a.depve(q.iordxhle, e);
@@ -110,7 +111,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
                                vo, 0.0, sc.gas);
     const double x = q.iordxwg != 0 ? flow::vapour_mass_fraction(rhov, rhoa, 0.0, vo).value : 0.0;
     const double rhog = q.iordrhog != 0 ? flow::gas_density_sum(rhov, rhoa, 0.0, true).value : 0.0;
-    // 10. Element saturation, with the element's retention factors.
+    // Element saturation, with the element's retention factors.
     const double phi = a.depve(q.iordpor, e);
     std::array<double, 10> p6{};
     {
@@ -142,7 +143,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
       a.hyselem(4, e) = eset.sl_last;
     }
     a.depve(q.iordsl + nn, e) = sle.value;
-    // 11. Storage of vapour and air in the gas-filled pores, node by node.
+    // Storage of vapour and air in the gas-filled pores, node by node.
     const double c = dt > 0.0 ? phi * vol / (nn * dt) : 0.0;
     double sum = 0.0;
     std::fill(sc.nodal_sl.begin(), sc.nodal_sl.end(), 0.0);
@@ -180,7 +181,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
       sc.nodal_p[i - 1] = pl_e;
       sc.nodal_p[nn + i - 1] = pg_e;
     }
-    // 12. Mean saturation and relative permeabilities.
+    // Mean saturation and relative permeabilities.
     const double slm = sum / nn;
     a.depve(q.iordsl + nn + 1, e) = slm;
     if (o.ioptpc == -2 || o.ioptpc == -1) sle.value = slm;
@@ -189,7 +190,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
                         sle, std::span<const double>(sc.nodal_sl.data(), 4 * static_cast<size_t>(nn)),
                         std::span<const double>(sc.nodal_p.data(), 2 * static_cast<size_t>(nn)), krl,
                         krg);
-    // 13-14. Summed products, permeability tensor and the conductance matrix.
+    // Summed products, permeability tensor and the conductance matrix.
     if (np >= 2) sum_gradprod_blocks(gradprod, np);
     std::fill(sc.k.begin(), sc.k.end(), 0.0);
     {
@@ -218,7 +219,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
                                      : info.pgcons;
     }
     const FView<const double, 1> pgth(sc.pgth.data(), nn);
-    // 15. Advection with the Darcy flow of the gas.
+    // Advection with the Darcy flow of the gas.
     double mug = 1.0;
     const bool advect = o.ioptpg == 1 && krg.value > 0.0;
     if (advect) {
@@ -241,7 +242,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
         qwnode[n - 1] -= vv * yi + rhog * vv * G(i);
       }
     }
-    // 16. Vapour diffusion and dispersion, with the opposite molar flow of air.
+    // Vapour diffusion and dispersion, with the opposite molar flow of air.
     if (q.iordxwg != 0) {
       std::fill(sc.dten.begin(), sc.dten.end(), 0.0);
       const auto p8 = flow::law_column(a.parcl, icl::dispersivity, m);

@@ -229,7 +229,7 @@ void hyst_state_init(Channels& ch, const HystParams& prm, const HystArrays& a,
     const int imat = a.imatel(el);
     if (a.ihysmat(imat) != 1) continue;
     if (prm.iopthys != 1)
-      fatal_stop(ch, echo_unit,
+      fatal_stop(ch, ChannelNumbers::genout_unit,
                  {"Hysteretic retention (itycl 20) needs the hysteresis storage: set iopthys = 1"});
     const LawParams p{a.parcl.column(icl::retention, imat)};
     const int nn = a.nnel(el);

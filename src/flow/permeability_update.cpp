@@ -31,7 +31,7 @@ namespace {
 
 [[noreturn]] void law_fault(Channels& ch, int el, const char* what) {
   const std::string line = " Permeability law of element " + std::to_string(el) + ": " + what;
-  fatal_stop(ch, echo_unit, {line});
+  fatal_stop(ch, ChannelNumbers::genout_unit, {line});
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const double eps = p.epsilon, dt = p.dtime, por = val.por;
   const LawRequest req = p.req();
 
-  // A. Contents and salt shares at the element state.
+  // Contents and salt shares at the element state.
   const Energies een = energies(p, a, e.imat, e.pg_th, e.t_th, w);
   val.eh = een.eh.v;
   val.ea = een.ea.v;
@@ -186,11 +186,11 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const double fac2 = so_active ? 2.0 : 1.0;
   const auto numnu = static_cast<std::size_t>(p.numnp) * static_cast<std::size_t>(p.ndf);
 
-  // C. Volumetric-strain coupling.
+  // Volumetric-strain coupling.
   if (p.ioptdispl == 1 && a.parcl(7, icl::construction, e.imat) != 1.0) {
     const double sw = std::round(a.parcl(10, icl::construction, 1));
     if (sw != 0.0 && sw != 1.0)
-      fatal_stop(w.ch, echo_unit,
+      fatal_stop(w.ch, ChannelNumbers::genout_unit,
                  {" Strain increment switch (parameter 10 of law 50) must be 0 or 1"});
     const int nd = p.ndim;
     FView<double, 2> csum(w.csum.data(), nd * n, n);
@@ -257,7 +257,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     }
   }
 
-  // B. Lumped nodal storage.
+  // Lumped nodal storage.
   double f = e.ve / (n * dt) * fac2;
   if (e.ltype == 8 && p.iflag2 == 3) f = 0.0;
   const FView<const double, 3> dv(a.depvn);

@@ -150,24 +150,24 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   const int out = rd.units.genout_unit;
   fio::InputFile& gen = ch.input(rd.units.gen_unit);
 
-  // 1. Fixed sizes and the read mode.
+  // Fixed sizes of the law table and the stress vector; fixed format until D1 says otherwise.
   d.mpar = 10;
   d.nicl = 200;
   d.nsnorm = 3;
   d.mxltype = 33;
   rd.readmode = 0;
 
-  // 2. DIMENSIONS D1, always in fixed format first; -999 in columns 1-5 selects free format.
+  // DIMENSIONS D1, always in fixed format first; -999 in columns 1-5 selects free format.
   fio::read_fixed(gen, "(10I5)", {&d.numnp, &d.numel, &d.ndim, &d.iaxisym, &d.nummat, &d.nhv});
   if (d.numnp == -999) {
     rd.readmode = 1;
     fio::read_free(gen, {&d.numnp, &d.numel, &d.ndim, &d.iaxisym, &d.nummat, &d.nhv});
   }
-  // 3. DIMENSIONS D2.
+  // DIMENSIONS D2: band and front widths, unknowns per node, integration points, solver.
   read_card(gen, rd.readmode, "(10I5)",
             {&d.mxdifn, &d.mbandt, &d.mfronth, &d.ndf, &d.mnval, &d.isolve});
 
-  // 4. Chemical components add to the unknowns per node.
+  // Chemical components add to the unknowns per node.
   d.nc = 0;
   if (rd.files.ichemfile == 901) {
     fio::InputFile& chem = ch.input(rd.units.chem_unit);
@@ -182,7 +182,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   // MAIN OPTIONS echo; one that does not solve chemistry goes on.
   if (rd.files.ichemfile == 901) d.ndf += d.nc - 1;
 
-  // 5. Solver sizes.
+  // Sizes of the block-sparse storage of the iterative solver; none for the band solver.
   if (d.isolve == 5) {
     d.mxdifn = std::max(d.mxdifn, 1);
     d.mbandt = std::max(d.mbandt, 1);
@@ -201,12 +201,13 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.ncgsvec = 1;
   }
 
-  // 6, 7.
+  // Axisymmetry only in two dimensions; mnval = 0 means one integration point, nhv = 0 means
+  // ndim history variables.
   if (d.iaxisym > 0 && d.ndim == 3) fatal_stop(ch, out, {" Error: iaxisym > 0 and ndim=3"});
   if (d.mnval == 0) d.mnval = 1;
   if (d.nhv == 0) d.nhv = d.ndim;
 
-  // 8. Only the two solvers.
+  // Only the band solver (3) and the iterative solver (5) are available.
   if (d.isolve != 3 && d.isolve != 5) {
     ch.write(out,
              "(' WARNING: OPTIONS FOR SOLVER ARE:'/' isolve=3: direct solver (LU+backsubst.)'/"
@@ -216,7 +217,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     stop_run();
   }
 
-  // 9. Echo of the DIMENSIONS.
+  // Echo of the DIMENSIONS.
   ch.write(out,
            "(' DIMENSIONS'/' =========='/"
            "' Number of nodes (numnp).................:',I8/"
@@ -240,12 +241,12 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            {d.numnp, d.numel, d.ndim, d.iaxisym, d.nummat, d.nhv, d.mxdifn, d.mbandt, d.mfronth,
             d.ndf, d.mnval, d.isolve});
 
-  // 10. Grid pre-scan for the largest node count of an element.
+  // Grid pre-scan for the largest node count of an element.
   GridPrescan scan = grid_prescan(ch, rd);
   d.mnnel = scan.mnnel;
   if (scan.has_joint) d.nhv = std::max(d.nhv, 20);
 
-  // 11. Unknowns and band sizes.
+  // Unknowns and band sizes.
   d.numnu = static_cast<long long>(d.numnp) * d.ndf;
   d.nrhsx = 0;
   if (d.isolve == 3) {
@@ -262,7 +263,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.ncgmat = static_cast<long long>(d.ndf) * d.nz;
   }
 
-  // 12.
+  // Echo of the node count of an element, the unknowns and the band widths.
   ch.write(out,
            "(' Max. nodes/element (mnnel) .............:',I8/"
            "' Number total unknowns (numnu) ..........:',I8/"
@@ -272,7 +273,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            "' nothing (isolve=5) .....................:',I8//)",
            {d.mnnel, d.numnu, d.mbndg, d.mbndh});
 
-  // 13. Boundary-condition type counts and the size of the bcf table.
+  // Boundary-condition type counts and the size of the bcf table.
   read_card(gen, rd.readmode, "(10I5)", {&d.nfdtype, &d.nfluxtype});
   d.npfd = d.nfdtype != 0 ? (2 * d.ndim + 4) * d.ndim + 2 : 0;
   d.npflux = d.nfluxtype != 0 ? 40 : 0;
@@ -301,7 +302,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.npfd = 1;
   }
 
-  // 14, 15. MAIN OPTIONS and the chemistry option.
+  // MAIN OPTIONS and the chemistry option.
   read_card(gen, rd.readmode, "(10I5)", {&o.ioptdispl, &o.ioptpl, &o.ioptpg, &o.iopttemp, &o.ioptxws});
   const int chem = rd.files.ichemfile;
   const bool chem_asked = o.ioptxws == 3 || o.ioptxws == 4;
@@ -312,7 +313,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   if (chem > 0 && o.ioptxws == 0)
     ch.write(out, "(A)", {" Warning: Chemistry will not be solved although chemical input files exist"});
 
-  // 16.
+  // Echo of the MAIN OPTIONS.
   ch.write(out,
            "(' MAIN OPTIONS, VARIABLES CALCULATED (1=yes)'/"
            "' =========================================='/"
@@ -325,13 +326,13 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   // ioptxws = 4 (chemistry of <root>_ChemSys.xml): its components are unknown to this build.
   if (o.ioptxws == 4) fatal_stop(ch, out, {chemistry_not_available});
 
-  // 17, 18. OTHER OPTIONS.
+  // OTHER OPTIONS.
   read_card(gen, rd.readmode, "(10I5)",
             {&o.ioptxhl, &o.iupdpor, &o.ioptxwg, &o.ioptxal, &o.ioptpc, &o.iopthys, &o.iupdc,
              &o.iopthom});
   if (o.ioptxws == 3 || o.ioptxws == 4) o.iupdpor = 3;
 
-  // 19.
+  // Echo of the OTHER OPTIONS.
   ch.write(out,
            "(' OTHER OPTIONS  (1=yes)'/' ======================'/"
            "' Salt in liquid phase(ioptxhl) ..........:',I8/"
@@ -365,7 +366,8 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            "' Homogenized medium (iopthom) ...........:',I8//)",
            {o.iopthys, o.iupdc, o.iopthom});
 
-  // 20. The restricted relative permeabilities.
+  // The unknown Pl - Pg (ioptpc = 1) is refused with temperature or displacements and needs the
+  // vapour and dissolved-air options.
   if (o.ioptpc == 1) {
     if (o.iopttemp == 1) fatal_stop(ch, out, {" ioptpc.eq.1 and iopttemp.eq.1, stop"});
     if (o.ioptdispl == 1) fatal_stop(ch, out, {" ioptpc.gt.0 and ioptdispl.eq.1, stop"});
@@ -373,7 +375,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     if (o.ioptxal == 0) fatal_stop(ch, out, {" ioptpc.gt.0 and ioptxal.eq.0, stop"});
   }
 
-  // 21. Warnings.
+  // Warnings on option combinations that leave an effect out.
   if (o.iupdpor != 1 && o.ioptxws == 1)
     ch.write(out,
              "(/' WARNING: porosity is not updated if inclusion '/' variation takes place '/)", {});
@@ -393,7 +395,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
              "' even if the problem is two phase flow '/)",
              {});
 
-  // 22. Storage sequence of the unknowns of a node.
+  // Storage sequence of the unknowns of a node.
   StoragePositions& q = s;
   q.iordpl = q.iordpg = q.iordt = q.iordxws = 0;
   int k = o.ioptdispl == 1 ? d.ndim : 0;
@@ -410,7 +412,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     stop_run();
   }
 
-  // 23.
+  // Echo of the storage sequence.
   ch.write(out,
            "(' STORAGE SEQUENCE OF UNKNOWNS'/' ============================'/"
            "' Displacement x-direction ...............:',I8/"
@@ -423,7 +425,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            {o.ioptdispl, d.ndim >= 2 ? 2 * o.ioptdispl : 0, d.ndim >= 3 ? 3 * o.ioptdispl : 0,
             q.iordpl, q.iordpg, q.iordt, q.iordxws});
 
-  // 24. Remaining sizes.
+  // Remaining extent factors: stresses, flow work, geometry slots, hysteresis, material flags.
   if (o.ioptdispl == 1) {
     d.nstress = d.nsnorm * (d.nsnorm + 1) / 2;
     d.nelstr = d.numel;

@@ -61,7 +61,7 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
   const int numnp = rd.dims.numnp, numel = rd.dims.numel;
   if (o.ioptpl == 0) fatal_stop(ch, rd.units.genout_unit, {" routine copy_velmora requires flow"});
 
-  // 2-4. Pore-volume means of the node saturations.
+  // Pore-volume means of the node saturations.
   for (int n = 1; n <= numnp; ++n) {
     set_pair(ex.node_sat, n, 0.0, 0.0);
     ex.node_rhol[2 * (n - 1) + 1] = 0.0;
@@ -117,7 +117,7 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
     const double r1 = q.iordrhol > 0 ? a.depvn(1, q.iordrhol, n) : 0.0;
     const double r2 = q.iordrhol > 0 ? a.depvn(2, q.iordrhol, n) : 0.0;
     set_pair(ex.node_rhol, n, r1, r2);
-    // 5. Water fraction of the liquid.
+    // Water fraction of the liquid.
     double x1 = 0.0, x2 = 0.0;
     if (q.iordxhl > 0) {
       x1 += a.depvn(1, q.iordxhl, n);
@@ -128,21 +128,21 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
       x2 += a.depvn(2, q.iordxal, n);
     }
     set_pair(ex.node_water, n, 1.0 - x1, 1.0 - x2);
-    // 6. Temperature in kelvin; a constant temperature is written at the first call.
+    // Temperature in kelvin; a constant temperature is written at the first call.
     if (o.iopttemp == 1) {
       set_pair(ex.node_tk, n, unknown(rd, a.unk, n, q.iordt) + kelvin,
                unknown(rd, a.unk2, n, q.iordt) + kelvin);
     } else if (rd.ts.ntiter == 0 || !ex.temperatures_set) {
       set_pair(ex.node_tk, n, info.tcons + kelvin, info.tcons + kelvin);
     }
-    // 7. Gas pressure.
+    // Gas pressure.
     if (o.ioptpg == 1)
       set_pair(ex.node_pg, n, unknown(rd, a.unk, n, q.iordpg), unknown(rd, a.unk2, n, q.iordpg));
     else
       set_pair(ex.node_pg, n, info.pgcons, info.pgcons);
   }
   ex.temperatures_set = true;
-  // 8. The end-of-step saturation needs a positive time weight.
+  // The end-of-step saturation needs a positive time weight.
   const double eps = rd.ts.epsilon;
   if (eps < 1e-15) {
     const int out = rd.units.genout_unit;
@@ -151,7 +151,7 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
     ch.write_list(out, {" because epsilon=0        "});
     stop_run();
   }
-  // 9. Element saturations and porosities.
+  // Element saturations and porosities.
   for (int e = 1; e <= numel; ++e) {
     const int nn = a.nnel(e);
     double sbar = 0.0, s1 = 0.0;

@@ -331,7 +331,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
     };
   };
 
-  // 5. Stresses.
+  // Stress blocks: point values extrapolated to the nodes and averaged there.
   if (o.ioptdispl == 1) {
     w.average(nstr, extrapolated(a.stress_ip, 1, nstr, true));
     w.header("(1X,'       Stress ',I5,E15.6,3I5)", ndim == 2 ? 4 : ndim);
@@ -341,14 +341,14 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
     else if (ndim == 2) w.averaged_records("6E12.5", plane);
     else w.averaged_records("6E12.5", std::span<const int>(solid, nstr));
   }
-  // 6. Displacements.
+  // Displacements.
   if (o.ioptdispl == 1) {
     w.header("(1X,'Displacements',I5,E15.6,3I5)", 2);
     w.node_records("3E12.5", ndim, [&](int n, int c) {
       return a.unk2[static_cast<size_t>(n - 1) * ndf + c - 1];
     });
   }
-  // 7. History variables.
+  // History variables.
   if (o.ioptdispl == 1 && nhv > ndim) {
     std::vector<int> vars;
     if (nhv < 7)
@@ -363,7 +363,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
       w.averaged_records("E12.5", one);
     }
   }
-  // 8 to 10. Phase and heat fluxes, constant over an element.
+  // Phase and heat fluxes, constant over an element.
   static constexpr int vec[3] = {1, 2, 3};
   const int pl1 = o.ioptpl == 1, pg12 = (o.ioptpg == 1 || o.ioptpg == 2);
   auto flux_block = [&](std::string_view head, int qset) {
@@ -374,7 +374,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
   if (o.ioptpl == 1) flux_block("(1X,'Liq_Ph._Flux',I5,E15.6,3I5)", 1);
   if (pg12) flux_block("(1X,'Gas_Ph._Flux',I5,E15.6,3I5)", 1 + pl1);
   if (o.iopttemp == 1) flux_block("(1X,' Heat_C._Flux',I5,E15.6,3I5)", 1 + pl1 + pg12);
-  // 11. Element variables: saturation at the element's nodes, porosity; each block under
+  // Element variables: saturation at the element's nodes, porosity; each block under
   // the name of its own quantity (entries 1 and 2 of the element-variable names).
   static constexpr int one[1] = {1};
   auto elem_name = [&](size_t j) {
@@ -393,7 +393,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
     w.named_scalar(elem_name(1));
     w.averaged_records("E12.5", one);
   }
-  // 12. Nodal unknowns and nodal dependent variables; 13. piezometric head.
+  // Nodal unknowns, nodal dependent variables and the piezometric head.
   if (o.ioptxws + o.ioptpl + o.ioptpg + o.iopttemp != 0) {
     auto nodal_name = [&](int i) {
       return static_cast<size_t>(i) <= a.nodal_names.size() ? a.nodal_names[i - 1] : std::string(10, ' ');

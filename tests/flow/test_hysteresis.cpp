@@ -193,6 +193,7 @@ TEST(Hysteresis, StateRoutinesOnAMesh) {
   prm.iopthys = 0;
   EXPECT_THROW(hyst_state_init(tc.ch(), prm, a, unk), RunStop);
   if (list_output_ready()) {
-    EXPECT_NE(tc.text(echo_unit).find("iopthys"), std::string::npos) << tc.text(echo_unit);
+    const std::string listing = tc.text(ChannelNumbers::genout_unit);
+    EXPECT_NE(listing.find("iopthys"), std::string::npos) << listing;
   }
 }

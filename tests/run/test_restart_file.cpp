@@ -266,7 +266,6 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
     }
     dir.write("small_save.dat", c.damage(dir.read("small_save.dat")));
     SmallProblem q;
-    q.rd.units.genout_unit = 111;
     {
       Channels ch(dir.path());
       ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
@@ -318,7 +317,6 @@ TEST(RestartFile, ImpossibleStateIsRefusedWithItsRecord) {
     q.rd.seq = p.rd.seq;
     q.rd.opts.ioptpl = c.fluid ? 1 : 0;
     q.wa.depve.assign(3, 0.0);
-    q.rd.units.genout_unit = 111;
     int status = 0;
     {
       Channels ch(dir.path());
