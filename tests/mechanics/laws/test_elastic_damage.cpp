@@ -127,6 +127,14 @@ TEST(Damage, ExponentialDamageHalvesTheShearStiffness) {
       EXPECT_NEAR(damaged.dmat(i, j) - bulk_of(damaged.dmat),
                   0.5 * (intact.dmat(i, j) - bulk_of(intact.dmat)), 1e-10);
 
+  // A driving variable far beyond r0 gives D = 1 to round-off: the cap keeps a shear stiffness.
+  Point worn;
+  worn.h()(1) = 100.0 * r0;
+  const LawResult capped = worn.evaluate(m);
+  ASSERT_EQ(capped.status, LawStatus::ok);
+  EXPECT_NEAR(shear_of(capped.dmat), (1.0 - damage_cap) * shear_of(intact.dmat), 1e-9);
+  EXPECT_NEAR(bulk_of(capped.dmat), bulk_of(intact.dmat), 1e-6);  // conditioned by 1e6
+
   // No driving variable, no damage; and nothing of the damaged point is kept for the next.
   Point fresh;
   const LawResult undamaged = fresh.evaluate(m);
