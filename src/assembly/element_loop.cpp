@@ -9,7 +9,6 @@
 #include "boundary/flux_bc.hpp"
 #include "elements/flow_kernels.hpp"
 #include "flow/vapour_gas_laws.hpp"
-#include "assembly/pending_terms.hpp"
 #include "system/global_matrix.hpp"
 
 namespace porvane::assembly {
@@ -59,9 +58,11 @@ std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL));
 
 }  // namespace
 
-ElementLoop::ElementLoop(Channels& ch, const RunData& rd)
-    : ed_(element_dims(rd)), work_(flow::FlowParams::from(rd), ch, mem_), strain_(ed_) {
+ElementLoop::ElementLoop(Channels& ch, const RunData& rd, Services services)
+    : svc_(services), ed_(element_dims(rd)), work_(flow::FlowParams::from(rd), ch, mem_), strain_(ed_) {
   const Dimensions& d = rd.dims;
+  // The boundary waters carry the components of the chemistry when one is coupled.
+  if (rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) bst_.chemistry = &svc_.chemistry;
   if (rd.opts.ioptdispl == 1) {
     epsip_.assign(sz(1LL * d.nstress * d.mnval * d.nelstr), 0.0);
     epsinv_.assign(sz(2LL * d.mnval * d.nelstr), 0.0);
@@ -147,7 +148,10 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
   for (int f : {q.iordpl, q.iordpg, q.iordt, q.iordxws})
     if (f > 0) zero_rate(f);
   if (o.iflag4 == 77) ch.write_list(777, {ts.time});
-  std::fill(in.nodal_work.begin(), in.nodal_work.end(), 0.0);
+  mechanics::MechanicsService& mech = svc_.mechanics;
+  const std::span<double> reactions = mech.reactions();
+  std::fill(reactions.begin(), reactions.end(), 0.0);
+  const mechanics::NonlocalValues nonlocal = mech.nonlocal();
   if (o.ioptdispl == 1) {
     // Strains of every point from the old displacements, and their element means.
     const auto ep = view<3>(epsip_, d.nstress, d.mnval, d.nelstr);
@@ -156,7 +160,7 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
     strains_all_points(ed_, ch, ndf, FView<const double, 1>(unk.data(), static_cast<idx_t>(numnu)),
                        nvalel, view<1>(std::as_const(wa.nnel), numel), lnods,
                        view<1>(std::as_const(wa.ltype), numel), gradn, ep, strain_);
-    stress_invariants(FView<const double, 3>(ep), nvalel, ei);
+    mechanics::stress_invariants(FView<const double, 3>(ep), nvalel, ei);
     for (int e = 1; e <= std::min<int>(numel, d.nelstr); ++e) {
       double s1 = 0.0, s2 = 0.0;
       for (int pt = 1; pt <= d.mnval; ++pt) {
@@ -358,7 +362,7 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
       if (flow_type) {
         const auto dwork = view<2>(dwork_, std::max(d.nstress, 3), std::max(d.nstress, 3));
         std::fill(dwork_.begin(), dwork_.end(), 0.0);
-        MechArrays ma;
+        mechanics::MechArrays ma;
         ma.stress = stress;
         ma.strwk = strwk;
         ma.hvar = hvar;
@@ -376,9 +380,9 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
         ma.elprop = FView<const double, 2>(elprop);
         ma.depve = FView<const double, 2>(depve);
         ma.depvn = FView<const double, 3>(depvn);
-        ma.nodal_work = in.nodal_work;
+        ma.reactions = reactions;
         ma.dwork = dwork;
-        MechPoint mp;
+        mechanics::MechPoint mp;
         mp.iel = iel;
         mp.imat = imat;
         mp.ltype = lt;
@@ -405,24 +409,23 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
         mp.epsvel = epsvel_[sz(iel - 1)];
         mp.epsqel = epsqel_[sz(iel - 1)];
         const MechChoice mc = mech_choice(itycl, parcl, imat, in.step_repeat);
-        const int entry = in.inlflag.size() >= sz(iel) ? in.inlflag[sz(iel - 1)] : 0;
         for (int ip = 1; ip <= ngp; ++ip) {
           mp.ip = ip;
           if (!mc.advanced) {
             mp.flag = 0;
-            mech_elem(ch, rd, ma, mp, gm);
+            mech.mech_elem(ch, rd, ma, mp, gm);
             continue;
           }
           mp.flag = 1;
-          if (mc.elastic) mech_elem(ch, rd, ma, mp, gm);
+          if (mc.elastic) mech.mech_elem(ch, rd, ma, mp, gm);
           if (mc.tangent) {
-            const std::size_t at = sz(entry + ip - 2);
-            const bool nl = in.nnlpts > 0 && entry > 0 && at < in.nonlocal_value.size();
+            double v = 0.0;
+            const bool nl = nonlocal.at(iel, ip, v);
             mp.nonlocal_flag = nl ? 1 : 0;
-            mp.nonlocal_value = nl ? in.nonlocal_value[at] : 0.0;
-            mech_elem_tangent(ch, rd, ma, mp, gm);
+            mp.nonlocal_value = nl ? v : 0.0;
+            mech.mech_elem_tangent(ch, rd, ma, mp, gm);
           } else {
-            mech_elem_tangent_el(ch, rd, ma, mp, gm);
+            mech.mech_elem_tangent_el(ch, rd, ma, mp, gm);
           }
         }
         double k3 = 0.0;
@@ -477,7 +480,7 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
 
       // 13. Component transport.
       if (o.ioptxws == 3 || o.ioptxws == 4) {
-        TransportElement te;
+        chemistry::TransportElement te;
         te.iel = iel;
         te.ltype = lt;
         te.imat = imat;
@@ -495,7 +498,7 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
         te.stress_e = FView<const double, 2>(&stress(1, 1, es, 1), d.nstress, d.mnval);
         if (hvar.size() > 0)
           te.hvar_e = FView<const double, 2>(&hvar(1, 1, es), hvar.extent(1), hvar.extent(2));
-        TransportArrays ta;
+        chemistry::TransportArrays ta;
         ta.itycl = itycl;
         ta.parcl = parcl;
         ta.volgp_e = volgp_e;
@@ -506,7 +509,7 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
         ta.unk = unk;
         ta.unk2 = unk2;
         ta.grhs = grhs;
-        reactive_transport_matrix(ch, rd, ta, te, gm);
+        svc_.chemistry.reactive_transport_matrix(ch, rd, ta, te, gm);
       }
 
       // 14. Boundary terms of the element's nodes.

@@ -29,13 +29,22 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "boundary/flux_bc.hpp"
+#include "chemistry/chemistry_service.hpp"
 #include "elements/element_dims.hpp"
 #include "elements/strains.hpp"
 #include "flow/flow_heat_element.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/phase_properties.hpp"
+#include "mechanics/mechanics_service.hpp"
 
 namespace porvane::assembly {
+
+// The subsystem services the assembly calls for the mechanical and the chemical terms, created
+// by the run and handed in.
+struct Services {
+  mechanics::MechanicsService& mechanics;
+  chemistry::ChemistryService& chemistry;
+};
 
 // ---- laws of the element loop ---------------------------------------------------------
 
@@ -96,15 +105,8 @@ struct LoopInputs {
   int nstep0 = 1;       // step at which the current materials and boundary conditions began
   int step_repeat = 0;  // 1 while the convergence control repeats the step with a smaller dtime
   int ivalueonly = 0;   // 1: residuals only, no matrix terms
-  std::span<double> nodal_work;           // numnp*ndf: zeroed here, handed to the mechanics
   std::span<const double> nodwidth;       // numnp node widths (read for 2-D ltype 7)
   std::span<const double> plfix;          // numnp liquid pressures of the interval start
-  // Non-local averaging: point count (> 0 when active), entry of every element in the
-  // non-local table (< 1 for none) and the averaged value of every non-local point; the
-  // points of an element with entry k are k, k+1, ...
-  int nnlpts = 0;
-  std::span<const int> inlflag;
-  std::span<const double> nonlocal_value;
 };
 
 // Failure of an assembly: an element met a state for which its terms are undefined (a
@@ -115,8 +117,9 @@ inline constexpr int assembly_failed = 1;
 
 class ElementLoop {
  public:
-  // Sizes the working storage of the run once from the general data.
-  ElementLoop(Channels& ch, const RunData& rd);
+  // Sizes the working storage of the run once from the general data.  The services stay
+  // with the caller, which keeps them for as long as the loop.
+  ElementLoop(Channels& ch, const RunData& rd, Services services);
 
   // Assembles gmat (band rows from mbndoff + 1, or block-sparse blocks) and grhs, both
   // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
@@ -128,11 +131,11 @@ class ElementLoop {
   std::span<const double> epsqel() const { return epsqel_; }
   flow::LawMemory& law_memory() { return mem_; }
   flow::FlowWork& flow_work() { return work_; }
-  // What the boundary terms keep from call to call (the chemistry of the boundary waters is
-  // set here when chemistry is coupled).
+  // What the boundary terms keep from call to call.
   boundary::BoundaryState& boundary_state() { return bst_; }
 
  private:
+  Services svc_;
   ElementDims ed_;
   flow::LawMemory mem_;
   flow::FlowWork work_;

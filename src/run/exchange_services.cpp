@@ -3,8 +3,7 @@
 // gas-pressure gradients, into the exchange set of the run.
 #include <utility>
 
-#include "run/pending_services.hpp"
-#include "run/run_control.hpp"
+#include "run/exchange_services.hpp"
 
 namespace porvane::run {
 

@@ -80,8 +80,8 @@ void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
     post_open_files(ch, rd, post_selection(sc), mesh_ref(rd, wa), restart_time);
 }
 
-RunOutput::RunOutput(const RunData& rd)
-    : ed_(element_dims(rd)), listing_(&ed_), post_(rd, &ed_), flavia_(rd) {
+RunOutput::RunOutput(const RunData& rd, Services services)
+    : svc_(services), ed_(element_dims(rd)), listing_(&ed_), post_(rd, &ed_), flavia_(rd) {
   const Dimensions& d = rd.dims;
   elem_flux.assign(sz(static_cast<long long>(d.ndim) * d.numel * 3), 0.0);
   elem_flux_nd.assign(sz(static_cast<long long>(d.ndim) * d.numel * 4), 0.0);
@@ -165,6 +165,7 @@ void RunOutput::write_results(Channels& ch, const RunData& rd, WorkArrays& wa, R
   a.element_dims = &ed_;
   a.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, d.numel);
   porvane::write_results(ch, rd, sc.selections, sc.output, a, listing_);
+  if (chemistry_coupled(rd)) svc_.chemistry.write_results(ch, rd, wa);
 }
 
 void RunOutput::write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
@@ -192,6 +193,10 @@ void RunOutput::write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa,
   a.pl_interval = la.plfix;
   a.bcf = boundary::BcfTable{rd.units.bcf_unit != 0, FView<const double, 2>(wa.tbcf_view(rd)),
                              d.ncolbcf, d.nrowbcf, rd.ts.facttime, rd.units.genout_unit};
+  if (chemistry_coupled(rd)) {
+    a.chemistry = &svc_.chemistry;
+    a.component_names = svc_.chemistry.component_names();
+  }
   porvane::write_cont_flux(ch, rd, sc.selections, sc.output, a, cont_flux_);
 }
 
@@ -276,6 +281,12 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
   a.root_uptake = std::span<const double>(root_uptake.data(), static_cast<std::size_t>(d.numnp));
   a.root_uptake_flag = 1;
   porvane::post_results(ch, rd, post_selection(sc), sc.output, a, post_);
+  if (chemistry_coupled(rd)) svc_.chemistry.post_results(ch, rd, wa);
+}
+
+void RunOutput::write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  svc_.mechanics.write_cont_react(ch, rd, wa);
+  svc_.mechanics.write_react_nodes(ch, rd, wa);
 }
 
 void RunOutput::write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa,

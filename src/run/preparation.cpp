@@ -9,7 +9,8 @@
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/output_services.hpp"
-#include "run/pending_services.hpp"
+#include "run/boundary_services.hpp"
+#include "run/exchange_services.hpp"
 #include "flow/porosity_updates.hpp"
 #include "run/restart_file.hpp"
 #include "boundary/group_flux.hpp"
@@ -40,7 +41,8 @@ double rounded_start(const RunData& rd) {
 
 }  // namespace
 
-bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
+bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
+                 chemistry::ChemistryService& chem) {
   // Gravity.
   input::read_gravity(ch, rd, wa.grav);
 
@@ -135,8 +137,8 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.files.irestart == 0) rd.ts.nstep = 0;
 
   // Chemistry.
-  if (rd.opts.ioptxws == 3) init_chem_dat(ch, rd, wa);
-  if (rd.opts.ioptxws == 4) ChemInit(ch, rd, wa);
+  if (rd.opts.ioptxws == 3) chem.init_chem_dat(ch, rd, wa);
+  if (rd.opts.ioptxws == 4) chem.ChemInit(ch, rd, wa);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
+#include "assembly/element_loop.hpp"
 #include "base/work_arrays.hpp"
 #include "input/grid_file.hpp"
 #include "input/output_selections.hpp"
@@ -50,13 +51,20 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa);
 // geometry, the restart file and the time cards it has done, the element activity, the
 // meshes and the chemistry.  A list of time cards without an interval to run stops the run
 // after " Error, no parameters and b.c. read".
-bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc);
+bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
+                 chemistry::ChemistryService& chem);
 
 class Assembly;
 
-// The whole run: start-up, preparation and the time loop, with the assembly of the run.
+// The mechanics and the chemistry of the run: the only way the run reaches either.
+using Services = assembly::Services;
+
+// The whole run: start-up, preparation and the time loop, with the assembly and the services
+// of the run (the mechanics without mechanical models, no chemical system).
 void main_program(Channels& ch);
-// The same with another assembly (the tests drive the time loop with one of their own).
+// The same with another assembly, and other services (the tests drive the time loop with
+// their own).
 void main_program(Channels& ch, Assembly& assembly);
+void main_program(Channels& ch, Assembly& assembly, Services services);
 
 }  // namespace porvane::run

@@ -22,7 +22,7 @@ TEST(RunAssembly, UndefinedStateFailsTheAssembly) {
   LoopProblem& p = *lp;
   p.set_elements(1e-12, 0.3);
   for (int i = 1; i <= 3; ++i) p.u_old(i, 1) = p.u_new(i, 1) = 0.2;
-  run::ElementLoopAssembly a;
+  run::ElementLoopAssembly a(*p.ch, p.rd, run::Services{p.mech, p.chem});
   run::LoopArrays la;
   run::NrState st;
   a.element_loop(*p.ch, p.rd, p.wa, la, st);
