@@ -58,8 +58,13 @@ std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL));
 
 }  // namespace
 
-ElementLoop::ElementLoop(Channels& ch, const RunData& rd, Services services)
-    : svc_(services), ed_(element_dims(rd)), work_(flow::FlowParams::from(rd), ch, mem_), strain_(ed_) {
+ElementLoop::ElementLoop(Channels& ch, const RunData& rd, flow::LawMemory& laws,
+                         boundary::AtmModelState& atm, Services services)
+    : svc_(services),
+      ed_(element_dims(rd)),
+      work_(flow::FlowParams::from(rd), ch, laws),
+      strain_(ed_),
+      bst_(laws, atm) {
   const Dimensions& d = rd.dims;
   // The boundary waters carry the components of the chemistry when one is coupled.
   if (rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) bst_.chemistry = &svc_.chemistry;

@@ -117,9 +117,11 @@ inline constexpr int assembly_failed = 1;
 
 class ElementLoop {
  public:
-  // Sizes the working storage of the run once from the general data.  The services stay
-  // with the caller, which keeps them for as long as the loop.
-  ElementLoop(Channels& ch, const RunData& rd, Services services);
+  // Sizes the working storage of the run once from the general data.  The law memory, the
+  // atmospheric state and the services are the run's, kept by the caller for as long as the
+  // loop.
+  ElementLoop(Channels& ch, const RunData& rd, flow::LawMemory& laws,
+              boundary::AtmModelState& atm, Services services);
 
   // Assembles gmat (band rows from mbndoff + 1, or block-sparse blocks) and grhs, both
   // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
@@ -129,7 +131,7 @@ class ElementLoop {
   // Element means of the two strain invariants of the last assembly (numel values).
   std::span<const double> epsvel() const { return epsvel_; }
   std::span<const double> epsqel() const { return epsqel_; }
-  flow::LawMemory& law_memory() { return mem_; }
+  flow::LawMemory& law_memory() { return work_.mem; }
   flow::FlowWork& flow_work() { return work_; }
   // What the boundary terms keep from call to call.
   boundary::BoundaryState& boundary_state() { return bst_; }
@@ -137,7 +139,6 @@ class ElementLoop {
  private:
   Services svc_;
   ElementDims ed_;
-  flow::LawMemory mem_;
   flow::FlowWork work_;
   StrainScratch strain_;
   std::vector<double> epsip_, epsinv_, epsvel_, epsqel_;

@@ -9,9 +9,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "elements/element_dims.hpp"
-#include "flow/heat_laws.hpp"
-#include "flow/retention_curve.hpp"
-#include "flow/vapour_gas_laws.hpp"
+#include "flow/flow_laws.hpp"
 
 namespace porvane {
 
@@ -36,11 +34,11 @@ struct GasPhaseArrays {
 };
 
 // Scratch sized once for the run from the element extents.
+// laws is the run's law memory.
 struct GasPhaseScratch {
-  explicit GasPhaseScratch(const ElementDims& d);
+  GasPhaseScratch(const ElementDims& d, flow::LawMemory& law_memory);
   std::vector<double> gradprod, bmat, c, y, g, k, dten, q, nodal_sl, nodal_p, pgth, xth;
-  flow::RetentionMemory retention;
-  flow::GasLawMemory gas;
+  flow::LawMemory& laws;
 };
 
 // Adds the gas-phase contributions of every element to qwnode and qanode (numnp each, kg/s,

@@ -8,8 +8,9 @@
 
 namespace porvane::run {
 
-ElementLoopAssembly::ElementLoopAssembly(Channels& ch, const RunData& rd, Services services)
-    : loop_(ch, rd, services), mech_(services.mechanics) {}
+ElementLoopAssembly::ElementLoopAssembly(Channels& ch, const RunData& rd, flow::LawMemory& laws,
+                                         boundary::AtmModelState& atm, Services services)
+    : loop_(ch, rd, laws, atm, services), mech_(services.mechanics) {}
 
 void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                        LoopArrays& la, NrState& st) {
@@ -52,10 +53,7 @@ void hold_free_nodes(const RunData& rd, WorkArrays& wa) {
 }
 
 flow::FlowWork& NodalDepvar::work(Channels& ch, const RunData& rd) {
-  if (!work_) {
-    mem_ = std::make_unique<flow::LawMemory>();
-    work_ = std::make_unique<flow::FlowWork>(flow::FlowParams::from(rd), ch, *mem_);
-  }
+  if (!work_) work_ = std::make_unique<flow::FlowWork>(flow::FlowParams::from(rd), ch, laws_);
   return *work_;
 }
 

@@ -17,7 +17,8 @@ namespace porvane::run {
 // terms the displacement rows are held after every assembly.
 class ElementLoopAssembly : public Assembly {
  public:
-  ElementLoopAssembly(Channels& ch, const RunData& rd, Services services);
+  ElementLoopAssembly(Channels& ch, const RunData& rd, flow::LawMemory& laws,
+                      boundary::AtmModelState& atm, Services services);
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
                     NrState& st) override;
   assembly::ElementLoop& loop() { return loop_; }
@@ -37,9 +38,10 @@ void hold_displacements(const RunData& rd, WorkArrays& wa);
 void hold_free_nodes(const RunData& rd, WorkArrays& wa);
 
 // The nodal dependent variables (vapour and air mass fractions, densities, salt) of every
-// node, with the working storage of the laws they use; one per run.
+// node, with the working storage of the laws they use and the run's law memory; one per run.
 class NodalDepvar {
  public:
+  explicit NodalDepvar(flow::LawMemory& laws) : laws_(laws) {}
   // At the old time level, from the start-of-step unknowns unk.  Returns 1 when a node's
   // state is undefined (the step is then reduced), else 0.
   int update(Channels& ch, const RunData& rd, WorkArrays& wa);
@@ -48,7 +50,7 @@ class NodalDepvar {
 
  private:
   flow::FlowWork& work(Channels& ch, const RunData& rd);
-  std::unique_ptr<flow::LawMemory> mem_;
+  flow::LawMemory& laws_;
   std::unique_ptr<flow::FlowWork> work_;
 };
 

@@ -56,7 +56,7 @@ void exchange_element_flows(Channels& ch, const RunData& rd, WorkArrays& wa, Run
 void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   const Dimensions& d = rd.dims;
   const ElementDims ed = element_dims(rd);
-  if (!sc.gas_phase) sc.gas_phase = std::make_unique<GasPhaseScratch>(ed);
+  if (!sc.gas_phase) sc.gas_phase = std::make_unique<GasPhaseScratch>(ed, sc.laws);
   GasPhaseArrays a;
   a.ltype = FView<const int, 1>(wa.ltype.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);

@@ -107,13 +107,13 @@ void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScala
   // terms, for every retention curve; the hysteresis sets are advanced only with iopthys = 1.
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
   flow::hyst_update_start(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
-                          sc.retention);
+                          sc.laws.retention);
 }
 
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
   flow::hyst_update_conv(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
-                         level(rd, wa.unk2), sc.retention);
+                         level(rd, wa.unk2), sc.laws.retention);
 }
 
 void output_step(const RunData& rd, const RunScalars& sc, int& flag) {

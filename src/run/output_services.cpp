@@ -80,8 +80,16 @@ void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
     post_open_files(ch, rd, post_selection(sc), mesh_ref(rd, wa), restart_time);
 }
 
-RunOutput::RunOutput(const RunData& rd, Services services)
-    : svc_(services), ed_(element_dims(rd)), listing_(&ed_), post_(rd, &ed_), flavia_(rd) {
+RunOutput::RunOutput(const RunData& rd, Services services, flow::LawMemory& laws,
+                     boundary::AtmModelState& atm)
+    : svc_(services),
+      ed_(element_dims(rd)),
+      laws_(laws),
+      listing_(&ed_),
+      post_(rd, &ed_),
+      flavia_(rd),
+      cont_flux_(laws),
+      tables_(laws, atm) {
   const Dimensions& d = rd.dims;
   elem_flux.assign(sz(static_cast<long long>(d.ndim) * d.numel * 3), 0.0);
   elem_flux_nd.assign(sz(static_cast<long long>(d.ndim) * d.numel * 4), 0.0);
@@ -139,7 +147,7 @@ void RunOutput::flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa
   a.elem_flux = FView<double, 3>(elem_flux.data(), d.ndim, d.numel, 3);
   a.elem_flux_nd = FView<double, 3>(elem_flux_nd.data(), d.ndim, d.numel, 4);
   const ShapeFluxKernels kernels(rd, wa, ed_);
-  flow::flow_post_update(ch, p, a, kernels, is_output_step(rd.ts, sc.output.tlastwr), post_mem_);
+  flow::flow_post_update(ch, p, a, kernels, is_output_step(rd.ts, sc.output.tlastwr), laws_);
 }
 
 void RunOutput::write_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {

@@ -10,7 +10,8 @@
 #include "base/work_arrays.hpp"
 #include "input/grid_file.hpp"
 #include "input/output_selections.hpp"
-#include "flow/retention_curve.hpp"
+#include "boundary/atm_boundary.hpp"
+#include "flow/flow_laws.hpp"
 #include "output/output_state.hpp"
 #include "flow/gas_phase_flows.hpp"
 #include "output/coupling_exchange.hpp"
@@ -19,6 +20,11 @@ namespace porvane::run {
 
 // The scalars the main program owns besides the work arrays.
 struct RunScalars {
+  // The values the laws keep from one call to the next and the atmospheric state: one of each
+  // per run, handed to every caller (element terms, boundary terms, nodal dependent
+  // variables, the hysteresis updates, the output tables and the coupling exchange).
+  flow::LawMemory laws;
+  boundary::AtmModelState atm;
   double exval1 = 0;
   double exval2 = 0;
   double dtnext = 0;  // step size the time loop proposes for its next step
@@ -32,12 +38,10 @@ struct RunScalars {
   std::vector<double> nodwidth;
   // What the results writers keep from one call to the next.
   OutputState output;
-  // What the retention curves keep from one evaluation to the next.
-  flow::RetentionMemory retention;
   // The coupling exchange set of the output steps (iflag2 = -999), sized from the mesh at its
   // first use, with what its routines keep from call to call.
   ExchangeSet exchange;
-  ExchangeState exchange_state;
+  ExchangeState exchange_state{laws, atm};
   std::unique_ptr<GasPhaseScratch> gas_phase;
 };
 

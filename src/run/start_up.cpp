@@ -70,7 +70,7 @@ void main_program(Channels& ch) {
   WorkArrays wa;
   read_general_data(ch, rd, wa);
   RunScalars sc;
-  ElementLoopAssembly assembly(ch, rd, services);
+  ElementLoopAssembly assembly(ch, rd, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 

@@ -165,7 +165,7 @@ class LoopProblem {
                        wa.nnel, wa.iasp, wa.jasp, ss, *ch, rd.units.genout_unit);
     }
     geometry();
-    loop = std::make_unique<assembly::ElementLoop>(*ch, rd, assembly::Services{mech, chem});
+    loop = std::make_unique<assembly::ElementLoop>(*ch, rd, laws, atm, assembly::Services{mech, chem});
   }
   ~LoopProblem() {
     loop.reset();
@@ -252,6 +252,8 @@ class LoopProblem {
   WorkArrays wa;
   SystemSizes ss;
   std::unique_ptr<Channels> ch;
+  flow::LawMemory laws;
+  boundary::AtmModelState atm;
   mechanics::HeldMechanics mech;
   chemistry::NoChemistry chem;
   std::unique_ptr<assembly::ElementLoop> loop;

@@ -117,7 +117,8 @@ TEST(GasPhaseFlows, AirStorageOfTheGasFilledPores) {
   Dir dir;
   GasModel m(false);
   Channels ch(dir.p.string());
-  GasPhaseScratch sc(m.ed);
+  flow::LawMemory laws;
+  GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
   gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
   const double expected = 0.25 / 10.0 * 1.2 * 0.4 / 0.02895;
@@ -135,7 +136,8 @@ TEST(GasPhaseFlows, ElementsWithoutVolumeAddNoStorage) {
   m.ltype[0] = 7;  // volume from the nodal factors, here 0
   m.nodfac = {0.0, 0.0};
   Channels ch(dir.p.string());
-  GasPhaseScratch sc(m.ed);
+  flow::LawMemory laws;
+  GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
   gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
   EXPECT_EQ(qa[0], 0.0);
@@ -160,7 +162,8 @@ TEST(GasPhaseFlows, VapourDiffusionWithOppositeMolarAirFlow) {
     m.depvn[n * 4 + 3] = 0.01 * (n + 1);
   }
   Channels ch(dir.p.string());
-  GasPhaseScratch sc(m.ed);
+  flow::LawMemory laws;
+  GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
   gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
   // Vapour moves from node 2 (more vapour) to node 1; the flows cancel over the element and

@@ -22,7 +22,7 @@ TEST(RunAssembly, UndefinedStateFailsTheAssembly) {
   LoopProblem& p = *lp;
   p.set_elements(1e-12, 0.3);
   for (int i = 1; i <= 3; ++i) p.u_old(i, 1) = p.u_new(i, 1) = 0.2;
-  run::ElementLoopAssembly a(*p.ch, p.rd, run::Services{p.mech, p.chem});
+  run::ElementLoopAssembly a(*p.ch, p.rd, p.laws, p.atm, run::Services{p.mech, p.chem});
   run::LoopArrays la;
   run::NrState st;
   a.element_loop(*p.ch, p.rd, p.wa, la, st);
@@ -79,7 +79,7 @@ TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
     for (int i = 0; i < p.rd.dims.numnu; ++i) m = std::max(m, std::abs(p.wa.grhs[static_cast<std::size_t>(i)]));
     return m;
   };
-  run::NodalDepvar depvar;  // old-level densities, as at the start of every step
+  run::NodalDepvar depvar(sc.laws);  // old-level densities, as at the start of every step
   ASSERT_EQ(depvar.update(*p.ch, p.rd, p.wa), 0);
   ASSERT_EQ(p.assemble(), 0);
   const double before = max_residual();
