@@ -30,6 +30,8 @@ namespace porvane::testing {
 
 struct LoopOptions {
   int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptpc = 0;
+  int ioptxhl = 0;  // 1: salt in the liquid
+  int atm_rows = 0;  // > 0: an atmospheric table of atm_rows rows and 14 columns
   int isolve = isolve_band_lu;
   int nummat = 1;
   int nfluxtype = 0;  // flux boundary-condition types (40 parameters each)
@@ -69,6 +71,7 @@ class LoopProblem {
     op.ioptpg = o.ioptpg;
     op.iopttemp = o.iopttemp;
     op.ioptpc = o.ioptpc;
+    op.ioptxhl = o.ioptxhl;
     op.ioptxwg = 1;
     op.ioptxal = 1;
     int f = o.ioptdispl == 1 ? ndim : 0;
@@ -92,6 +95,11 @@ class LoopProblem {
       d.npflux = 40;
     }
     input::compute_storage_positions(rd);
+    if (o.atm_rows > 0) {
+      rd.seq.nrowatm = o.atm_rows;
+      rd.seq.ncolatm = 14;
+      rd.units.atm_unit = 103;
+    }
     rd.info.theta = o.theta;
     rd.info.plcons = o.plcons;
     rd.info.pgcons = o.pgcons;
