@@ -58,11 +58,12 @@ std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL));
 
 }  // namespace
 
-ElementLoop::ElementLoop(Channels& ch, const RunData& rd, flow::LawMemory& laws,
-                         boundary::AtmModelState& atm, Services services)
+ElementLoop::ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
+                         flow::LawMemory& laws, boundary::AtmModelState& atm, Services services)
     : svc_(services),
+      p_(params),
       ed_(element_dims(rd)),
-      work_(flow::FlowParams::from(rd), ch, laws),
+      work_(params, ch, laws),
       strain_(ed_),
       bst_(laws, atm) {
   const Dimensions& d = rd.dims;
@@ -91,7 +92,11 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
   const long long numnu = d.numnu;
   const double eps = ts.epsilon;
 
-  flow::FlowParams p = flow::FlowParams::from(rd, in.ivalueonly);
+  if (in.ivalueonly == 1) {
+    value_only_ = p_;
+    value_only_.ivalueonly = 1;
+  }
+  const flow::FlowParams& p = in.ivalueonly == 1 ? value_only_ : p_;
   GlobalMatrix gm(SystemSizes::from(d), wa.gmat, wa.emat, wa.iasp, wa.jasp);
   gm.set_ivalueonly(in.ivalueonly);
   const bool sparse = d.isolve == isolve_cgs_sparse;

@@ -117,11 +117,11 @@ inline constexpr int assembly_failed = 1;
 
 class ElementLoop {
  public:
-  // Sizes the working storage of the run once from the general data.  The law memory, the
-  // atmospheric state and the services are the run's, kept by the caller for as long as the
-  // loop.
-  ElementLoop(Channels& ch, const RunData& rd, flow::LawMemory& laws,
-              boundary::AtmModelState& atm, Services services);
+  // Sizes the working storage of the run once from the general data.  The settings, the law
+  // memory, the atmospheric state and the services are the run's, kept by the caller for as
+  // long as the loop.
+  ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
+              flow::LawMemory& laws, boundary::AtmModelState& atm, Services services);
 
   // Assembles gmat (band rows from mbndoff + 1, or block-sparse blocks) and grhs, both
   // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
@@ -138,6 +138,8 @@ class ElementLoop {
 
  private:
   Services svc_;
+  const flow::FlowParams& p_;
+  flow::FlowParams value_only_;  // the settings with ivalueonly = 1, for a residual-only pass
   ElementDims ed_;
   flow::FlowWork work_;
   StrainScratch strain_;

@@ -39,15 +39,18 @@ GasPhaseScratch::GasPhaseScratch(const ElementDims& d, flow::LawMemory& law_memo
       nodal_p(2 * static_cast<size_t>(d.mnnel), 0.0), pgth(d.mnnel, 0.0), xth(d.mnnel, 0.0),
       laws(law_memory) {}
 
-void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
+void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& params,
                      const GasPhaseArrays& a, GasPhaseScratch& sc, std::span<double> qwnode,
                      std::span<double> qanode) {
+  const ElementDims& d = params.ed;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
   const GeneralInfo& info = rd.info;
   const int ndim = rd.dims.ndim;
   const double eps = rd.ts.epsilon, th = info.theta, dt = rd.ts.dtime;
-  const flow::FlowParams fp = flow::FlowParams::from(rd, 1);
+  // Values only: the laws are asked for no derivatives.
+  flow::FlowParams fp = params;
+  fp.ivalueonly = 1;
   const LawRequest vo = LawRequest::values();
   const LawRequest req = LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp);
   const flow::LawOptions lopt{o.ioptpc, o.iflag2, o.iflag4};

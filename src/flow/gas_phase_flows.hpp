@@ -10,6 +10,7 @@
 #include "base/general_data.hpp"
 #include "elements/element_dims.hpp"
 #include "flow/flow_laws.hpp"
+#include "flow/flow_params.hpp"
 
 namespace porvane {
 
@@ -45,7 +46,7 @@ struct GasPhaseScratch {
 // positive entering) and converts both to mol/s.  Rewrites depve(iordsl + N) and
 // depve(iordsl + N + 1) of every element and values 2 and 4 of the hysteresis states.
 // Elements without nodes are skipped; a zero element volume adds no storage term.
-void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
+void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& params,
                      const GasPhaseArrays& a, GasPhaseScratch& sc, std::span<double> qwnode,
                      std::span<double> qanode);
 

@@ -115,7 +115,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                    const FlowElement& e, FlowWork& w) {
   auto& val = w.val;
   const int n = e.n;
-  const double eps = p.epsilon, dt = p.dtime, por = val.por;
+  const double eps = p.epsilon, dt = p.ts->dtime, por = val.por;
   const LawRequest req = p.req();
 
   // A. Contents and salt shares at the element state.
@@ -182,7 +182,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (p.iopttemp == 1) rows[static_cast<std::size_t>(nrows++)] = {p.iordt, 3};
   if (p.ioptxws == 1) rows[static_cast<std::size_t>(nrows++)] = {p.iordxws, 4};
   if (p.ioptxws == 2) rows[static_cast<std::size_t>(nrows++)] = {p.iordxws, 0};
-  const bool so_active = p.second_order() && p.nstep > e.nstep0;
+  const bool so_active = p.second_order() && p.ts->nstep > e.nstep0;
   const double fac2 = so_active ? 2.0 : 1.0;
   const auto numnu = static_cast<std::size_t>(p.numnp) * static_cast<std::size_t>(p.ndf);
 

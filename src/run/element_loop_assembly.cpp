@@ -8,9 +8,10 @@
 
 namespace porvane::run {
 
-ElementLoopAssembly::ElementLoopAssembly(Channels& ch, const RunData& rd, flow::LawMemory& laws,
+ElementLoopAssembly::ElementLoopAssembly(Channels& ch, const RunData& rd,
+                                         const flow::FlowParams& params, flow::LawMemory& laws,
                                          boundary::AtmModelState& atm, Services services)
-    : loop_(ch, rd, laws, atm, services), mech_(services.mechanics) {}
+    : loop_(ch, rd, params, laws, atm, services), mech_(services.mechanics) {}
 
 void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                        LoopArrays& la, NrState& st) {
@@ -52,23 +53,23 @@ void hold_free_nodes(const RunData& rd, WorkArrays& wa) {
   }
 }
 
-flow::FlowWork& NodalDepvar::work(Channels& ch, const RunData& rd) {
-  if (!work_) work_ = std::make_unique<flow::FlowWork>(flow::FlowParams::from(rd), ch, laws_);
+flow::FlowWork& NodalDepvar::work(Channels& ch) {
+  if (!work_) work_ = std::make_unique<flow::FlowWork>(params_, ch, laws_);
   return *work_;
 }
 
 int NodalDepvar::update(Channels& ch, const RunData& rd, WorkArrays& wa) {
-  return flow::nodal_depvar_upd(flow::FlowParams::from(rd),
+  return flow::nodal_depvar_upd(params_,
                                 std::span<const double>(wa.unk.data(), static_cast<std::size_t>(rd.dims.numnu)),
                                 wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
-                                FView<const double, 3>(wa.parcl_view(rd)), work(ch, rd));
+                                FView<const double, 3>(wa.parcl_view(rd)), work(ch));
 }
 
 int NodalDepvar::start(Channels& ch, const RunData& rd, WorkArrays& wa) {
-  return flow::nodal_depvar_start(flow::FlowParams::from(rd), rd.ts.iter, rd.ts.nstep,
+  return flow::nodal_depvar_start(params_, rd.ts.iter, rd.ts.nstep,
                                   std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
                                   wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
-                                  FView<const double, 3>(wa.parcl_view(rd)), 0, work(ch, rd));
+                                  FView<const double, 3>(wa.parcl_view(rd)), 0, work(ch));
 }
 
 }  // namespace porvane::run

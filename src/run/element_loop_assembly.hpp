@@ -17,8 +17,8 @@ namespace porvane::run {
 // terms the displacement rows are held after every assembly.
 class ElementLoopAssembly : public Assembly {
  public:
-  ElementLoopAssembly(Channels& ch, const RunData& rd, flow::LawMemory& laws,
-                      boundary::AtmModelState& atm, Services services);
+  ElementLoopAssembly(Channels& ch, const RunData& rd, const flow::FlowParams& params,
+                      flow::LawMemory& laws, boundary::AtmModelState& atm, Services services);
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
                     NrState& st) override;
   assembly::ElementLoop& loop() { return loop_; }
@@ -41,7 +41,8 @@ void hold_free_nodes(const RunData& rd, WorkArrays& wa);
 // node, with the working storage of the laws they use and the run's law memory; one per run.
 class NodalDepvar {
  public:
-  explicit NodalDepvar(flow::LawMemory& laws) : laws_(laws) {}
+  NodalDepvar(const flow::FlowParams& params, flow::LawMemory& laws)
+      : params_(params), laws_(laws) {}
   // At the old time level, from the start-of-step unknowns unk.  Returns 1 when a node's
   // state is undefined (the step is then reduced), else 0.
   int update(Channels& ch, const RunData& rd, WorkArrays& wa);
@@ -49,7 +50,8 @@ class NodalDepvar {
   int start(Channels& ch, const RunData& rd, WorkArrays& wa);
 
  private:
-  flow::FlowWork& work(Channels& ch, const RunData& rd);
+  flow::FlowWork& work(Channels& ch);
+  const flow::FlowParams& params_;
   flow::LawMemory& laws_;
   std::unique_ptr<flow::FlowWork> work_;
 };

@@ -80,10 +80,11 @@ void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
     post_open_files(ch, rd, post_selection(sc), mesh_ref(rd, wa), restart_time);
 }
 
-RunOutput::RunOutput(const RunData& rd, Services services, flow::LawMemory& laws,
-                     boundary::AtmModelState& atm)
+RunOutput::RunOutput(const RunData& rd, Services services, const flow::FlowParams& params,
+                     flow::LawMemory& laws, boundary::AtmModelState& atm)
     : svc_(services),
       ed_(element_dims(rd)),
+      params_(params),
       laws_(laws),
       listing_(&ed_),
       post_(rd, &ed_),
@@ -98,38 +99,6 @@ RunOutput::RunOutput(const RunData& rd, Services services, flow::LawMemory& laws
 
 void RunOutput::flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   const Dimensions& d = rd.dims;
-  flow::PostParams p;
-  p.ndim = d.ndim;
-  p.ndf = d.ndf;
-  p.ioptpl = rd.opts.ioptpl;
-  p.ioptpg = rd.opts.ioptpg;
-  p.iopttemp = rd.opts.iopttemp;
-  p.ioptxws = rd.opts.ioptxws;
-  p.ioptxhl = rd.opts.ioptxhl;
-  p.ioptxwg = rd.opts.ioptxwg;
-  p.ioptpc = rd.opts.ioptpc;
-  p.iordpl = rd.seq.iordpl;
-  p.iordpg = rd.seq.iordpg;
-  p.iordt = rd.seq.iordt;
-  p.iordxws = rd.seq.iordxws;
-  p.iordsl = rd.seq.iordsl;
-  p.iordpor = rd.seq.iordpor;
-  p.iordperm = rd.seq.iordperm;
-  p.iordtherm = rd.seq.iordtherm;
-  p.iordxhle = rd.seq.iordxhle;
-  p.iordxhl = rd.seq.iordxhl;
-  p.iordxwg = rd.seq.iordxwg;
-  p.iordxal = rd.seq.iordxal;
-  p.iordrhog = rd.seq.iordrhog;
-  p.epsilon = rd.ts.epsilon;
-  p.theta = rd.info.theta;
-  p.plcons = rd.info.plcons;
-  p.pgcons = rd.info.pgcons;
-  p.tcons = rd.info.tcons;
-  p.time = rd.ts.time;
-  p.timei = rd.ts.timei;
-  p.timef = rd.ts.timef;
-  p.options = flow::FlowParams::from(rd).lopt;
   flow::PostArrays a;
   a.lnods = FView<const int, 2>(wa.lnods_view(rd));
   a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
@@ -147,7 +116,7 @@ void RunOutput::flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa
   a.elem_flux = FView<double, 3>(elem_flux.data(), d.ndim, d.numel, 3);
   a.elem_flux_nd = FView<double, 3>(elem_flux_nd.data(), d.ndim, d.numel, 4);
   const ShapeFluxKernels kernels(rd, wa, ed_);
-  flow::flow_post_update(ch, p, a, kernels, is_output_step(rd.ts, sc.output.tlastwr), laws_);
+  flow::flow_post_update(ch, params_, a, kernels, is_output_step(rd.ts, sc.output.tlastwr), laws_);
 }
 
 void RunOutput::write_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {

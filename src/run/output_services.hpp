@@ -36,8 +36,8 @@ void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
 // of the mechanics and the chemistry's own results and component totals.
 class RunOutput {
  public:
-  RunOutput(const RunData& rd, Services services, flow::LawMemory& laws,
-            boundary::AtmModelState& atm);
+  RunOutput(const RunData& rd, Services services, const flow::FlowParams& params,
+            flow::LawMemory& laws, boundary::AtmModelState& atm);
 
   // Flux vectors of every element at the converged state of an output step.
   void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
@@ -66,6 +66,7 @@ class RunOutput {
   }
   Services svc_;
   ElementDims ed_;
+  const flow::FlowParams& params_;
   flow::LawMemory& laws_;  // the run's law memory, shared with the iteration
   ListingScratch listing_;
   PostScratch post_;

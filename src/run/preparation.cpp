@@ -76,6 +76,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   // First time card.  A list without any interval leaves nothing to run.
   rd.ts.facttime = 1;
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
+  new_time_card(rd, sc);
   double start = rounded_start(rd);
 
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
@@ -100,6 +101,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
       rd.ts.facttime = 1;
       rd.ts.dtime = 0;
       if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
+      new_time_card(rd, sc);
       start = rounded_start(rd);
       input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 1);
       input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
@@ -124,7 +126,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
     input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
-    init_elem_depvar(ch, rd, wa);
+    init_elem_depvar(ch, rd, wa, sc);
   }
 
   // Output at the start.

@@ -12,6 +12,7 @@
 #include "input/output_selections.hpp"
 #include "boundary/atm_boundary.hpp"
 #include "flow/flow_laws.hpp"
+#include "flow/flow_params.hpp"
 #include "output/output_state.hpp"
 #include "flow/gas_phase_flows.hpp"
 #include "output/coupling_exchange.hpp"
@@ -25,6 +26,9 @@ struct RunScalars {
   // variables, the hysteresis updates, the output tables and the coupling exchange).
   flow::LawMemory laws;
   boundary::AtmModelState atm;
+  // The settings of the flow terms, the state updates and the output evaluations: built once
+  // the general data are read and again after every time card (new_time_card).
+  flow::FlowParams flow;
   double exval1 = 0;
   double exval2 = 0;
   double dtnext = 0;  // step size the time loop proposes for its next step
@@ -44,6 +48,9 @@ struct RunScalars {
   ExchangeState exchange_state{laws, atm};
   std::unique_ptr<GasPhaseScratch> gas_phase;
 };
+
+// A time card has been read: the settings that come with it (epsilon, itime).
+inline void new_time_card(const RunData& rd, RunScalars& sc) { sc.flow = flow::FlowParams::from(rd); }
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array
 // whose extent does not fit in 64 bits, or that cannot be allocated, stops the run with a

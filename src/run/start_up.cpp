@@ -53,6 +53,7 @@ void main_program(Channels& ch, Assembly& assembly, Services services) {
   WorkArrays wa;
   read_general_data(ch, rd, wa);
   RunScalars sc;
+  sc.flow = flow::FlowParams::from(rd);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 
@@ -70,7 +71,8 @@ void main_program(Channels& ch) {
   WorkArrays wa;
   read_general_data(ch, rd, wa);
   RunScalars sc;
-  ElementLoopAssembly assembly(ch, rd, sc.laws, sc.atm, services);
+  sc.flow = flow::FlowParams::from(rd);
+  ElementLoopAssembly assembly(ch, rd, sc.flow, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 

@@ -106,6 +106,7 @@ bool start_interval(LoopContext& c) {
   RunData& rd = c.rd;
   WorkArrays& wa = c.wa;
   const int endflag = input::read_time_card(c.ch, rd);
+  new_time_card(rd, c.sc);
   if (rd.ts.ltcext == 1 && rd.opts.ioptdispl == 1) zero_disp(rd, wa.unk, wa.unk2);
   if (endflag == 1) {
     rd.ts.timei = rd.ts.timef;
@@ -149,7 +150,7 @@ void step_start(LoopContext& c) {
   st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
   st.mech_fail = st.solver_fail = st.chem_fail = st.assembly_fail = 0;
   if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) flow::first_step_strain(c.ch, rd, c.wa, c.ps);
-  upd_permeability(c.ch, rd, c.wa);
+  upd_permeability(c.ch, rd, c.wa, c.sc);
   if (rd.ts.nstep == 1) {
     chemistry::ChemistryService& chem = c.svc.chemistry;
     if (rd.opts.ioptxws == 3) chem.gather_primaries(rd, c.wa);

@@ -173,7 +173,9 @@ class LoopProblem {
                        wa.nnel, wa.iasp, wa.jasp, ss, *ch, rd.units.genout_unit);
     }
     geometry();
-    loop = std::make_unique<assembly::ElementLoop>(*ch, rd, laws, atm, assembly::Services{mech, chem});
+    params = flow::FlowParams::from(rd);
+    loop = std::make_unique<assembly::ElementLoop>(*ch, rd, params, laws, atm,
+                                                   assembly::Services{mech, chem});
   }
   ~LoopProblem() {
     loop.reset();
@@ -223,9 +225,11 @@ class LoopProblem {
 
   // One assembly with gmat and grhs zeroed first, after the nodal dependent variables of the
   // current iterate (as the time loop has them computed before every assembly).
+  // The settings are taken again from the general data, as the run does after a time card (a
+  // test may change them between assemblies).
   int assemble(assembly::LoopInputs in = {}) {
-    const flow::FlowParams p = flow::FlowParams::from(rd);
-    flow::nodal_depvar_start(p, 2, 2, std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
+    params = flow::FlowParams::from(rd);
+    flow::nodal_depvar_start(params, 2, 2, std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
                              wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
                              FView<const double, 3>(wa.parcl_view(rd)), 0, loop->flow_work());
     std::fill(wa.grhs.begin(), wa.grhs.end(), 0.0);
@@ -260,6 +264,7 @@ class LoopProblem {
   WorkArrays wa;
   SystemSizes ss;
   std::unique_ptr<Channels> ch;
+  flow::FlowParams params;
   flow::LawMemory laws;
   boundary::AtmModelState atm;
   mechanics::HeldMechanics mech;

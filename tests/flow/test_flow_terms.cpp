@@ -366,7 +366,9 @@ TEST(NodalDepvar, SaltFromTheElementTablesInterpolatesOverTheIncrement) {
   p.ioptxhl = 2;
   p.iordxhl = 1;
   p.numnp = 2;
-  p.dtime = 2.0;
+  TimeState ts;
+  ts.dtime = 2.0;
+  p.ts = &ts;
   std::vector<double> d(2 * 2 * 2, 0.0);
   FView<double, 3> dv(d.data(), 2, 2, 2);
   // Index table: entry 8 is k = 1; entry k + 17 = 18 gives the second value's pairs at 5,

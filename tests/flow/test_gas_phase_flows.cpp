@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 struct GasModel {
   RunData rd;
   ElementDims ed;
+  // The run's settings with the model's element extents.
+  flow::FlowParams params() const {
+    flow::FlowParams p = flow::FlowParams::from(rd);
+    p.ed = ed;
+    return p;
+  }
   std::vector<double> unk, unk2, depvn, depve, ipvol, parcl, grav, gradn, hysn, hyse, nodfac;
   std::vector<int> ltype{1, 1}, imatel{1, 1}, nnel{2, 0}, nvalel{1, 1}, lnods{1, 2, 0, 0}, itycl,
       ihys{0};
@@ -120,7 +126,7 @@ TEST(GasPhaseFlows, AirStorageOfTheGasFilledPores) {
   flow::LawMemory laws;
   GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
-  gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
+  gas_phase_flows(ch, m.rd, m.params(), m.arrays(), sc, qw, qa);
   const double expected = 0.25 / 10.0 * 1.2 * 0.4 / 0.02895;
   EXPECT_NEAR(qa[0], expected, 1e-12);
   EXPECT_NEAR(qa[1], expected, 1e-12);
@@ -139,7 +145,7 @@ TEST(GasPhaseFlows, ElementsWithoutVolumeAddNoStorage) {
   flow::LawMemory laws;
   GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
-  gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
+  gas_phase_flows(ch, m.rd, m.params(), m.arrays(), sc, qw, qa);
   EXPECT_EQ(qa[0], 0.0);
   EXPECT_EQ(qa[1], 0.0);
 }
@@ -165,7 +171,7 @@ TEST(GasPhaseFlows, VapourDiffusionWithOppositeMolarAirFlow) {
   flow::LawMemory laws;
   GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
-  gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
+  gas_phase_flows(ch, m.rd, m.params(), m.arrays(), sc, qw, qa);
   // Vapour moves from node 2 (more vapour) to node 1; the flows cancel over the element and
   // the air moves the other way, mole for mole.
   EXPECT_GT(qw[0], 0.0);
