@@ -78,26 +78,6 @@ struct MechChoice {
 MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, int imat,
                        int step_repeat);
 
-// ---- element state ----------------------------------------------------------------------
-
-// The state of the element being assembled (kept after the call for inspection).
-struct ElementState {
-  int iel = 0, imat = 1, ltype = 0, n = 0, ngp = 0;
-  int mode = 0;          // construction-law mode
-  double rn = 0.0;       // n as a real
-  double ve = 0.0;       // element volume
-  double pl_old = 0.0, pl_new = 0.0, pl_th = 0.0;
-  double pg_old = 0.0, pg_new = 0.0, pg_th = 0.0;
-  double t_old = 0.0, t_new = 0.0, t_th = 0.0;
-  double xws_old = 0.0, xws_new = 0.0, xws_th = 0.0;
-  double sm1 = 0.0, smw = 0.0;  // mean stress of the points: first stress level, work array
-  double por = 0.0;
-  double sl = 0.0, dsl_dpl = 0.0, dsl_dpg = 0.0;
-  flow::SolidDensity rhos;
-  double k3 = 0.0;       // mean of the 3 x 3 block of the mechanics' work matrix
-  double gfactor = 1.0;  // construction-law factor of the working gravity
-};
-
 // ---- the loop ---------------------------------------------------------------------------
 
 // What the run control hands the element loop besides the work arrays.
@@ -127,7 +107,8 @@ class ElementLoop {
   // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
   int element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, const LoopInputs& in);
 
-  const ElementState& state() const { return st_; }
+  // The state of the last element assembled (kept after the call for inspection).
+  const flow::ElementState& state() const { return st_; }
   // Element means of the two strain invariants of the last assembly (numel values).
   std::span<const double> epsvel() const { return epsvel_; }
   std::span<const double> epsqel() const { return epsqel_; }
@@ -137,20 +118,59 @@ class ElementLoop {
   boundary::BoundaryState& boundary_state() { return bst_; }
 
  private:
+  // The run's arrays as the terms see them, set once per assembly; the element's own slices
+  // (gradn_e, volgp_e, elprop, depve_e) are set for every element.
+  struct Views {
+    FView<const int, 2> lnods, itycl;
+    FView<const double, 3> parcl, gradn;
+    FView<const double, 2> volgp;
+    FView<double, 3> gradprod, bmat, strwk, hvar, depvn;
+    FView<double, 4> stress;
+    FView<double, 2> depve;
+    FView<const int, 1> inodact;
+    FView<double, 1> grav;
+    std::span<const double> unk, unk2;
+    std::span<double> unkinc, grhs;
+    std::span<int> nodes;  // node list of the current element (mnnel)
+    flow::FlowArrays flow;
+    mechanics::MechArrays mech;
+    chemistry::TransportArrays transport;
+    boundary::BcArrays bc;
+  };
+  Views views(const RunData& rd, WorkArrays& wa, const LoopInputs& in);
+  // Start of the assembly: rates of this assembly, reactions, strain invariants, gravity.
+  void start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa, const Views& v);
+  // The element, its node list and volume, and the construction law; false for an excavated
+  // element, which only holds its inactive nodes.
+  bool begin_element(const RunData& rd, WorkArrays& wa, const Views& v, const LoopInputs& in,
+                     int iel, double trel, GlobalMatrix& gm);
+  // The element means of the unknowns at both levels; false when a mean is undefined.
+  bool element_means(const RunData& rd, const Views& v);
+  // Element preparation of the flow terms, porosity, saturation, solid density and the
+  // gradient products of the element.
+  void prepare_element(Channels& ch, const RunData& rd, Views& v);
+  void mechanics_terms(Channels& ch, const RunData& rd, Views& v, const LoopInputs& in,
+                       GlobalMatrix& gm);
+  void internal_storage_terms(const RunData& rd, const Views& v, GlobalMatrix& gm);
+  void transport_terms(Channels& ch, const RunData& rd, Views& v, GlobalMatrix& gm);
+  void boundary_terms(Channels& ch, const RunData& rd, const Views& v, GlobalMatrix& gm);
+  // End of the assembly: gravity restored, nodal velocities, stored second-order increments.
+  void end_assembly(const RunData& rd, const Views& v, const LoopInputs& in);
+
   Services svc_;
   const flow::FlowParams& p_;
   flow::FlowParams value_only_;  // the settings with ivalueonly = 1, for a residual-only pass
+  const flow::FlowParams* pass_ = nullptr;  // the settings of the current assembly
   ElementDims ed_;
   flow::FlowWork work_;
   StrainScratch strain_;
   std::vector<double> epsip_, epsinv_, epsvel_, epsqel_;
-  std::vector<int> nodes_;        // node list of the element (mnnel)
   std::vector<double> nodal_sl_;  // nodal saturations of the element (mnnel)
   std::vector<double> dwork_;     // nstress x nstress work matrix of the mechanics
   std::vector<double> grav0_;     // working gravity saved at the start of the assembly
   std::vector<double> zero_stress_;  // (6, mnval) zero stresses for elements without stress points
   boundary::BoundaryState bst_;
-  ElementState st_;
+  flow::FlowElement st_;  // the one state of the current element, read by every term
 };
 
 }  // namespace porvane::assembly

@@ -14,6 +14,7 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "boundary/bc_chemistry.hpp"
+#include "flow/element_state.hpp"
 
 namespace porvane {
 class GlobalMatrix;
@@ -26,18 +27,17 @@ struct SpeciationStatus {
   int fail = 0;  // 1: a node did not converge (the step is repeated with a smaller dtime)
 };
 
-// The element of the component transport equations.
+// The element of the component transport equations: its state, the phase fluxes the flow
+// terms left, and its slices of the stress-point arrays (element iel with displacements, else
+// element 1).
 struct TransportElement {
-  int iel = 0, ltype = 0, imat = 1, n = 0, ngp = 0;
-  double ve = 0.0;
-  std::span<const int> nodes;
-  double pl_th = 0.0, pg_th = 0.0, t_th = 0.0;
-  int nstep0 = 1;
+  const flow::ElementState* element = nullptr;
   std::span<const double> ql, qg;  // liquid and gas Darcy flux vectors of the element
-  // Slices of the stress-point arrays (element iel with displacements, else element 1).
   FView<const double, 2> stress_e;  // (nstress, mnval)
   FView<const double, 2> hvar_e;    // (nhv, mnval)
 };
+// The arrays of the component transport terms (the element's own slices are set for every
+// element).
 struct TransportArrays {
   FView<const int, 2> itycl;
   FView<const double, 3> parcl;

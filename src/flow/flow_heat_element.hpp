@@ -22,6 +22,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "elements/element_dims.hpp"
+#include "flow/element_state.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/flow_params.hpp"
 
@@ -56,20 +57,11 @@ struct FlowArrays {
   std::span<double> grhs;          // numnu
 };
 
-// One element as the element loop hands it over, with its state.
-struct FlowElement {
-  int iel = 0, ltype = 0, imat = 1, n = 0, npts = 1;
-  double ve = 0.0;              // element volume
-  std::span<const int> nodes;   // global numbers of the n nodes
-  // Time-weighted element means (1 - eps) old + eps new of the unknowns (plcons, pgcons, tcons
-  // when not solved), the liquid one transformed back to a pressure.
-  double pl_th = 0.0, pg_th = 0.0, t_th = 0.0;
-  // Time-weighted solute means: the first copy is the solute part of the solid (the element
-  // preparation sets it to 0 when the solute is the salt of the liquid), the second serves the
-  // terms of ioptxws = 2.
-  double xws_th = 0.0, xws_th2 = 0.0;
-  double sm_old = 0.0, sm_new = 0.0;  // mean stress of the element at both levels
-  int nstep0 = 1;                     // step at which the current time interval began
+// One element as the element loop hands it over: its state, and the solute part of the solid
+// (the element mean xws_th; the element preparation sets it to 0 when the solute is the salt of
+// the liquid).
+struct FlowElement : ElementState {
+  double xws_solid = 0.0;
 };
 
 // What the element leaves for the boundary terms and the reactive transport.
@@ -135,7 +127,7 @@ class FlowWork {
 
 // Element preparation: fills elprop at the element's time-weighted state, stores the element
 // saturation in depve(iordsl + n, iel) and updates the element hysteresis state.  With the salt
-// of ioptxws = 2 it sets e.xws_th to 0.
+// of ioptxws = 2 it sets e.xws_solid to 0.
 void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, FlowWork& w);
 
 // All flow and heat terms of one element (called right after flow_elem_prep).  Leaves the salt

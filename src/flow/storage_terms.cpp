@@ -135,7 +135,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   val.ex = een.ex.v;
   val.des = een.es.d[ct];
   val.dex = een.ex.d[ct];
-  const Dv xws_e{e.xws_th, {0, 0, 0, p.ioptxws == 1 ? 1.0 : 0.0}};
+  const Dv xws_e{e.xws_solid, {0, 0, 0, p.ioptxws == 1 ? 1.0 : 0.0}};
   const Contents ce = contents(p, Dv::of(val.sl), ep_value(w, 2), ep_value(w, 1), ep_value(w, 7),
                                ep_value(w, 5), ep_value(w, 6), ep_value(w, 9), xws_e, een);
   val.el = LawValue{ce.el.v, ce.el.d[cpl], ce.el.d[cpg], ce.el.d[ct]};
@@ -226,7 +226,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
       }
       w.v[static_cast<std::size_t>(i - 1)] = vi;
     }
-    const Dv xws2{e.xws_th2, {0, 0, 0, 1.0}};
+    const Dv xws2{e.xws_th, {0, 0, 0, 1.0}};
     Dv sl_e = Dv::of(val.sl);
     for (int r = 0; r < nrows; ++r) {
       const Row& row = rows[static_cast<std::size_t>(r)];

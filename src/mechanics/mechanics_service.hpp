@@ -13,7 +13,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
-#include "flow/phase_properties.hpp"
+#include "flow/element_state.hpp"
 
 namespace porvane {
 class GlobalMatrix;
@@ -28,26 +28,20 @@ struct StressStatus {
   double errmax = 0.0;  // largest stress-point error of the integration
 };
 
-// One integration point of a mechanical element with the element's state, as the element
-// loop hands it to mech_elem, mech_elem_tangent_el and mech_elem_tangent.
+// One integration point of a mechanical element, as the element loop hands it to mech_elem,
+// mech_elem_tangent_el and mech_elem_tangent: the element's state (its identity, the unknowns
+// at both levels, porosity, saturation, solid density, strain invariants) and the point.
 struct MechPoint {
-  int iel = 0, ip = 0, imat = 1, ltype = 0, n = 0, ngp = 0;
-  std::span<const int> nodes;
-  double por = 0.0;
-  double pl_old = 0.0, pl_new = 0.0, pl_th = 0.0;
-  double pg_old = 0.0, pg_new = 0.0, pg_th = 0.0;
-  double t_old = 0.0, t_new = 0.0, t_th = 0.0;
-  double xws_old = 0.0, xws_new = 0.0, xws_th = 0.0;
-  double sl = 0.0, dsl_dpl = 0.0, dsl_dpg = 0.0;
-  flow::SolidDensity rhos;   // solid density of the element and its derivatives
+  const flow::ElementState* element = nullptr;
+  int ip = 0;
   int flag = 0;              // mech_elem: 0 from the plain branch, 1 from the advanced one
   int iswitch = 0;           // held by the element loop, never set
-  double epsvel = 0.0, epsqel = 0.0;  // element means of the two strain invariants
   int nonlocal_flag = 0;     // mech_elem_tangent: 1 when the point's averaged value applies
   double nonlocal_value = 0.0;
 };
 
-// The arrays the mechanical element routines read and write.
+// The arrays the mechanical element routines read and write (the element's own slices are
+// set for every element).
 struct MechArrays {
   FView<double, 4> stress;          // (nstress, mnval, nelstr, 2)
   FView<double, 3> strwk;           // (nstress, mnval, nelstr): stresses of the current state

@@ -435,8 +435,8 @@ TEST(ElementPreparation, DissolvedSoluteIsTheSaltOfTheLiquidNotOfTheSolid) {
   FlowElement e = fp.element(1, p);
   flow_elem_prep(p, fp.arrays(), e, w);
   EXPECT_DOUBLE_EQ(w.elprop()(1, 1), 0.05);
-  EXPECT_EQ(e.xws_th, 0.0);
-  EXPECT_DOUBLE_EQ(e.xws_th2, 0.05);
+  EXPECT_EQ(e.xws_solid, 0.0);
+  EXPECT_DOUBLE_EQ(e.xws_th, 0.05);
   const SolidDensity sd = solid_density(LawParams{fp.parcl_v().column(10, 1)}, SolidInput{20.0, 0.0, 0.0, 0.1, 0.2, 0.3},
                                         SolidRequest{});
   EXPECT_DOUBLE_EQ(w.elprop()(9, 1), sd.rho);

@@ -134,7 +134,9 @@ TEST(MechanicsService, NonlocalValueOfAPoint) {
                         Case{4, 1, false, 0.0}}) {  // beyond the elements
     double v = 0.0;
     EXPECT_EQ(nl.at(c.iel, c.ip, v), c.found) << c.iel << " " << c.ip;
-    if (c.found) EXPECT_EQ(v, c.v);
+    if (c.found) {
+      EXPECT_EQ(v, c.v);
+    }
   }
   const NonlocalValues off{0, entry, value};
   double v = 0.0;
