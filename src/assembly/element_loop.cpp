@@ -106,7 +106,17 @@ ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const L
   v.unkinc = std::span<double>(wa.unkaux.data(), sz(2 * numnu));
   v.grhs = std::span<double>(wa.grhs.data(), sz(numnu));
   v.nodes = std::span<int>(wa.wk06.data(), sz(d.mnnel));
+  flow_views(rd, wa, v);
+  term_views(rd, v);
+  // The boundary arrays: the liquid pressures of the interval start and the salt accumulator
+  // shared with the flow and heat element.
+  v.bc = boundary::make_bc_arrays(rd, wa, in.plfix, v.flow.salt_acc);
+  return v;
+}
 
+void ElementLoop::flow_views(const RunData& rd, WorkArrays& wa, Views& v) {
+  const Dimensions& d = rd.dims;
+  const int ndim = d.ndim, numnp = d.numnp, numel = d.numel;
   flow::FlowArrays& fa = v.flow;
   fa.itycl = v.itycl;
   fa.parcl = v.parcl;
@@ -129,25 +139,27 @@ ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const L
   fa.hvar = v.hvar;
   fa.salt_acc = std::span<double>(wa.poresrc.data(), sz(numnp));
   fa.grhs = v.grhs;
+}
 
+void ElementLoop::term_views(const RunData& rd, Views& v) {
   mechanics::MechArrays& ma = v.mech;
   ma.stress = v.stress;
   ma.strwk = v.strwk;
   ma.hvar = v.hvar;
   ma.itycl = v.itycl;
   ma.parcl = v.parcl;
-  ma.ihysmat = fa.ihysmat;
+  ma.ihysmat = v.flow.ihysmat;
   ma.gradprod = FView<const double, 3>(v.gradprod);
   ma.bmat = FView<const double, 3>(v.bmat);
   ma.unk = v.unk;
   ma.unk2 = v.unk2;
   ma.grhs = v.grhs;
-  ma.grav = fa.grav;
+  ma.grav = v.flow.grav;
   ma.elprop = FView<const double, 2>(work_.elprop());
   ma.depve = FView<const double, 2>(v.depve);
   ma.depvn = FView<const double, 3>(v.depvn);
   ma.reactions = svc_.mechanics.reactions();
-  const int ns = std::max(d.nstress, 3);
+  const int ns = std::max(rd.dims.nstress, 3);
   ma.dwork = view<2>(dwork_, ns, ns);
 
   chemistry::TransportArrays& ta = v.transport;
@@ -158,11 +170,6 @@ ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const L
   ta.unk = v.unk;
   ta.unk2 = v.unk2;
   ta.grhs = v.grhs;
-
-  // The boundary arrays: the liquid pressures of the interval start and the salt accumulator
-  // shared with the flow and heat element.
-  v.bc = boundary::make_bc_arrays(rd, wa, in.plfix, fa.salt_acc);
-  return v;
 }
 
 void ElementLoop::start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa, const Views& v) {

@@ -138,6 +138,8 @@ class ElementLoop {
     boundary::BcArrays bc;
   };
   Views views(const RunData& rd, WorkArrays& wa, const LoopInputs& in);
+  void flow_views(const RunData& rd, WorkArrays& wa, Views& v);
+  void term_views(const RunData& rd, Views& v);  // the mechanics' and the transport's arrays
   // Start of the assembly: rates of this assembly, reactions, strain invariants, gravity.
   void start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa, const Views& v);
   // The element, its node list and volume, and the construction law; false for an excavated
