@@ -78,7 +78,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
   a.hyselem = view<2>(wa.hysel, d.nhys[3], d.nhys[4]);
   a.nodfac = sc.nodwidth;
   ExchangeSet& ex = exchange_set(rd, sc);
-  porvane::gas_phase_flows(ch, rd, sc.flow, a, *sc.gas_phase, ex.qwnode, ex.qanode);
+  porvane::gas_phase_flows(ch, rd, sc.flow_params, a, *sc.gas_phase, ex.qwnode, ex.qanode);
 }
 
 void exchange_gas_pressure(Channels&, const RunData& rd, WorkArrays& wa, RunScalars& sc) {

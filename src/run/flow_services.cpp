@@ -26,7 +26,7 @@ void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa, const Run
   a.elangle = view<2>(wa.eldir, d.ndim, d.numel);
   a.elfactor = view<2>(wa.elanis, d.ndim + 3, d.numel);
   a.work = view<2>(wa.wk34, d.ndim, d.ndim);
-  flow::upd_permeability(ch, sc.flow, a, rd.ts.nstep, rd.ts.nstep_int0);
+  flow::upd_permeability(ch, sc.flow_params, a, rd.ts.nstep, rd.ts.nstep_int0);
 }
 
 namespace {
@@ -60,7 +60,7 @@ std::span<const double> level(const RunData& rd, const std::vector<double>& u) {
 void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.opts.iopthys != 1) return;
   // On a restart the restored iterate is the state to start from.
-  flow::hyst_state_init(ch, sc.flow, hyst_arrays(rd, wa),
+  flow::hyst_state_init(ch, sc.flow_params, hyst_arrays(rd, wa),
                         level(rd, rd.files.irestart == 1 ? wa.unk2 : wa.unk));
 }
 
@@ -68,13 +68,13 @@ void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScala
   // The saturations of the element nodes (depve from iordsl) are the old level of the storage
   // terms, for every retention curve; the hysteresis sets are advanced only with iopthys = 1.
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
-  flow::hyst_update_start(ch, sc.flow, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
+  flow::hyst_update_start(ch, sc.flow_params, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
                           sc.laws.retention);
 }
 
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
-  flow::hyst_update_conv(ch, sc.flow, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
+  flow::hyst_update_conv(ch, sc.flow_params, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
                          level(rd, wa.unk2), sc.laws.retention);
 }
 

@@ -28,7 +28,7 @@ struct RunScalars {
   boundary::AtmModelState atm;
   // The settings of the flow terms, the state updates and the output evaluations: built once
   // the general data are read and again after every time card (new_time_card).
-  flow::FlowParams flow;
+  flow::FlowParams flow_params;
   double exval1 = 0;
   double exval2 = 0;
   double dtnext = 0;  // step size the time loop proposes for its next step
@@ -50,7 +50,9 @@ struct RunScalars {
 };
 
 // A time card has been read: the settings that come with it (epsilon, itime).
-inline void new_time_card(const RunData& rd, RunScalars& sc) { sc.flow = flow::FlowParams::from(rd); }
+inline void new_time_card(const RunData& rd, RunScalars& sc) {
+  sc.flow_params = flow::FlowParams::from(rd);
+}
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array
 // whose extent does not fit in 64 bits, or that cannot be allocated, stops the run with a

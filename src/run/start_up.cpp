@@ -53,7 +53,7 @@ void main_program(Channels& ch, Assembly& assembly, Services services) {
   WorkArrays wa;
   read_general_data(ch, rd, wa);
   RunScalars sc;
-  sc.flow = flow::FlowParams::from(rd);
+  sc.flow_params = flow::FlowParams::from(rd);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 
@@ -71,8 +71,8 @@ void main_program(Channels& ch) {
   WorkArrays wa;
   read_general_data(ch, rd, wa);
   RunScalars sc;
-  sc.flow = flow::FlowParams::from(rd);
-  ElementLoopAssembly assembly(ch, rd, sc.flow, sc.laws, sc.atm, services);
+  sc.flow_params = flow::FlowParams::from(rd);
+  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 

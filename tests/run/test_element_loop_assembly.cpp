@@ -24,7 +24,8 @@ TEST(RunAssembly, UndefinedStateFailsTheAssembly) {
   LoopProblem& p = *lp;
   p.set_elements(1e-12, 0.3);
   for (int i = 1; i <= 3; ++i) p.u_old(i, 1) = p.u_new(i, 1) = 0.2;
-  run::ElementLoopAssembly a(*p.ch, p.rd, p.params, p.laws, p.atm, run::Services{p.mech, p.chem});
+  run::ElementLoopAssembly a(*p.ch, p.rd, p.params, p.laws, p.atm,
+                             run::Services{p.mech, p.chem});
   run::LoopArrays la;
   run::NrState st;
   a.element_loop(*p.ch, p.rd, p.wa, la, st);
@@ -81,8 +82,9 @@ TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
     for (int i = 0; i < p.rd.dims.numnu; ++i) m = std::max(m, std::abs(p.wa.grhs[static_cast<std::size_t>(i)]));
     return m;
   };
-  sc.flow = flow::FlowParams::from(p.rd);
-  run::NodalDepvar depvar(sc.flow, sc.laws);  // old-level densities, as at the start of every step
+  sc.flow_params = flow::FlowParams::from(p.rd);
+  // Old-level densities, as at the start of every step.
+  run::NodalDepvar depvar(sc.flow_params, sc.laws);
   ASSERT_EQ(depvar.update(*p.ch, p.rd, p.wa), 0);
   ASSERT_EQ(p.assemble(), 0);
   const double before = max_residual();
@@ -136,8 +138,9 @@ TEST(RunAssembly, OneLawMemoryForTheElementTermsAndTheBoundaryFlowTable) {
   for (int k = 1; k <= 22; ++k) pflux(k, 1) = prm[k - 1];
 
   run::RunScalars sc;
-  sc.flow = flow::FlowParams::from(p.rd);
-  run::ElementLoopAssembly a(*p.ch, p.rd, sc.flow, sc.laws, sc.atm, run::Services{p.mech, p.chem});
+  sc.flow_params = flow::FlowParams::from(p.rd);
+  run::ElementLoopAssembly a(*p.ch, p.rd, sc.flow_params, sc.laws, sc.atm,
+                             run::Services{p.mech, p.chem});
   const FlowTablesState tables(sc.laws, sc.atm);
   run::LoopArrays la;
   la.plfix.assign(3, 0.0);
