@@ -15,8 +15,16 @@ namespace porvane::run {
 
 LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a,
                          Services v)
-    : ch(c), rd(r), wa(w), sc(s), assembly(a), svc(v), ps(element_dims(r)), sizes(SystemSizes::from(r.dims)),
-      depvar(s.flow_params, s.laws), out(r, v, s.flow_params, s.laws, s.atm) {}
+    : ch(c),
+      rd(r),
+      wa(w),
+      sc(s),
+      assembly(a),
+      svc(v),
+      ps(element_dims(r)),
+      sizes(SystemSizes::from(r.dims)),
+      depvar(s.flow_params, s.laws),
+      out(r, v, s.flow_params, s.laws, s.atm) {}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
   if (rows <= 0 || columns <= 0) return;
