@@ -425,16 +425,9 @@ void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, Glob
   const int iel = st.iel;
   const auto elprop = work_.elprop();
   flow::InternalStorageElement is;
-  is.iel = iel;
-  is.ltype = st.ltype;
-  is.imat = st.imat;
-  is.n = st.n;
-  is.npts = st.npts;
-  is.ve = st.ve;
-  is.nodes = st.nodes;
+  static_cast<flow::ElementState&>(is) = st;
   is.rhol = elprop(2, 1);
   is.xwl = 1.0 - elprop(7, 1) - elprop(1, 1);
-  is.por = st.por;
   // The stress-point arrays hold every element only when displacements are solved.
   if (rd.opts.ioptdispl == 1 && d.nstress >= 3)
     is.stress_e = FView<const double, 2>(&v.strwk(1, 1, iel), d.nstress, d.mnval);
@@ -443,8 +436,6 @@ void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, Glob
   if (v.hvar.size() > 0 && iel <= v.hvar.extent(3))
     is.hvar_e = FView<double, 2>(&v.hvar(1, 1, iel), v.hvar.extent(1), v.hvar.extent(2));
   const int v4 = v.itycl(4, st.imat);
-  is.pl_old = st.pl_old;
-  is.pg_old = st.pg_old;
   if (v4 == 2 || v4 == 3) {
     is.pl = st.pl_th;
     is.pg = st.pg_th;

@@ -142,15 +142,13 @@ void rel_perm_elem(const FlowParams& p, FView<const int, 2> itycl, FView<const d
                    int imat, int n, const LawValue& sl_e, std::span<const double> nodal_sl,
                    std::span<const double> nodal_p, LawValue& krl, LawValue& krg);
 
-// Water exchange with an internal storage of the element (water row).  pl, pg: current means
-// of the nodal pressures; pl_old, pg_old the start-of-step ones; cbar the current solute mean
-// (term 1 only); stress_e (6, mnval) the stresses of the element's points (term 1 only).
-struct InternalStorageElement {
-  int iel = 0, ltype = 0, imat = 1, n = 0, npts = 1;
-  double ve = 0.0;
-  std::span<const int> nodes;
-  double pl = 0.0, pg = 0.0, pl_old = 0.0, pg_old = 0.0, cbar = 0.0;
-  double rhol = 0.0, xwl = 1.0, por = 0.0;
+// Water exchange with an internal storage of the element (water row): the element's state
+// (pl_old, pg_old the start-of-step means, por), and pl, pg the means of the level the term
+// uses; cbar the current solute mean (term 1 only); rhol and xwl of the liquid; stress_e
+// (6, mnval) the stresses of the element's points (term 1 only).
+struct InternalStorageElement : ElementState {
+  double pl = 0.0, pg = 0.0, cbar = 0.0;
+  double rhol = 0.0, xwl = 1.0;
   FView<const double, 2> stress_e;  // (6, mnval)
   FView<double, 2> hvar_e;          // (nhv, mnval)
 };
