@@ -185,7 +185,7 @@ void ElementLoop::start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa
     for (int a = 1; a <= ndim; ++a) zero_rate(a);
   for (int f : {q.iordpl, q.iordpg, q.iordt, q.iordxws})
     if (f > 0) zero_rate(f);
-  if (rd.opts.iflag4 == 77) ch.write_list(777, {rd.ts.time});
+  if (rd.opts.iflag4 == 77) ch.write_list(ChannelNumbers::fv_debug_unit, {rd.ts.time});
   const std::span<double> reactions = svc_.mechanics.reactions();
   std::fill(reactions.begin(), reactions.end(), 0.0);
   if (rd.opts.ioptdispl == 1) {

@@ -265,7 +265,8 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
   const Options& o = rd.opts;
   const int ndim = rd.dims.ndim;
 
-  // 1. Start of the loop.
+  // Start of the loop: the arrays of the run, the active nodes, the logs and the non-local
+  // tables.
   c.la.allocate(rd);
   c.la.nodwidth = sc.nodwidth;
   services.mechanics.start(rd);
@@ -293,7 +294,7 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
   }
   select_nonlocal(c);
 
-  // 2. One pass per time step.
+  // One pass per time step.
   for (;;) {
     if (ts.nstep > 0) output_converged_step(c);
     // The state a continued run starts from is in the results of the run before it: from
