@@ -83,7 +83,7 @@ struct InlineFlow {
   double gp = 0.0, gq = 0.0;                  // dG/dp, dG/dQ
   double gpp = 0.0, gpq = 0.0, gqq = 0.0;     // second derivatives of G
   double e = 1.0;                             // dilatancy factor
-  bool flows = false;                         // F > 0 where the surface is defined
+  bool defined = false;                       // the surface is defined at the stress
   // Variants 1 to 3: dF/dp0 and d(dF/dp)/dp0 (G = F).
   double fp0 = 0.0, fpp0 = 0.0;
 };
@@ -100,7 +100,7 @@ InlineFlow ellipse(double q, double h, double h1, double h2) {
   fl.fp = fl.gp = h1;
   fl.fq = fl.gq = 1.0;
   fl.gpp = h2;
-  fl.flows = fl.f > 0.0;
+  fl.defined = true;
   return fl;
 }
 
@@ -124,55 +124,22 @@ InlineFlow cone(double w, double q, double p, double slope, double intercept, do
     fl.gpq = -sign(g0) * w * slope * e / q;
     fl.gqq = sign(g0) * w * w / (2.0 * q * q) - std::fabs(g0) * w / (2.0 * q * q * q);
   }
-  fl.flows = fl.f > 0.0;
+  fl.defined = true;
   return fl;
 }
 
 }  // namespace
 
-void evp_law(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt, LawContext& ctx,
-             LawResult& out) {
-  if (!evp_in_use(mat)) return;
-  ctx.evp_active = true;
-  if (pt.hv.extent(1) < 8) {
-    law_stop(out, {nhv_records::at_least_20, nhv_records::mech_model, nhv_records::stops});
-    return;
-  }
-  const int variant = mat.variant(icl::evp);
-  if (variant >= 11 && variant <= 19) {
-    visco_mc_yield(mat, step, pt, ctx, out);
-    return;
-  }
-  if (variant >= 20 && variant <= 29) {
-    visco_mc_yield2(mat, step, pt, ctx, out);
-    return;
-  }
-  if (variant < 1 || variant > 10) return;  // refused when the material is read
-
+InlineSurfaces evp_inline_surfaces(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt,
+                                   const LawContext& ctx, FView<const double, 1> sig) {
   auto P = [&](int k) { return mat.p(k, icl::evp); };
+  const int variant = mat.variant(icl::evp);
   const FView<double, 1> hv = pt.hv;
-  const double n = P(1);
-  const double tk = pt.temp_theta + 273.15;
-  const double gamma_t = P(2) * std::exp(-P(3) / (gas_constant * tk));
-  const double ht = P(3) / (gas_constant * tk * tk);
-  double eta = 1.0 / (gamma_t * std::pow(ctx.dfactor, n));
-  if (variant == 3 && P(8) > 0.0) {
-    // The viscosity of the salt creep law with its porosity limits at P8.
-    const SaltViscosity salt = salt_shear_viscosity(mat, pt.temp_theta, ctx.xpor, P(8));
-    if (salt.inconsistent) {
-      law_stop(out, {" FATAL ERROR ", " creep parameters for salt are inconsistent:",
-                     " emaxv, emaxd or enat is lesser than e      "});
-      return;
-    }
-    eta = salt.eta_d / gamma_t * mat.p(1, icl::second_creep) *
-          std::exp(-mat.p(2, icl::second_creep) / (gas_constant * tk));
-  }
-
-  const FView<const double, 1> sig = pt.sig_law;
   const double p = -vec_sum(nnormal, sig);
   const double q = std::sqrt(3.0 * calc_j2(sig));
   const double st = ctx.sigma_t;
   const double eps = step.epsilon;
+  InlineSurfaces out;
 
   // Hardening of variants 1 to 3 from the viscoplastic strains of the step; dw is the
   // derivative of w with respect to the end-of-step volumetric strain hv(2).
@@ -204,6 +171,8 @@ void evp_law(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt
     hv(8) = mt;
     p0_theta = eps * p0 + (1.0 - eps) * hv(5);
     m_theta = eps * mt + (1.0 - eps) * hv(7);
+    // p0_theta moves with hv(2) through p0 only.
+    out.dp0 = eps * dw;
   }
   // Variant 6 has no hardening of its own: its cap and cone take p0 and M of the start of the
   // step.
@@ -216,9 +185,8 @@ void evp_law(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt
     case 2:
     case 3: {
       if (variant == 1 && !(p0_theta + st > 0.0)) {
-        law_stop(out, {" Elasto-viscoplastic law ICL 33 variant 1: p0 + sigma_t is not positive",
-                       " (P5 <= 0 and no positive initial mean stress, or p0 softened to 0)"});
-        return;
+        out.p0_not_positive = true;
+        return out;
       }
       // The ellipses are defined for p + sigma_t > 0; beyond their apex there is no flow.
       if (!(ps > 0.0)) break;
@@ -295,50 +263,111 @@ void evp_law(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt
       fl = cone(P(6), q, p, a, 0.0, dilatancy(e));
     }
   }
-  if (!fl.flows) return;
-  if (fl.e < 1.0 || std::fabs(fl.gp - fl.fp) > 1e-6) out.nonsym = 1;
 
-  // Gradients on the stress.
-  Vec6 dp, dq2, nf, ng;
+  // On the stress: dp/dsigma = -(1, 1, 1, 0, 0, 0)/3, dQ/dsigma = 3 (s1, s2, s3, 2 sigma4,
+  // 2 sigma5, 2 sigma6); d2Q/dsigma2 is 2 on the normal diagonal, -1 off it in the normal
+  // block and 6 on the shear diagonal.
+  MechanismSurfaces& sf = out.s;
+  sf.acts = fl.defined;
+  sf.f = fl.f;
+  sf.g = fl.g;
+  sf.nonsym = fl.e < 1.0 || std::fabs(fl.gp - fl.fp) > 1e-6;
+  Vec6 dp, dq2;
   for (int i = 1; i <= nstress; ++i) {
     dp(i) = i <= nnormal ? -1.0 / 3.0 : 0.0;
     dq2(i) = i <= nnormal ? 3.0 * (sig(i) + p) : 6.0 * sig(i);
-    nf(i) = fl.fp * dp(i) + fl.fq * dq2(i);
-    ng(i) = fl.gp * dp(i) + fl.gq * dq2(i);
+    sf.nf(i) = fl.fp * dp(i) + fl.fq * dq2(i);
+    sf.ng(i) = fl.gp * dp(i) + fl.gq * dq2(i);
+    out.dng_dp0(i) = fl.fpp0 * dp(i);
   }
+  for (int col = 1; col <= nstress; ++col)
+    for (int row = 1; row <= nstress; ++row) {
+      double d2q = 0.0;
+      if (row == col) d2q = row <= nnormal ? 2.0 : 6.0;
+      else if (row <= nnormal && col <= nnormal) d2q = -1.0;
+      sf.h(row, col) = fl.gpp * dp(row) * dp(col) + fl.gpq * (dp(row) * dq2(col) + dq2(row) * dp(col)) +
+                       fl.gqq * dq2(row) * dq2(col) + fl.gq * d2q;
+    }
+  out.df_dp0 = fl.fp0;
+  return out;
+}
+
+void evp_law(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt, LawContext& ctx,
+             LawResult& out) {
+  if (!evp_in_use(mat)) return;
+  ctx.evp_active = true;
+  if (pt.hv.extent(1) < 8) {
+    law_stop(out, {nhv_records::at_least_20, nhv_records::mech_model, nhv_records::stops});
+    return;
+  }
+  const int variant = mat.variant(icl::evp);
+  if (variant >= 11 && variant <= 19) {
+    visco_mc_yield(mat, step, pt, ctx, out);
+    return;
+  }
+  if (variant >= 20 && variant <= 29) {
+    visco_mc_yield2(mat, step, pt, ctx, out);
+    return;
+  }
+  if (variant < 1 || variant > 10) return;  // refused when the material is read
+
+  auto P = [&](int k) { return mat.p(k, icl::evp); };
+  const double n = P(1);
+  const double tk = pt.temp_theta + 273.15;
+  const double gamma_t = P(2) * std::exp(-P(3) / (gas_constant * tk));
+  const double ht = P(3) / (gas_constant * tk * tk);
+  double eta = 1.0 / (gamma_t * std::pow(ctx.dfactor, n));
+  if (variant == 3 && P(8) > 0.0) {
+    // The viscosity of the salt creep law with its porosity limits at P8.
+    const SaltViscosity salt = salt_shear_viscosity(mat, pt.temp_theta, ctx.xpor, P(8));
+    if (salt.inconsistent) {
+      law_stop(out, {" FATAL ERROR ", " creep parameters for salt are inconsistent:",
+                     " emaxv, emaxd or enat is lesser than e      "});
+      return;
+    }
+    eta = salt.eta_d / gamma_t * mat.p(1, icl::second_creep) *
+          std::exp(-mat.p(2, icl::second_creep) / (gas_constant * tk));
+  }
+
+  const InlineSurfaces in = evp_inline_surfaces(mat, step, pt, ctx, pt.sig_law);
+  if (in.p0_not_positive) {
+    law_stop(out, {" Elasto-viscoplastic law ICL 33 variant 1: p0 + sigma_t is not positive",
+                   " (P5 <= 0 and no positive initial mean stress, or p0 softened to 0)"});
+    return;
+  }
+  const MechanismSurfaces& sf = in.s;
+  if (!sf.acts || !(sf.f > 0.0)) return;
+  if (sf.nonsym) out.nonsym = 1;
+
   // Rate Phi/(2 g) dG/dsigma, with f = sqrt(F), g = sqrt(|G|) (1 where G = 0) and
   // Phi = f^n/eta.
-  const double f = std::sqrt(fl.f);
-  const double g = fl.g == 0.0 ? 1.0 : std::sqrt(std::fabs(fl.g));
+  const double f = std::sqrt(sf.f);
+  const double g = sf.g == 0.0 ? 1.0 : std::sqrt(std::fabs(sf.g));
   const double phi = std::pow(f, n) / eta;
   const double phi2 = phi / (2.0 * g);
   for (int i = 1; i <= nstress; ++i) {
-    out.deps_in(i) += phi2 * ng(i);
-    if (ctx.temperature) out.deps_t(i) += ht * phi2 * ng(i);
+    out.deps_in(i) += phi2 * sf.ng(i);
+    if (ctx.temperature) out.deps_t(i) += ht * phi2 * sf.ng(i);
   }
   // Its stress derivative: Phi/(2 g) d2G + d dG dF^T - Phi/(4 g^3) sign(G) dG dG^T, with
   // d = n f^(n-1)/(4 f g eta) the derivative of Phi/(2 g) with respect to F.
   const double d = (0.5 / g) * (0.5 / f) * n * std::pow(f, n - 1.0) / eta;
-  const double dg = fl.g == 0.0 ? 0.0 : -phi / (4.0 * g * g * g) * sign(fl.g);
+  const double dg = sf.g == 0.0 ? 0.0 : -phi / (4.0 * g * g * g) * sign(sf.g);
   for (int col = 1; col <= nstress; ++col)
-    for (int row = 1; row <= nstress; ++row) {
-      double hess = fl.gpp * dp(row) * dp(col) + fl.gpq * (dp(row) * dq2(col) + dq2(row) * dp(col)) +
-                    fl.gqq * dq2(row) * dq2(col);
-      if (row == col) hess += fl.gq * (row <= nnormal ? 2.0 : 6.0);
-      else if (row <= nnormal && col <= nnormal) hess += fl.gq * -1.0;
-      out.dmat(row, col) += phi2 * hess + d * ng(row) * nf(col) + dg * ng(row) * ng(col);
-    }
+    for (int row = 1; row <= nstress; ++row)
+      out.dmat(row, col) += phi2 * sf.h(row, col) + d * sf.ng(row) * sf.nf(col) + dg * sf.ng(row) * sf.ng(col);
 
   // Hardening of variants 1 to 3: p0 follows the volumetric viscoplastic strain of the step,
   // hv(2) = hv(1) - dtime (rate1 + rate2 + rate3), so the rate depends on the stress also
-  // through p0:  d rate_i/d sigma_j += (d rate_i/d p0_theta) epsilon dw (-dtime) sum over the
-  // normal rows k of d rate_k/d sigma_j.  The term makes the tangent non-symmetric.
-  if (variant <= 3 && dw != 0.0 && step.dtime != 0.0) {
-    Vec6 drate;  // d rate/d p0_theta (G = F)
-    for (int i = 1; i <= nstress; ++i) drate(i) = (d + dg) * fl.fp0 * ng(i) + phi2 * fl.fpp0 * dp(i);
+  // through p0:  d rate_i/d sigma_j += (d rate_i/d p0_theta) (d p0_theta/d hv(2)) (-dtime)
+  // sum over the normal rows k of d rate_k/d sigma_j.  The term makes the tangent
+  // non-symmetric.
+  if (variant <= 3 && in.dp0 != 0.0 && step.dtime != 0.0) {
+    Vec6 drate;  // d rate/d p0_theta; G = F
+    for (int i = 1; i <= nstress; ++i) drate(i) = (d + dg) * in.df_dp0 * sf.ng(i) + phi2 * in.dng_dp0(i);
     Vec6 vol;
     for (int col = 1; col <= nstress; ++col) vol(col) = out.dmat(1, col) + out.dmat(2, col) + out.dmat(3, col);
-    const double scale = eps * dw * (-step.dtime);
+    const double scale = in.dp0 * (-step.dtime);
     for (int col = 1; col <= nstress; ++col)
       for (int row = 1; row <= nstress; ++row) out.dmat(row, col) += scale * drate(row) * vol(col);
     out.nonsym = 1;

@@ -62,6 +62,20 @@ void visco_mc_yield(const MaterialColumns& mat, const LawStep& step, const LawPo
 void visco_mc_yield2(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt,
                      const LawContext& ctx, LawResult& out);
 
+// Variants 1 to 10 of the elasto-viscoplastic law at the stress sig: F, G, n_F, n_G and H
+// (the surface acts where it is defined: the ellipses for p + sigma_t > 0), with what the
+// hardening of variants 1 to 3 adds.  Writes the end-of-step history values the variant keeps
+// (hv(6), hv(8); variants 9 and 10 reset hv(5) at the first step).
+struct InlineSurfaces {
+  MechanismSurfaces s;
+  bool p0_not_positive = false;  // variant 1 with p0_theta + sigma_t <= 0: not evaluated
+  double df_dp0 = 0.0;           // dF/dp0_theta (G = F)
+  Vec6 dng_dp0;                  // d n_G/dp0_theta
+  double dp0 = 0.0;              // d p0_theta/d hv(2)
+};
+InlineSurfaces evp_inline_surfaces(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt,
+                                   const LawContext& ctx, FView<const double, 1> sig);
+
 // Variants 11 to 19 and 20 to 29.  Derivatives are formed when `derivatives` is true.
 MechanismSurfaces mohr_coulomb_surfaces(const MaterialColumns& mat, FView<const double, 1> sig,
                                         const MechanismPoint& pt, bool derivatives);
