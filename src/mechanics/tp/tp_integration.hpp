@@ -56,9 +56,10 @@ struct TpStep {
   Vec6 deps;                  // strain increment of the step (contraction positive)
   double s_old = 0.0, s_new = 0.0;  // suction at the start and at the end of the step
   double t_old = 0.0, t_new = 0.0;  // temperature at the start and at the end
-  double epsilon = 1.0;       // time weighting of suction and temperature for the extra strain
-  bool with_extra = false;    // an extra strain is removed from the increment first
-  Vec6 extra;                 // that extra strain, tension positive as the driver holds it
+  // An extra strain removed from the increment before it is integrated; its volumetric part
+  // hardens p0* by itself (the hardening law depends on neither suction nor temperature).
+  bool with_extra = false;
+  Vec6 extra;                 // tension positive, as the driver holds it
   double q_mean = 0.0;        // element mean of the deviatoric stress (shear modulus)
   TpSwitches sw;
   int iel = 0, igp = 0;       // for the messages
