@@ -10,36 +10,13 @@
 
 #include "base/fortran_format.hpp"
 #include "base/lapack.hpp"
+#include "mechanics/tp/tp_algebra.hpp"
 
 namespace porvane::mechanics::tp {
 
 using fio::list_record;
 
 namespace {
-
-Vec6 product(const Mat6& a, const Vec6& x) {
-  Vec6 r;
-  for (int j = 1; j <= mech::nstress; ++j)
-    for (int i = 1; i <= mech::nstress; ++i) r(i) += a(i, j) * x(j);
-  return r;
-}
-
-double dot(const Vec6& a, const Vec6& b) {
-  double r = 0.0;
-  for (int i = 1; i <= mech::nstress; ++i) r += a(i) * b(i);
-  return r;
-}
-
-double norm(const Vec6& a) { return std::sqrt(dot(a, a)); }
-
-// a + f b
-Vec6 axpy(const Vec6& a, double f, const Vec6& b) {
-  Vec6 r;
-  for (int i = 1; i <= mech::nstress; ++i) r(i) = a(i) + f * b(i);
-  return r;
-}
-
-Vec6 scaled(double f, const Vec6& a) { return axpy(Vec6{}, f, a); }
 
 bool finite(const Vec6& a) {
   return std::all_of(a.a.begin(), a.a.end(), [](double x) { return std::isfinite(x); });
@@ -162,12 +139,13 @@ CrossResult cross(const TpParams& prm, const TpPoint& pt, const TpSwitches& sw, 
   return r;
 }
 
+// Return to the yield surface along De m at fixed strain (Potts and Gens 1985), with the
+// consistency of the hardening: d lambda = F/(n.De.m - dF/dp0* dp0*/d lambda).
 CorrectResult correct_yield(const TpParams& prm, TpPoint& pt, const Vec6& sig_in, double s, double t,
                             double f_in, Messages& lines) {
   CorrectResult r;
   Vec6 sig = sig_in;
   double f = f_in;
-  const double lk = prm.lambda0 - prm.kappa;
   const double gref = dev_shape_tp(prm.yield, 0.0).gref;
   for (int i = 1;; ++i) {
     const double p = stress_p(sig);
@@ -185,9 +163,7 @@ CorrectResult correct_yield(const TpParams& prm, TpPoint& pt, const Vec6& sig_in
     const double mv = m(1) + m(2) + m(3);
     // dF/dp0 with the slope's own derivative (default slope law), then through the curve.
     const Hardening h = hardening_state_tp(prm, pt, s, t);
-    const double mhat = h.mv / gref;
-    const double df_dp0 = -(p + h.ps) * (mhat * mhat + 2.0 * mhat * (h.dmv / gref) * (h.p0 - p));
-    const double df_dp0s = df_dp0 * h.dp0_dp0s;
+    const double df_dp0s = yield_hardening_slopes(h, gref, p).dp0 * h.dp0_dp0s;
     const double dp0s_dl = h.dp0s_deps * mv;
     const double den = ndm - df_dp0s * dp0s_dl;
     const double dl = f / den;
@@ -197,9 +173,9 @@ CorrectResult correct_yield(const TpParams& prm, TpPoint& pt, const Vec6& sig_in
       return r;
     }
     const Vec6 sig_new = axpy(sig, -dl, de_m);
-    const double deps_vp = dl * mv;
-    const double dp0s = prm.lc_form == 3 ? deps_vp / lk : deps_vp * pt.p0s * (1.0 + pt.e) / lk;
-    pt.p0s = std::max(0.01, pt.p0s + dp0s);
+    // p0* hardens with the plastic volumetric strain of the correction, bounded at 0.01 MPa
+    // whatever the form of the loading-collapse curve.
+    pt.p0s = upd_p0_tp(prm, pt, dl * mv, 0.01);
     const double f_new = yield_of_stress_tp(prm, pt, s, t, sig_new);
     sig = sig_new;
     f = f_new;

@@ -60,7 +60,9 @@ struct TpStep {
   // hardens p0* by itself (the hardening law depends on neither suction nor temperature).
   bool with_extra = false;
   Vec6 extra;                 // tension positive, as the driver holds it
-  double q_mean = 0.0;        // element mean of the deviatoric stress (shear modulus)
+  // Element mean of the deviatoric measure, the second of the driver's two element means (the
+  // first, volumetric, is not read): it degrades the shear modulus when qlim > 0.
+  double q_mean = 0.0;
   TpSwitches sw;
   int iel = 0, igp = 0;       // for the messages
 };

@@ -79,6 +79,12 @@ struct Hardening {
 };
 Hardening hardening_state_tp(const TpParams& prm, const TpPoint& pt, double s, double t);
 
+// dF/dp0 and dF/dps of the yield function at mean stress p, with mhat = Mv/gref.
+struct HardeningSlopes {
+  double mhat = 0.0, dp0 = 0.0, dps = 0.0;
+};
+HardeningSlopes yield_hardening_slopes(const Hardening& h, double gref, double p);
+
 // Shape g(theta), its reference value g(-pi/6) and dg/dtheta.
 struct ShapeValue {
   double g = 1.0, gref = 1.0, dg = 0.0;

@@ -3,24 +3,12 @@
 // f.(d sigma) + FT dT + Fs ds - H d lambda = 0 and d sigma = De (d eps - d lambda g) + t dT + w ds.
 #include <cmath>
 
+#include "mechanics/tp/tp_algebra.hpp"
 #include "mechanics/tp/tp_model.hpp"
 
 namespace porvane::mechanics::tp {
 
 namespace {
-
-Vec6 product(const Mat6& a, const Vec6& x) {
-  Vec6 r;
-  for (int j = 1; j <= mech::nstress; ++j)
-    for (int i = 1; i <= mech::nstress; ++i) r(i) += a(i, j) * x(j);
-  return r;
-}
-
-double dot(const Vec6& a, const Vec6& b) {
-  double r = 0.0;
-  for (int i = 1; i <= mech::nstress; ++i) r += a(i) * b(i);
-  return r;
-}
 
 // The pieces the three terms share: De, f, g, De g and f.De.g + H.
 struct PlasticPieces {

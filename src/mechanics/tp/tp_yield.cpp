@@ -34,20 +34,6 @@ Vec6 deviator(const Vec6& sig, double p) {
   return s;
 }
 
-// dF/dp0 and dF/dps of the yield function at mean stress p.  The default slope depends on p0
-// and ps; its derivative enters through Mv/gref, hence dmv/gref.
-struct HardeningSlopes {
-  double mhat = 0.0, dp0 = 0.0, dps = 0.0;
-};
-HardeningSlopes hardening_slopes(const Hardening& h, double gref, double p) {
-  HardeningSlopes r;
-  r.mhat = h.mv / gref;
-  const double dm = h.dmv / gref;
-  r.dp0 = -(h.ps + p) * (r.mhat * r.mhat + 2.0 * r.mhat * (h.p0 - p) * dm);
-  r.dps = -(r.mhat * r.mhat * (h.p0 - p) + 2.0 * r.mhat * (h.ps + p) * (h.p0 - p) * dm);
-  return r;
-}
-
 // Gradient of 3 J^2/g^2 scaled by factor, plus dq_dp on the normal components.
 Vec6 surface_gradient(const Vec6& sig, const DevShape& shape, double factor, double dq_dp) {
   const double p = stress_p(sig);
@@ -68,6 +54,16 @@ Vec6 surface_gradient(const Vec6& sig, const DevShape& shape, double factor, dou
 }
 
 }  // namespace
+
+HardeningSlopes yield_hardening_slopes(const Hardening& h, double gref, double p) {
+  HardeningSlopes r;
+  r.mhat = h.mv / gref;
+  // The default slope depends on p0 and ps; it enters F through Mv/gref, hence dMv/gref.
+  const double dm = h.dmv / gref;
+  r.dp0 = -(h.ps + p) * (r.mhat * r.mhat + 2.0 * r.mhat * (h.p0 - p) * dm);
+  r.dps = -(r.mhat * r.mhat * (h.p0 - p) + 2.0 * r.mhat * (h.ps + p) * (h.p0 - p) * dm);
+  return r;
+}
 
 double lode_angle_tp(const Vec6& sig, double p, double j) {
   if (std::fabs(j) <= j_isotropic) return 0.0;
@@ -188,14 +184,14 @@ Vec6 potential_tp(const TpParams& prm, const TpPoint& pt, double s, double t, co
 double hardening_modulus_tp(const TpParams& prm, const TpPoint& pt, double s, double t, double p,
                             double tr) {
   const Hardening h = hardening_state_tp(prm, pt, s, t);
-  const HardeningSlopes d = hardening_slopes(h, dev_shape_tp(prm.yield, 0.0).gref, p);
+  const HardeningSlopes d = yield_hardening_slopes(h, dev_shape_tp(prm.yield, 0.0).gref, p);
   return -d.dp0 * h.dp0_dp0s * h.dp0s_deps * tr;
 }
 
 double dyield_dtemp_tp(const TpParams& prm, const TpPoint& pt, double s, double t, const Vec6& sig) {
   if (prm.lc_form == 3) return 0.0;
   const Hardening h = hardening_state_tp(prm, pt, s, t);
-  const HardeningSlopes d = hardening_slopes(h, dev_shape_tp(prm.yield, 0.0).gref, stress_p(sig));
+  const HardeningSlopes d = yield_hardening_slopes(h, dev_shape_tp(prm.yield, 0.0).gref, stress_p(sig));
   const double dt = t - prm.t0;
   const double sgn = dt >= 0.0 ? 1.0 : -1.0;
   const double dp0t_dt = 2.0 * (prm.alpha1 + prm.alpha3 * (std::fabs(dt) + sgn * dt));
@@ -205,7 +201,7 @@ double dyield_dtemp_tp(const TpParams& prm, const TpPoint& pt, double s, double 
 double dyield_dsuction_tp(const TpParams& prm, const TpPoint& pt, double s, double t, const Vec6& sig) {
   const Hardening h = hardening_state_tp(prm, pt, s, t);
   const double p = stress_p(sig);
-  const HardeningSlopes d = hardening_slopes(h, dev_shape_tp(prm.yield, 0.0).gref, p);
+  const HardeningSlopes d = yield_hardening_slopes(h, dev_shape_tp(prm.yield, 0.0).gref, p);
   const double lk = prm.lambda0 - prm.kappa;
   if (prm.lc_form == 3) {
     const double l = prm.lc2 - prm.lc3 * std::log((s + p_atm) / p_atm);
