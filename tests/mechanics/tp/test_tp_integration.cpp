@@ -62,6 +62,23 @@ TEST(TpIntegration, NormalCompressionAndElasticLines) {
   EXPECT_NEAR(stress_j(sig, stress_p(sig)), 0.0, 1e-12);
 }
 
+// From inside the surface: elastic to p0* = 0.15 (kappa ln 1.5 in void ratio), then along the
+// normal compression line, e0 - e = (1 + e0)(1 - exp(-eps_v)) in all.
+TEST(TpIntegration, LoadingFromInsideCrossesOntoTheNormalLine) {
+  const TpParams prm = bbm();
+  std::vector<double> hv = history(18, 0.15, 1.0);
+  Vec6 sig = isotropic(0.1);
+  const TpResult r = step_from(prm, hv, sig, isotropic(0.05 / 3.0));
+  ASSERT_EQ(r.status, tp_ok);
+  EXPECT_GE(r.iter_e, 1);
+  EXPECT_GE(r.iter_p, 1);
+  const double e_after = 2.0 * (1.0 - std::exp(-0.05));
+  const double pf = 0.15 * std::exp((e_after - 0.02 * std::log(1.5)) / 0.2);
+  EXPECT_NEAR(stress_p(sig), pf, 2e-4 * pf);
+  EXPECT_NEAR(hv[0], stress_p(sig), 1e-6);
+  EXPECT_DOUBLE_EQ(hv[2], -1.0);
+}
+
 // On the critical state line (q = M p, p = p0/2) an isochoric shear in the direction of the
 // deviatoric stress changes neither the stress nor p0*.
 TEST(TpIntegration, CriticalStateIsStationaryUnderIsochoricShear) {
