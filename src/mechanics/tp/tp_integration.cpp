@@ -231,187 +231,190 @@ TpResult upd_stress_tp(const TpParams& prm, const TpStep& step, FView<double, 1>
   }
 
   // Trial over a hundredth of the increments: does the step start elastic or plastic?
-  {
-    const ElasticTerms e0 = elastic_terms(prm, pt, sw, step.sig0, step.s_old, step.t_old, step.q_mean);
-    const Vec6 sig_t = axpy(step.sig0, 1.0, response(e0.de, scaled(0.01, deps), e0.t, dtemp / 100.0, e0.w, ds / 100.0));
-    const double ft = yield_of_stress_tp(prm, pt, step.s_old + ds / 100.0, step.t_old + dtemp / 100.0, sig_t);
-    out.status = tp_ok;
-    Vec6 deps_rem = deps;
-    Vec6 sig = step.sig0;
-    double sc = step.s_old, tc = step.t_old;
-    std::int64_t ntot = 2, ndone = 0;
-    Vec6 deps_sub = scaled(0.5, deps);
-    double ds_sub = 0.5 * ds, dt_sub = 0.5 * dtemp;
-    // Every sub-increment not yet accepted becomes two; returns false beyond the limit.
-    auto halve = [&]() {
-      deps_sub = scaled(0.5, deps_sub);
-      ds_sub *= 0.5;
-      dt_sub *= 0.5;
-      ntot = 2 * ntot - ndone;
-      if (ntot > limit) return false;
-      if (ntot > limit / 2 && out.status == tp_ok) out.status = tp_slow;
-      return true;
-    };
-    auto finish = [&](const Vec6& sig_end, double flag) {
-      if (!finite(sig_end) || !std::isfinite(pt.p0s) || !std::isfinite(pt.e)) {
-        out.lines.push_back(list_record({"Subroutine upd_stress_tp > stress or state not finite"}));
-        out.lines.push_back(list_record({"Element:", step.iel}));
-        out.lines.push_back(list_record({"Gauss point:", step.igp}));
-        out.status = tp_failed;
-        return out;
-      }
-      out.sig = sig_end;
-      hv(3) = flag;
+  const ElasticTerms e0 = elastic_terms(prm, pt, sw, step.sig0, step.s_old, step.t_old, step.q_mean);
+  const Vec6 sig_t = axpy(step.sig0, 1.0, response(e0.de, scaled(0.01, deps), e0.t, dtemp / 100.0, e0.w, ds / 100.0));
+  const double ft = yield_of_stress_tp(prm, pt, step.s_old + ds / 100.0, step.t_old + dtemp / 100.0, sig_t);
+  out.status = tp_ok;
+  Vec6 deps_rem = deps;
+  Vec6 sig = step.sig0;
+  double sc = step.s_old, tc = step.t_old;
+  std::int64_t ntot = 2, ndone = 0;
+  Vec6 deps_sub = scaled(0.5, deps);
+  double ds_sub = 0.5 * ds, dt_sub = 0.5 * dtemp;
+  // Every sub-increment not yet accepted becomes two; returns false beyond the limit.
+  auto halve = [&]() {
+    deps_sub = scaled(0.5, deps_sub);
+    ds_sub *= 0.5;
+    dt_sub *= 0.5;
+    ntot = 2 * ntot - ndone;
+    if (ntot > limit) return false;
+    if (ntot > limit / 2 && out.status == tp_ok) out.status = tp_slow;
+    return true;
+  };
+  auto finish = [&](const Vec6& sig_end, double flag) {
+    if (!finite(sig_end) || !std::isfinite(pt.p0s) || !std::isfinite(pt.e)) {
+      out.lines.push_back(list_record({"Subroutine upd_stress_tp > stress or state not finite"}));
+      out.lines.push_back(list_record({"Element:", step.iel}));
+      out.lines.push_back(list_record({"Gauss point:", step.igp}));
+      out.status = tp_failed;
       return out;
-    };
+    }
+    out.sig = sig_end;
+    hv(3) = flag;
+    return out;
+  };
 
-    bool plastic = !(ft < 0.0);
-    while (!plastic) {
-      const ElasticTerms e = elastic_terms(prm, pt, sw, sig, sc, tc, step.q_mean);
-      Vec6 sig2;
-      double se = 0.0, te = 0.0;
-      for (out.iter_e = 1;; ++out.iter_e) {
-        if (out.iter_e > prm.itermaxs)
-          return fail_point("Subroutine upd_stress_tp > Elastic integration does not converge, iter_e=itermaxs=", out.iter_e);
-        const Vec6 dsig1 = response(e.de, deps_sub, e.t, dt_sub, e.w, ds_sub);
-        const Vec6 sig1 = axpy(sig, 1.0, dsig1);
-        const Vec6 sig_m = axpy(sig, prm.xi, dsig1);
-        const double s_m = sc + prm.xi * ds_sub, t_m = tc + prm.xi * dt_sub;
-        se = sc + ds_sub;
-        te = tc + dt_sub;
-        TpPoint trial = pt;
-        trial.e = upd_void_ratio_tp(pt, prm.xi * vol_strain_tp(deps_sub));
-        const ElasticTerms em = elastic_terms(prm, trial, sw, sig_m, s_m, t_m, step.q_mean);
-        sig2 = axpy(sig, 1.0, response(em.de, deps_sub, em.t, dt_sub, em.w, ds_sub));
-        if (relative_error(sig1, sig2) <= prm.tol_e || out.iter_e == prm.n_acc) break;
-        if (!halve()) {
-          out.lines.push_back(list_record({" too much iterations in elastic"}));
-          out.status = tp_failed;
-          return out;
-        }
-      }
-      const double fe = yield_of_stress_tp(prm, pt, se, te, sig2);
-      if (fe <= 0.0) {
-        sig = sig2;
-        deps_rem = axpy(deps_rem, -1.0, deps_sub);
-        sc = se;
-        tc = te;
-        pt.e = upd_void_ratio_tp(pt, vol_strain_tp(deps_sub));
-        hv(2) = pt.e;
-        if (++ndone == ntot) return finish(sig2, 1.0);
-        continue;
-      }
-      // The path leaves the yield surface inside this sub-increment.
-      const CrossResult c = cross(prm, pt, sw, sig, sig2, sc, se, tc, te, step.iel, out.lines);
-      if (c.failed) {
-        out.lines.push_back(list_record({"problems in cross"}));
+  // Elastic phase: sub-increments with two estimates (moduli at the start and at the fraction
+  // xi) while the stress stays inside the surface; the one that leaves it is cut where it
+  // crosses the surface.
+  bool plastic = !(ft < 0.0);
+  while (!plastic) {
+    const ElasticTerms e = elastic_terms(prm, pt, sw, sig, sc, tc, step.q_mean);
+    Vec6 sig2;
+    double se = 0.0, te = 0.0;
+    for (out.iter_e = 1;; ++out.iter_e) {
+      if (out.iter_e > prm.itermaxs)
+        return fail_point("Subroutine upd_stress_tp > Elastic integration does not converge, iter_e=itermaxs=", out.iter_e);
+      const Vec6 dsig1 = response(e.de, deps_sub, e.t, dt_sub, e.w, ds_sub);
+      const Vec6 sig1 = axpy(sig, 1.0, dsig1);
+      const Vec6 sig_m = axpy(sig, prm.xi, dsig1);
+      const double s_m = sc + prm.xi * ds_sub, t_m = tc + prm.xi * dt_sub;
+      se = sc + ds_sub;
+      te = tc + dt_sub;
+      TpPoint trial = pt;
+      trial.e = upd_void_ratio_tp(pt, prm.xi * vol_strain_tp(deps_sub));
+      const ElasticTerms em = elastic_terms(prm, trial, sw, sig_m, s_m, t_m, step.q_mean);
+      sig2 = axpy(sig, 1.0, response(em.de, deps_sub, em.t, dt_sub, em.w, ds_sub));
+      if (relative_error(sig1, sig2) <= prm.tol_e || out.iter_e == prm.n_acc) break;
+      if (!halve()) {
+        out.lines.push_back(list_record({" too much iterations in elastic"}));
         out.status = tp_failed;
         return out;
       }
-      deps_rem = axpy(deps_rem, -c.eps_c, deps_sub);
-      pt.e = upd_void_ratio_tp(pt, c.eps_c * vol_strain_tp(deps_sub));
-      hv(2) = pt.e;
-      sig = c.sig;
-      sc = c.s;
-      tc = c.t;
-      plastic = true;
     }
-
-    // Plastic phase, from two sub-increments of what remains.
-    deps_sub = scaled(0.5, deps_rem);
-    ds_sub = 0.5 * (step.s_new - sc);
-    dt_sub = 0.5 * (step.t_new - tc);
-    ntot = 2;
-    ndone = 0;
-    auto plastic_terms = [&](const TpPoint& at, const Vec6& s_at, double s, double t, TangentMatrix& dep,
-                             Vec6& bs, Vec6& bt) {
-      dep = elastoplastic_matrix_tp(prm, at, s_at, s, t);
-      bool ok = dep.plastic;
-      bs = Vec6{};
-      bt = Vec6{};
-      if (sw.suction) {
-        const TangentColumn c = dstress_dsuction_tp(prm, at, s_at, s, t, sw);
-        bs = c.b;
-        ok = ok && c.plastic;
-      }
-      if (sw.temperature) {
-        const TangentColumn c = dstress_dtemp_tp(prm, at, s_at, s, t, sw);
-        bt = c.b;
-        ok = ok && c.plastic;
-      }
-      return ok;
-    };
-    auto no_multiplier = [&]() {
-      return fail_point("Subroutine upd_stress_tp > no plastic multiplier (f.De.g + H <= 0), iter_p=", out.iter_p);
-    };
-    auto singular = [&]() {
-      return fail_point("Subroutine upd_stress_tp > singular elastic matrix, iter_p=", out.iter_p);
-    };
-    for (;;) {
-      TangentMatrix dep;
-      Vec6 bs, bt;
-      out.iter_p = 1;
-      if (!plastic_terms(pt, sig, sc, tc, dep, bs, bt)) return no_multiplier();
-      const ElasticTerms e = elastic_terms(prm, pt, sw, sig, sc, tc, step.q_mean);
-      Mat6 ce;
-      if (!invert(e.de, ce)) return singular();
-      Vec6 sig2, deps_p2;
-      double se = 0.0, te = 0.0;
-      for (;; ++out.iter_p) {
-        if (out.iter_p > prm.itermaxs)
-          return fail_point("Subroutine upd_stress_tp > Plastic integration does not converge, iter_p=itermaxs=", out.iter_p);
-        const Vec6 dsig1 = response(dep.d, deps_sub, bt, dt_sub, bs, ds_sub);
-        const Vec6 sig1 = axpy(sig, 1.0, dsig1);
-        const Vec6 sig_m = axpy(sig, prm.xi, dsig1);
-        const double s_m = sc + prm.xi * ds_sub, t_m = tc + prm.xi * dt_sub;
-        se = sc + ds_sub;
-        te = tc + dt_sub;
-        // Plastic part of the first estimate, for the hardening at the evaluation point.
-        const Vec6 deps_e1 = product(ce, axpy(axpy(dsig1, -dt_sub, e.t), -ds_sub, e.w));
-        const Vec6 deps_p1 = axpy(deps_sub, -1.0, deps_e1);
-        TpPoint trial = pt;
-        trial.p0s = upd_p0_tp(prm, pt, prm.xi * vol_strain_tp(deps_p1), bound);
-        trial.e = upd_void_ratio_tp(pt, prm.xi * vol_strain_tp(deps_sub));
-        TangentMatrix depm;
-        Vec6 bsm, btm;
-        if (!plastic_terms(trial, sig_m, s_m, t_m, depm, bsm, btm)) return no_multiplier();
-        const Vec6 dsig2 = response(depm.d, deps_sub, btm, dt_sub, bsm, ds_sub);
-        sig2 = axpy(sig, 1.0, dsig2);
-        const ElasticTerms em = elastic_terms(prm, trial, sw, sig_m, s_m, t_m, step.q_mean);
-        Mat6 cm;
-        if (!invert(em.de, cm)) return singular();
-        const Vec6 deps_e2 = product(cm, axpy(axpy(dsig2, -dt_sub, em.t), -ds_sub, em.w));
-        deps_p2 = axpy(deps_sub, -1.0, deps_e2);
-        if (relative_error(sig1, sig2) <= prm.tol_p || out.iter_p == prm.n_acc) break;
-        if (!halve()) {
-          out.lines.push_back(list_record({" too much iterations "}));
-          out.status = tp_failed;
-          return out;
-        }
-      }
-      // Accepted: harden, update the void ratio, return to the surface when off it.
-      pt.p0s = upd_p0_tp(prm, pt, vol_strain_tp(deps_p2), bound);
-      pt.e = upd_void_ratio_tp(pt, vol_strain_tp(deps_sub));
-      hv(1) = pt.p0s;
-      hv(2) = pt.e;
-      ++ndone;
-      const double f2 = yield_of_stress_tp(prm, pt, se, te, sig2);
-      if (std::fabs(f2) > prm.tol_f) {
-        const CorrectResult c = correct_yield(prm, pt, sig2, se, te, f2, out.lines);
-        hv(1) = pt.p0s;
-        if (c.failed) {
-          out.lines.push_back(list_record({" problems in correct_yield"}));
-          out.status = tp_failed;
-          return out;
-        }
-        sig2 = c.sig;
-      }
+    const double fe = yield_of_stress_tp(prm, pt, se, te, sig2);
+    if (fe <= 0.0) {
       sig = sig2;
       deps_rem = axpy(deps_rem, -1.0, deps_sub);
       sc = se;
       tc = te;
-      if (ndone == ntot) return finish(sig2, -1.0);
+      pt.e = upd_void_ratio_tp(pt, vol_strain_tp(deps_sub));
+      hv(2) = pt.e;
+      if (++ndone == ntot) return finish(sig2, 1.0);
+      continue;
     }
+    // The path leaves the yield surface inside this sub-increment.
+    const CrossResult c = cross(prm, pt, sw, sig, sig2, sc, se, tc, te, step.iel, out.lines);
+    if (c.failed) {
+      out.lines.push_back(list_record({"problems in cross"}));
+      out.status = tp_failed;
+      return out;
+    }
+    deps_rem = axpy(deps_rem, -c.eps_c, deps_sub);
+    pt.e = upd_void_ratio_tp(pt, c.eps_c * vol_strain_tp(deps_sub));
+    hv(2) = pt.e;
+    sig = c.sig;
+    sc = c.s;
+    tc = c.t;
+    plastic = true;
+  }
+
+  // Plastic phase, from two sub-increments of what remains: the elasto-plastic terms at the start
+  // and at the fraction xi (with p0* hardened by the plastic strain of the first estimate), the
+  // hardening of the accepted one and the return of its end stress to the surface.
+  deps_sub = scaled(0.5, deps_rem);
+  ds_sub = 0.5 * (step.s_new - sc);
+  dt_sub = 0.5 * (step.t_new - tc);
+  ntot = 2;
+  ndone = 0;
+  auto plastic_terms = [&](const TpPoint& at, const Vec6& s_at, double s, double t, TangentMatrix& dep,
+                           Vec6& bs, Vec6& bt) {
+    dep = elastoplastic_matrix_tp(prm, at, s_at, s, t);
+    bool ok = dep.plastic;
+    bs = Vec6{};
+    bt = Vec6{};
+    if (sw.suction) {
+      const TangentColumn c = dstress_dsuction_tp(prm, at, s_at, s, t, sw);
+      bs = c.b;
+      ok = ok && c.plastic;
+    }
+    if (sw.temperature) {
+      const TangentColumn c = dstress_dtemp_tp(prm, at, s_at, s, t, sw);
+      bt = c.b;
+      ok = ok && c.plastic;
+    }
+    return ok;
+  };
+  auto no_multiplier = [&]() {
+    return fail_point("Subroutine upd_stress_tp > no plastic multiplier (f.De.g + H <= 0), iter_p=", out.iter_p);
+  };
+  auto singular = [&]() {
+    return fail_point("Subroutine upd_stress_tp > singular elastic matrix, iter_p=", out.iter_p);
+  };
+  for (;;) {
+    TangentMatrix dep;
+    Vec6 bs, bt;
+    out.iter_p = 1;
+    if (!plastic_terms(pt, sig, sc, tc, dep, bs, bt)) return no_multiplier();
+    const ElasticTerms e = elastic_terms(prm, pt, sw, sig, sc, tc, step.q_mean);
+    Mat6 ce;
+    if (!invert(e.de, ce)) return singular();
+    Vec6 sig2, deps_p2;
+    double se = 0.0, te = 0.0;
+    for (;; ++out.iter_p) {
+      if (out.iter_p > prm.itermaxs)
+        return fail_point("Subroutine upd_stress_tp > Plastic integration does not converge, iter_p=itermaxs=", out.iter_p);
+      const Vec6 dsig1 = response(dep.d, deps_sub, bt, dt_sub, bs, ds_sub);
+      const Vec6 sig1 = axpy(sig, 1.0, dsig1);
+      const Vec6 sig_m = axpy(sig, prm.xi, dsig1);
+      const double s_m = sc + prm.xi * ds_sub, t_m = tc + prm.xi * dt_sub;
+      se = sc + ds_sub;
+      te = tc + dt_sub;
+      // Plastic part of the first estimate, for the hardening at the evaluation point.
+      const Vec6 deps_e1 = product(ce, axpy(axpy(dsig1, -dt_sub, e.t), -ds_sub, e.w));
+      const Vec6 deps_p1 = axpy(deps_sub, -1.0, deps_e1);
+      TpPoint trial = pt;
+      trial.p0s = upd_p0_tp(prm, pt, prm.xi * vol_strain_tp(deps_p1), bound);
+      trial.e = upd_void_ratio_tp(pt, prm.xi * vol_strain_tp(deps_sub));
+      TangentMatrix depm;
+      Vec6 bsm, btm;
+      if (!plastic_terms(trial, sig_m, s_m, t_m, depm, bsm, btm)) return no_multiplier();
+      const Vec6 dsig2 = response(depm.d, deps_sub, btm, dt_sub, bsm, ds_sub);
+      sig2 = axpy(sig, 1.0, dsig2);
+      const ElasticTerms em = elastic_terms(prm, trial, sw, sig_m, s_m, t_m, step.q_mean);
+      Mat6 cm;
+      if (!invert(em.de, cm)) return singular();
+      const Vec6 deps_e2 = product(cm, axpy(axpy(dsig2, -dt_sub, em.t), -ds_sub, em.w));
+      deps_p2 = axpy(deps_sub, -1.0, deps_e2);
+      if (relative_error(sig1, sig2) <= prm.tol_p || out.iter_p == prm.n_acc) break;
+      if (!halve()) {
+        out.lines.push_back(list_record({" too much iterations "}));
+        out.status = tp_failed;
+        return out;
+      }
+    }
+    // Accepted: harden, update the void ratio, return to the surface when off it.
+    pt.p0s = upd_p0_tp(prm, pt, vol_strain_tp(deps_p2), bound);
+    pt.e = upd_void_ratio_tp(pt, vol_strain_tp(deps_sub));
+    hv(1) = pt.p0s;
+    hv(2) = pt.e;
+    ++ndone;
+    const double f2 = yield_of_stress_tp(prm, pt, se, te, sig2);
+    if (std::fabs(f2) > prm.tol_f) {
+      const CorrectResult c = correct_yield(prm, pt, sig2, se, te, f2, out.lines);
+      hv(1) = pt.p0s;
+      if (c.failed) {
+        out.lines.push_back(list_record({" problems in correct_yield"}));
+        out.status = tp_failed;
+        return out;
+      }
+      sig2 = c.sig;
+    }
+    sig = sig2;
+    deps_rem = axpy(deps_rem, -1.0, deps_sub);
+    sc = se;
+    tc = te;
+    if (ndone == ntot) return finish(sig2, -1.0);
   }
 }
 
