@@ -75,6 +75,10 @@ TEST(TpElastic, BulkAndShearModuli) {
     EXPECT_NEAR(d(1, 1) - d(1, 2), 2.0 * g, 1e-9 * g) << c.what;
     EXPECT_NEAR(d(1, 1) + 2.0 * d(1, 2), 3.0 * k, 1e-9 * k) << c.what;
   }
+  // Variant 2 is BBM.
+  TpParams two = bbm();
+  two.model = 2;
+  EXPECT_DOUBLE_EQ(bulk_modulus_tp(two, TpPoint{0.3, 0.5}, 0.2, 0.0), bulk_modulus_tp(bbm(), TpPoint{0.3, 0.5}, 0.2, 0.0));
 }
 
 TEST(TpElastic, ThermalAndSuctionVectors) {

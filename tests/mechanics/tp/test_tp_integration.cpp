@@ -128,6 +128,11 @@ TEST(TpIntegration, ConstrainedDryingAndHeating) {
   EXPECT_NEAR(stress_p(sig), 0.1 * std::pow(0.15 / 0.4, 0.25), 1e-5 * 0.1);
   EXPECT_DOUBLE_EQ(hv[2], 1.0);
   EXPECT_NEAR(hv[1], 0.8, 1e-15);
+  // Without the liquid-pressure unknown the suction terms are 0.
+  sig = isotropic(0.1);
+  r = step_from(prm, hv, sig, Vec6{}, 0.05, 0.3, 20.0, 20.0, TpSwitches{false, false});
+  ASSERT_EQ(r.status, tp_ok);
+  EXPECT_NEAR(stress_p(sig), 0.1, 1e-15);
 
   // VUNT, K = 100: dp = K (alpha0 + 2 alpha2 (T - T0)) dT.
   prm = bbm();
