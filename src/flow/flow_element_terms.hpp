@@ -64,11 +64,11 @@ NodeState node_state(const FlowParams& p, FView<const double, 3> depvn, std::spa
                      int node, int level);
 
 // theta-weighted potential of the liquid at every element node (pk[0..n-1]): the liquid
-// pressure transformed back, less sigma times the osmotic pressure for ioptxws = 2 when
-// osmotic is true; cl[k] receives dPl/du of the node at the new level.  False when a
+// pressure transformed back, less sigma (the osmotic efficiency of the element's material,
+// w.material) times the osmotic pressure for ioptxws = 2 when osmotic is true; cl[k] receives dPl/du of the node at the new level.  False when a
 // transformed unknown lies outside (-1, 1).
-bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
-                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl);
+bool liquid_potentials(const FlowParams& p, const FlowElement& e, const FlowWork& w, bool osmotic,
+                       std::span<double> pk, std::span<double> cl);
 // theta-weighted gas pressure of every element node: with vapour true the physical gas
 // pressure (ioptpg = 2 adds the vapour pressure), else the gas unknown itself.
 void gas_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
@@ -127,9 +127,6 @@ inline FView<const double, 2> elem_gradn(const FlowArrays& a, int iel) {
 }
 inline FView<const double, 2> elem_products(const FlowArrays& a) {
   return FView<const double, 2>(gradprod_block(a.gradprod, 1));
-}
-inline LawParams col(const FlowArrays& a, int icl_number, int imat) {
-  return law_column(a.parcl, icl_number, imat);
 }
 
 }  // namespace porvane::flow::detail

@@ -10,6 +10,7 @@
 #include "base/general_data.hpp"
 #include "elements/element_dims.hpp"
 #include "flow/heat_laws.hpp"
+#include "flow/material_models.hpp"
 #include "flow/retention_curve.hpp"
 #include "flow/vapour_gas_laws.hpp"
 
@@ -21,9 +22,8 @@ struct GasPhaseArrays {
   FView<const int, 1> ltype, imatel, nnel, nvalel;  // (numel)
   FView<const int, 2> lnods;         // (mnnel, numel)
   std::span<const int> ihysmat;      // (nummat)
-  FView<const int, 2> itycl;         // (nicl, nummat)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 2> ipvol;      // (mnval, numel)
-  FView<const double, 3> parcl;      // (mpar, nicl, nummat)
   std::span<const double> grav;      // 2 ndim: the second half is the gravity as read
   FView<const double, 3> gradn;      // (ngradn1, ngradn2, numel)
   FView<const double, 2> unk, unk2;  // (numnu, 3)

@@ -43,7 +43,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
 
   // 3. Potentials of the nodes and h = M P.
   const std::span<double> pk(w.pk.data(), un), cl(w.xk.data(), un);
-  if (!liquid_potentials(p, a, e, w, true, pk, cl)) {
+  if (!liquid_potentials(p, e, w, true, pk, cl)) {
     w.failed = 1;
     return;
   }
@@ -55,7 +55,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
 
   // 4, 5. Viscosity and mobility.
   const Dv rhol = ep_value(w, 2), xal = ep_value(w, 7), xhl = ep_value(w, 1);
-  const LawValue visl = liquid_viscosity(col(a, icl::liquid_viscosity, 1), e.t_th,
+  const LawValue visl = liquid_viscosity(w.shared.liquid_viscosity, e.t_th,
                                          SaltInput{xhl.v, xhl.d[cpl], xhl.d[ct]}, p.req());
   val.visl = visl.value;
   const Dv mob = Dv::of(val.krl) / Dv::of(visl);

@@ -5,17 +5,19 @@
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane::run {
 
 // Intrinsic permeabilities (and conductivities) of the elements at the start of a step.
-void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa);
+void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa,
+                      const flow::MaterialModelSet& models);
 
 struct RunScalars;
 
 // Hysteresis state of the retention curves (iopthys = 1): set up by the preparation, at the
 // start of a step, after a converged step.
-void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa);
+void init_elem_depvar(const RunData& rd, WorkArrays& wa, const RunScalars& sc);
 void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 // The output-step rule for the current step: sets flag to 1 on an output step, otherwise

@@ -55,7 +55,8 @@ class RunOutput {
   std::vector<double> root_uptake;  // numnp
 
  private:
-  FlowTableArrays flow_table_arrays(const RunData& rd, WorkArrays& wa, LoopArrays& la) const;
+  FlowTableArrays flow_table_arrays(const RunData& rd, WorkArrays& wa, const RunScalars& sc,
+                                    LoopArrays& la) const;
   ElementDims ed_;
   flow::LawMemory post_mem_;
   ListingScratch listing_;

@@ -53,7 +53,8 @@ void porosity_update_chem(const RunData&, WorkArrays&) {}
 // The boundary parameters have just been read, or the mesh has changed: the checks of the
 // parameter sets and the share of every node in the boundary length or area of each type.
 // A node is active when it belongs to at least one active element.
-void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int>) {
+void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa,
+                   const flow::MaterialModelSet& models, std::span<const int>) {
   const Dimensions& d = rd.dims;
   boundary::check_flux_params(ch, rd, FView<const double, 2>(wa.pflux_view(rd)));
   std::vector<int> node_active(static_cast<std::size_t>(d.numnp), 0);
@@ -71,7 +72,7 @@ void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<co
                                      wa.nnel,
                                      wa.ltype,
                                      wa.imatel,
-                                     wa.parcl_view(rd),
+                                     &models,
                                      nfaces};
   boundary::distribute_bc(ch, rd, a,
                           FView<double, 2>(wa.bcnodq.data(), d.nfdtype + d.nfluxtype, d.numnp));

@@ -10,6 +10,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane::run {
 
@@ -46,7 +47,8 @@ void nodal_speciation(const RunData& rd, WorkArrays& wa, int& chem_fail);
 void porosity_update_chem(const RunData& rd, WorkArrays& wa);
 
 // Boundary conditions.
-void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int> bnd_flag);
+void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa,
+                   const flow::MaterialModelSet& models, std::span<const int> bnd_flag);
 
 // Results output of the mechanics and the chemistry.
 void write_cont_react(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la);

@@ -40,6 +40,12 @@ double rounded_start(const RunData& rd) {
 
 }  // namespace
 
+void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                    int first_reading) {
+  input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), first_reading);
+  sc.models.build(ch, rd, {wa.itycl_view(rd), wa.parcl_view(rd)});
+}
+
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // Gravity.
   input::read_gravity(ch, rd, wa.grav);
@@ -76,7 +82,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
   double start = rounded_start(rd);
 
-  input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
+  read_materials(ch, rd, wa, sc, 0);
 
   compute_element_geometry(ch, rd, wa, sc);
   if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
@@ -99,7 +105,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
       rd.ts.dtime = 0;
       if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
       start = rounded_start(rd);
-      input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 1);
+      read_materials(ch, rd, wa, sc, 1);
       input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
     }
     restart_time = saved;
@@ -111,7 +117,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, parcl);
   compute_nodal_volumes(ch, rd, wa, sc);
   active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
-  distribute_bc(ch, rd, wa, ibndact);
+  distribute_bc(ch, rd, wa, sc.models, ibndact);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
     boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
@@ -122,7 +128,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
     input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
-    init_elem_depvar(ch, rd, wa);
+    init_elem_depvar(rd, wa, sc);
   }
 
   // Output at the start.

@@ -9,6 +9,7 @@
 #include "base/work_arrays.hpp"
 #include "input/grid_file.hpp"
 #include "input/output_selections.hpp"
+#include "flow/material_models.hpp"
 #include "flow/retention_curve.hpp"
 #include "output/output_state.hpp"
 #include "flow/gas_phase_flows.hpp"
@@ -33,6 +34,8 @@ struct RunScalars {
   OutputState output;
   // What the retention curves keep from one evaluation to the next.
   flow::RetentionMemory retention;
+  // The models of the materials, built from the material table after every material reading.
+  flow::MaterialModelSet models;
   // The coupling exchange set of the output steps (iflag2 = -999), sized from the mesh at its
   // first use, with what its routines keep from call to call.
   ExchangeSet exchange;
@@ -51,6 +54,12 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa);
 // meshes and the chemistry.  A list of time cards without an interval to run stops the run
 // after " Error, no parameters and b.c. read".
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc);
+
+// Reads the material blocks of a time card (input::read_materials) and builds the run's model
+// set from the completed table: a law parameter out of range stops the run there.
+// first_reading as for input::read_materials.
+void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                    int first_reading);
 
 class Assembly;
 
