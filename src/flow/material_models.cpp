@@ -27,7 +27,7 @@ std::string param(int k, const char* what) {
 // ---- the check --------------------------------------------------------------------------
 
 void ModelCheck::refuse(LawName law, const std::string& what) const {
-  const std::string line = " Material " + std::to_string(imat_) + ", law ICL " +
+  const std::string line = "Material " + std::to_string(imat_) + ", law ICL " +
                            std::to_string(law.icl) + " (" + law.name + "): " + what;
   fatal_stop(ch_, rd_.units.genout_unit, {line});
 }
@@ -437,8 +437,8 @@ void MaterialModelSet::build(Channels& ch, const RunData& rd, const MaterialTabl
   // text-format chemistry, which this version does not have.
   if (rd.opts.ioptxhl == 2)
     fatal_stop(ch, rd.units.genout_unit,
-               {" Salt in liquid phase (ioptxhl) = 2 takes its salt values from the text-format",
-                " chemistry, which this version does not have: use ioptxhl = 0 or 1. stop"});
+               {"Salt in liquid phase (ioptxhl) = 2 takes its salt values from the text-format",
+                "chemistry, which this version does not have: use ioptxhl = 0 or 1. stop"});
   *this = read(t);
   if (materials_.empty()) return;
   shared_.check(ModelCheck(ch, rd, 1));

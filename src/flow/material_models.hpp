@@ -50,7 +50,7 @@ struct LawName {
 };
 
 // What the check of a family sees: the material, the options of the run, and the one way a
-// value out of range is refused.  A refusal writes
+// value out of range is refused.  A refusal writes the record
 //   " Material <m>, law ICL <n> (<name>): <what>"
 // to the echo listing and stops the run.
 class ModelCheck {
