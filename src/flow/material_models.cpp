@@ -344,6 +344,8 @@ InternalStorageModel InternalStorageModel::read(const MaterialTable& t, int m) {
   InternalStorageModel s;
   s.variant = t.variant(4, m);
   s.variant_86 = t.variant(86, m);
+  s.p = t.column(4, m);
+  s.p86 = t.column(86, m);
   s.history_needed = internal_storage_nhv_needed(t.itycl, m);
   return s;
 }

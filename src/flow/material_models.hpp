@@ -260,12 +260,13 @@ struct ConstructionModel {
   void check(const ModelCheck& c) const;
 };
 
-// Water exchange with an internal storage: ICL 4 variants 2 to 4 and ICL 86 variant 1, with
-// the history variables they keep.
+// Water exchange with an internal storage: ICL 4 variants 2 to 4 and ICL 86 variant 1 (their
+// columns handed to the exchange terms), with the history variables they keep.
 struct InternalStorageModel {
   static constexpr LawName law{4, "internal water storage"};
   int variant = 0;      // of ICL 4
   int variant_86 = 0;   // of ICL 86
+  LawParams p, p86;
   int history_needed = 0;
   static InternalStorageModel read(const MaterialTable& t, int m);
   void check(const ModelCheck& c) const;
