@@ -193,8 +193,6 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
   w.out = FlowElementOut{};  // flux vectors and shares of this element only
   w.failed_element = false;
   w.ioptpc1_gas = p.ioptpc == 1 && p.ioptpg == 1;
-  w.material = a.material(e.imat);
-  w.shared = a.shared();
 
   // The nodal states, once; every transformed liquid unknown must lie within (-1, 1).
   if (!cache_nodes(p, a, e, w)) {

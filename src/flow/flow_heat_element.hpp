@@ -129,7 +129,7 @@ class FlowWork {
   LawMemory& mem;
 
   // The models of the current element's material and the laws every element takes from
-  // material 1, taken when the element starts (flow_elem_prep, flow_heat_element).
+  // material 1, taken by flow_elem_prep for the element that flow_heat_element then assembles.
   MaterialModels material;
   SharedModels shared;
 

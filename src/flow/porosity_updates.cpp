@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
-#include "base/fatal.hpp"
 #include "elements/mech_kernels.hpp"
 #include "elements/strains.hpp"
 #include "flow/law_frame.hpp"

@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 
-#include "base/fatal.hpp"
 #include "elements/mech_kernels.hpp"
 #include "flow/flow_element_terms.hpp"
 #include "system/global_matrix.hpp"
