@@ -16,6 +16,7 @@
 #include "boundary/bc_chemistry.hpp"
 #include "boundary/bc_tables.hpp"
 #include "flow/flow_laws.hpp"
+#include "flow/material_models.hpp"
 #include "system/global_matrix.hpp"
 
 namespace porvane {
@@ -43,12 +44,22 @@ struct BcArrays {
   std::span<double> salt_flow;      // per-node salt-flow accumulator (ioptxhl = 1, iupdpor = 1)
   std::span<double> grhs;           // numnu
   FView<const double, 2> dist;      // distribution table D(nfdtype + nfluxtype, numnp)
+  // The models of the materials: the run's set when the caller hands it over, otherwise read
+  // by name from the material table (itycl, parcl) that the set is built from.
+  const flow::MaterialModelSet* models = nullptr;
   FView<const int, 2> itycl;        // (nicl, nummat)
   FView<const double, 3> parcl;     // (mpar, nicl, nummat)
   std::span<const int> ihysmat;     // per material: 1 = hysteretic retention curve
   FView<double, 3> hysnode;         // (4, numnp, nummat) hysteresis state (iopthys = 1)
   FView<const double, 2> atmdata;   // (nrowatm, ncolatm); empty extent when absent
   bool atm_read = false;            // whether <root>_atm.dat was read
+
+  flow::MaterialModels material(int imat) const {
+    return models ? models->material(imat) : flow::MaterialModels::read({itycl, parcl}, imat);
+  }
+  flow::SharedModels shared() const {
+    return models ? models->shared() : flow::SharedModels::read({itycl, parcl});
+  }
 };
 
 // The views of BcArrays over the work arrays of the run.  pl_interval and salt_flow are the

@@ -25,6 +25,7 @@
 #include "flow/element_state.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/flow_params.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane {
 class Channels;
@@ -36,6 +37,9 @@ namespace porvane::flow {
 // The arrays of the run that the balance equations read and write.  Views that a run does not
 // need may stay empty (hvar without history variables, elfactor without element data, ...).
 struct FlowArrays {
+  // The models of the materials: the run's set when the caller hands it over, otherwise read
+  // by name from the material table (itycl, parcl) that the set is built from.
+  const MaterialModelSet* models = nullptr;
   FView<const int, 2> itycl;       // (nicl, nummat)
   FView<const double, 3> parcl;    // (mpar, nicl, nummat)
   FView<const int, 1> ihysmat;     // (nummat): 1 for a hysteretic retention law
@@ -55,6 +59,13 @@ struct FlowArrays {
   FView<double, 3> hvar;           // (nhv, mnval, nelstr)
   std::span<double> salt_acc;      // numnp: nodal salt accumulator
   std::span<double> grhs;          // numnu
+
+  MaterialModels material(int imat) const {
+    return models ? models->material(imat) : MaterialModels::read({itycl, parcl}, imat);
+  }
+  SharedModels shared() const {
+    return models ? models->shared() : SharedModels::read({itycl, parcl});
+  }
 };
 
 // One element as the element loop hands it over: its state, and the solute part of the solid
@@ -80,6 +91,11 @@ class FlowWork {
 
   Channels& ch;
   LawMemory& mem;
+
+  // The models of the current element's material and the laws every element takes from
+  // material 1, taken by flow_elem_prep for the element that flow_heat_element then assembles.
+  MaterialModels material;
+  SharedModels shared;
 
   // Element property table elprop(10, 4): value, then derivatives (rows 1-8, 10: Pl, Pg, T;
   // row 9, the solid density: T, xws, mean stress).
@@ -138,9 +154,10 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
 // Relative permeabilities of an element from its saturation (ioptpc 0, -1; 1 and 2 as 0) or
 // from nodal values (ioptpc -2 to -5).  nodal_sl holds four blocks of n values (Sl_k and its
 // derivatives with respect to Pl, Pg, T), nodal_p two (Pl_k, Pg_k).  krl and krg on return.
-void rel_perm_elem(const FlowParams& p, FView<const int, 2> itycl, FView<const double, 3> parcl,
-                   int imat, int n, const LawValue& sl_e, std::span<const double> nodal_sl,
-                   std::span<const double> nodal_p, LawValue& krl, LawValue& krg);
+void rel_perm_elem(const FlowParams& p, const LiquidRelPermModel& liquid,
+                   const GasRelPermModel& gas, int n, const LawValue& sl_e,
+                   std::span<const double> nodal_sl, std::span<const double> nodal_p,
+                   LawValue& krl, LawValue& krg);
 
 // Water exchange with an internal storage of the element (water row): the element's state
 // (pl_old, pg_old the start-of-step means, por), and pl, pg the means of the level the term
@@ -160,12 +177,8 @@ void flow_elem_hv_term3(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
                         const InternalStorageElement& e, FlowWork& w);
 
 // Highest history variable that the internal-storage terms of material imat write (0 when
-// they write none): the material reader refuses a material that needs more than nhv.
+// they write none): the model set refuses a material that needs more than nhv.
 int internal_storage_nhv_needed(FView<const int, 2> itycl, int imat);
-// Stops the run (message on channel unit) when material imat needs more history variables
-// than nhv.
-void check_internal_storage_nhv(Channels& ch, FView<const int, 2> itycl, int imat, int nhv,
-                                int unit);
 
 // Nodal dependent variables.  nodal_depvar_start: at iter = 1 of a step nstep > 1 with a
 // non-negative state flag, value 1 <- value 2; then value 2 and its derivatives from unk2.

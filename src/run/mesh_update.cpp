@@ -100,7 +100,7 @@ void mesh_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc
   update_coords(rd, wa);
   compute_element_geometry(ch, rd, wa, sc);
   compute_nodal_volumes(ch, rd, wa, sc);
-  distribute_bc(ch, rd, wa, la.active_flag);
+  distribute_bc(ch, rd, wa, sc.models, la.active_flag);
   if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
   if (mech.nonlocal().npoints > 0) {
     mech.nonlocal_points(rd, wa);

@@ -135,7 +135,7 @@ void newton_raphson(LoopContext& c) {
     c.assembly.element_loop(ch, rd, wa, c.la, st);
     if (st.assembly_fail == 1) continue;
     if (o.ioptdispl == 1) mech.mech_bc_time(ch, rd, wa);
-    if (o.iflag5 == 444) flow::solid_loss_terms(ch, rd, wa, grhs);
+    if (o.iflag5 == 444) flow::solid_loss_terms(rd, wa, c.sc.models, grhs);
     // Residual balance and convergence counts.
     balance_residuals(ch, rd, grhs, c.la.active_flag, wa.node_activity, st);
     // Solution; the correction stays in grhs for the next pass.

@@ -129,7 +129,7 @@ bool start_interval(LoopContext& c) {
   const auto parcl = wa.parcl_view(rd);
   for (int m = 1; m <= rd.dims.nummat; ++m)
     c.la.saved_activity[static_cast<std::size_t>(m - 1)] = static_cast<int>(std::trunc(parcl(1, 50, m)));
-  input::read_materials(c.ch, rd, wa.itycl_view(rd), parcl, rd.ts.nstep);
+  read_materials(c.ch, rd, wa, c.sc, rd.ts.nstep);
   input::read_bc_params(c.ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
   if (rd.opts.ioptpl == 1 && keeps_liquid_pressure(rd, wa)) copy_pl_column(rd, wa.unk, c.la.plfix);
 
@@ -144,7 +144,7 @@ bool start_interval(LoopContext& c) {
       break;
     }
   }
-  distribute_bc(c.ch, rd, wa, c.la.active_flag);
+  distribute_bc(c.ch, rd, wa, c.sc.models, c.la.active_flag);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
     boundary::spread_group_flux(c.ch, rd, wa.pflux_view(rd), wa.bcnodq);
   rd.ts.nstep_int0 = rd.ts.nstep;
@@ -160,7 +160,8 @@ void step_start(LoopContext& c) {
   st.nr_restart = st.nhalve = st.nreduce = 0;
   st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
   st.mech_fail = st.solver_fail = st.chem_fail = st.assembly_fail = 0;
-  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) flow::first_step_strain(c.ch, rd, c.wa, c.ps);
+  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1)
+    flow::first_step_strain(c.ch, rd, c.wa, c.sc.models, c.ps);
   upd_permeability(c.ch, rd, c.wa, c.sc);
   if (rd.ts.nstep == 1) {
     chemistry::ChemistryService& chem = c.svc.chemistry;
@@ -212,11 +213,12 @@ bool after_converged_step(LoopContext& c) {
   ts.dtime_conv = ts.dtime;
   ts.ntiter += ts.iter - 1;
   flow::save_porosity(rd, wa);
-  if (o.ioptdispl == 1) flow::mech_porosity_update(ch, rd, wa, c.ps);
-  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1) flow::precip_porosity_update(rd, wa);
+  if (o.ioptdispl == 1) flow::mech_porosity_update(ch, rd, wa, c.sc.models, c.ps);
+  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1)
+    flow::precip_porosity_update(rd, wa, c.sc.models);
   if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3)
     c.svc.chemistry.porosity_update_chem(rd, wa);
-  if (o.iflag5 == 444) flow::solid_loss_porosity(ch, rd, wa);
+  if (o.iflag5 == 444) flow::solid_loss_porosity(rd, wa, c.sc.models);
   if (o.iflag5 == 1) {
     int flag = 0;
     output_step(rd, c.sc, flag);

@@ -41,8 +41,10 @@ TEST_P(RelPermElem, CombinesTheNodalValues) {
   }
   LawValue krl, krg;
   const LawValue sl_e{0.45, 7.0, 0.0, 0.0};
-  rel_perm_elem(p, FView<const int, 2>(itycl.data(), 200, 1), FView<const double, 3>(parcl.data(), 10, 200, 1), 1, 4,
-                sl_e, nsl, np, krl, krg);
+  const MaterialTable t{FView<const int, 2>(itycl.data(), 200, 1),
+                        FView<const double, 3>(parcl.data(), 10, 200, 1)};
+  rel_perm_elem(p, LiquidRelPermModel::read(t, 1), GasRelPermModel::read(t, 1), 4, sl_e, nsl, np,
+                krl, krg);
   EXPECT_DOUBLE_EQ(krl.value, c.krl);
   EXPECT_DOUBLE_EQ(krl.dpl, c.dkrl);
   EXPECT_EQ(krg.value, 0.0);  // no gas pressure solved
@@ -365,17 +367,18 @@ TEST(InternalStorage, UndefinedStatesFailTheIterationWithoutNaN) {
   }
 }
 
-TEST(InternalStorage, MaterialNeedingMoreHistoryVariablesIsRefused) {
+// The highest history variable each exchange writes (the model set refuses a material that
+// needs more than nhv).
+TEST(InternalStorage, HistoryVariablesTheExchangesWrite) {
   std::vector<int> itycl(200, 0);
   const FView<const int, 2> ity(itycl.data(), 200, 1);
-  TempChannels tc;
-  EXPECT_NO_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 0, 111));
+  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 0);
+  itycl[3] = 2;  // law 4 variant 2 writes history variable 2
+  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 2);
   itycl[3] = 4;  // law 4 variant 4 writes history variables 7 and 9
   EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 9);
-  EXPECT_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 8, 111), RunStop);
-  EXPECT_NO_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 9, 111));
   itycl[85] = 1;  // law 86 writes 78 and 79
-  EXPECT_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 78, 111), RunStop);
+  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 79);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,6 +76,7 @@ TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
   p.par(5, 6) = 1.0;
   for (int i = 1; i <= 4; ++i) p.u_old(i, 1) = p.u_new(i, 1) = -0.4;  // suction 0.5 MPa
   run::RunScalars sc;
+  sc.models = flow::MaterialModelSet::read({p.wa.itycl_view(p.rd), p.wa.parcl_view(p.rd)});
   p.rd.ts.nstep = 1;
   auto max_residual = [&] {
     double m = 0.0;
