@@ -581,8 +581,8 @@ void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int 
 
 }  // namespace
 
-BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const double> pl_interval,
-                        std::span<double> salt_flow) {
+BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, const flow::MaterialModelSet& models,
+                        std::span<const double> pl_interval, std::span<double> salt_flow) {
   BcArrays a;
   a.ifluxnode = wa.ifluxnode_view(rd);
   a.coord = FView<const double, 2>(wa.coord.data(), rd.dims.ndim, rd.dims.numnp);
@@ -604,8 +604,7 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const doubl
   a.grhs = wa.grhs;
   a.dist = FView<const double, 2>(wa.bcnodq.data(), rd.dims.nfdtype + rd.dims.nfluxtype,
                                   rd.dims.numnp);
-  a.itycl = wa.itycl_view(rd);
-  a.parcl = wa.parcl_view(rd);
+  a.models = &models;
   a.ihysmat = wa.matflag;
   if (rd.opts.iopthys == 1)
     a.hysnode = FView<double, 3>(wa.hysnod.data(), 4, rd.dims.numnp, rd.dims.nummat);

@@ -37,11 +37,8 @@ namespace porvane::flow {
 // The arrays of the run that the balance equations read and write.  Views that a run does not
 // need may stay empty (hvar without history variables, elfactor without element data, ...).
 struct FlowArrays {
-  // The models of the materials: the run's set when the caller hands it over, otherwise read
-  // by name from the material table (itycl, parcl) that the set is built from.
+  // The models of the materials, the run's set (required).
   const MaterialModelSet* models = nullptr;
-  FView<const int, 2> itycl;       // (nicl, nummat)
-  FView<const double, 3> parcl;    // (mpar, nicl, nummat)
   FView<const int, 1> ihysmat;     // (nummat): 1 for a hysteretic retention law
   FView<const double, 3> gradn;    // (ngradn1, ngradn2, numel)
   FView<const double, 2> volgp;    // (mnval, numel)
@@ -60,12 +57,8 @@ struct FlowArrays {
   std::span<double> salt_acc;      // numnp: nodal salt accumulator
   std::span<double> grhs;          // numnu
 
-  MaterialModels material(int imat) const {
-    return models ? models->material(imat) : MaterialModels::read({itycl, parcl}, imat);
-  }
-  SharedModels shared() const {
-    return models ? models->shared() : SharedModels::read({itycl, parcl});
-  }
+  const MaterialModels& material(int imat) const { return models->material(imat); }
+  const SharedModels& shared() const { return models->shared(); }
 };
 
 // One element as the element loop hands it over: its state, and the solute part of the solid
@@ -185,11 +178,12 @@ int internal_storage_nhv_needed(FView<const int, 2> itycl, int imat);
 // nodal_depvar_upd: value 1 from the start-of-step unknowns unk, without derivatives.
 // Both return 1 when a transformed liquid pressure lies outside (-1, 1) (nothing undefined is
 // stored; the caller reduces the step), else 0.
+// Nodes have no material: the laws are those of material 1 (m1).
 int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
-                       FView<double, 3> depvn, FView<const int, 2> itycl,
-                       FView<const double, 3> parcl, int state_flag, FlowWork& w);
+                       FView<double, 3> depvn, const SharedModels& m1, int state_flag,
+                       FlowWork& w);
 int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
-                     FView<const int, 2> itycl, FView<const double, 3> parcl, FlowWork& w);
+                     const SharedModels& m1, FlowWork& w);
 // ioptxhl = 2: both salt values of every node from the value table x at the positions that
 // the index table desc gives (k = desc(8), xhl pairs from desc(k + 18), the second value from
 // desc(k + 17)), value 2 interpolated over the reference increment h.

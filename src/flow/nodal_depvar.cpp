@@ -90,8 +90,8 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
 }  // namespace
 
 int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
-                       FView<double, 3> depvn, FView<const int, 2> itycl,
-                       FView<const double, 3> parcl, int state_flag, FlowWork& w) {
+                       FView<double, 3> depvn, const SharedModels& m1, int state_flag,
+                       FlowWork& w) {
   if (!any_position(p)) return 0;
   const int ndvn = static_cast<int>(depvn.extent(2));
   if (iter == 1 && nstep > 1 && state_flag >= 0) {
@@ -101,7 +101,6 @@ int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const
         depvn(1, pos, node) = depvn(2, pos, node);
       }
   }
-  const SharedModels m1 = SharedModels::read({itycl, parcl});
   int failed = 0;
   for (int node = 1; node <= p.numnp; ++node)
     if (!depvar_node(p, unk2, depvn, m1, node, 2, true, w)) failed = 1;
@@ -109,9 +108,8 @@ int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const
 }
 
 int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
-                     FView<const int, 2> itycl, FView<const double, 3> parcl, FlowWork& w) {
+                     const SharedModels& m1, FlowWork& w) {
   if (!any_position(p)) return 0;
-  const SharedModels m1 = SharedModels::read({itycl, parcl});
   int failed = 0;
   for (int node = 1; node <= p.numnp; ++node)
     if (!depvar_node(p, unk, depvn, m1, node, 1, false, w)) failed = 1;

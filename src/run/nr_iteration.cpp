@@ -23,7 +23,7 @@ LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, 
       svc(v),
       ps(element_dims(r)),
       sizes(SystemSizes::from(r.dims)),
-      depvar(s.flow_params, s.laws),
+      depvar(s.flow_params, s.models, s.laws),
       out(r, v, s.flow_params, s.laws, s.atm) {}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {

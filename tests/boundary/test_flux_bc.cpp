@@ -446,7 +446,9 @@ TEST(BcArraysOfTheRun, ViewsCoverTheWorkArrays) {
   WorkArrays wa;
   wa.allocate(array_extents(rd));
   std::vector<double> pl(4), salt(4);
-  const BcArrays a = make_bc_arrays(rd, wa, pl, salt);
+  const flow::MaterialModelSet models;
+  const BcArrays a = make_bc_arrays(rd, wa, models, pl, salt);
+  EXPECT_EQ(a.models, &models);
   EXPECT_EQ(a.pflux.extent(2), 2);
   EXPECT_EQ(a.dist.extent(1), 3);
   EXPECT_EQ(a.dist.extent(2), 4);

@@ -397,18 +397,18 @@ TEST(NodalDepvar, StartKeepsTheLastValueAtANewStepOnly) {
   const LawValue rho = liquid_density(fp.tc->ch(), 1, LawParams{fp.parcl_v().column(15, 1)}, 20.0, 0.5, {},
                                       LawRequest::all());
   dv(2, r, 1) = 999.0;
-  nodal_depvar_start(p, 1, 1, fp.unk2, dv, FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), 0, w);
+  nodal_depvar_start(p, 1, 1, fp.unk2, dv, fp.read_models().shared(), 0, w);
   EXPECT_EQ(dv(1, r, 1), 0.0);  // first step: no copy
   EXPECT_DOUBLE_EQ(dv(2, r, 1), rho.value);
   EXPECT_DOUBLE_EQ(dv(3, r, 1), rho.dpl);
   dv(2, r, 1) = 999.0;
-  nodal_depvar_start(p, 1, 2, fp.unk2, dv, FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), 0, w);
+  nodal_depvar_start(p, 1, 2, fp.unk2, dv, fp.read_models().shared(), 0, w);
   EXPECT_EQ(dv(1, r, 1), 999.0);
   EXPECT_DOUBLE_EQ(dv(2, r, 1), rho.value);
   // The start-of-step values: value 1 only.
   fp.u_old(1, 1) = 0.5;
   dv(2, r, 1) = 7.0;
-  nodal_depvar_upd(p, fp.unk, dv, FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), w);
+  nodal_depvar_upd(p, fp.unk, dv, fp.read_models().shared(), w);
   EXPECT_DOUBLE_EQ(dv(1, r, 1), rho.value);
   EXPECT_EQ(dv(2, r, 1), 7.0);
 }
@@ -424,8 +424,7 @@ TEST(NodalDepvar, TanhUnknownOutsideItsRangeIsReportedNotStored) {
   const int r = p.iordrhol;
   fp.u_new(1, 1) = 0.0;  // Pl = 0
   fp.u_new(2, 1) = 1.0;  // outside (-1, 1)
-  EXPECT_EQ(nodal_depvar_start(p, 2, 2, fp.unk2, dv, FView<const int, 2>(fp.itycl_v()),
-                               FView<const double, 3>(fp.parcl_v()), 0, w),
+  EXPECT_EQ(nodal_depvar_start(p, 2, 2, fp.unk2, dv, fp.read_models().shared(), 0, w),
             1);
   const double rho0 = liquid_density(fp.tc->ch(), 1, LawParams{fp.parcl_v().column(15, 1)}, 20.0, 0.0, {},
                                      LawRequest::values())
@@ -448,9 +447,8 @@ TEST(NodalDepvar, NothingTrackedLeavesTheArrayAlone) {
   const FlowParams p = fp.params();
   FlowWork w(p, fp.tc->ch(), *fp.memp);
   std::fill(fp.depvn.begin(), fp.depvn.end(), 3.0);
-  nodal_depvar_start(p, 1, 5, fp.unk2, fp.depvn_v(), FView<const int, 2>(fp.itycl_v()),
-                     FView<const double, 3>(fp.parcl_v()), 0, w);
-  nodal_depvar_upd(p, fp.unk, fp.depvn_v(), FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), w);
+  nodal_depvar_start(p, 1, 5, fp.unk2, fp.depvn_v(), fp.read_models().shared(), 0, w);
+  nodal_depvar_upd(p, fp.unk, fp.depvn_v(), fp.read_models().shared(), w);
   for (double v : fp.depvn) EXPECT_EQ(v, 3.0);
 }
 
