@@ -169,9 +169,10 @@ void flow_elem_hv_term2(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
 void flow_elem_hv_term3(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                         const InternalStorageElement& e, FlowWork& w);
 
-// Highest history variable that the internal-storage terms of material imat write (0 when
-// they write none): the model set refuses a material that needs more than nhv.
-int internal_storage_nhv_needed(FView<const int, 2> itycl, int imat);
+// Highest history variable that the internal-storage terms write for the variants v4 (ICL 4)
+// and v86 (ICL 86) of a material (0 when they write none): the model set refuses a material
+// that needs more than nhv.
+int internal_storage_nhv_needed(int v4, int v86);
 
 // Nodal dependent variables.  nodal_depvar_start: at iter = 1 of a step nstep > 1 with a
 // non-negative state flag, value 1 <- value 2; then value 2 and its derivatives from unk2.

@@ -137,12 +137,11 @@ void flow_elem_hv_term3(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
   storage_balance(p, a, gm, e, w, a.material(e.imat).internal_storage.p86, 77, 78, 78, 79, true);
 }
 
-int internal_storage_nhv_needed(FView<const int, 2> itycl, int imat) {
+int internal_storage_nhv_needed(int v4, int v86) {
   int need = 0;
-  const int v4 = itycl(4, imat);
   if (v4 == 2 || v4 == 3) need = 2;
   if (v4 == 4) need = 9;
-  if (itycl(86, imat) == 1) need = 79;
+  if (v86 == 1) need = 79;
   return need;
 }
 

@@ -346,7 +346,7 @@ InternalStorageModel InternalStorageModel::read(const MaterialTable& t, int m) {
   s.variant_86 = t.variant(86, m);
   s.p = t.column(4, m);
   s.p86 = t.column(86, m);
-  s.history_needed = internal_storage_nhv_needed(t.itycl, m);
+  s.history_needed = internal_storage_nhv_needed(s.variant, s.variant_86);
   return s;
 }
 

@@ -353,7 +353,9 @@ void post_element_results(Channels& ch, const RunData& rd, const PostSelection& 
   hist({50, false, 1, 14, 0}, bexm);
   hist({51, false, 1, 16, 0}, bexm);
   hist({52, false, 1, 18, 0}, bexm);
-  hist({64, false, 1, 78, 0}, [&](int e) { return bexm(e) && ity(86, e) != 0; });
+  hist({64, false, 1, 78, 0}, [&](int e) {
+    return bexm(e) && a.models->material(mat(e)).internal_storage.variant_86 != 0;
+  });
   hist({21, false, 1, 2, 0}, [&](int e) { return ity(90, e) != 0; });
   hist({33, false, 1, 8, 0}, [&](int e) { return ity(90, e) == 3; });
   hist({62, false, 1, 1, 0}, [&](int e) { return ity(3, e) == 3; });

@@ -110,10 +110,9 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   // Element activity at the start: activity count of every node and the flux boundary
   // condition of the nodes of inactive materials.
-  const FView<const double, 3> parcl = wa.parcl_view(rd);
-  elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, parcl);
+  elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, sc.models);
   compute_nodal_volumes(ch, rd, wa, sc);
-  active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
+  active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, sc.models, nfaces);
   distribute_bc(ch, rd, wa, sc.models, ibndact);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
     boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);

@@ -126,20 +126,21 @@ bool start_interval(LoopContext& c) {
   }
   write_restart_if_asked(c);
 
-  const auto parcl = wa.parcl_view(rd);
+  // The construction switches of the interval that ends, before the new materials replace them.
   for (int m = 1; m <= rd.dims.nummat; ++m)
-    c.la.saved_activity[static_cast<std::size_t>(m - 1)] = static_cast<int>(std::trunc(parcl(1, 50, m)));
+    c.la.saved_activity[static_cast<std::size_t>(m - 1)] =
+        static_cast<int>(std::trunc(c.sc.models.material(m).construction.switch_value));
   read_materials(c.ch, rd, wa, c.sc, rd.ts.nstep);
   input::read_bc_params(c.ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
   if (rd.opts.ioptpl == 1 && keeps_liquid_pressure(rd, wa)) copy_pl_column(rd, wa.unk, c.la.plfix);
 
   // Activation changes: the first material whose activity value changed.
-  const FView<const double, 3> cparcl(parcl);
   for (int m = 1; m <= rd.dims.nummat; ++m) {
-    if (parcl(1, 50, m) != static_cast<double>(c.la.saved_activity[static_cast<std::size_t>(m - 1)])) {
-      elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, cparcl);
+    if (c.sc.models.material(m).construction.switch_value !=
+        static_cast<double>(c.la.saved_activity[static_cast<std::size_t>(m - 1)])) {
+      elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, c.sc.models);
       active_nodes(rd, c.la.ielnode, c.la.active_flag, wa.lnods, wa.nnel, wa.ltype, wa.imatel,
-                   cparcl, c.la.nfaces);
+                   c.sc.models, c.la.nfaces);
       compute_nodal_volumes(c.ch, rd, wa, c.sc);
       break;
     }
@@ -286,7 +287,7 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
     }
   }
   active_nodes(rd, c.la.ielnode, c.la.active_flag, wa.lnods, wa.nnel, wa.ltype, wa.imatel,
-               FView<const double, 3>(wa.parcl_view(rd)), c.la.nfaces);
+               c.sc.models, c.la.nfaces);
   if (ts.nstep == 0 || rd.files.irestart == 1) {
     st.cpustart = cputime();
     st.cpusolver = 0.0;

@@ -370,15 +370,16 @@ TEST(InternalStorage, UndefinedStatesFailTheIterationWithoutNaN) {
 // The highest history variable each exchange writes (the model set refuses a material that
 // needs more than nhv).
 TEST(InternalStorage, HistoryVariablesTheExchangesWrite) {
-  std::vector<int> itycl(200, 0);
-  const FView<const int, 2> ity(itycl.data(), 200, 1);
-  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 0);
-  itycl[3] = 2;  // law 4 variant 2 writes history variable 2
-  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 2);
-  itycl[3] = 4;  // law 4 variant 4 writes history variables 7 and 9
-  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 9);
-  itycl[85] = 1;  // law 86 writes 78 and 79
-  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 79);
+  const struct {
+    int v4, v86, need;
+  } cases[] = {{0, 0, 0},
+               {2, 0, 2},   // law 4 variant 2 writes history variable 2
+               {3, 0, 2},
+               {4, 0, 9},   // law 4 variant 4 writes history variables 7 and 9
+               {4, 1, 79},  // law 86 writes 78 and 79
+               {0, 1, 79}};
+  for (const auto& c : cases)
+    EXPECT_EQ(internal_storage_nhv_needed(c.v4, c.v86), c.need) << c.v4 << " " << c.v86;
 }
 
 // ---------------------------------------------------------------------------------------------
