@@ -480,3 +480,17 @@ TEST(CreepLaws, WorkHardeningCreep) {
   EXPECT_EQ(rate_laws(hardening, pt).stop,
             std::vector<std::string_view>{" Creep law ICL 3 variant 3: this sub-variant is not defined"});
 }
+
+// The viscoelastic variants keep the Kelvin strain in history variables 9 to 20: a point with
+// fewer stops the run instead of reading or writing beyond them.
+TEST(CreepLaws, KelvinStrainNeedsTwentyHistoryVariables) {
+  Material m = with_elasticity();
+  m.law(icl::creep, 11, {1e3, 0.3, 2e5, 4e5});
+  Point pt(14);
+  const LawResult r = pt.evaluate(m);
+  ASSERT_EQ(r.status, LawStatus::stop);
+  EXPECT_EQ(law_stop_records(r, 4, 2),
+            (std::vector<std::string>{" Error, nhv should be at least equal 20    ",
+                                      " Mech. const. model needs history variables", " Execution stops  ",
+                                      " Element 4, material 2"}));
+}

@@ -163,23 +163,29 @@ TEST(CreepPaths, NortonCreepRate) {
   }
 }
 
-// Burgers body (elasticity with variant 12) under a constant shear stress: the shear strain
-// tau/G + t tau/muG + the Kelvin strain of the explicit update.
-TEST(CreepPaths, BurgersCreepUnderShear) {
-  const double mu_g = 5e6, e = 1e3, nu = 0.3, eta_g = 4e5, tau = 0.8;
-  const double gk = e / (2 * (1 + nu));
-  Material m = elastic_material(1e4, 0.3);
-  m.law(icl::creep, 12, {7e6, mu_g, e, nu, 2e5, eta_g});
+// Burgers body (elasticity with variant 12) under a constant uniaxial stress: axial and
+// lateral strains of the Maxwell dashpot and of the explicit Kelvin update, bulk and shear
+// parts apart; the driver keeps the volumetric and the equivalent strain of the Maxwell part,
+// -sigma t/(3 muK) and |sigma| t/(2 muG).
+TEST(CreepPaths, BurgersCreepUnderUniaxialStress) {
+  const double mu_k = 2e9, mu_g = 1e9, eta_k = 1e7, eta_g = 4e6, sig = -2.0;
+  const double kk = 1000.0 / 3, gk = 200.0;
+  Material m = elastic_material(1e3, 0.3);
+  m.law(icl::creep, 12, {mu_k, mu_g, 500, 0.25, eta_k, eta_g});
   Point pt;
-  pt.step.dtime = 0.5 * eta_g / gk;
-  double inelastic = 0.0, kelvin = 0.0;
-  for (int n = 0; n < 20; ++n) {
-    const Vec6 d = stress_step(m, pt, {0, 0, 0, tau, 0, 0});
-    inelastic += d(4);
-    kelvin += pt.step.dtime * (tau - gk * kelvin) / eta_g;
-    EXPECT_NEAR(inelastic, (n + 1) * pt.step.dtime * tau / mu_g + kelvin, 1e-13) << n;
-    // History: the Kelvin strain, and the equivalent strain of the Maxwell part alone.
-    EXPECT_NEAR(pt.h()(12), kelvin, 1e-15);
-    EXPECT_NEAR(pt.h()(3), (n + 1) * pt.step.dtime * tau / mu_g * std::sqrt(1.5 * 0.25), 1e-13);
+  pt.step.dtime = 200.0;
+  Vec6 creep;
+  for (int n = 1; n <= 50; ++n) {
+    const Vec6 d = stress_step(m, pt, {0, 0, sig, 0, 0, 0});
+    for (int k = 1; k <= 6; ++k) creep(k) += d(k);
+    const double t = n * pt.step.dtime;
+    const double bulk = sig / (9 * kk) * (1 - std::pow(1 - kk * pt.step.dtime / eta_k, n));
+    const double shear = sig / (3 * gk) * (1 - std::pow(1 - gk * pt.step.dtime / eta_g, n));
+    const double axial = sig * t * (1 / (9 * mu_k) + 1 / (3 * mu_g)) + bulk + shear;
+    const double lateral = sig * t * (1 / (9 * mu_k) - 1 / (6 * mu_g)) + bulk - shear / 2;
+    EXPECT_NEAR(creep(3), axial, 1e-12 * std::fabs(axial)) << n;
+    EXPECT_NEAR(creep(1), lateral, 1e-12 * std::fabs(axial)) << n;
+    EXPECT_NEAR(pt.h()(2), -sig * t / (3 * mu_k), 1e-12 * std::fabs(sig * t / mu_k)) << n;
+    EXPECT_NEAR(pt.h()(4), std::fabs(sig) * t / (2 * mu_g), 1e-12 * std::fabs(sig * t / mu_g)) << n;
   }
 }
