@@ -26,7 +26,7 @@ bool isotropic_elastic(int v) { return (v >= 1 && v <= 5) || v == 8 || v == 22; 
 // A cross-anisotropic element as its parameters are named in the messages: the symbols of
 // its five values and where each comes from ("P3", or the fixed value).
 struct NamedElement {
-  std::string what;  // "the spring of variant 14", ...
+  std::string what;  // "variant 14 Kelvin spring", ...
   CrossAnisotropic m;
   std::array<std::string, 5> source;
   bool dashpot = false;
