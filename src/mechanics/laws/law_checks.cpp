@@ -1,7 +1,13 @@
 #include "mechanics/laws/law_checks.hpp"
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <sstream>
+#include <utility>
+
+#include "mechanics/laws/creep_laws.hpp"
+#include "mechanics/laws/cross_anisotropy.hpp"
 
 namespace porvane::mech {
 
@@ -17,9 +23,47 @@ const char* const with_advanced = "cannot be combined with an advanced model (IC
 
 bool isotropic_elastic(int v) { return (v >= 1 && v <= 5) || v == 8 || v == 22; }
 
+// A cross-anisotropic element as its parameters are named in the messages: the symbols of
+// its five values and where each comes from ("P3", or the fixed value).
+struct NamedElement {
+  std::string what;  // "variant 14 Kelvin spring", ...
+  CrossAnisotropic m;
+  std::array<std::string, 5> source;
+  bool dashpot = false;
+};
+
+// The faults of a cross-anisotropic element that is not positive definite.
+void cross_anisotropic_faults(const NamedElement& el, std::vector<std::string>& faults) {
+  const std::array<std::string, 5> symbol =
+      el.dashpot ? std::array<std::string, 5>{"eta1", "eta2", "nu1", "nu2", "etaG"}
+                 : std::array<std::string, 5>{"E1", "E2", "nu1", "nu2", "G2"};
+  auto named = [&](int k) {
+    return symbol[static_cast<std::size_t>(k)] + " " + el.source[static_cast<std::size_t>(k)];
+  };
+  const double value[5] = {el.m.e1, el.m.e2, el.m.nu1, el.m.nu2, el.m.g2};
+  for (int k : {0, 1, 4})
+    if (!(value[k] > 0.0))
+      faults.push_back(el.what + ": " + named(k) + " = " + number(value[k]) + " must be positive");
+  if (!(el.m.nu1 > -1.0))
+    faults.push_back(el.what + ": " + named(2) + " = " + number(el.m.nu1) + " must be above -1");
+  if (el.m.e1 > 0.0 && el.m.e2 > 0.0 && !(xaniso_determinant(el.m) > 0.0))
+    faults.push_back(el.what + ": 1 - " + symbol[2] + " - 2 (" + symbol[0] + "/" + symbol[1] + ") " +
+                     symbol[3] + "^2 = " + number(xaniso_determinant(el.m)) +
+                     " must be positive (" + el.source[0] + ", " + el.source[1] + ", " +
+                     el.source[2] + ", " + el.source[3] + ")");
+}
+
+// The salt limits emaxv, emaxd, enat of a porosity measure that the creep laws check at every
+// evaluation: with emaxv <= 0 while the limits are set, every positive porosity measure
+// exceeds them.
+bool salt_limits_unusable(double emaxv, double emaxd, double enat) {
+  if (enat < 1e-15) enat = emaxd;
+  return !(emaxv > 0.0) && emaxv + emaxd + enat > 0.0;
+}
+
 }  // namespace
 
-std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat) {
+std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat, int ndim) {
   std::vector<std::string> msgs;
   auto say = [&](int icl_number, const std::string& text) {
     msgs.push_back(" Material " + std::to_string(imat) + ", law ICL " + std::to_string(icl_number) +
@@ -38,33 +82,129 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
         say(icl::elasticity, "Poisson's ratio P" + std::to_string(k) + " = " + number(nu) +
                                  " must lie in (-1, 0.5)");
     }
-  } else if (v1 == 6 || v1 == 15 || v1 == 16) {
+  } else if (v1 == 6) {
+    auto p = [&](int k) { return mat.p(k, icl::elasticity); };
+    if (ndim != 2 && ndim != 3)
+      say(icl::elasticity, "variant 6 (cross-anisotropic) needs a two- or three-dimensional problem");
+    std::vector<std::string> faults;
+    cross_anisotropic_faults({"variant 6", {p(1), p(2), p(3), p(4), p(8)}, {"P1", "P2", "P3", "P4", "P8"}},
+                             faults);
+    for (const std::string& f : faults) say(icl::elasticity, f);
+  } else if (v1 == 15 || v1 == 16) {
     say(icl::elasticity, variant_text(v1) + " is not available in this build");
   } else {
     say(icl::elasticity, variant_text(v1) + " is not defined");
   }
 
   // Creep and time-dependent laws: a viscous variant without a law is refused only when the
-  // column is in use (P1 + P2 > 0); variant 10 does nothing.
+  // column is in use (P1 + P2 > 0); variant 10 does nothing.  Viscosities divide the stress,
+  // so they must be positive; the elements of the viscoelastic variants must be positive
+  // definite.
   const int v2 = mat.variant(icl::creep);
-  if (viscous_creep(mat) && (v2 <= 0 || v2 == 8 || v2 == 9))
-    say(icl::creep, variant_text(v2) + " is not defined");
-  else if (creep_in_use(mat))
-    say(icl::creep, variant_text(v2) + " is not available in this build");
+  {
+    auto p = [&](int k) { return mat.p(k, icl::creep); };
+    auto positive = [&](std::initializer_list<std::pair<int, const char*>> items) {
+      for (const auto& [k, name] : items)
+        if (!(p(k) > 0.0))
+          say(icl::creep, variant_text(v2) + ": the " + name + " P" + std::to_string(k) + " = " +
+                              number(p(k)) + " must be positive");
+    };
+    auto poisson = [&](int k) {
+      if (!(p(k) > -1.0 && p(k) < 0.5))
+        say(icl::creep, variant_text(v2) + ": Poisson's ratio P" + std::to_string(k) + " = " +
+                            number(p(k)) + " must lie in (-1, 0.5)");
+    };
+    auto elements = [&](std::initializer_list<NamedElement> els) {
+      if (ndim != 2 && ndim != 3)
+        say(icl::creep, variant_text(v2) + " (cross-anisotropic) needs a two- or three-dimensional problem");
+      std::vector<std::string> faults;
+      for (const NamedElement& el : els) cross_anisotropic_faults(el, faults);
+      for (const std::string& f : faults) say(icl::creep, f);
+    };
+    const std::string nu = number(visco15_poisson(ndim));
+    if (viscous_creep(mat)) {
+      switch (v2) {
+        case 1:
+          positive({{1, "grain size"}});
+          if (salt_limits_unusable(p(7), p(8), p(9)))
+            say(icl::creep, "variant 1: emaxv P7 = " + number(p(7)) +
+                                " must be positive when emaxd P8 or enat P9 is set");
+          break;
+        case 2: case 3: case 4: case 5: case 7:
+          positive({{1, "bulk viscosity"}, {2, "shear viscosity"}});
+          break;
+        case 6:
+          positive({{5, "ratio of shear to bulk viscosity"}});
+          break;
+        default:
+          say(icl::creep, variant_text(v2) + " is not defined");
+      }
+    }
+    switch (v2) {
+      case 11:
+        poisson(2);
+        positive({{3, "bulk viscosity of the Kelvin dashpot"}, {4, "shear viscosity of the Kelvin dashpot"}});
+        break;
+      case 12:
+        poisson(4);
+        [[fallthrough]];
+      case 16:
+        positive({{1, "bulk viscosity of the Maxwell dashpot"}, {2, "shear viscosity of the Maxwell dashpot"},
+                  {5, "bulk viscosity of the Kelvin dashpot"}, {6, "shear viscosity of the Kelvin dashpot"}});
+        break;
+      case 13:
+        elements({{"variant 13 dashpot", {p(1), p(2), p(3), p(4), p(5)}, {"P1", "P2", "P3", "P4", "P5"}, true}});
+        break;
+      case 14:
+        elements({{"variant 14 Kelvin spring", {p(1), p(2), p(3), p(4), p(5)}, {"P1", "P2", "P3", "P4", "P5"}},
+                  {"variant 14 Kelvin dashpot", {p(6), p(7), p(3), p(4), p(8)}, {"P6", "P7", "P3", "P4", "P8"}, true}});
+        break;
+      case 15: {
+        const double n = visco15_poisson(ndim);
+        elements({{"variant 15 Maxwell dashpot", {p(1), p(2), n, n, p(3)}, {"P1", "P2", nu, nu, "P3"}, true},
+                  {"variant 15 Kelvin spring", {p(4), p(5), n, n, p(6)}, {"P4", "P5", nu, nu, "P6"}},
+                  {"variant 15 Kelvin dashpot", {p(7), p(8), n, n, p(9)}, {"P7", "P8", nu, nu, "P9"}, true}});
+        break;
+      }
+      default:
+        if (v2 > 16) say(icl::creep, variant_text(v2) + " is not defined");
+    }
+  }
   if (advanced && time_dependent_creep(mat)) say(icl::creep, variant_text(v2) + " " + with_advanced);
 
-  // Second creep mechanism: variants 1 and 3 (sub-variant 0 or 1 in P10).
+  // Second creep mechanism: variants 1 and 3 (sub-variant 0 or 1 in P10).  The salt
+  // coefficients of the third form check the porosity measure against their limits; the
+  // elasto-viscoplastic law of variant 3 with P8 > 0 takes them too, with P8 for emaxd and
+  // enat.
+  const int v3 = mat.variant(icl::second_creep);
+  auto salt_form3 = [&] {
+    const double p10 = mat.p(10, icl::second_creep);
+    return std::fabs(p10 - 1.0) >= 1e-10 && std::fabs(p10 - 2.0) >= 1e-10;
+  };
+  const double emaxv = mat.p(7, icl::second_creep);
   if (second_creep_in_use(mat)) {
-    const int v3 = mat.variant(icl::second_creep);
     const double sub = std::trunc(mat.p(10, icl::second_creep));
     if (v3 == 3 && sub != 0.0 && sub != 1.0)
       say(icl::second_creep, "sub-variant P10 = " + number(mat.p(10, icl::second_creep)) +
                                  " of variant 3 is not defined (0 or 1)");
-    else if (v3 == 1 || v3 == 3)
-      say(icl::second_creep, variant_text(v3) + " is not available in this build");
-    else
+    else if (v3 == 1) {
+      if (salt_form3() && salt_limits_unusable(emaxv, mat.p(8, icl::second_creep), mat.p(9, icl::second_creep)))
+        say(icl::second_creep, "emaxv P7 = " + number(emaxv) + " must be positive when emaxd P8 or enat P9 is set");
+    } else if (v3 != 3)
       say(icl::second_creep, variant_text(v3) + " is not defined");
+    // Variant 3 keeps its creep work in history variables 1 and 2, where the laws whose
+    // strains the driver keeps write their volumetric strain.
+    if (v3 == 3 && (damage_in_use(mat) || time_dependent_creep(mat) || evp_in_use(mat) ||
+                    vp_mechanisms_in_use(mat)))
+      say(icl::second_creep, "variant 3 cannot be combined with damage (ICL 32), ICL 2 variants"
+                             " above 10, ICL 33 or the viscoplastic mechanisms: their history"
+                             " variables would overlap");
   }
+  const double evp_limit = mat.p(8, icl::evp);
+  if (evp_in_use(mat) && mat.variant(icl::evp) == 3 && evp_limit > 0.0 && salt_form3() &&
+      salt_limits_unusable(emaxv, evp_limit, evp_limit))
+    say(icl::second_creep, "emaxv P7 = " + number(emaxv) +
+                               " must be positive for the salt creep of ICL 33 variant 3 (P8 > 0)");
 
   // State surface.
   if (state_surface_in_use(mat))

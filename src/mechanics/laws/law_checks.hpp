@@ -18,8 +18,10 @@ namespace porvane::mech {
 
 // One message per fault found, each naming the material and the law, for example
 // " Material 2, law ICL 1: Poisson's ratio P3 = 0.5 must lie in (-1, 0.5)".  Empty when the
-// material passes.  Call it for the materials of a run that solves displacements.
-std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat);
+// material passes.  Call it for the materials of a run that solves displacements; ndim is the
+// problem's number of space dimensions (the cross-anisotropic laws need 2 or 3, and the fixed
+// Poisson's ratio of creep variant 15 depends on it).
+std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat, int ndim);
 
 // Records of the history-variable requirements.
 namespace nhv_records {

@@ -4,27 +4,11 @@
 
 namespace porvane::mech {
 
-void cross_anisotropic_law(const MaterialColumns&, const LawStep&, const LawPoint&, LawContext&,
-                           LawResult& out) {
-  not_available(out, "ICL 1 variant 6 (cross-anisotropic elasticity)");
-}
-
 void orientation_elastic_law(const MaterialColumns& mat, const LawStep&, const LawPoint&,
                              LawContext&, LawResult& out) {
   not_available(out, mat.variant(icl::elasticity) == 15
                          ? "ICL 1 variant 15 (orientation-dependent elasticity)"
                          : "ICL 1 variant 16 (orientation-dependent elasticity of joints)");
-}
-
-void creep_laws(const MaterialColumns& mat, const LawStep&, const LawPoint&, LawContext& ctx,
-                LawResult& out) {
-  if (time_dependent_creep(mat)) ctx.evp_active = true;
-  if (creep_in_use(mat)) not_available(out, "ICL 2 (creep and time-dependent laws)");
-}
-
-void second_creep_law(const MaterialColumns& mat, const LawStep&, const LawPoint&, LawContext&,
-                      LawResult& out) {
-  if (second_creep_in_use(mat)) not_available(out, "ICL 3 (second creep mechanism)");
 }
 
 void evp_law(const MaterialColumns& mat, const LawStep&, const LawPoint&, LawContext& ctx,

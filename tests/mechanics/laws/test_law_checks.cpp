@@ -40,6 +40,7 @@ TEST(MechLawChecks, RefusedMaterials) {
   struct Case {
     Edit setup;
     std::vector<std::string> messages;
+    int ndim = 3;
   };
   const std::string m = " Material 3, law ICL ";
   const std::string advanced = "cannot be combined with an advanced model (ICL 21, 70, 71, 81 or 90)";
@@ -69,13 +70,58 @@ TEST(MechLawChecks, RefusedMaterials) {
       {card(icl::elasticity, 8, {100, 0.5, 0.3}), {m + "1: Poisson's ratio P2 = 0.5 must lie in (-1, 0.5)"}},
       {both(card(icl::elasticity, 1, {100, 0, 0.3}), card(icl::damage, 2, {0.1, 0, 0, 1e-3, 0})),
        {m + "32: the damage scale P5 = 0 of variant 2 must be positive"}},
+      // Cross-anisotropic elasticity: a positive-definite material in two or three dimensions.
+      {card(icl::elasticity, 6, {0, 5, 0.25, 0.2, 0, 0, 0, 3}), {m + "1: variant 6: E1 P1 = 0 must be positive"}},
+      {card(icl::elasticity, 6, {10, -5, 0.25, 0.2, 0, 0, 0, 3}), {m + "1: variant 6: E2 P2 = -5 must be positive"}},
+      {card(icl::elasticity, 6, {10, 5, 0.25, 0.2}), {m + "1: variant 6: G2 P8 = 0 must be positive"}},
+      {card(icl::elasticity, 6, {10, 5, -1, 0.2, 0, 0, 0, 3}), {m + "1: variant 6: nu1 P3 = -1 must be above -1"}},
+      {card(icl::elasticity, 6, {10, 1, 0.25, 0.7, 0, 0, 0, 3}),
+       {m + "1: variant 6: 1 - nu1 - 2 (E1/E2) nu2^2 = -9.05 must be positive (P1, P2, P3, P4)"}},
+      {card(icl::elasticity, 6, {10, 5, 0.25, 0.2, 0, 0, 0, 3}),
+       {m + "1: variant 6 (cross-anisotropic) needs a two- or three-dimensional problem"}, 1},
+      // Creep: positive viscosities, Poisson's ratios of a spring, usable salt limits.
+      {card(icl::creep, 1, {0, 1e-3}), {m + "2: variant 1: the grain size P1 = 0 must be positive"}},
+      {card(icl::creep, 1, {1e-3, 1e-3, 0, 0, 0, 0, 0, 0.3, 0.3}),
+       {m + "2: variant 1: emaxv P7 = 0 must be positive when emaxd P8 or enat P9 is set"}},
+      {card(icl::creep, 1, {1e-3, 1e-3, 0, 0, 0, 0, -0.1, 0.3}),
+       {m + "2: variant 1: emaxv P7 = -0.1 must be positive when emaxd P8 or enat P9 is set"}},
+      {card(icl::creep, 4, {1e6, 0}), {m + "2: variant 4: the shear viscosity P2 = 0 must be positive"}},
+      {card(icl::creep, 2, {-1e6, 1e7}), {m + "2: variant 2: the bulk viscosity P1 = -1e+06 must be positive"}},
+      {card(icl::creep, 6, {1e6, 0, 1}),
+       {m + "2: variant 6: the ratio of shear to bulk viscosity P5 = 0 must be positive"}},
+      {card(icl::creep, 11, {1e3, 0.5, 1e6, 1e6}), {m + "2: variant 11: Poisson's ratio P2 = 0.5 must lie in (-1, 0.5)"}},
+      {card(icl::creep, 11, {1e3, 0.3, 1e6, 0}),
+       {m + "2: variant 11: the shear viscosity of the Kelvin dashpot P4 = 0 must be positive"}},
+      {card(icl::creep, 12, {0, 1e6, 1e3, -1, 1e6, 1e6}),
+       {m + "2: variant 12: Poisson's ratio P4 = -1 must lie in (-1, 0.5)",
+        m + "2: variant 12: the bulk viscosity of the Maxwell dashpot P1 = 0 must be positive"}},
+      {card(icl::creep, 16, {1e6, 1e6, 1, 1, 0, 1e6}),
+       {m + "2: variant 16: the bulk viscosity of the Kelvin dashpot P5 = 0 must be positive"}},
+      {card(icl::creep, 13, {}),
+       {m + "2: variant 13 dashpot: eta1 P1 = 0 must be positive", m + "2: variant 13 dashpot: eta2 P2 = 0 must be positive",
+        m + "2: variant 13 dashpot: etaG P5 = 0 must be positive"}},
+      {card(icl::creep, 14, {10, 5, 0.25, 0.2, 3, 100, 5, 30}),
+       {m + "2: variant 14 Kelvin dashpot: 1 - nu1 - 2 (eta1/eta2) nu2^2 = -0.85 must be positive (P6, P7, P3, P4)"}},
+      {card(icl::creep, 15, {2, 1, 1, 1, 1, 1, 1, 1, 1}),
+       {m + "2: variant 15 Maxwell dashpot: 1 - nu1 - 2 (eta1/eta2) nu2^2 = -0.4504 must be positive (P1, P2, 0.49, 0.49)"}, 2},
+      {card(icl::creep, 13, {1, 1, 0.2, 0.2, 0.5}), {m + "2: variant 13 (cross-anisotropic) needs a two- or three-dimensional problem"}, 1},
+      {card(icl::creep, 17, {}), {m + "2: variant 17 is not defined"}},
+      // Second creep mechanism: usable salt limits; the creep work of variant 3 in history
+      // variables of its own.
+      {card(icl::second_creep, 1, {1e-3, 0, 5, 0, 0, 0, 0, 0.3, 0.3}),
+       {m + "3: emaxv P7 = 0 must be positive when emaxd P8 or enat P9 is set"}},
+      {both(card(icl::second_creep, 3, {1e-3}), card(icl::damage, 1, {0.01})),
+       {m + "3: variant 3 cannot be combined with damage (ICL 32), ICL 2 variants above 10, ICL 33 or the"
+            " viscoplastic mechanisms: their history variables would overlap"}},
+      {both(card(icl::second_creep, 3, {1e-3}), card(icl::creep, 11, {1e3, 0.3, 1e6, 1e6})),
+       {m + "3: variant 3 cannot be combined with damage (ICL 32), ICL 2 variants above 10, ICL 33 or the"
+            " viscoplastic mechanisms: their history variables would overlap"}},
+      {card(icl::evp, 3, {1, 0, 0, 0, 0, 0, 0, 0.2}),
+       {m + "3: emaxv P7 = 0 must be positive for the salt creep of ICL 33 variant 3 (P8 > 0)",
+        m + "33: the elasto-viscoplastic law" + na}},
       // Laws this build does not have.
-      {variant(icl::elasticity, 6), {m + "1: variant 6" + na}},
       {variant(icl::elasticity, 15), {m + "1: variant 15" + na}},
       {variant(icl::elasticity, 16), {m + "1: variant 16" + na}},
-      {card(icl::creep, 1, {1e-3, 1e-3}), {m + "2: variant 1" + na}},
-      {card(icl::creep, 13, {}), {m + "2: variant 13" + na}},
-      {card(icl::second_creep, 3, {1e-3, 0, 0, 0, 0, 0, 0, 0, 0, 1.0}), {m + "3: variant 3" + na}},
       {card(icl::state_surface, 1, {-0.01}), {m + "4: the state-surface elasticity" + na}},
       {card(icl::evp, 1, {1.0}), {m + "33: the elasto-viscoplastic law" + na}},
       {card(icl::vp_time, 1, {1.0}), {vp_na}},
@@ -88,8 +134,8 @@ TEST(MechLawChecks, RefusedMaterials) {
       // Advanced models whose history slots the driver's laws would overwrite.
       {both(variant(icl::bexm, 1), card(icl::damage, 1, {0.01})),
        {m + "32: damage " + advanced, m + "81: the BExM model" + na}},
-      {both(variant(icl::casm, 1), card(icl::creep, 11, {})),
-       {m + "2: variant 11" + na, m + "2: variant 11 " + advanced, m + "90: the CASM model" + na}},
+      {both(variant(icl::casm, 1), card(icl::creep, 11, {1e3, 0.3, 1e6, 1e6})),
+       {m + "2: variant 11 " + advanced, m + "90: the CASM model" + na}},
       {both(variant(icl::argillite, 1), card(icl::evp, 1, {1.0})),
        {m + "33: the elasto-viscoplastic law" + na, m + "33: the elasto-viscoplastic law " + advanced,
         m + "71: the ARGILLITE model" + na}},
@@ -104,7 +150,7 @@ TEST(MechLawChecks, RefusedMaterials) {
   for (const auto& c : cases) {
     Material mat = elastic_material();
     c.setup(mat);
-    EXPECT_EQ(check_mech_law_parameters(mat.columns(), 3), c.messages);
+    EXPECT_EQ(check_mech_law_parameters(mat.columns(), 3, c.ndim), c.messages);
   }
 }
 
@@ -124,11 +170,29 @@ TEST(MechLawChecks, AcceptedMaterials) {
       card(icl::creep, 10, {1e6, 1e6}),                  // variant 10 does nothing
       card(icl::second_creep, 2, {0}),
       card(icl::state_surface, 2, {0, 0, 0, 0, 0, 0, 1, 1, 1}),  // internal storage only
+      card(icl::elasticity, 6, {10, 5, 0.25, 0.2, 0, 0, 0, 3}),
+      card(icl::elasticity, 6, {10, 5, 0.25, -0.2, 0, 0, 0, 3}),  // nu2 < 0 is allowed
+      card(icl::creep, 1, {1e-3, 1e-3}),                          // salt without limits
+      card(icl::creep, 1, {1e-3, 1e-3, 0, 0, 0, 0, 0.2, 0.3}),
+      card(icl::creep, 4, {1e6, 1e6}),
+      card(icl::creep, 4, {0, 0}),  // not in use
+      card(icl::creep, 6, {1e6, 0.1, 1, 0, 2}),
+      card(icl::creep, 11, {1e3, 0.3, 1e6, 1e6}),
+      card(icl::creep, 11, {0, 0.3, 1e6, 1e6}),  // a Kelvin element without spring is a dashpot
+      card(icl::creep, 12, {1e7, 1e7, 1e3, 0.3, 1e6, 1e6}),
+      card(icl::creep, 16, {1e7, 1e7, 1, 1, 1e6, 1e6}),
+      card(icl::creep, 13, {1, 2, 0.2, 0.3, 0.5}),
+      card(icl::creep, 14, {10, 5, 0.25, 0.2, 3, 100, 50, 30}),
+      card(icl::creep, 15, {2, 1, 1, 1, 1, 1, 1, 1, 1}),  // in 3-D its Poisson's ratios are 0.049
+      card(icl::second_creep, 1, {1e-3, 0, 5}),  // third form without limits
+      card(icl::second_creep, 1, {1e-3, 0, 5, 0, 0, 0, 0, 0.3, 0.3, 1}),  // first form: P7-P9 are coefficients
+      card(icl::second_creep, 1, {1e-3, 0, 5, 0, 0, 0, 0.2, 0.3, 0.3}),
+      card(icl::second_creep, 3, {1e-3, 0, 0, 0, 0, 0, 0, 0, 0, 1.0}),
   };
   for (std::size_t k = 0; k < cases.size(); ++k) {
     Material mat = elastic_material();
     cases[k](mat);
-    EXPECT_EQ(check_mech_law_parameters(mat.columns(), 1), std::vector<std::string>{}) << "case " << k;
+    EXPECT_EQ(check_mech_law_parameters(mat.columns(), 1, 3), std::vector<std::string>{}) << "case " << k;
   }
 }
 
