@@ -11,13 +11,6 @@ void orientation_elastic_law(const MaterialColumns& mat, const LawStep&, const L
                          : "ICL 1 variant 16 (orientation-dependent elasticity of joints)");
 }
 
-void evp_law(const MaterialColumns& mat, const LawStep&, const LawPoint&, LawContext& ctx,
-             LawResult& out) {
-  if (!evp_in_use(mat)) return;
-  ctx.evp_active = true;
-  not_available(out, "ICL 33 (elasto-viscoplastic law)");
-}
-
 void vp_mechanisms(const MaterialColumns& mat, const LawStep&, const LawPoint&, LawContext& ctx,
                    LawResult& out) {
   if (!vp_mechanisms_in_use(mat)) return;
