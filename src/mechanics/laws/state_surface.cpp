@@ -104,11 +104,12 @@ void state_surface_1_4(const MaterialColumns& mat, const LawStep& step, const La
   const double dvx = a3 * (lpe * lse - lss * lps);
   double dv = a1 * (lpe - lps) + dvs + dvx;
 
-  // Compressibility: the surface's, or 1/Kmin in tension and where the surface is softer.
+  // Compressibility: the surface's, or 1/Kmin in tension and where the surface is softer than
+  // Kmin or has a negative compressibility (a zero one is a rigid surface).
   double c = 0.0;
   const bool tension = -pe <= 0.0;
   if (!tension) c = (lse * a3 + a1) / pe;
-  if (tension || 1.0 / c < kmin) {
+  if (tension || c < 0.0 || (c > 0.0 && 1.0 / c < kmin)) {
     if (!(kmin > 0.0)) {
       out.status = LawStatus::failed;
       return;
@@ -156,7 +157,7 @@ void state_surface(const MaterialColumns& mat, const LawStep& step, const LawPoi
     const double phi = (st - splus - pt.hv(4)) * f - p(6) * (ln_ - lo) - p(7) * (lst - u) -
                        p(8) * (lst * ln_ - lo * u);
     dphi = f - p(7) / (pref + st) - p(8) * ln_ / (pref + st);
-    st -= phi / dphi;
+    if (dphi != 0.0) st -= phi / dphi;  // a degenerate equation leaves the delayed suction
   }
   pt.hv(2) = st;
   const double lst = suction_log(st);
@@ -165,9 +166,12 @@ void state_surface(const MaterialColumns& mat, const LawStep& step, const LawPoi
               p(7) * (lst - u) + p(8) * (lst * ln_ - lo * u);
   // Compressibility, through the delayed suction as well; a tensile mean stress takes 0.1.
   double v = 0.1;
+  // Change of the delayed suction's terms per unit of the right-hand side of its equation
+  // (L(st) is flat for st <= 0).
+  const double follow = st > 0.0 && dphi != 0.0 ? (p(7) + p(8) * ln_) / (pref + st) / dphi : 0.0;
   if (pn < 0.0) {
     const double ap = (p(8) * lst + p(6)) / pn;
-    v = (p(1) + p(3) * lsn) / pn + ap + (p(7) + p(8) * ln_) / (pref + st) * ap / dphi;
+    v = (p(1) + p(3) * lsn) / pn + ap + follow * ap;
   } else {
     out.warning_lines = {state_surface_records::warning, state_surface_records::warning_where};
     out.nwarning_lines = 2;
@@ -176,7 +180,7 @@ void state_surface(const MaterialColumns& mat, const LawStep& step, const LawPoi
   // Suction compressibility; the delayed suction follows the suction while the gas pressure
   // is the larger.
   double w = vs > 1.0 ? (p(2) + p(3) * ln_) / vs / pref : 0.0;
-  if (st > 0.0 && pt.pg_end > pt.pl_end) w += (p(7) + p(8) * ln_) / (pref + st) * f / dphi;
+  if (pt.pg_end > pt.pl_end) w += follow * f;
 
   const double dpl = -w + (pt.pl_end >= pt.pg_end ? v : 0.0);
   const double dpg = w + (pt.pg_end > pt.pl_end ? v : 0.0);
@@ -215,7 +219,7 @@ void state_surface_5(const MaterialColumns& mat, const LawStep& step, const LawP
   if (!linear) {
     w = (p(1) + p(8) * sth) / pn + p(3) * (lsn - lso) * eps / pth;
     dv = (p(1) + p(8) * sth) * (ln_ - lo) + b;
-    linear = 1.0 / w < kmin;
+    linear = w < 0.0 || (w > 0.0 && 1.0 / w < kmin);
   }
   if (linear) {
     if (!(kmin > 0.0)) {
