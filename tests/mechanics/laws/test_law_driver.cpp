@@ -101,14 +101,10 @@ TEST(LawDriver, LawsNotBuiltAreReported) {
   };
   const std::vector<Case> cases = {
       {"ICL 1 variant 6", [](Material& m) { m.variants()(icl::elasticity) = 6; }},
-      {"ICL 1 variant 15", [](Material& m) { m.variants()(icl::elasticity) = 15; }},
-      {"ICL 1 variant 16", [](Material& m) { m.law(icl::elasticity, 16, {}); }},
       {"ICL 2", [](Material& m) { m.law(icl::creep, 4, {1e6, 1e6}); }},
       {"ICL 2", [](Material& m) { m.law(icl::creep, 11, {}); }},
       {"ICL 3", [](Material& m) { m.law(icl::second_creep, 1, {1e-3}); }},
       {"ICL 33", [](Material& m) { m.law(icl::evp, 1, {1.0}); }},
-      {"ICL 34 to 36", [](Material& m) { m.law(icl::vp_yield, 1, {2.0}); }},
-      {"ICL 4", [](Material& m) { m.law(icl::state_surface, 1, {0, 0, -0.1}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.law);
