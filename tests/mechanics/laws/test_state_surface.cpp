@@ -310,3 +310,60 @@ TEST(StateSurface, Stops) {
   isotropic(short_history.sig_end, -0.4);
   EXPECT_EQ(evaluate_surface(surface(2, {-0.01}), short_history).status, LawStatus::stop);
 }
+
+// Oedometer at a single point: zero lateral strain (x and z) while the vertical net stress is
+// loaded at a suction of 1 MPa and then held while the soil is wetted to zero suction.  Each
+// step finds the lateral stress that keeps the lateral strain at 0 by Newton's method with the
+// law's compliance; the end of each stage matches the root of
+//   dV = a1 ln(p_e/p_s) + a2 (L(s_e) - L(s_s)),  sh_e = sh_s + (sv_e - sv_s) - 2 G dV,
+// whatever the number of steps, and wetting swells the soil.
+TEST(StateSurface, OedometerLoadingAndWetting) {
+  const double a1 = -0.01, a2 = -0.002, g = 5.0;
+  const Material m = surface(1, {a1, a2, 0.0, g});
+  auto l = [](double s) { return std::log((s + 0.1) / 0.1); };
+  // Root of the stage equation for dV, net stresses tension positive.
+  auto stage = [&](double sv_s, double sh_s, double sv_e, double s_s, double s_e) {
+    const double p_s = (sv_s + 2 * sh_s) / 3;
+    double dv = 0.0;
+    for (int k = 0; k < 50; ++k) {
+      const double p_e = (sv_e + 2 * (sh_s + sv_e - sv_s - 2 * g * dv)) / 3;
+      const double r = dv - a1 * std::log(p_e / p_s) - a2 * (l(s_e) - l(s_s));
+      const double dr = 1 - a1 * (-4 * g / 3) / p_e;
+      dv -= r / dr;
+    }
+    return dv;
+  };
+  for (int steps : {1, 10}) {
+    SCOPED_TRACE(steps);
+    double sv = -0.1, sh = -0.1, s = 1.0, ev = 0.0;
+    Point pt;
+    pt.in.pg_start = pt.in.pg_end = 0.1;
+    auto step_to = [&](double sv_e, double s_e) {
+      pt.sig_start = {sh - 0.1, sv - 0.1, sh - 0.1, 0, 0, 0};  // total = net - pore pressure
+      pt.in.pl_start = 0.1 - s;
+      pt.in.pl_end = 0.1 - s_e;
+      double sh_e = sh;
+      LawResult r;
+      for (int it = 0; it < 30; ++it) {
+        pt.sig_end = {sh_e - 0.1, sv_e - 0.1, sh_e - 0.1, 0, 0, 0};
+        r = evaluate_surface(m, pt);
+        sh_e -= r.deps_in(1) / (r.dmat(1, 1) + r.dmat(1, 3));
+      }
+      EXPECT_NEAR(r.deps_in(1), 0.0, 1e-15);
+      ev += r.deps_in(2);
+      sv = sv_e;
+      sh = sh_e;
+      s = s_e;
+    };
+    const double dv1 = stage(-0.1, -0.1, -0.3, 1.0, 1.0);
+    const double sh1 = -0.1 + (-0.3 + 0.1) - 2 * g * dv1;
+    for (int k = 1; k <= steps; ++k) step_to(-0.1 - 0.2 * k / steps, 1.0);
+    EXPECT_NEAR(ev, dv1, 1e-12);
+    EXPECT_NEAR(sh, sh1, 1e-10);
+    const double dv2 = stage(-0.3, sh1, -0.3, 1.0, 0.0);
+    for (int k = 1; k <= steps; ++k) step_to(-0.3, 1.0 - static_cast<double>(k) / steps);
+    EXPECT_NEAR(ev, dv1 + dv2, 1e-12);
+    EXPECT_NEAR(sh, sh1 - 2 * g * dv2, 1e-10);
+    EXPECT_GT(dv2, 0.0);  // swelling
+  }
+}
