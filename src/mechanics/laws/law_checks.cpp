@@ -102,6 +102,48 @@ void check_evp(const MaterialColumns& mat, Say say) {
   }
 }
 
+// The joint laws (ICL 1 variants 15 and 16) divide by their stiffnesses, the joint width and,
+// when they slide, the reference normal stress of the dilatancy.
+template <class Say>
+void check_joint_parameters(const MaterialColumns& mat, Say say) {
+  const int v = mat.variant(icl::elasticity);
+  auto positive = [&](int icl_number, int k, const char* what) {
+    const double x = mat.p(k, icl_number);
+    if (!(x > 0.0)) say(icl_number, std::string(what) + " P" + std::to_string(k) + " = " + number(x) +
+                                        " of variant " + std::to_string(v) + " must be positive");
+  };
+  positive(icl::elasticity, 1, "the normal stiffness factor");
+  positive(icl::elasticity, 2, "the shear stiffness");
+  positive(icl::elasticity, 3, "the modulus along the joint");
+  if (v == 15) positive(icl::elasticity, 7, "the joint width");
+  const bool sliding = v == 15 ? mat.p(9, icl::elasticity) != 1.0 : mat.variant(icl::vp_time) != 0;
+  if (sliding) positive(icl::vp_time, 10, "the reference normal stress");
+}
+
+// The viscoplastic mechanisms: their fluidity, the reference of the viscosity function and,
+// with the suction (P2 of ICL 36 > 0), the loading-collapse curve and the suction factor K.
+template <class Say>
+void check_vp_parameters(const MaterialColumns& mat, Say say) {
+  if (!(mat.p(1, icl::vp_time) > 0.0))
+    say(icl::vp_time, "the viscoplastic mechanisms (P1 of ICL 35 > 0) need the fluidity P1 = " +
+                          number(mat.p(1, icl::vp_time)) + " of ICL 34 to be positive");
+  if (mat.p(3, icl::vp_time) == 0.0)
+    say(icl::vp_time, "the reference yield value F0 = P3 of the viscoplastic mechanisms cannot be 0");
+  const double kappa = mat.p(1, icl::vp_suction), lambda0 = mat.p(2, icl::vp_suction);
+  if (!(lambda0 > 0.0)) return;
+  const int v = mat.variant(icl::vp_suction);
+  if (v < 1 || v > 3)
+    say(icl::vp_suction, "variant " + std::to_string(v) + " of the loading-collapse curve is not defined (1, 2 or 3)");
+  if (lambda0 == kappa)
+    say(icl::vp_suction, "lambda0 = P2 = " + number(lambda0) + " must differ from kappa = P1");
+  if (v == 1 && !(mat.p(5, icl::vp_suction) > 0.0))
+    say(icl::vp_suction, "the reference pressure pc = P5 = " + number(mat.p(5, icl::vp_suction)) +
+                             " of variant 1 must be positive");
+  if (mat.p(5, icl::vp_yield) > 0.0 && mat.p(10, icl::vp_yield) < 0.0)
+    say(icl::vp_yield, "K0 = P10 = " + number(mat.p(10, icl::vp_yield)) +
+                           " cannot be negative with K_inf = P5 > 0");
+}
+
 }  // namespace
 
 std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat, int ndim) {
@@ -132,7 +174,7 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
                              faults);
     for (const std::string& f : faults) say(icl::elasticity, f);
   } else if (v1 == 15 || v1 == 16) {
-    say(icl::elasticity, variant_text(v1) + " is not available in this build");
+    check_joint_parameters(mat, [&](int icl_number, const std::string& text) { say(icl_number, text); });
   } else {
     say(icl::elasticity, variant_text(v1) + " is not defined");
   }
@@ -247,9 +289,14 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
     say(icl::second_creep, "emaxv P7 = " + number(emaxv) +
                                " must be positive for the salt creep of ICL 33 variant 3 (P8 > 0)");
 
-  // State surface.
-  if (state_surface_in_use(mat))
-    say(icl::state_surface, "the state-surface elasticity is not available in this build");
+  // State surface (not evaluated for the joint laws, which supply the whole point).
+  if (state_surface_in_use(mat) && !orientation_elastic(mat)) {
+    const int v = mat.variant(icl::state_surface);
+    if (v < 1 || v > 5) say(icl::state_surface, variant_text(v) + " is not defined");
+    if (mat.p(1, icl::state_surface) > 0.0)
+      say(icl::state_surface, "a1 = P1 = " + number(mat.p(1, icl::state_surface)) +
+                                  " of the state surface cannot be positive");
+  }
   const int v4 = mat.variant(icl::state_surface);
   if (mat.variant(icl::tp) > 0 && (v4 == 2 || v4 == 3))
     say(icl::state_surface, variant_text(v4) + " cannot be combined with the TP model (ICL 21)");
@@ -271,8 +318,8 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
     check_evp(mat, [&](const std::string& text) { say(icl::evp, text); });
     if (advanced) say(icl::evp, std::string("the elasto-viscoplastic law ") + with_advanced);
   }
-  if (vp_mechanisms_in_use(mat) || mat.p(1, icl::vp_time) > 0.0)
-    say(icl::vp_yield, "the viscoplastic mechanisms (ICL 34 to 36) are not available in this build");
+  if (vp_mechanisms_in_use(mat) && !orientation_elastic(mat))
+    check_vp_parameters(mat, [&](int icl_number, const std::string& text) { say(icl_number, text); });
   if (advanced && vp_mechanisms_in_use(mat))
     say(icl::vp_yield, std::string("the viscoplastic mechanisms ") + with_advanced);
 
@@ -282,6 +329,15 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
   if (mat.variant(icl::bexm) > 0) say(icl::bexm, "the BExM model is not available in this build");
   if (mat.variant(icl::casm) > 0) say(icl::casm, "the CASM model is not available in this build");
   return msgs;
+}
+
+std::vector<std::string> check_mech_law_element(const MaterialColumns& mat, int imat, int iel,
+                                                int ndim, int ltype) {
+  if (mat.variant(icl::elasticity) != 16 || (ndim == 2 && ltype == 16)) return {};
+  const std::string kind = ndim == 2 ? "" : std::to_string(ndim) + "-D ";
+  return {" Material " + std::to_string(imat) + ", law ICL 1: variant 16 needs two-dimensional joint"
+          " elements (type 16); element " + std::to_string(iel) + " is of " + kind + "type " +
+          std::to_string(ltype)};
 }
 
 std::vector<std::string_view> history_slot_shortage(const MaterialColumns& mat, int nhv) {

@@ -23,6 +23,13 @@ namespace porvane::mech {
 // Poisson's ratio of creep variant 15 depends on it).
 std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat, int ndim);
 
+// The element a material's laws need: ICL 1 variant 16 reads the joint angle that only the
+// two-dimensional joint elements (type 16) hold.  One message for an element of material imat
+// of another kind, for example " Material 2, law ICL 1: variant 16 needs two-dimensional joint
+// elements (type 16); element 7 is of type 1", empty otherwise.
+std::vector<std::string> check_mech_law_element(const MaterialColumns& mat, int imat, int iel,
+                                                int ndim, int ltype);
+
 // Records of the history-variable requirements.
 namespace nhv_records {
 inline constexpr std::string_view at_least_20 = " Error, nhv should be at least equal 20    ";

@@ -45,7 +45,6 @@ TEST(MechLawChecks, RefusedMaterials) {
   const std::string m = " Material 3, law ICL ";
   const std::string advanced = "cannot be combined with an advanced model (ICL 21, 70, 71, 81 or 90)";
   const std::string na = " is not available in this build";
-  const std::string vp_na = m + "35: the viscoplastic mechanisms (ICL 34 to 36) are not available in this build";
   const Edit tp_model = variant(icl::tp, 1);
   const std::vector<Case> cases = {
       // Variants without a law.
@@ -68,6 +67,33 @@ TEST(MechLawChecks, RefusedMaterials) {
       {card(icl::elasticity, 5, {100, 0, 0.3, 0.6}),
        {m + "1: Poisson's ratio P4 = 0.6 must lie in (-1, 0.5)"}},
       {card(icl::elasticity, 8, {100, 0.5, 0.3}), {m + "1: Poisson's ratio P2 = 0.5 must lie in (-1, 0.5)"}},
+      // Joint laws: stiffnesses, width and, when they slide, the reference normal stress.
+      {card(icl::elasticity, 15, {2e-3, 0, 1000, 1e-4, 0, 0, 0, 0.5}),
+       {m + "1: the shear stiffness P2 = 0 of variant 15 must be positive",
+        m + "1: the joint width P7 = 0 of variant 15 must be positive",
+        m + "34: the reference normal stress P10 = 0 of variant 15 must be positive"}},
+      {both(card(icl::elasticity, 16, {-1, 500, 0}), card(icl::vp_time, 1, {0.1, 30})),
+       {m + "1: the normal stiffness factor P1 = -1 of variant 16 must be positive",
+        m + "1: the modulus along the joint P3 = 0 of variant 16 must be positive",
+        m + "34: the reference normal stress P10 = 0 of variant 16 must be positive"}},
+      // Viscoplastic mechanisms: switched on by ICL 35 without a fluidity; F0 = 0; the
+      // loading-collapse curve of the suction form and the suction factor K.
+      {card(icl::vp_yield, 1, {2.0}),
+       {m + "34: the viscoplastic mechanisms (P1 of ICL 35 > 0) need the fluidity P1 = 0 of ICL 34 to be positive",
+        m + "34: the reference yield value F0 = P3 of the viscoplastic mechanisms cannot be 0"}},
+      {both(card(icl::vp_time, 0, {1e-6, 2, 0}), card(icl::vp_yield, 1, {1.0})),
+       {m + "34: the reference yield value F0 = P3 of the viscoplastic mechanisms cannot be 0"}},
+      {both(both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {1.0})),
+            card(icl::vp_suction, 4, {0.02, 0.2, 0.5, 1, 0.1})),
+       {m + "36: variant 4 of the loading-collapse curve is not defined (1, 2 or 3)"}},
+      {both(both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {1.0, 0, 0, 0, 1.2, 0, 0, 0, 1, -0.5})),
+            card(icl::vp_suction, 1, {0.2, 0.2, 0.5, 1, 0})),
+       {m + "36: lambda0 = P2 = 0.2 must differ from kappa = P1",
+        m + "36: the reference pressure pc = P5 = 0 of variant 1 must be positive",
+        m + "35: K0 = P10 = -0.5 cannot be negative with K_inf = P5 > 0"}},
+      // State surface: a positive a1 and a variant without a law.
+      {card(icl::state_surface, 1, {0.01}), {m + "4: a1 = P1 = 0.01 of the state surface cannot be positive"}},
+      {card(icl::state_surface, 6, {-0.01}), {m + "4: variant 6 is not defined"}},
       {both(card(icl::elasticity, 1, {100, 0, 0.3}), card(icl::damage, 2, {0.1, 0, 0, 1e-3, 0})),
        {m + "32: the damage scale P5 = 0 of variant 2 must be positive"}},
       // Cross-anisotropic elasticity: a positive-definite material in two or three dimensions.
@@ -141,11 +167,6 @@ TEST(MechLawChecks, RefusedMaterials) {
       {card(icl::evp, 26, {1, 1, 0, 0, 5, 0.5, -10}),
        {m + "33: the uniaxial compressive strength P7 = -10 of variant 26 must be positive"}},
       // Laws this build does not have.
-      {variant(icl::elasticity, 15), {m + "1: variant 15" + na}},
-      {variant(icl::elasticity, 16), {m + "1: variant 16" + na}},
-      {card(icl::state_surface, 1, {-0.01}), {m + "4: the state-surface elasticity" + na}},
-      {card(icl::vp_time, 1, {1.0}), {vp_na}},
-      {card(icl::vp_yield, 1, {2.0}), {vp_na}},
       {tp_model, {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na}},
       {variant(icl::argillite_a, 1), {m + "70: the ARGILLITE model" + na}},
       {variant(icl::argillite, 2), {m + "71: the ARGILLITE model" + na}},
@@ -158,9 +179,8 @@ TEST(MechLawChecks, RefusedMaterials) {
        {m + "2: variant 11 " + advanced, m + "90: the CASM model" + na}},
       {both(variant(icl::argillite, 1), card(icl::evp, 1, {1.0})),
        {m + "33: the elasto-viscoplastic law " + advanced, m + "71: the ARGILLITE model" + na}},
-      {both(tp_model, card(icl::vp_yield, 1, {2.0})),
+      {both(tp_model, both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {2.0}))),
        {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na,
-        vp_na,
         m + "35: the viscoplastic mechanisms " + advanced}},
       {both(tp_model, variant(icl::state_surface, 3)),
        {m + "4: variant 3 cannot be combined with the TP model (ICL 21)",
@@ -213,6 +233,16 @@ TEST(MechLawChecks, AcceptedMaterials) {
       card(icl::evp, 13, {1, 1, 0, 0, 0.1, 0}),           // Drucker-Prager takes any angle
       card(icl::evp, 17, {1}),                            // accepted, adds nothing
       card(icl::evp, 22, {1, 1, 0, 0, 5, 0.5, 10, 29.9}),
+      card(icl::state_surface, 1, {-0.01, -0.002, 0.001, 5}),
+      card(icl::state_surface, 5, {0, -0.002}),                   // a1 = 0 is accepted
+      card(icl::vp_time, 1, {1e-6, 2, 1}),                        // ICL 35 off: not in use
+      both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {1.0, -0.4})),
+      both(both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {1.0, -0.4})),
+           card(icl::vp_suction, 3, {0.02, 0.2, 0.05, 0.01, 0})),  // form 3 needs no pc
+      // The joint laws read ICL 34 and 35 as their strength and sliding columns.
+      both(card(icl::elasticity, 15, {2e-3, 500, 1000, 1e-4, 0, 0, 0.05, 0.5, 1}),
+           card(icl::vp_yield, 1, {1.5, 0.7, 1e-3, 1})),
+      both(card(icl::elasticity, 16, {2e-3, 500, 1000, 1e-4}), card(icl::vp_time, 1, {0.1, 30, 0, 20, 0, 0, 0, 0, 0, 2})),
   };
   for (std::size_t k = 0; k < cases.size(); ++k) {
     Material mat = elastic_material();
@@ -273,5 +303,28 @@ TEST(MechLawChecks, HistorySlotRequirements) {
     Material mat = elastic_material();
     c.setup(mat);
     EXPECT_EQ(history_slot_shortage(mat.columns(), c.nhv), c.records);
+  }
+}
+
+// ICL 1 variant 16 reads the joint angle that only the two-dimensional joint elements hold.
+TEST(MechLawChecks, JointLawNeedsJointElements) {
+  struct Case {
+    int variant, ndim, ltype;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {16, 2, 16, {}},
+      {16, 2, 1,
+       {" Material 2, law ICL 1: variant 16 needs two-dimensional joint elements (type 16); element 7 is of type 1"}},
+      {16, 3, 16,
+       {" Material 2, law ICL 1: variant 16 needs two-dimensional joint elements (type 16); element 7 is of 3-D type 16"}},
+      {15, 2, 1, {}},
+      {1, 3, 23, {}},
+  };
+  for (const auto& c : cases) {
+    Material mat = elastic_material();
+    mat.variants()(icl::elasticity) = c.variant;
+    EXPECT_EQ(check_mech_law_element(mat.columns(), 2, 7, c.ndim, c.ltype), c.messages)
+        << c.variant << " " << c.ndim << " " << c.ltype;
   }
 }
