@@ -48,31 +48,6 @@ double xaniso_determinant(const CrossAnisotropic& m) {
   return 1.0 - m.nu1 - 2.0 * (m.e1 / m.e2) * m.nu2 * m.nu2;
 }
 
-Mat6 congruence(const Mat6& R, const Mat6& M) {
-  Mat6 mr;  // M R
-  for (int j = 1; j <= nstress; ++j)
-    for (int k = 1; k <= nstress; ++k) {
-      const double r = R(k, j);
-      if (r == 0.0) continue;
-      for (int i = 1; i <= nstress; ++i) mr(i, j) += M(i, k) * r;
-    }
-  Mat6 out;  // R^T (M R)
-  for (int j = 1; j <= nstress; ++j)
-    for (int i = 1; i <= nstress; ++i) {
-      double s = 0.0;
-      for (int k = 1; k <= nstress; ++k) s += R(k, i) * mr(k, j);
-      out(i, j) = s;
-    }
-  return out;
-}
-
-Vec6 product(const Mat6& A, const Vec6& x) {
-  Vec6 y;
-  for (int j = 1; j <= nstress; ++j)
-    for (int i = 1; i <= nstress; ++i) y(i) += A(i, j) * x(j);
-  return y;
-}
-
 void rot_matrix_visco(Mat6& T, double alpha, double beta) {
   const Axes ax(alpha, beta);
   const auto& a = ax.a;

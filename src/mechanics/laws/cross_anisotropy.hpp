@@ -63,9 +63,4 @@ void xaniso_stiffness(int ndim, const CrossAnisotropic& m, double alpha, double 
 void kelvin_local_compliance(int ndim, const CrossAnisotropic& spring,
                              const CrossAnisotropic& dashpot, double dt, Mat6& M);
 
-// R^T M R.
-Mat6 congruence(const Mat6& R, const Mat6& M);
-// y = A x.
-Vec6 product(const Mat6& A, const Vec6& x);
-
 }  // namespace porvane::mech
