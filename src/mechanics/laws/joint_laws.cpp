@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "mechanics/laws/cross_anisotropy.hpp"
 #include "mechanics/laws/law_checks.hpp"
 
 namespace porvane::mech {
@@ -19,45 +20,51 @@ constexpr double penalty = 1e10;
 
 using Local3 = std::array<std::array<double, 3>, 3>;
 
-// The joint's axes: along the joint t = (c, s), across it n = (-s, c).  Local components are
-// ordered (along, across, shear) and act on the in-plane global components xx, yy, xy, which
-// are components 1, 2 and 4 of a stress or strain vector.
+// The joint's axes: along the joint t = (cos theta, sin theta), across it n = (-sin theta,
+// cos theta), a turn by theta about z of the element's axes (rot_matrix_visco).  Local
+// components act on the in-plane global components xx, yy, xy, which are components 1, 2
+// and 4 of a stress or strain vector; locally they are along, across and the shear.
 struct JointFrame {
-  double c = 1.0, s = 0.0;
+  Mat6 t;  // stress transformation: local = t global
 
-  static JointFrame of_angle(double theta) { return {std::cos(theta), std::sin(theta)}; }
+  static JointFrame of_angle(double theta) {
+    JointFrame f;
+    rot_matrix_visco(f.t, theta, 0.0);
+    return f;
+  }
   // Normal stress across the joint and shear stress along it.
-  double normal(FView<const double, 1> sig) const {
-    return sig(1) * s * s - sig(4) * 2.0 * s * c + sig(2) * c * c;
-  }
-  double shear(FView<const double, 1> sig) const {
-    return sig(4) * (c * c - s * s) + s * c * (sig(2) - sig(1));
-  }
-  // Stress transformation T (local = T global), rows along, across, shear.
-  Local3 t() const {
-    return {{{c * c, s * s, 2.0 * c * s}, {s * s, c * c, -2.0 * c * s}, {-c * s, c * s, c * c - s * s}}};
+  double normal(FView<const double, 1> sig) const { return row(2, sig); }
+  double shear(FView<const double, 1> sig) const { return row(4, sig); }
+
+ private:
+  double row(int i, FView<const double, 1> sig) const {
+    double v = 0.0;
+    for (int k : {1, 2, 4}) v += t(i, k) * sig(k);
+    return v;
   }
 };
 
 constexpr std::array<int, 3> in_plane = {1, 2, 4};
 
-// m := T^T x T on the in-plane components: a local compliance turned to global axes (strains
-// with engineering shears, work-conjugate to the stresses).
+// m := T^T x T on the in-plane components: a local compliance (rows and columns along,
+// across, shear) turned to global axes (strains with engineering shears, work-conjugate to
+// the stresses).
 void rotate_compliance(const JointFrame& f, const Local3& x, Mat6& m) {
-  const Local3 t = f.t();
+  Mat6 local;
   for (int a = 0; a < 3; ++a)
-    for (int b = 0; b < 3; ++b) {
-      double sum = 0.0;
-      for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l) sum += t[k][a] * x[k][l] * t[l][b];
-      m(in_plane[a], in_plane[b]) = sum;
-    }
+    for (int b = 0; b < 3; ++b) local(in_plane[a], in_plane[b]) = x[a][b];
+  const Mat6 global = congruence(f.t, local);
+  for (int a : in_plane)
+    for (int b : in_plane) m(a, b) = global(a, b);
 }
 
 // v := T^T (0, across, shear): a local strain increment in global axes.
 void rotate_strain(const JointFrame& f, double across, double shear, Vec6& v) {
-  const Local3 t = f.t();
-  for (int a = 0; a < 3; ++a) v(in_plane[a]) = t[1][a] * across + t[2][a] * shear;
+  Vec6 local;
+  local(2) = across;
+  local(4) = shear;
+  const Vec6 global = transposed_product(f.t, local);
+  for (int a : in_plane) v(a) = global(a);
 }
 
 // Derivative of g(x, k) on (0, 1); 0 outside, where g is held at its end values.

@@ -207,13 +207,7 @@ MechanismSurfaces mohr_coulomb_surfaces(const MaterialColumns& mat, FView<const 
   }
 
   if (!derivatives) return out;
-  apex_guards(inv, co);
-  out.nonsym = m < 1.0 || std::fabs(co.gp - co.fp) > 1e-6;
-  InvariantGradients g;
-  InvariantHessians h;
-  invariant_derivs(inv, g);
-  invariant_derivs2(inv, g, h);
-  assemble_flow(co, g, h, out);
+  mechanism_flow(inv, co, m, out);
   if (variant == 15) map_back(t, out);
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include "mechanics/laws/law_checks.hpp"
 #include "mechanics/laws/law_steps.hpp"
+#include "mechanics/laws/lode_invariants.hpp"
 
 namespace porvane::mech {
 
@@ -22,12 +23,10 @@ double scaled_pow(double c, double x, int k) { return c == 0.0 ? 0.0 : c * ipow(
 
 // I1, J2, J3 of s, with J2 multiplied by scale before the floor.
 void invariants(const Vec6& s, double scale, VpYield& y) {
+  const LodeInvariants inv = invariants_lode(s.view());
   y.i1 = s(1) + s(2) + s(3);
-  const double p = y.i1 / 3.0;
-  const double d1 = s(1) - p, d2 = s(2) - p, d3 = s(3) - p;
-  y.j2 = (0.5 * (d1 * d1 + d2 * d2 + d3 * d3) + s(4) * s(4) + s(5) * s(5) + s(6) * s(6)) * scale;
-  y.j3 = d1 * d2 * d3 - d1 * s(5) * s(5) - d2 * s(6) * s(6) - d3 * s(4) * s(4) +
-         2.0 * s(4) * s(5) * s(6);
+  y.j2 = inv.j * inv.j * scale;
+  y.j3 = inv.j3;
   y.j2_scale = scale;
   if (y.j2 <= 1e-8) {
     y.j2 += 3e-8;
@@ -68,13 +67,6 @@ void add_flow(double gamma, double phi, const Vec6& dg, const Vec6& df, const Ma
     r(k) -= gamma * phi * dg(k);
     for (int j = 1; j <= nstress; ++j) c(k, j) += gamma * (dg(k) * df(j) + phi * mg(k, j));
   }
-}
-
-Vec6 times(const Mat6& m, const Vec6& s) {
-  Vec6 out;
-  for (int i = 1; i <= nstress; ++i)
-    for (int j = 1; j <= nstress; ++j) out(i) += m(i, j) * s(j);
-  return out;
 }
 
 }  // namespace
@@ -203,29 +195,14 @@ VpYield vp_yield_b(const VpParams& p, const Vec6& s, double p0, const VpSuction&
 void vp_hessian(double phi1, double phi2, double phi3, const Vec6& s, double i1, Mat6& m) {
   const double p = i1 == 0.0 ? 1e-10 : i1 / 3.0;
   const double b = phi1 / (3.0 * p);
-  const double d1 = s(1) - p, d2 = s(2) - p, d3 = s(3) - p;
-  const double t = phi3 / 3.0;
-  m = Mat6{};
-  m(1, 1) = 2.0 * phi2 / 3.0 + b + d1 * t;
-  m(2, 2) = 2.0 * phi2 / 3.0 + b + d2 * t;
-  m(3, 3) = 2.0 * phi2 / 3.0 + b + d3 * t;
-  m(1, 2) = b - phi2 / 3.0 + d3 * t;
-  m(1, 3) = b - phi2 / 3.0 + d2 * t;
-  m(2, 3) = b - phi2 / 3.0 + d1 * t;
-  m(1, 4) = m(2, 4) = s(4) * t;
-  m(3, 4) = -2.0 * s(4) * t;
-  m(2, 5) = m(3, 5) = s(5) * t;
-  m(1, 5) = -2.0 * s(5) * t;
-  m(1, 6) = m(3, 6) = s(6) * t;
-  m(2, 6) = -2.0 * s(6) * t;
-  m(4, 4) = 2.0 * phi2 - d3 * phi3;
-  m(5, 5) = 2.0 * phi2 - d1 * phi3;
-  m(6, 6) = 2.0 * phi2 - d2 * phi3;
-  m(4, 5) = s(6) * phi3;
-  m(4, 6) = s(5) * phi3;
-  m(5, 6) = s(4) * phi3;
-  for (int i = 1; i <= nstress; ++i)
-    for (int j = i + 1; j <= nstress; ++j) m(j, i) = m(i, j);
+  Vec6 dev = s;
+  for (int i = 1; i <= nnormal; ++i) dev(i) -= p;
+  // (1/2) Phi3 d2J3 + Phi2 d2J2 + (Phi1/I1) 1x1.
+  j3_hessian(dev, m);
+  for (double& x : m.a) x *= 0.5 * phi3;
+  for (int i = 1; i <= nnormal; ++i)
+    for (int j = 1; j <= nnormal; ++j) m(i, j) += b + phi2 * (i == j ? 2.0 / 3.0 : -1.0 / 3.0);
+  for (int k = nnormal + 1; k <= nstress; ++k) m(k, k) += 2.0 * phi2;
 }
 
 void vp_hessian_a(const VpYield& y, double m, double dm_di1, const Vec6& s, double i1, Mat6& out) {
@@ -247,13 +224,13 @@ void vp_mech_strain_a(const VpParams& p, const Vec6& s, const VpYield& y, double
   // Yield surface: dF/ds scaled by phi'(F).
   Mat6 mat;
   vp_hessian_a(y, y.m, 2.0 * p.g * i1 - scaled_pow(p.n * a_f, i1, p.n - 1), s, i1, mat);
-  Vec6 df = times(mat, s);
+  Vec6 df = product(mat, s);
   for (double& x : df.a) x *= dphi;
 
   // Plastic potential: the same form with Y in place of X.
   const double m_g = p.g * i1 * i1 - a_g * ipow(i1, p.n);
   vp_hessian_a(y, m_g, 2.0 * p.g * i1 - scaled_pow(p.n * a_g, i1, p.n - 1), s, i1, mat);
-  const Vec6 dg = times(mat, s);
+  const Vec6 dg = product(mat, s);
   add_flow(p.gamma0, phi, dg, df, mat, r, c);
 
   // Hardening with the volumetric viscoplastic strain of the step; a step with more than 1 %
@@ -284,7 +261,7 @@ VpFlow vp_mech_strain_b(const VpParams& p, const Vec6& s, const VpYield& y, cons
   Mat6 mat;
   vp_hessian(-k2 * y.w * dm, (p.c2 - k2 * y.m * y.dw_dj2) * y.j2_scale, -k2 * y.m * y.dw_dj3, s,
              y.i1, mat);
-  Vec6 df = times(mat, s);
+  Vec6 df = product(mat, s);
   for (double& x : df.a) x *= flow.dphi;
 
   // Plastic potential G = c2 J2 - alpha K^2 m_G w, m_G of the loading-collapse value of Y.
@@ -292,7 +269,7 @@ VpFlow vp_mech_strain_b(const VpParams& p, const Vec6& s, const VpYield& y, cons
   flow.m_g = p.g * (o * o - ipow(o, n) * ipow(eg, 2 - n) - p.m_psi * p0g.p0 * su.psi);
   flow.dm_g = p.g * (2.0 * o - ipow(eg, 2 - n) * scaled_pow(n, o, n - 1));
   vp_hessian_b(y, flow.m_g, flow.dm_g, s, su.k, p.alpha, p.c2, mat);
-  flow.dg = times(mat, s);
+  flow.dg = product(mat, s);
   flow.gamma = p.gamma0 * std::exp(p.fluidity_psi * su.psi);
   add_flow(flow.gamma, flow.phi, flow.dg, df, mat, r, c);
 
@@ -349,7 +326,7 @@ Vec6 vp_mech_strain_ds(const VpParams& p, const Vec6& s, const VpYield& y, const
   Mat6 mat;
   vp_hessian(-y.w * (da * flow.dm_g + a * ddm_g), -y.dw_dj2 * (da * flow.m_g + a * dmg),
              -y.dw_dj3 * (da * flow.m_g + a * dmg), s, y.i1, mat);
-  const Vec6 ddg = times(mat, s);
+  const Vec6 ddg = product(mat, s);
 
   // The mechanism adds -gamma phi dG to the rate sum.
   const double z = p.fluidity_psi * flow.gamma * flow.phi + flow.gamma * flow.dphi * df;
