@@ -317,6 +317,12 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
   if (evp_in_use(mat)) {
     check_evp(mat, [&](const std::string& text) { say(icl::evp, text); });
     if (advanced) say(icl::evp, std::string("the elasto-viscoplastic law ") + with_advanced);
+    // Its variants 1 to 10 but 5 read and write their hardening values in history variables 5
+    // to 8, where the viscoplastic mechanisms keep X and Y.
+    const int v33 = mat.variant(icl::evp);
+    if (v33 >= 1 && v33 <= 10 && v33 != 5 && vp_mechanisms_in_use(mat) && !orientation_elastic(mat))
+      say(icl::evp, variant_text(v33) + " cannot be combined with the viscoplastic mechanisms (ICL 34 to"
+                                        " 36): their history variables 5 to 8 would overlap");
   }
   if (vp_mechanisms_in_use(mat) && !orientation_elastic(mat))
     check_vp_parameters(mat, [&](int icl_number, const std::string& text) { say(icl_number, text); });

@@ -166,6 +166,11 @@ TEST(MechLawChecks, RefusedMaterials) {
        {m + "33: the uniaxial compressive strength P9 = 0 of variant 21 must be positive"}},
       {card(icl::evp, 26, {1, 1, 0, 0, 5, 0.5, -10}),
        {m + "33: the uniaxial compressive strength P7 = -10 of variant 26 must be positive"}},
+      // Hardening values of ICL 33 and of the viscoplastic mechanisms in the same history
+      // variables.
+      {both(card(icl::evp, 3, {1, 1}), both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {1.0}))),
+       {m + "33: variant 3 cannot be combined with the viscoplastic mechanisms (ICL 34 to 36): their history"
+            " variables 5 to 8 would overlap"}},
       // Laws this build does not have.
       {tp_model, {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na}},
       {variant(icl::argillite_a, 1), {m + "70: the ARGILLITE model" + na}},
@@ -233,6 +238,9 @@ TEST(MechLawChecks, AcceptedMaterials) {
       card(icl::evp, 13, {1, 1, 0, 0, 0.1, 0}),           // Drucker-Prager takes any angle
       card(icl::evp, 17, {1}),                            // accepted, adds nothing
       card(icl::evp, 22, {1, 1, 0, 0, 5, 0.5, 10, 29.9}),
+      // Variant 5 keeps nothing in history variables 5 to 8.
+      both(card(icl::evp, 5, {1, 1, 0, 0, 0.1, 0, 0.6, 0, 0, 1.2}),
+           both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {1.0}))),
       card(icl::state_surface, 1, {-0.01, -0.002, 0.001, 5}),
       card(icl::state_surface, 5, {0, -0.002}),                   // a1 = 0 is accepted
       card(icl::vp_time, 1, {1e-6, 2, 1}),                        // ICL 35 off: not in use
