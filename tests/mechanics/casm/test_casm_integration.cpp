@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -349,6 +350,24 @@ TEST(CasmDriver, UndrainedTriaxialFromNormallyConsolidated) {
   EXPECT_NEAR(std::sqrt(3.0) * inv.j / inv.p, 1.2, 2e-3);
   EXPECT_NEAR(inv.theta, -3.14159265358979 / 6.0, 1e-6);
   EXPECT_NEAR(pt.p0(), 2.0 * inv.p, 2e-3 * inv.p);
+}
+
+// At the critical state (p = p0/r, sqrt(3) J = M p on the compression meridian) isochoric
+// triaxial shear changes neither the stress nor p0.
+TEST(CasmDriver, CriticalStateStationaryUnderIsochoricShear) {
+  for (double n : {1.0, 2.0, 4.0}) {
+    const CasmParams prm = clay(n, 2.0);
+    const double th = -std::numbers::pi / 6.0, p = 0.8;
+    Point pt(stress_of(p, critical_ratio(prm, th) * p / std::sqrt(3.0), th), 2.0 * p);
+    const Vec6 start = pt.sig;
+    for (int k = 0; k < 20; ++k) {
+      const CasmStep r = pt.step(prm, vec(1e-3, -5e-4, -5e-4));
+      ASSERT_EQ(r.code, 0);
+      EXPECT_EQ(r.state[state1::f1_flag - 1], 1.0);
+    }
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(pt.sig(i), start(i), 1e-6) << "n " << n << " component " << i;
+    EXPECT_NEAR(pt.p0(), 2.0 * p, 1e-6);
+  }
 }
 
 // Random strain paths from random states: every step converges (a step that fails near the
