@@ -59,6 +59,12 @@ double mean(const Vec6& s) { return (s(1) + s(2) + s(3)) / 3.0; }
 
 Vec6 isotropic(double dev) { return vec(dev / 3.0, dev / 3.0, dev / 3.0); }
 
+Vec6 scaled_vec(const Vec6& v, double f) {
+  Vec6 out;
+  for (int i = 1; i <= 6; ++i) out(i) = v(i) * f;
+  return out;
+}
+
 }  // namespace
 
 TEST(CasmElastic, MatrixFromMeanStress) {
@@ -350,6 +356,54 @@ TEST(CasmDriver, UndrainedTriaxialFromNormallyConsolidated) {
   EXPECT_NEAR(std::sqrt(3.0) * inv.j / inv.p, 1.2, 2e-3);
   EXPECT_NEAR(inv.theta, -3.14159265358979 / 6.0, 1e-6);
   EXPECT_NEAR(pt.p0(), 2.0 * inv.p, 2e-3 * inv.p);
+}
+
+// The three outcomes of a step: elastic; elastic up to F1, then plastic from the crossing;
+// plastic from the start when a hundredth of the increment already reaches F1, with a crossing
+// search only when the start lies inside by more than tol.
+TEST(CasmDriver, ElasticCrossingAndPlasticStarts) {
+  const CasmParams prm = clay();
+  struct Case {
+    const char* what;
+    double p0;  // start stress: p = 1, J = 0.2, theta = -0.3
+    Vec6 de;
+    bool plastic, searched, elastic_substeps;
+  };
+  const Vec6 load = vec(4e-3, 1e-3, 1e-3, 5e-4);
+  const Vec6 start = stress_of(1.0, 0.2, -0.3);
+  // p0 that puts the start stress on F1.
+  const double on = 1.0 * std::pow(2.0, std::pow(std::sqrt(3.0) * 0.2 / (critical_ratio(prm, -0.3) * 1.0), 2.0));
+  const Case cases[] = {
+      {"zero increment inside", 1.5, Vec6{}, false, false, true},
+      {"unloading inside", 1.5, scaled_vec(load, -1.0), false, false, true},
+      {"loading through F1", 1.2, load, true, true, true},
+      {"loading from F1", on, load, true, false, false},
+      {"loading from just inside F1", on * (1.0 + 5e-7 * std::log(2.0)), load, true, false, false},
+      // Inside by about 1.4e-3: the first hundredth already reaches F1, so the elastic
+      // integration is skipped and the crossing is searched on the whole trial.
+      {"first hundredth outside", on * (1.0 + 1e-3), scaled_vec(load, 2.0), true, true, false},
+  };
+  for (const Case& c : cases) {
+    Point pt(start, c.p0);
+    const double f0 = casm_f1(prm, gen(start, c.p0));
+    const CasmStep r = pt.step(prm, c.de);
+    ASSERT_EQ(r.code, 0) << c.what;
+    EXPECT_EQ(r.state[state1::f1_flag - 1], c.plastic ? 1.0 : 0.0) << c.what;
+    EXPECT_EQ(r.state[state1::f2_flag - 1], 0.0) << c.what;
+    EXPECT_EQ(r.counts.crossing_evaluations > 0, c.searched) << c.what;
+    EXPECT_EQ(r.counts.elastic_substeps > 0, c.elastic_substeps) << c.what;
+    if (c.plastic) {
+      EXPECT_LE(std::fabs(r.state[state1::f1 - 1]), 1e-6) << c.what;
+      EXPECT_GT(pt.p0(), c.p0) << c.what;
+    } else {
+      EXPECT_EQ(pt.p0(), c.p0) << c.what;
+      EXPECT_NEAR(r.state[state1::f1 - 1], casm_f1(prm, gen(pt.sig, c.p0)), 1e-15) << c.what;
+    }
+    if (c.de.a == Vec6{}.a) {
+      EXPECT_EQ(pt.sig.a, start.a);
+      EXPECT_EQ(r.state[state1::f1 - 1], f0);
+    }
+  }
 }
 
 // At the critical state (p = p0/r, sqrt(3) J = M p on the compression meridian) isochoric
