@@ -1,5 +1,6 @@
 #include "mechanics/casm/casm_surface.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -128,6 +129,60 @@ CasmGradients casm_gradients(const CasmParams& prm, const GenStress& S) {
   }
   out.a_p0 = out.d.fp0;
   out.g_p0 = out.g(1) + out.g(2) + out.g(3);
+  return out;
+}
+
+double mohr_coulomb_g(double phi, double theta) {
+  const double sp = std::sin(phi * deg);
+  const double g = sp / (std::cos(theta) + std::sin(theta) * sp / sqrt3);
+  return g < 1e-10 ? 1.0 : g;
+}
+
+PrincipalStresses casm_principal(const Vec6& sig) {
+  // The tensor with the shears in the system's places: xy (1,2), yz (2,3), zx (1,3).
+  double a[3][3] = {{sig(1), sig(4), sig(6)}, {sig(4), sig(2), sig(5)}, {sig(6), sig(5), sig(3)}};
+  double v[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+  double largest = 0.0;
+  for (int i = 1; i <= mech::nstress; ++i) largest = std::max(largest, std::fabs(sig(i)));
+  const double tol = 1e-20 * largest;
+  constexpr int planes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  for (int sweep = 0; sweep < 50; ++sweep) {
+    if (std::fabs(a[0][1]) + std::fabs(a[1][2]) + std::fabs(a[0][2]) <= tol) break;
+    for (const auto& pl : planes) {
+      const int i = pl[0], j = pl[1];
+      if (a[i][j] == 0.0) continue;
+      const double th = (a[j][j] - a[i][i]) / (2.0 * a[i][j]);
+      const double t = (th >= 0.0 ? 1.0 : -1.0) / (std::fabs(th) + std::sqrt(th * th + 1.0));
+      const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+      // A := R^T A R with the rotation in the plane (i, j); V := V R.
+      for (int k = 0; k < 3; ++k) {
+        const double aki = a[k][i], akj = a[k][j];
+        a[k][i] = c * aki - s * akj;
+        a[k][j] = s * aki + c * akj;
+      }
+      for (int k = 0; k < 3; ++k) {
+        const double aik = a[i][k], ajk = a[j][k];
+        a[i][k] = c * aik - s * ajk;
+        a[j][k] = s * aik + c * ajk;
+      }
+      a[i][j] = a[j][i] = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        const double vki = v[k][i], vkj = v[k][j];
+        v[k][i] = c * vki - s * vkj;
+        v[k][j] = s * vki + c * vkj;
+      }
+    }
+  }
+  PrincipalStresses out;
+  std::array<int, 3> order = {0, 1, 2};
+  std::sort(order.begin(), order.end(), [&](int x, int y) { return a[x][x] < a[y][y]; });
+  for (int k = 0; k < 3; ++k) {
+    out.value[k] = a[order[k]][order[k]];
+    for (int r = 0; r < 3; ++r) out.dir[k][r] = v[r][order[k]];
+  }
+  const double d1 = out.value[0], d2 = out.value[1], d3 = out.value[2];
+  out.mean = (d1 + d2 + d3) / 3.0;
+  out.q = std::sqrt(((d1 - d2) * (d1 - d2) + (d2 - d3) * (d2 - d3) + (d3 - d1) * (d3 - d1)) / 2.0);
   return out;
 }
 

@@ -20,6 +20,8 @@
 // whose volumetric flow vanishes at the critical state.  All routines are pure.
 #pragma once
 
+#include <array>
+
 #include "mechanics/casm/casm_params.hpp"
 #include "mechanics/laws/point_vectors.hpp"
 
@@ -74,5 +76,20 @@ struct CasmGradients {
   double g_p0 = 0.0;
 };
 CasmGradients casm_gradients(const CasmParams& prm, const GenStress& S);
+
+// Shape of the Mohr-Coulomb section in the pi-plane for the friction angle phi (degrees):
+// g = sin phi / (cos theta + sin theta sin phi / sqrt(3)); 1 when g < 1e-10 (phi = 0 included).
+double mohr_coulomb_g(double phi, double theta);
+
+// Principal stresses of sig by cyclic Jacobi rotations (at most 50 sweeps, tolerance 1e-20
+// times the largest component): sorted smallest first, with their unit directions (columns
+// of dir in the same order), the mean stress and q = sqrt(3 J2).
+struct PrincipalStresses {
+  std::array<double, 3> value{};
+  std::array<std::array<double, 3>, 3> dir{};  // dir[k] is the direction of value[k]
+  double mean = 0.0;
+  double q = 0.0;
+};
+PrincipalStresses casm_principal(const Vec6& sig);
 
 }  // namespace porvane::mechanics::casm

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -162,5 +163,54 @@ TEST(CasmSurface, DerivativesAgainstDifferences) {
     EXPECT_EQ(g.a_p0, g.d.fp0);
     EXPECT_NEAR(g.g_p0, g.g(1) + g.g(2) + g.g(3), 1e-15);
     EXPECT_NEAR(g.g_p0, g.d.gp, 1e-13);
+  }
+}
+
+TEST(CasmSurface, MohrCoulombShape) {
+  struct Case {
+    double phi, theta, g;
+  };
+  const double s30 = 0.5, c30 = std::sqrt(3.0) / 2.0;
+  const Case cases[] = {
+      {30.0, 0.0, 0.5},
+      {30.0, -30.0 * deg, s30 / (c30 - 0.5 * s30 / sqrt3)},
+      {30.0, 30.0 * deg, s30 / (c30 + 0.5 * s30 / sqrt3)},
+      {0.0, 0.2, 1.0},     // g = 0 is below 1e-10
+      {-10.0, 0.0, 1.0},   // negative g
+  };
+  for (const Case& c : cases) EXPECT_NEAR(mohr_coulomb_g(c.phi, c.theta), c.g, 1e-15) << c.phi << " " << c.theta;
+}
+
+// Principal stresses: sorted, with orthonormal directions that diagonalise the tensor (the
+// fifth component the yz shear, the sixth the zx shear); a diagonal tensor needs no rotation.
+TEST(CasmSurface, PrincipalStresses) {
+  const PrincipalStresses d = casm_principal(vec(2.0, -1.0, 0.5));
+  EXPECT_EQ(d.value, (std::array<double, 3>{-1.0, 0.5, 2.0}));
+  EXPECT_EQ(d.dir[0], (std::array<double, 3>{0.0, 1.0, 0.0}));
+  const PrincipalStresses z = casm_principal(Vec6{});
+  EXPECT_EQ(z.value, (std::array<double, 3>{0.0, 0.0, 0.0}));
+  EXPECT_EQ(z.q, 0.0);
+
+  for (const Vec6& sig : {vec(1.3, 0.7, 0.9, 0.25, -0.15, 0.1), vec(1.0, 1.0, 1.0, 0.0, 0.3, 0.0),
+                          vec(-2.0, 0.5, 0.1, 1e-3, 2.0, -0.7)}) {
+    const PrincipalStresses ps = casm_principal(sig);
+    const CasmInvariants inv = casm_invariants(sig);
+    EXPECT_LE(ps.value[0], ps.value[1]);
+    EXPECT_LE(ps.value[1], ps.value[2]);
+    EXPECT_NEAR(ps.mean, inv.p, 1e-14);
+    EXPECT_NEAR(ps.q, sqrt3 * inv.j, 1e-13);
+    const double t[3][3] = {{sig(1), sig(4), sig(6)}, {sig(4), sig(2), sig(5)}, {sig(6), sig(5), sig(3)}};
+    for (int k = 0; k < 3; ++k) {
+      for (int r = 0; r < 3; ++r) {
+        double tv = 0.0;
+        for (int c = 0; c < 3; ++c) tv += t[r][c] * ps.dir[k][c];
+        EXPECT_NEAR(tv, ps.value[k] * ps.dir[k][r], 1e-13);
+      }
+      for (int l = 0; l < 3; ++l) {
+        double dot = 0.0;
+        for (int r = 0; r < 3; ++r) dot += ps.dir[k][r] * ps.dir[l][r];
+        EXPECT_NEAR(dot, k == l ? 1.0 : 0.0, 1e-14);
+      }
+    }
   }
 }
