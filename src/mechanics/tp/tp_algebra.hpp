@@ -7,12 +7,8 @@
 
 namespace porvane::mechanics::tp {
 
-inline mech::Vec6 product(const mech::Mat6& a, const mech::Vec6& x) {
-  mech::Vec6 r;
-  for (int j = 1; j <= mech::nstress; ++j)
-    for (int i = 1; i <= mech::nstress; ++i) r(i) += a(i, j) * x(j);
-  return r;
-}
+// A x of the shared point vectors.
+using mech::product;
 
 inline double dot(const mech::Vec6& a, const mech::Vec6& b) {
   double r = 0.0;
