@@ -10,16 +10,16 @@ namespace porvane::mechanics::tp {
 
 namespace {
 
-// The pieces the three terms share: De, f, g, De g and f.De.g + H.
-struct PlasticPieces {
+// What the three terms share: De, f, g, De g and f.De.g + H.
+struct SharedPlastic {
   Mat6 de;
   Vec6 f, g, de_g;
   double den = 0.0;
   bool usable = false;  // den positive and finite
 };
 
-PlasticPieces plastic_pieces(const TpParams& prm, const TpPoint& pt, const Vec6& sig, double s, double t) {
-  PlasticPieces r;
+SharedPlastic shared_plastic(const TpParams& prm, const TpPoint& pt, const Vec6& sig, double s, double t) {
+  SharedPlastic r;
   const double p = stress_p(sig);
   r.f = yield_tp(prm, pt, s, t, sig);
   r.g = potential_tp(prm, pt, s, t, sig);
@@ -36,7 +36,7 @@ PlasticPieces plastic_pieces(const TpParams& prm, const TpPoint& pt, const Vec6&
 
 TangentMatrix elastoplastic_matrix_tp(const TpParams& prm, const TpPoint& pt, const Vec6& sig, double s,
                                       double t) {
-  const PlasticPieces c = plastic_pieces(prm, pt, sig, s, t);
+  const SharedPlastic c = shared_plastic(prm, pt, sig, s, t);
   TangentMatrix r;
   r.d = c.de;
   if (!c.usable) {
@@ -57,7 +57,7 @@ TangentColumn dstress_dtemp_tp(const TpParams& prm, const TpPoint& pt, const Vec
   TangentColumn r;
   if (!sw.temperature) return r;
   const Vec6 th = thermal_modulus_tp(prm, pt, stress_p(sig), s, t);
-  const PlasticPieces c = plastic_pieces(prm, pt, sig, s, t);
+  const SharedPlastic c = shared_plastic(prm, pt, sig, s, t);
   r.b = th;
   if (!c.usable) {
     r.plastic = false;
@@ -75,7 +75,7 @@ TangentColumn dstress_dsuction_tp(const TpParams& prm, const TpPoint& pt, const 
   const Vec6 w = suction_modulus_tp(prm, pt, stress_p(sig), s);
   // The weight chi of the suction vector also weights its plastic correction.
   const double chi = prm.s_chi > 0.0 ? s / (s + prm.s_chi) : 1.0;
-  const PlasticPieces c = plastic_pieces(prm, pt, sig, s, t);
+  const SharedPlastic c = shared_plastic(prm, pt, sig, s, t);
   r.b = w;
   if (!c.usable) {
     r.plastic = false;
