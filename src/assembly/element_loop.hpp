@@ -29,13 +29,22 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "boundary/flux_bc.hpp"
+#include "chemistry/chemistry_service.hpp"
 #include "elements/element_dims.hpp"
 #include "elements/strains.hpp"
 #include "flow/flow_heat_element.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/phase_properties.hpp"
+#include "mechanics/mechanics_service.hpp"
 
 namespace porvane::assembly {
+
+// The subsystem services the assembly calls for the mechanical and the chemical terms, created
+// by the run and handed in.
+struct Services {
+  mechanics::MechanicsService& mechanics;
+  chemistry::ChemistryService& chemistry;
+};
 
 // ---- laws of the element loop ---------------------------------------------------------
 
@@ -69,26 +78,6 @@ struct MechChoice {
 MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, int imat,
                        int step_repeat);
 
-// ---- element state ----------------------------------------------------------------------
-
-// The state of the element being assembled (kept after the call for inspection).
-struct ElementState {
-  int iel = 0, imat = 1, ltype = 0, n = 0, ngp = 0;
-  int mode = 0;          // construction-law mode
-  double rn = 0.0;       // n as a real
-  double ve = 0.0;       // element volume
-  double pl_old = 0.0, pl_new = 0.0, pl_th = 0.0;
-  double pg_old = 0.0, pg_new = 0.0, pg_th = 0.0;
-  double t_old = 0.0, t_new = 0.0, t_th = 0.0;
-  double xws_old = 0.0, xws_new = 0.0, xws_th = 0.0;
-  double sm1 = 0.0, smw = 0.0;  // mean stress of the points: first stress level, work array
-  double por = 0.0;
-  double sl = 0.0, dsl_dpl = 0.0, dsl_dpg = 0.0;
-  flow::SolidDensity rhos;
-  double k3 = 0.0;       // mean of the 3 x 3 block of the mechanics' work matrix
-  double gfactor = 1.0;  // construction-law factor of the working gravity
-};
-
 // ---- the loop ---------------------------------------------------------------------------
 
 // What the run control hands the element loop besides the work arrays.
@@ -96,15 +85,8 @@ struct LoopInputs {
   int nstep0 = 1;       // step at which the current materials and boundary conditions began
   int step_repeat = 0;  // 1 while the convergence control repeats the step with a smaller dtime
   int ivalueonly = 0;   // 1: residuals only, no matrix terms
-  std::span<double> nodal_work;           // numnp*ndf: zeroed here, handed to the mechanics
   std::span<const double> nodwidth;       // numnp node widths (read for 2-D ltype 7)
   std::span<const double> plfix;          // numnp liquid pressures of the interval start
-  // Non-local averaging: point count (> 0 when active), entry of every element in the
-  // non-local table (< 1 for none) and the averaged value of every non-local point; the
-  // points of an element with entry k are k, k+1, ...
-  int nnlpts = 0;
-  std::span<const int> inlflag;
-  std::span<const double> nonlocal_value;
 };
 
 // Failure of an assembly: an element met a state for which its terms are undefined (a
@@ -115,37 +97,83 @@ inline constexpr int assembly_failed = 1;
 
 class ElementLoop {
  public:
-  // Sizes the working storage of the run once from the general data.
-  ElementLoop(Channels& ch, const RunData& rd);
+  // Sizes the working storage of the run once from the general data.  The settings, the law
+  // memory, the atmospheric state and the services are the run's, kept by the caller for as
+  // long as the loop.
+  ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
+              flow::LawMemory& laws, boundary::AtmModelState& atm, Services services);
 
   // Assembles gmat (band rows from mbndoff + 1, or block-sparse blocks) and grhs, both
   // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
   int element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, const LoopInputs& in);
 
-  const ElementState& state() const { return st_; }
+  // The state of the last element assembled (kept after the call for inspection).
+  const flow::ElementState& state() const { return st_; }
   // Element means of the two strain invariants of the last assembly (numel values).
   std::span<const double> epsvel() const { return epsvel_; }
   std::span<const double> epsqel() const { return epsqel_; }
-  flow::LawMemory& law_memory() { return mem_; }
+  flow::LawMemory& law_memory() { return work_.mem; }
   flow::FlowWork& flow_work() { return work_; }
-  // What the boundary terms keep from call to call (the chemistry of the boundary waters is
-  // set here when chemistry is coupled).
+  // What the boundary terms keep from call to call.
   boundary::BoundaryState& boundary_state() { return bst_; }
   const boundary::BoundaryState& boundary_state() const { return bst_; }
 
  private:
+  // The run's arrays as the terms see them, set once per assembly; the element's own slices
+  // (gradn_e, volgp_e, elprop, depve_e) are set for every element.
+  struct Views {
+    FView<const int, 2> lnods, itycl;
+    FView<const double, 3> parcl, gradn;
+    FView<const double, 2> volgp;
+    FView<double, 3> gradprod, bmat, strwk, hvar, depvn;
+    FView<double, 4> stress;
+    FView<double, 2> depve;
+    FView<const int, 1> inodact;
+    FView<double, 1> grav;
+    std::span<const double> unk, unk2;
+    std::span<double> unkinc, grhs;
+    std::span<int> nodes;  // node list of the current element (mnnel)
+    flow::FlowArrays flow;
+    mechanics::MechArrays mech;
+    chemistry::TransportArrays transport;
+    boundary::BcArrays bc;
+  };
+  Views views(const RunData& rd, WorkArrays& wa, const LoopInputs& in);
+  void flow_views(const RunData& rd, WorkArrays& wa, Views& v);
+  void term_views(const RunData& rd, Views& v);  // the mechanics' and the transport's arrays
+  // Start of the assembly: rates of this assembly, reactions, strain invariants, gravity.
+  void start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa, const Views& v);
+  // The element, its node list and volume, and the construction law; false for an excavated
+  // element, which only holds its inactive nodes.
+  bool begin_element(const RunData& rd, WorkArrays& wa, const Views& v, const LoopInputs& in,
+                     int iel, double trel, GlobalMatrix& gm);
+  // The element means of the unknowns at both levels; false when a mean is undefined.
+  bool element_means(const RunData& rd, const Views& v);
+  // Element preparation of the flow terms, porosity, saturation, solid density and the
+  // gradient products of the element.
+  void prepare_element(Channels& ch, const RunData& rd, Views& v);
+  void mechanics_terms(Channels& ch, const RunData& rd, Views& v, const LoopInputs& in,
+                       GlobalMatrix& gm);
+  void internal_storage_terms(const RunData& rd, const Views& v, GlobalMatrix& gm);
+  void transport_terms(Channels& ch, const RunData& rd, Views& v, GlobalMatrix& gm);
+  void boundary_terms(Channels& ch, const RunData& rd, const Views& v, GlobalMatrix& gm);
+  // End of the assembly: gravity restored, nodal velocities, stored second-order increments.
+  void end_assembly(const RunData& rd, const Views& v, const LoopInputs& in);
+
+  Services svc_;
+  const flow::FlowParams& p_;
+  flow::FlowParams value_only_;  // the settings with ivalueonly = 1, for a residual-only pass
+  const flow::FlowParams* pass_ = nullptr;  // the settings of the current assembly
   ElementDims ed_;
-  flow::LawMemory mem_;
   flow::FlowWork work_;
   StrainScratch strain_;
   std::vector<double> epsip_, epsinv_, epsvel_, epsqel_;
-  std::vector<int> nodes_;        // node list of the element (mnnel)
   std::vector<double> nodal_sl_;  // nodal saturations of the element (mnnel)
   std::vector<double> dwork_;     // nstress x nstress work matrix of the mechanics
   std::vector<double> grav0_;     // working gravity saved at the start of the assembly
   std::vector<double> zero_stress_;  // (6, mnval) zero stresses for elements without stress points
   boundary::BoundaryState bst_;
-  ElementState st_;
+  flow::FlowElement st_;  // the one state of the current element, read by every term
 };
 
 }  // namespace porvane::assembly

@@ -415,12 +415,12 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   }
   // Energy carried by the mass flows, into the energy row.
   if (temp) {
-    const flow::IceEnergies li = flow::liquid_ice_energy(t, o.ioptxhl, st.heat);
-    const flow::IceEnergies li0 = flow::liquid_ice_energy(P[15], o.ioptxhl, st.heat);
+    const flow::IceEnergies li = flow::liquid_ice_energy(t, o.ioptxhl, st.laws.heat);
+    const flow::IceEnergies li0 = flow::liquid_ice_energy(P[15], o.ioptxhl, st.laws.heat);
     const FView<const int, 2>& ity = a.itycl;
     const flow::LawParams g17 = flow::law_column(a.parcl, 17, 1);
-    const flow::GasEnergies ge = flow::gas_energy(ity(17, 1), g17, pg, t, false, st.gas);
-    const flow::GasEnergies ge0 = flow::gas_energy(ity(17, 1), g17, pg, P[15], true, st.gas);
+    const flow::GasEnergies ge = flow::gas_energy(ity(17, 1), g17, pg, t, false, st.laws.gas);
+    const flow::GasEnergies ge0 = flow::gas_energy(ity(17, 1), g17, pg, P[15], true, st.laws.gas);
     const Upwind es = upwind(js.value, li.e2, li.de2_dt, li0.e2);
     const Upwind ew = upwind(jw.value, li.ew, li.dew_dt, li0.ew);
     const Upwind eal = upwind(ja.value, li.e3, li.de3_dt, li0.e3);

@@ -23,8 +23,8 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
   } else if (p.ioptxhl == 2) {
     xhl.value = a.depve(p.iordxhle, e.iel);
   } else if (p.ioptxws == 2) {
-    xhl.value = e.xws_th;
-    e.xws_th = 0.0;  // the solute is in the liquid, not in the solid
+    xhl.value = e.xws_solid;
+    e.xws_solid = 0.0;  // the solute is in the liquid, not in the solid
   }
   ep(1, 1) = xhl.value;
   ep(1, 2) = xhl.dpl;
@@ -108,7 +108,7 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
 
   // Solid density.
   const SolidDensity sd = solid_density(
-      col(a, icl::solid_phase, e.imat), SolidInput{t, e.sm_old, e.xws_th, pg, pl, por},
+      col(a, icl::solid_phase, e.imat), SolidInput{t, e.sm_old, e.xws_solid, pg, pl, por},
       SolidRequest{p.iopttemp, p.ioptdispl, p.ioptxws == 1 ? 1 : 0, req.value_only});
   ep(9, 1) = sd.rho;
   ep(9, 2) = sd.drho_dt;

@@ -54,7 +54,7 @@ void gas_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (p.ioptpl == 1) rows[static_cast<std::size_t>(nr++)] = {p.iordpl, Dv{xwg.v * rhog.v, ep_value(w, 3).d}};
   if (p.iopttemp == 1)
     rows[static_cast<std::size_t>(nr++)] = {p.iordt, Dv{val.eg.value, {val.eg.dpl, val.eg.dpg, val.eg.dt, 0.0}}};
-  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(val.kappa * e.xws_th2 * rhog.v)};
+  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(val.kappa * e.xws_th * rhog.v)};
 
   const double th = p.theta, eps = p.epsilon;
   const std::span<const double> h(w.h.data(), un), g(w.g.data(), un);

@@ -30,23 +30,27 @@ double unknown(const RunData& rd, FView<const double, 2> u, int n, int p) {
 
 }  // namespace
 
-GasPhaseScratch::GasPhaseScratch(const ElementDims& d)
+GasPhaseScratch::GasPhaseScratch(const ElementDims& d, flow::LawMemory& law_memory)
     : gradprod(static_cast<size_t>(d.ndim) * d.ndim * std::max(d.npairs, 1) * d.mnval, 0.0),
       bmat(static_cast<size_t>(d.nbrows) * d.ndim * d.mnnel * d.mnval, 0.0),
       c(static_cast<size_t>(d.mnnel) * d.mnnel, 0.0), y(d.mnnel, 0.0), g(d.mnnel, 0.0),
       k(static_cast<size_t>(d.ndim) * d.ndim, 0.0), dten(static_cast<size_t>(d.ndim) * d.ndim, 0.0),
       q(d.ndim, 0.0), nodal_sl(4 * static_cast<size_t>(d.mnnel), 0.0),
-      nodal_p(2 * static_cast<size_t>(d.mnnel), 0.0), pgth(d.mnnel, 0.0), xth(d.mnnel, 0.0) {}
+      nodal_p(2 * static_cast<size_t>(d.mnnel), 0.0), pgth(d.mnnel, 0.0), xth(d.mnnel, 0.0),
+      laws(law_memory) {}
 
-void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
+void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& params,
                      const GasPhaseArrays& a, GasPhaseScratch& sc, std::span<double> qwnode,
                      std::span<double> qanode) {
+  const ElementDims& d = params.ed;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
   const GeneralInfo& info = rd.info;
   const int ndim = rd.dims.ndim;
   const double eps = rd.ts.epsilon, th = info.theta, dt = rd.ts.dtime;
-  const flow::FlowParams fp = flow::FlowParams::from(rd, 1);
+  // Values only: the laws are asked for no derivatives.
+  flow::FlowParams fp = params;
+  fp.ivalueonly = 1;
   const LawRequest vo = LawRequest::values();
   const LawRequest req = LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp);
   const flow::LawOptions lopt{o.ioptpc, o.iflag2, o.iflag4};
@@ -108,7 +112,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
     }
     if (q.iordrhog != 0)
       rhoa = flow::gas_density(a.itycl(icl::gas_density, 1), mat1(icl::gas_density), pg, t, rhov,
-                               vo, 0.0, sc.gas);
+                               vo, 0.0, sc.laws.gas);
     const double x = q.iordxwg != 0 ? flow::vapour_mass_fraction(rhov, rhoa, 0.0, vo).value : 0.0;
     const double rhog = q.iordrhog != 0 ? flow::gas_density_sum(rhov, rhoa, 0.0, true).value : 0.0;
     // Element saturation, with the element's retention factors.
@@ -137,7 +141,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
     flow::HystSet eset;
     if (hyst) eset = {a.hyselem(1, e), a.hyselem(2, e), a.hyselem(3, e), a.hyselem(4, e)};
     LawValue sle = flow::retention_curve(ch, hyst, v6, LawParams{p6}, q66, in, req, pc1,
-                                         sc.retention, hyst ? &eset : nullptr);
+                                         sc.laws.retention, hyst ? &eset : nullptr);
     if (hyst) {
       a.hyselem(2, e) = eset.s_last;
       a.hyselem(4, e) = eset.sl_last;
@@ -166,7 +170,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
       flow::HystSet nset;
       if (hyst) nset = {a.hysnode(1, n, m), a.hysnode(2, n, m), a.hysnode(3, n, m), a.hysnode(4, n, m)};
       const double sln = flow::retention_curve(ch, hyst, v6, LawParams{p6}, q66, ni, req, pc1,
-                                               sc.retention, hyst ? &nset : nullptr)
+                                               sc.laws.retention, hyst ? &nset : nullptr)
                              .value;
       if (hyst) {
         a.hysnode(2, n, m) = nset.s_last;

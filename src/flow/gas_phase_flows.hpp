@@ -9,9 +9,8 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "elements/element_dims.hpp"
-#include "flow/heat_laws.hpp"
-#include "flow/retention_curve.hpp"
-#include "flow/vapour_gas_laws.hpp"
+#include "flow/flow_laws.hpp"
+#include "flow/flow_params.hpp"
 
 namespace porvane {
 
@@ -36,18 +35,18 @@ struct GasPhaseArrays {
 };
 
 // Scratch sized once for the run from the element extents.
+// laws is the run's law memory.
 struct GasPhaseScratch {
-  explicit GasPhaseScratch(const ElementDims& d);
+  GasPhaseScratch(const ElementDims& d, flow::LawMemory& law_memory);
   std::vector<double> gradprod, bmat, c, y, g, k, dten, q, nodal_sl, nodal_p, pgth, xth;
-  flow::RetentionMemory retention;
-  flow::GasLawMemory gas;
+  flow::LawMemory& laws;
 };
 
 // Adds the gas-phase contributions of every element to qwnode and qanode (numnp each, kg/s,
 // positive entering) and converts both to mol/s.  Rewrites depve(iordsl + N) and
 // depve(iordsl + N + 1) of every element and values 2 and 4 of the hysteresis states.
 // Elements without nodes are skipped; a zero element volume adds no storage term.
-void gas_phase_flows(Channels& ch, const RunData& rd, const ElementDims& d,
+void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& params,
                      const GasPhaseArrays& a, GasPhaseScratch& sc, std::span<double> qwnode,
                      std::span<double> qanode);
 

@@ -46,7 +46,7 @@ void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const double h0 = q(6) == 0.0 ? 1.0 : q(6);
   const double l = q(7), o = q(8), k = q(9);
   const double h = h0 * (1.0 - e.por);
-  const double dt = p.dtime;
+  const double dt = p.ts->dtime;
   const double g = dt * k;
   const double s = e.pg - e.pl;
   bool ok = o != 0.0;
@@ -116,12 +116,12 @@ void flow_elem_hv_term1(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
   x = x / e.npts + std::max(e.pl, e.pg);
   const double lg = -x > 0.0 ? std::log(-x) : 0.0;
   const double den = 0.1 + sm;
-  const double rden = den != 0.0 ? p.dtime * k - av / den - b * lg / den : 0.0;
+  const double rden = den != 0.0 ? p.ts->dtime * k - av / den - b * lg / den : 0.0;
   if (den == 0.0 || rden == 0.0 || !std::isfinite(rden)) {
     w.failed = 1;  // the iteration is repeated with a smaller step
     return;
   }
-  const double r = p.dtime * k / rden;
+  const double r = p.ts->dtime * k / rden;
   const double ge = e.rhol * e.xwl * k * vn;
   exchange_terms(p, a, gm, e, ge * (sm - s - e.cbar), (r - 1.0) * ge, true);
 }

@@ -76,7 +76,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
     rows[static_cast<std::size_t>(nr++)] = {p.iordt, el + rx * share(w, 3)};
   }
   if (p.ioptxws == 1) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, rx * share(w, 4)};
-  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(rhol.v * e.xws_th2)};
+  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(rhol.v * e.xws_th)};
 
   const double th = p.theta, eps = p.epsilon;
   const std::span<const double> h(w.h.data(), un), g(w.g.data(), un);

@@ -131,7 +131,7 @@ void nodal_salt_from_elem(const FlowParams& p, FView<double, 3> depvn, std::span
       const double ve = x[static_cast<std::size_t>(base + 2 * j - 2)];
       depvn(1, pos, j) = vs;
       // A zero reference increment takes the end value (no interpolation possible).
-      depvn(2, pos, j) = h != 0.0 ? vs + (ve - vs) * p.dtime / h : ve;
+      depvn(2, pos, j) = h != 0.0 ? vs + (ve - vs) * p.ts->dtime / h : ve;
     };
     set(p.iordxhl, p1);
     set(p.iordxhl + 1, p2);

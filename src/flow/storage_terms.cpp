@@ -115,7 +115,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                    const FlowElement& e, FlowWork& w) {
   auto& val = w.val;
   const int n = e.n;
-  const double eps = p.epsilon, dt = p.dtime, por = val.por;
+  const double eps = p.epsilon, dt = p.ts->dtime, por = val.por;
   const LawRequest req = p.req();
 
   // Contents and salt shares at the element state.
@@ -135,7 +135,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   val.ex = een.ex.v;
   val.des = een.es.d[ct];
   val.dex = een.ex.d[ct];
-  const Dv xws_e{e.xws_th, {0, 0, 0, p.ioptxws == 1 ? 1.0 : 0.0}};
+  const Dv xws_e{e.xws_solid, {0, 0, 0, p.ioptxws == 1 ? 1.0 : 0.0}};
   const Contents ce = contents(p, Dv::of(val.sl), ep_value(w, 2), ep_value(w, 1), ep_value(w, 7),
                                ep_value(w, 5), ep_value(w, 6), ep_value(w, 9), xws_e, een);
   val.el = LawValue{ce.el.v, ce.el.d[cpl], ce.el.d[cpg], ce.el.d[ct]};
@@ -182,7 +182,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (p.iopttemp == 1) rows[static_cast<std::size_t>(nrows++)] = {p.iordt, 3};
   if (p.ioptxws == 1) rows[static_cast<std::size_t>(nrows++)] = {p.iordxws, 4};
   if (p.ioptxws == 2) rows[static_cast<std::size_t>(nrows++)] = {p.iordxws, 0};
-  const bool so_active = p.second_order() && p.nstep > e.nstep0;
+  const bool so_active = p.second_order() && p.ts->nstep > e.nstep0;
   const double fac2 = so_active ? 2.0 : 1.0;
   const auto numnu = static_cast<std::size_t>(p.numnp) * static_cast<std::size_t>(p.ndf);
 
@@ -226,7 +226,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
       }
       w.v[static_cast<std::size_t>(i - 1)] = vi;
     }
-    const Dv xws2{e.xws_th2, {0, 0, 0, 1.0}};
+    const Dv xws2{e.xws_th, {0, 0, 0, 1.0}};
     Dv sl_e = Dv::of(val.sl);
     for (int r = 0; r < nrows; ++r) {
       const Row& row = rows[static_cast<std::size_t>(r)];

@@ -250,12 +250,12 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
     // Energy carried by the flows: the node's when a flow leaves, the outside's when it
     // enters.
     if (o.iopttemp == 1) {
-      const flow::IceEnergies en = flow::liquid_ice_energy(temp, o.ioptxhl, st.heat);
-      const flow::IceEnergies eo = flow::liquid_ice_energy(P[15], o.ioptxhl, st.heat);
+      const flow::IceEnergies en = flow::liquid_ice_energy(temp, o.ioptxhl, st.laws.heat);
+      const flow::IceEnergies eo = flow::liquid_ice_energy(P[15], o.ioptxhl, st.laws.heat);
       const flow::LawParams g17 = flow::law_column(a.parcl, 17, 1);
       const int v17 = a.itycl(17, 1);
-      const flow::GasEnergies gn = flow::gas_energy(v17, g17, pg, temp, true, st.gas);
-      const flow::GasEnergies go = flow::gas_energy(v17, g17, pg, P[15], true, st.gas);
+      const flow::GasEnergies gn = flow::gas_energy(v17, g17, pg, temp, true, st.laws.gas);
+      const flow::GasEnergies go = flow::gas_energy(v17, g17, pg, P[15], true, st.laws.gas);
       auto up = [](double flow, double node, double out) { return flow > 0.0 ? node : out; };
       const double e = up(qs, en.e2, eo.e2) * qs + up(ql, en.ew, eo.ew) * ql +
                        up(qa, en.e3, eo.e3) * qa + up(qg, gn.hg, go.hg) * qg +

@@ -94,7 +94,7 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
       const double sr =
           flow::retention_curve(ch, hyst ? 1 : 0, a.itycl(6, m), flow::LawParams{p6},
                                 flow::law_column(a.parcl, 66, m), in, flow::LawRequest::values(),
-                                o.ioptpc == 1 ? 1 : 0, st.retention, hyst ? &set : nullptr)
+                                o.ioptpc == 1 ? 1 : 0, st.laws.retention, hyst ? &set : nullptr)
               .value;
       if (hyst) {
         a.hysnode(2, n, m) = set.s_last;
@@ -219,7 +219,7 @@ void exchange_bc_flows(Channels& ch, const RunData& rd, const ExchangeArrays& a,
           s.omega = depvar(q.iordxwg);
           s.omegaa = depvar(q.iordxal);
           const boundary::AtmFlows fl = boundary::atm_boundary(
-              ch, ctx, a.pflux.column(t), rd.ts.time - rd.ts.dtime, rd.ts.dtime, s, st.atm, st.heat);
+              ch, ctx, a.pflux.column(t), rd.ts.time - rd.ts.dtime, rd.ts.dtime, s, st.atm, st.laws.heat);
           ql = -fl.liquid_in;
           qg = fl.gas_out;
           xb = xw;

@@ -10,7 +10,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "boundary/atm_boundary.hpp"
-#include "flow/retention_curve.hpp"
+#include "flow/flow_laws.hpp"
 
 namespace porvane {
 
@@ -66,11 +66,12 @@ struct ExchangeArrays {
   FView<const double, 3> gradn;       // (ngradn1, ngradn2, numel) shape-function gradients
 };
 
-// Kept by the caller for the boundary models and the retention laws.
+// The run's law memory and atmospheric state, for the boundary models and the retention laws.
 struct ExchangeState {
-  boundary::AtmModelState atm;
-  flow::HeatLawMemory heat;
-  flow::RetentionMemory retention;
+  ExchangeState(flow::LawMemory& law_memory, boundary::AtmModelState& atm_state)
+      : laws(law_memory), atm(atm_state) {}
+  flow::LawMemory& laws;
+  boundary::AtmModelState& atm;
 };
 
 // Node and element state.  Stops the run (message on the echo listing) when the liquid

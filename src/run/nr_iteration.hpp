@@ -16,12 +16,13 @@ namespace porvane::run {
 
 // Everything the passes of the time loop work on.
 struct LoopContext {
-  LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a);
+  LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a, Services v);
   Channels& ch;
   RunData& rd;
   WorkArrays& wa;
   RunScalars& sc;
   Assembly& assembly;
+  Services svc;
   LoopArrays la;
   NrState st;
   flow::PorosityScratch ps;

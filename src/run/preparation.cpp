@@ -9,7 +9,8 @@
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/output_services.hpp"
-#include "run/pending_services.hpp"
+#include "run/boundary_services.hpp"
+#include "run/exchange_services.hpp"
 #include "flow/porosity_updates.hpp"
 #include "output/output_step.hpp"
 #include "run/restart_file.hpp"
@@ -33,7 +34,8 @@ namespace {
 
 }  // namespace
 
-bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
+bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
+                 chemistry::ChemistryService& chem) {
   // Gravity.
   input::read_gravity(ch, rd, wa.grav);
 
@@ -67,6 +69,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // First time card.  A list without any interval leaves nothing to run.
   rd.ts.facttime = 1;
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
+  new_time_card(rd, sc);
 
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
 
@@ -89,6 +92,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
     if (!pass_done_intervals(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), wa.pflux_view(rd),
                              wa.pfd_view(rd), saved))
       no_interval(ch, rd);
+    new_time_card(rd, sc);
     restart_time = saved;
     // The run that wrote the restart file wrote its results at that time, the end of an
     // interval; the writers go on from that write.
@@ -112,7 +116,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
     input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
-    init_elem_depvar(ch, rd, wa);
+    init_elem_depvar(ch, rd, wa, sc);
   }
 
   // Output at the start.
@@ -125,8 +129,8 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.files.irestart == 0) rd.ts.nstep = 0;
 
   // Chemistry.
-  if (rd.opts.ioptxws == 3) init_chem_dat(ch, rd, wa);
-  if (rd.opts.ioptxws == 4) ChemInit(ch, rd, wa);
+  if (rd.opts.ioptxws == 3) chem.init_chem_dat(ch, rd, wa);
+  if (rd.opts.ioptxws == 4) chem.ChemInit(ch, rd, wa);
   return true;
 }
 

@@ -30,6 +30,8 @@ namespace porvane::testing {
 
 struct LoopOptions {
   int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptpc = 0;
+  int ioptxhl = 0;  // 1: salt in the liquid
+  int atm_rows = 0;  // > 0: an atmospheric table of atm_rows rows and 14 columns
   int isolve = isolve_band_lu;
   int nummat = 1;
   int nfluxtype = 0;  // flux boundary-condition types (40 parameters each)
@@ -69,6 +71,7 @@ class LoopProblem {
     op.ioptpg = o.ioptpg;
     op.iopttemp = o.iopttemp;
     op.ioptpc = o.ioptpc;
+    op.ioptxhl = o.ioptxhl;
     op.ioptxwg = 1;
     op.ioptxal = 1;
     int f = o.ioptdispl == 1 ? ndim : 0;
@@ -92,6 +95,11 @@ class LoopProblem {
       d.npflux = 40;
     }
     input::compute_storage_positions(rd);
+    if (o.atm_rows > 0) {
+      rd.seq.nrowatm = o.atm_rows;
+      rd.seq.ncolatm = 14;
+      rd.units.atm_unit = 103;
+    }
     rd.info.theta = o.theta;
     rd.info.plcons = o.plcons;
     rd.info.pgcons = o.pgcons;
@@ -165,7 +173,9 @@ class LoopProblem {
                        wa.nnel, wa.iasp, wa.jasp, ss, *ch, rd.units.genout_unit);
     }
     geometry();
-    loop = std::make_unique<assembly::ElementLoop>(*ch, rd);
+    params = flow::FlowParams::from(rd);
+    loop = std::make_unique<assembly::ElementLoop>(*ch, rd, params, laws, atm,
+                                                   assembly::Services{mech, chem});
   }
   ~LoopProblem() {
     loop.reset();
@@ -215,9 +225,11 @@ class LoopProblem {
 
   // One assembly with gmat and grhs zeroed first, after the nodal dependent variables of the
   // current iterate (as the time loop has them computed before every assembly).
+  // The settings are taken again from the general data, as the run does after a time card (a
+  // test may change them between assemblies).
   int assemble(assembly::LoopInputs in = {}) {
-    const flow::FlowParams p = flow::FlowParams::from(rd);
-    flow::nodal_depvar_start(p, 2, 2, std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
+    params = flow::FlowParams::from(rd);
+    flow::nodal_depvar_start(params, 2, 2, std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
                              wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
                              FView<const double, 3>(wa.parcl_view(rd)), 0, loop->flow_work());
     std::fill(wa.grhs.begin(), wa.grhs.end(), 0.0);
@@ -252,6 +264,11 @@ class LoopProblem {
   WorkArrays wa;
   SystemSizes ss;
   std::unique_ptr<Channels> ch;
+  flow::FlowParams params;
+  flow::LawMemory laws;
+  boundary::AtmModelState atm;
+  mechanics::HeldMechanics mech;
+  chemistry::NoChemistry chem;
   std::unique_ptr<assembly::ElementLoop> loop;
   std::vector<int> mesh_lnods, nodelem;
   std::vector<double> section, nodwidth;

@@ -365,10 +365,11 @@ TEST(ElementLoopMechanics, StrainMeansVelocitiesAndStressRelease) {
   for (int e = 1; e <= rd.dims.numel; ++e)
     for (int pt = 1; pt <= 4; ++pt)
       for (int c = 1; c <= 6; ++c) stress(c, pt, e, 1) = -c - 0.1 * pt;
-  std::vector<double> work(static_cast<std::size_t>(rd.dims.numnu), 7.0);
-  assembly::LoopInputs in;
-  in.nodal_work = work;
-  ASSERT_EQ(p.assemble(in), assembly_ok);
+  p.mech.start(rd);
+  const std::span<double> reactions = p.mech.reactions();
+  ASSERT_EQ(reactions.size(), static_cast<std::size_t>(rd.dims.numnu));
+  std::fill(reactions.begin(), reactions.end(), 7.0);
+  ASSERT_EQ(p.assemble(), assembly_ok);
 
   // Uniform extension: invariants -exx and sqrt(2/3 (exx^2 + exx^2)) at every point.
   for (int e = 0; e < rd.dims.numel; ++e) {
@@ -382,7 +383,7 @@ TEST(ElementLoopMechanics, StrainMeansVelocitiesAndStressRelease) {
     EXPECT_NEAR(p.wa.unkaux[ex], i == 3 ? 0.0 : 0.002 * i / 2.0, 1e-15) << i;
     EXPECT_NEAR(p.wa.unkaux[ey], i == 3 ? 0.0 : -0.004 * i / 2.0, 1e-15) << i;
   }
-  for (double w : work) EXPECT_EQ(w, 0.0);
+  for (double w : reactions) EXPECT_EQ(w, 0.0);
   // trel = (0 + 2 - 0)/20 = 0.1: the stresses of the interval start times 0.9.
   const auto strwk = view<3>(p.wa.strwk, 6, rd.dims.mnval, rd.dims.nelstr);
   for (int e = 1; e <= rd.dims.numel; ++e)

@@ -456,7 +456,9 @@ TEST(NodalDepvar, SaltFromTheElementTablesInterpolatesOverTheIncrement) {
   p.ioptxhl = 2;
   p.iordxhl = 1;
   p.numnp = 2;
-  p.dtime = 2.0;
+  TimeState ts;
+  ts.dtime = 2.0;
+  p.ts = &ts;
   std::vector<double> d(2 * 2 * 2, 0.0);
   FView<double, 3> dv(d.data(), 2, 2, 2);
   // Index table: entry 8 is k = 1; entry k + 17 = 18 gives the second value's pairs at 5,
@@ -523,8 +525,8 @@ TEST(ElementPreparation, DissolvedSoluteIsTheSaltOfTheLiquidNotOfTheSolid) {
   FlowElement e = fp.element(1, p);
   flow_elem_prep(p, fp.arrays(), e, w);
   EXPECT_DOUBLE_EQ(w.elprop()(1, 1), 0.05);
-  EXPECT_EQ(e.xws_th, 0.0);
-  EXPECT_DOUBLE_EQ(e.xws_th2, 0.05);
+  EXPECT_EQ(e.xws_solid, 0.0);
+  EXPECT_DOUBLE_EQ(e.xws_th, 0.05);
   const SolidDensity sd = solid_density(LawParams{fp.parcl_v().column(10, 1)}, SolidInput{20.0, 0.0, 0.0, 0.1, 0.2, 0.3},
                                         SolidRequest{});
   EXPECT_DOUBLE_EQ(w.elprop()(9, 1), sd.rho);

@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 struct GasModel {
   RunData rd;
   ElementDims ed;
+  // The run's settings with the model's element extents.
+  flow::FlowParams params() const {
+    flow::FlowParams p = flow::FlowParams::from(rd);
+    p.ed = ed;
+    return p;
+  }
   std::vector<double> unk, unk2, depvn, depve, ipvol, parcl, grav, gradn, hysn, hyse, nodfac;
   std::vector<int> ltype{1, 1}, imatel{1, 1}, nnel{2, 0}, nvalel{1, 1}, lnods{1, 2, 0, 0}, itycl,
       ihys{0};
@@ -117,9 +123,10 @@ TEST(GasPhaseFlows, AirStorageOfTheGasFilledPores) {
   Dir dir;
   GasModel m(false);
   Channels ch(dir.p.string());
-  GasPhaseScratch sc(m.ed);
+  flow::LawMemory laws;
+  GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
-  gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
+  gas_phase_flows(ch, m.rd, m.params(), m.arrays(), sc, qw, qa);
   const double expected = 0.25 / 10.0 * 1.2 * 0.4 / 0.02895;
   EXPECT_NEAR(qa[0], expected, 1e-12);
   EXPECT_NEAR(qa[1], expected, 1e-12);
@@ -135,9 +142,10 @@ TEST(GasPhaseFlows, ElementsWithoutVolumeAddNoStorage) {
   m.ltype[0] = 7;  // volume from the nodal factors, here 0
   m.nodfac = {0.0, 0.0};
   Channels ch(dir.p.string());
-  GasPhaseScratch sc(m.ed);
+  flow::LawMemory laws;
+  GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
-  gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
+  gas_phase_flows(ch, m.rd, m.params(), m.arrays(), sc, qw, qa);
   EXPECT_EQ(qa[0], 0.0);
   EXPECT_EQ(qa[1], 0.0);
 }
@@ -160,9 +168,10 @@ TEST(GasPhaseFlows, VapourDiffusionWithOppositeMolarAirFlow) {
     m.depvn[n * 4 + 3] = 0.01 * (n + 1);
   }
   Channels ch(dir.p.string());
-  GasPhaseScratch sc(m.ed);
+  flow::LawMemory laws;
+  GasPhaseScratch sc(m.ed, laws);
   std::vector<double> qw(2, 0.0), qa(2, 0.0);
-  gas_phase_flows(ch, m.rd, m.ed, m.arrays(), sc, qw, qa);
+  gas_phase_flows(ch, m.rd, m.params(), m.arrays(), sc, qw, qa);
   // Vapour moves from node 2 (more vapour) to node 1; the flows cancel over the element and
   // the air moves the other way, mole for mole.
   EXPECT_GT(qw[0], 0.0);

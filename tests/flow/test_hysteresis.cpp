@@ -143,7 +143,7 @@ TEST(Hysteresis, StateRoutinesOnAMesh) {
   tv(6, 2) = 1;
   std::vector<double> depve(ndve * numel, 0.0), hysnode(4 * numnp * nummat, 0.0),
       hyselem(4 * numel, 0.0), suct(numel, 0.0);
-  HystParams prm;
+  FlowParams prm;
   prm.ndf = 1;
   prm.ioptpl = 1;
   prm.iordpl = 1;

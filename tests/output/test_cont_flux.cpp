@@ -23,7 +23,8 @@ struct FluxModel {
   RunData rd;
   input::OutputSelections sel;
   OutputState out;
-  ContFluxState st;
+  flow::LawMemory laws;
+  ContFluxState st{laws};
   std::vector<double> pflux, parcl, gpw, nodeval, volnode, bcarea, coord, unk, unk2, depve,
       depvn, plint, tbcf;
   std::vector<int> ifl, lnods, nnel, nvalel, ltype, imatel, itycl;

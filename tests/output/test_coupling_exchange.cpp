@@ -137,7 +137,9 @@ TEST(ExchangeSet, NodeAndElementState) {
   ExchangeModel m;
   Channels ch(s.dir.string());
   ExchangeSet ex(4, 2, 1);
-  ExchangeState st;
+  flow::LawMemory laws;
+  boundary::AtmModelState atm;
+  ExchangeState st(laws, atm);
   copy_velmora(ch, m.rd, m.arrays(), st, ex);
   // Node 2: pore volumes 0.25 (element 1) and 0.125 (element 2).
   EXPECT_NEAR(ex.first(ex.node_sat, 2), (0.6 * 0.25 + 0.9 * 0.125) / 0.375, 1e-14);
@@ -167,7 +169,9 @@ TEST(ExchangeSet, Stops) {
     m.rd.opts.ioptpl = 0;
     Channels ch(s.dir.string());
     ExchangeSet ex(4, 2, 1);
-    ExchangeState st;
+    flow::LawMemory laws;
+    boundary::AtmModelState atm;
+    ExchangeState st(laws, atm);
     EXPECT_THROW(copy_velmora(ch, m.rd, m.arrays(), st, ex), RunStop);
     ch.close_all();
     EXPECT_EQ(s.read("fort.111"), "  routine copy_velmora requires flow\n");
@@ -178,7 +182,9 @@ TEST(ExchangeSet, Stops) {
     m.rd.ts.epsilon = 0.0;
     Channels ch(s.dir.string());
     ExchangeSet ex(4, 2, 1);
-    ExchangeState st;
+    flow::LawMemory laws;
+    boundary::AtmModelState atm;
+    ExchangeState st(laws, atm);
     EXPECT_THROW(copy_velmora(ch, m.rd, m.arrays(), st, ex), RunStop);
     ch.close_all();
     EXPECT_EQ(s.read("fort.111"),
@@ -207,7 +213,9 @@ TEST(ExchangeSet, BoundaryFlows) {
   m.unk2[2 * 2 + 1] = 0.1;
   Channels ch(s.dir.string());
   ExchangeSet ex(4, 2, 1);
-  ExchangeState st;
+  flow::LawMemory laws;
+  boundary::AtmModelState atm;
+  ExchangeState st(laws, atm);
   exchange_bc_flows(ch, m.rd, m.arrays(), st, ex);
   // Node 1: liquid -(-2); gas 0.2 leaving, split by the node's vapour fraction 0.25.
   EXPECT_NEAR(ex.q_liquid[0], 2.0, 1e-15);
