@@ -78,7 +78,7 @@ void main_program(Channels& ch) {
   read_general_data(ch, rd, wa);
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
-  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.laws, sc.atm, services);
+  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 
