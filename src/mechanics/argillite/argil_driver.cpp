@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mechanics/argillite/plastic_integration.hpp"
+
 namespace porvane::mechanics::argillite {
 
 namespace {
@@ -187,6 +189,43 @@ void state_from_carried(const Carried& end, int last_result, int ihvopt, FView<d
     state(29 + i) = end.eps_damage2(i);
     state(35 + i) = end.eps_delayed(i);
   }
+}
+
+DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
+                          FView<double, 1> state, Channels* messages) {
+  // Result of a routine this build does not have (the material is refused when read).
+  constexpr int not_available = -2;
+  const Control& k = rec.ctrl;
+  Carried committed = carried_from_state(in, state);
+  SubstepIncrements step;
+  step.deps = in.deps;
+  step.dsuction = in.dsuction;
+  step.dtemperature = in.dtemperature;
+  step.dtime = in.dtime;
+
+  NoMechanism none;
+  auto routine = [&](const SubstepIncrements& d, Carried& c) -> int {
+    if (k.iela == 0) return k.idam > 0 ? not_available : 0;
+    if (k.iela < 0 || k.idam < 0) return 0;
+    if (k.idam > 0) return not_available;
+    if (k.iint == 1) {
+      if (k.icrit != 0) return not_available;
+      int iterations = 0;
+      return argil_plastic(d, c, rec, ndim, Mechanism(none), iterations, messages);
+    }
+    return k.iint == 2 ? not_available : 0;
+  };
+  const SubstepOutcome o = argil_substeps(step, k, rec.tol, committed, SubstepRoutine(routine));
+
+  DriverResult res;
+  res.status = o.status;
+  res.forced = o.forced;
+  res.reductions = o.reductions;
+  res.calls = o.calls;
+  if (o.status != 1) return res;
+  for (int i = 1; i <= mech::nstress; ++i) res.dsig(i) = committed.sig(i) - in.sig_start(i);
+  state_from_carried(committed, o.last_result, k.ihvopt, state);
+  return res;
 }
 
 }  // namespace porvane::mechanics::argillite

@@ -6,11 +6,10 @@
 // sub-step size.  At the end the stress increment and the new state values are returned.
 #pragma once
 
-#include <type_traits>
-#include <utility>
-
+#include "base/channels.hpp"
 #include "base/fview.hpp"
 #include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/argillite/function_ref.hpp"
 #include "mechanics/laws/point_vectors.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -35,22 +34,10 @@ struct SubstepIncrements {
   double dsuction = 0.0, dtemperature = 0.0, dtime = 0.0;
 };
 
-// A non-owning reference to the integration routine of one sub-step: it updates the copy in
-// place and returns r >= 0 on success (0: no inelastic mechanism active), -1 when its local
-// iteration failed (the sub-step is halved) and below -1 on an error.
-class SubstepRoutine {
- public:
-  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, SubstepRoutine>>>
-  SubstepRoutine(F& f)
-      : obj_(&f), call_([](void* o, const SubstepIncrements& d, Carried& c) {
-          return (*static_cast<F*>(o))(d, c);
-        }) {}
-  int operator()(const SubstepIncrements& d, Carried& c) const { return call_(obj_, d, c); }
-
- private:
-  void* obj_;
-  int (*call_)(void*, const SubstepIncrements&, Carried&);
-};
+// The integration routine of one sub-step: it updates the copy in place and returns r >= 0
+// on success (0: no inelastic mechanism active), -1 when its local iteration failed (the
+// sub-step is halved) and below -1 on an error.
+using SubstepRoutine = FunctionRef<int(const SubstepIncrements&, Carried&)>;
 
 struct SubstepOutcome {
   int status = 1;        // 1 success, -1 failure
@@ -80,6 +67,13 @@ struct DriverInput {
   double nonlocal_value = 0.0;
 };
 
+struct DriverResult {
+  int status = 1;  // 1 success, -1 failure (the step is cut)
+  Vec6 dsig;       // stress increment
+  bool forced = false;
+  int reductions = 0, calls = 0;
+};
+
 // The committed copy at the start of the step: the start values of the input and the state
 // values (state 1..41), the damage strain vector less its reference vector.
 Carried carried_from_state(const DriverInput& in, FView<const double, 1> state);
@@ -87,5 +81,11 @@ Carried carried_from_state(const DriverInput& in, FView<const double, 1> state);
 // The end values of a successful step into state(1..41): everything but the reference
 // vector (12..17), and the status (3) from the last integration's result.
 void state_from_carried(const Carried& end, int last_result, int ihvopt, FView<double, 1> state);
+
+// Stress update of one point: state(1..41) in, the end values written on success only
+// (state 12..17 never).  ndim selects the elastic matrix of the problem; messages takes the
+// null-pivot line of the local solves (may be null).
+DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
+                          FView<double, 1> state, Channels* messages);
 
 }  // namespace porvane::mechanics::argillite

@@ -280,7 +280,8 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
     say(col::criterion, "criterion code " + std::to_string(icrit) + " of the ARGILLITE model" + na);
   if (iela >= 1 && idam == 0 && iint == 2)
     say(col::integration, "integration option 2 of the ARGILLITE model" + na);
-  if (ivisc != 0) say(col::delayed, "the delayed strains of the ARGILLITE model" + na);
+  if (ivisc != 0 && ivisc != 1 && ivisc != 2)
+    say(col::delayed, "delayed-strain switch " + std::to_string(ivisc) + " of the ARGILLITE model" + na);
   return msgs;
 }
 

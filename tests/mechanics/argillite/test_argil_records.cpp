@@ -241,8 +241,9 @@ TEST(ArgilRecords, RefusedMaterials) {
       {[](Material& x) { x.variants()(col::damage) = 2; },
        {m + "73: criterion code 0 cannot be combined with damage (ICL 70)",
         m + "70: the damage of the ARGILLITE model" + na}},
-      {[](Material& x) { x.variants()(col::delayed) = 1; },
-       {m + "78: the delayed strains of the ARGILLITE model" + na}},
+      {[](Material& x) { x.variants()(col::delayed) = 2; }, {}},
+      {[](Material& x) { x.variants()(col::delayed) = 3; },
+       {m + "78: delayed-strain switch 3 of the ARGILLITE model" + na}},
   };
   for (const Case& c : cases) {
     Material x = rock();
