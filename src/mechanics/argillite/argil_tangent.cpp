@@ -1,0 +1,70 @@
+#include "mechanics/argillite/argil_tangent.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "mechanics/argillite/elastic_matrix.hpp"
+#include "mechanics/argillite/plastic_integration.hpp"
+
+namespace porvane::mechanics::argillite {
+
+namespace {
+
+// The elastic matrix of the elastic law at the current stress, suction and total strain.
+Mat6 current_elastic(const Vec6& sig, double suction, const Records& rec,
+                     FView<const double, 1> state, int ndim) {
+  Vec6 eps_total;
+  for (int i = 1; i <= mech::nstress; ++i) eps_total(i) = state(17 + i);
+  ElasticLaw l = argil_elastic_law(rec.ctrl.iela, rec.par, sig, suction, eps_total, rec.el);
+  double beta = rec.par(36);
+  Mat6 D;
+  argil_elastic_matrix(ndim, D, l.e, l.n, l.nu, l.nu_axis, l.g_axis, rec.par(35), beta);
+  return D;
+}
+
+}  // namespace
+
+TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
+                             FView<const double, 1> state, int ndim, Mat6& D) {
+  const Control& k = rec.ctrl;
+  if (k.iela == 0) return k.idam > 0 ? TangentOutcome::not_available : TangentOutcome::untouched;
+  if (k.iela < 0 || k.idam < 0) return TangentOutcome::untouched;
+  if (k.idam > 0) return TangentOutcome::not_available;  // damage with plasticity
+  if (k.iint == 2) return TangentOutcome::not_available;
+  if (k.iint != 1) return TangentOutcome::untouched;
+  if (k.icrit == 6) return TangentOutcome::not_available;
+  // The elastic matrix is the tangent after an elastic step, whenever the status does not
+  // ask for the corrections, and without a yield criterion.
+  const int status = static_cast<int>(state(3));
+  if (status < 0 && k.icrit != 0) return TangentOutcome::not_available;
+  D = current_elastic(sig, suction, rec, state, ndim);
+  return TangentOutcome::written;
+}
+
+PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
+                           const Records& rec, FView<const double, 1> hv, int ndim) {
+  PointTangent out;
+  const double c = effective_shift(rec, pl, pg, sl);
+  Vec6 sig = sig_stored;
+  for (int i = 1; i <= mech::nnormal; ++i) sig(i) += c;
+  const double suction = std::max(pg - pl, 0.0);
+
+  std::array<double, nstate> buf{};
+  FView<double, 1> state(buf.data(), nstate);
+  const int npairs = std::min(static_cast<int>(hv.extent(1)) / 2, nstate);
+  for (int i = 1; i <= npairs; ++i) state(i) = hv(2 * i);
+  if (rec.ctrl.iela >= 1 && rec.ctrl.icrit == 3 && rec.par(9) > 0.0 && state(1) == 0.0)
+    state(1) = rec.par(18);
+
+  out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D);
+
+  const double b = rec.par(44);
+  for (int i = 1; i <= mech::nnormal; ++i) {
+    out.liquid(i) = rec.ctrl.ieff == 1 ? b * sl : b;
+    out.gas(i) = rec.ctrl.ieff == 1 ? b * (1.0 - sl) : 1.0 - sl;
+  }
+  out.thermal = mech::product(out.D, thermal_expansion(rec.par, ndim));
+  return out;
+}
+
+}  // namespace porvane::mechanics::argillite

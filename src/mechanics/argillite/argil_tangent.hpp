@@ -1,0 +1,42 @@
+// Tangent matrix of the rock model at one integration point for the element matrix, with the
+// pressure and temperature coupling vectors.  Every form is a continuum tangent: the elastic
+// matrix of the current stress and state, plus the corrections of the mechanisms that the
+// last stress update found active (status, state 3).
+#pragma once
+
+#include "base/fview.hpp"
+#include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/laws/point_vectors.hpp"
+
+namespace porvane::mechanics::argillite {
+
+using mech::Mat6;
+using mech::Vec6;
+
+enum class TangentOutcome {
+  written,        // D holds the tangent
+  untouched,      // no form applies to the switches: D is as the caller passed it
+  not_available,  // the form needs what this build does not have: D is untouched
+};
+
+// The tangent at the model stress sig with suction s and the state values state(1..41) at
+// the end of the last iteration.
+TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
+                             FView<const double, 1> state, int ndim, Mat6& D);
+
+struct PointTangent {
+  TangentOutcome outcome = TangentOutcome::untouched;
+  Mat6 D;
+  Vec6 liquid, gas, thermal;  // coupling vectors of the liquid and gas pressure, temperature
+};
+
+// The tangent entry of a point: the stored stress turned into the model's with the given
+// pressures and degree of saturation, the end values of the history pairs hv(1..nhv) as the
+// state, D from argil_tangent (zero where no form applies) and the coupling vectors: on the
+// normal components b Sl and b (1 - Sl) with the saturation-weighted effective stress,
+// otherwise b and 1 - Sl; the thermal vector D times the thermal strain per degree in the
+// global axes.
+PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
+                           const Records& rec, FView<const double, 1> hv, int ndim);
+
+}  // namespace porvane::mechanics::argillite

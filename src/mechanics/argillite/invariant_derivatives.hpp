@@ -1,0 +1,44 @@
+// The three stress invariants the rock model's yield and potential functions are written
+// in -- mean stress p, deviatoric magnitude J = sqrt(J2) and Lode angle theta -- with J3 and
+// their first and second derivatives with respect to the six stress components, in the form
+// of the shared Lode invariants (mechanics/laws/lode_invariants.hpp): shears in the system's
+// order (5 = yz, 6 = zx) in J3 and every derivative, so that the invariants do not depend on
+// the axes; sin 3 theta = -(3 sqrt(3)/2) J3/J^3; J below 1e-10 counts as 0.
+//
+// Within the Lode cut-off (29.9 degrees) the derivatives of theta are exact, also where
+// J3 = 0 (written without dividing by J3).  Beyond it tan 3 theta is held at tan 89.7
+// degrees: dtheta = T (dJ3/(3 J3) - dJ/J) with the held T, and the second derivative is that
+// of the same expression with d(tan 3 theta) = 3 dtheta / cos^2(89.7 degrees).
+//
+// An isotropic stress (J = 0) has dp = (1/3, 1/3, 1/3, 0, 0, 0) and every other gradient and
+// second derivative 0.
+#pragma once
+
+#include "base/fview.hpp"
+#include "mechanics/laws/lode_invariants.hpp"
+
+namespace porvane::mechanics::argillite {
+
+using mech::InvariantGradients;
+using mech::InvariantHessians;
+using mech::LodeInvariants;
+
+// p, s, J, J3 and theta of the stress sig(1..6).
+LodeInvariants argil_invariants(FView<const double, 1> sig);
+
+// dp, dJ, dJ3 and dtheta; all four are written.
+void invariant_gradients(const LodeInvariants& inv, InvariantGradients& g);
+
+// Second derivatives of J, J3 and theta (both triangles) from the invariants and their
+// gradients for the same stress; all three are written.
+void invariant_hessians(const LodeInvariants& inv, const InvariantGradients& g,
+                        InvariantHessians& h);
+
+// The invariants and their derivatives behind one code: 1 the invariants; 3 the invariants
+// and the gradients; 4 the second derivatives alone (invariants and gradients given); 6 the
+// gradients and the second derivatives (invariants given); 7 all three.  Other codes do
+// nothing.
+void invariants_and_gradients(FView<const double, 1> sig, int what, LodeInvariants& inv,
+                              InvariantGradients& g, InvariantHessians& h);
+
+}  // namespace porvane::mechanics::argillite

@@ -1,0 +1,84 @@
+// Implicit integration of one sub-step of the rock model with plasticity and no damage.
+//
+// After an elastic trial a local Newton iteration solves eight equations in the six stress
+// increments, the hardening variable kappa and the plastic multiplier dlambda:
+//
+//   r_sig = D (deps - deps_s - deps_T - deps_v - dlambda n) - dsig = 0
+//   r_7   = dlambda h - (kappa - kappa0) = 0
+//   r_8   = dlambda eta / (dt (F/pref)^N) - F = 0     (F = 0 when eta = 0)
+//
+// with the mechanism of the criterion code giving F, n = dG/dsigma, h and their derivatives.
+// The strains that do not come from the stress -- suction shrinkage, thermal expansion in the
+// bedding axes and the delayed strain -- are evaluated once from the start of the sub-step.
+// Compression positive; order xx, yy, zz, xy, yz, zx with engineering shear strains; MPa, C, s.
+#pragma once
+
+#include <array>
+
+#include "base/channels.hpp"
+#include "base/fview.hpp"
+#include "mechanics/argillite/argil_driver.hpp"
+#include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/argillite/mechanism.hpp"
+
+namespace porvane::mechanics::argillite {
+
+inline constexpr int nlocal = 8;
+
+// Elastic constants of the step (for argil_elastic_matrix) and the suction modulus C.
+struct ElasticLaw {
+  double e = 0.0, nu = 0.0, n = 1.0, nu_axis = 0.0, g_axis = 0.0;
+  double suction_modulus = 0.0;
+};
+
+// The elastic law of code iela (1, 3 or 8) at the start of the sub-step: start stress sig0,
+// suction s0 and accumulated total strain eps_total0.
+ElasticLaw argil_elastic_law(int iela, const Params& par, const Vec6& sig0, double s0,
+                             const Vec6& eps_total0, const ElementData& el);
+
+// Thermal strain per degree in the global axes (engineering shears), compression positive
+// with expansion counted negative by the caller: the expansion coefficients in the bedding
+// (slot 28) and normal to it (slot 39) turned by the orientation angles.  An angle alpha
+// beyond 6.2831849 (2 pi) marks a plane problem whose bedding normal is y: the coefficients
+// are then (in the bedding, normal, in the bedding) and the turn is alpha about z alone.  In
+// two dimensions beta is 0, as for the elastic matrix.
+Vec6 thermal_expansion(const Params& par, int ndim);
+
+// Delayed strain increments from the accumulated delayed strain, the start stress (and for
+// the second law the hardening variable), over dt seconds.
+Vec6 argil_visc_strain1(const Vec6& eps_delayed, const Vec6& sig0, const Params& par, double dt);
+Vec6 argil_visc_strain2(const Vec6& eps_delayed, double hardening0, const Vec6& sig0,
+                        const Params& par, double dt);
+
+// The unknowns of the local system.
+struct PlasticUnknowns {
+  Vec6 dsig;
+  double hardening = 0.0;
+  double dlambda = 0.0;
+};
+
+// Residual of the local system at x with the mechanism result at x (r_7 and r_8 as written
+// above, without the tolerance cut-offs); deps_stress is the strain increment less the
+// strains that do not come from the stress.
+std::array<double, nlocal> plastic_residual(const Mat6& D, const Vec6& deps_stress,
+                                            double hardening0, const Params& par, double dt,
+                                            const PlasticUnknowns& x, const MechanismResult& m);
+
+// J = -dr/dx (8 x 8, by columns) from the mechanism result: with eta = 0 no rate term
+// enters; when F = 0 exactly the last diagonal entry is 1.
+void argil_jacobian(FView<double, 2> J, const Mat6& D, const Params& par, const MechanismResult& m,
+                    double dlambda, double dt);
+
+// Mechanism of criterion code 0: no yield surface.
+struct NoMechanism {
+  void operator()(const MechanismPoint&, double&, MechanismResult&) const {}
+};
+
+// One sub-step: 1 converged with dlambda > 0, 0 elastic, -1 when the local iteration reaches
+// maxit, meets a null pivot or a non-finite value (the copy is then untouched).  On success
+// the copy holds the end values and its time is advanced by the sub-step.  iterations:
+// passes made.  messages: where the null-pivot line goes (may be null).
+int argil_plastic(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
+                  Mechanism mechanism, int& iterations, Channels* messages);
+
+}  // namespace porvane::mechanics::argillite
