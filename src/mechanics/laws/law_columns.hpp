@@ -24,7 +24,7 @@ inline constexpr int vp_yield = 35;      // viscoplastic mechanisms: yield param
 inline constexpr int vp_suction = 36;    // viscoplastic mechanisms: suction parameters
 inline constexpr int argillite_a = 70;   // ARGILLITE model, first switch
 inline constexpr int argillite = 71;     // ARGILLITE model, second switch
-inline constexpr int argillite_hardening = 73;
+inline constexpr int argillite_criterion = 73;  // ARGILLITE model, yield criterion
 inline constexpr int bexm = 81;          // expansive-clay model
 inline constexpr int casm = 90;          // clay and sand model
 }  // namespace icl
