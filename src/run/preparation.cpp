@@ -6,6 +6,7 @@
 #include "input/grid_file.hpp"
 #include "run/activity.hpp"
 #include "run/flow_services.hpp"
+#include "run/material_laws.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/output_services.hpp"
@@ -71,7 +72,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
   new_time_card(rd, sc);
 
-  input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
+  read_material_blocks(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
 
   compute_element_geometry(ch, rd, wa, sc);
   if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);

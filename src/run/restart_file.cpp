@@ -13,6 +13,7 @@
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
 #include "input/general_data_input.hpp"
+#include "run/material_laws.hpp"
 
 namespace porvane::run {
 
@@ -297,7 +298,7 @@ bool pass_done_intervals(Channels& ch, RunData& rd, FView<int, 2> itycl, FView<d
     rd.ts.facttime = 1;
     rd.ts.dtime = 0;
     if (input::read_time_card(ch, rd) == 1) return false;
-    input::read_materials(ch, rd, itycl, parcl, 1);
+    read_material_blocks(ch, rd, itycl, parcl, 1);
     input::read_bc_params(ch, rd, pflux, pfd);
   }
   return true;

@@ -10,6 +10,7 @@
 #include "run/balance_logs.hpp"
 #include "run/flow_services.hpp"
 #include "boundary/group_flux.hpp"
+#include "run/material_laws.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/output_carry.hpp"
@@ -129,7 +130,7 @@ bool start_interval(LoopContext& c) {
   const auto parcl = wa.parcl_view(rd);
   for (int m = 1; m <= rd.dims.nummat; ++m)
     c.la.saved_activity[static_cast<std::size_t>(m - 1)] = static_cast<int>(std::trunc(parcl(1, 50, m)));
-  input::read_materials(c.ch, rd, wa.itycl_view(rd), parcl, rd.ts.nstep);
+  read_material_blocks(c.ch, rd, wa.itycl_view(rd), parcl, rd.ts.nstep);
   input::read_bc_params(c.ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
   if (rd.opts.ioptpl == 1 && keeps_liquid_pressure(rd, wa)) copy_pl_column(rd, wa.unk, c.la.plfix);
 
