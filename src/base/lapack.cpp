@@ -87,29 +87,45 @@ int small_dgetrf(int n, double* a, int lda, int* ipiv) {
   return info;
 }
 
-int small_dgetri(int n, double* a, int lda, const int* ipiv) {
-  if (n > small_limit) return n + 1;
+namespace {
+
+// The inverse from the factors, for a size known when compiled (N > 0) or given (N = 0).
+template <int N>
+int inverse_from_factors(int n_given, double* a, int lda, const int* ipiv) {
+  const int n = N > 0 ? N : n_given;
   auto at = [a, lda](int i, int j) -> double& { return a[(i - 1) + static_cast<long>(j - 1) * lda]; };
   for (int i = 1; i <= n; ++i)
     if (at(i, i) == 0.0) return i;
-  double x[small_limit * small_limit];
-  for (int c = 1; c <= n; ++c) {
-    double* b = &x[(c - 1) * small_limit];
-    for (int i = 1; i <= n; ++i) b[i - 1] = i == c ? 1.0 : 0.0;
+  double lu[small_limit][small_limit];  // lu[j][i] = A(i+1, j+1)
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) lu[j][i] = at(i + 1, j + 1);
+  double rdiag[small_limit];
+  for (int k = 0; k < n; ++k) rdiag[k] = 1.0 / lu[k][k];
+  double x[small_limit][small_limit];
+  for (int c = 0; c < n; ++c) {
+    double* b = x[c];
+    for (int i = 0; i < n; ++i) b[i] = i == c ? 1.0 : 0.0;
     // The row interchanges of the factorisation, in their order.
-    for (int i = 1; i <= n; ++i)
-      if (ipiv[i - 1] != i) std::swap(b[i - 1], b[ipiv[i - 1] - 1]);
+    for (int i = 0; i < n; ++i)
+      if (ipiv[i] != i + 1) std::swap(b[i], b[ipiv[i] - 1]);
     // L y = b (unit diagonal), then U x = y.
-    for (int i = 2; i <= n; ++i)
-      for (int k = 1; k < i; ++k) b[i - 1] -= at(i, k) * b[k - 1];
-    for (int i = n; i >= 1; --i) {
-      for (int k = i + 1; k <= n; ++k) b[i - 1] -= at(i, k) * b[k - 1];
-      b[i - 1] /= at(i, i);
+    for (int k = 0; k < n; ++k)
+      for (int i = k + 1; i < n; ++i) b[i] -= lu[k][i] * b[k];
+    for (int k = n - 1; k >= 0; --k) {
+      b[k] *= rdiag[k];
+      for (int i = 0; i < k; ++i) b[i] -= lu[k][i] * b[k];
     }
   }
-  for (int c = 1; c <= n; ++c)
-    for (int i = 1; i <= n; ++i) at(i, c) = x[(c - 1) * small_limit + (i - 1)];
+  for (int c = 0; c < n; ++c)
+    for (int i = 0; i < n; ++i) at(i + 1, c + 1) = x[c][i];
   return 0;
+}
+
+}  // namespace
+
+int small_dgetri(int n, double* a, int lda, const int* ipiv) {
+  if (n > small_limit) return n + 1;
+  return n == 6 ? inverse_from_factors<6>(n, a, lda, ipiv) : inverse_from_factors<0>(n, a, lda, ipiv);
 }
 
 }  // namespace porvane::lapack
