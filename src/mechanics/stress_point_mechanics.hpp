@@ -19,7 +19,11 @@
 //
 // A point that cannot be integrated ends the pass with ifail = 1 and the message
 // "Convergence problems at element " in the echo listing; the convergence control then cuts
-// the time step.  A slow point (2) is kept as the status of the pass.
+// the time step.  A slow point (2) is kept as the status of the pass.  The pass reports what
+// the elements before the failed one reported (the largest change, the iteration counts); the
+// elements after it have been integrated too (they run at the same time), which the restart
+// reset of the next pass undoes with the rest, so that a failed pass leaves the same state
+// whatever the thread count.
 //
 // The points are integrated in parallel over the elements (the thread count of the general
 // data, as the solver): every element works on its own points and inputs only, and the
