@@ -17,6 +17,47 @@ const char* const with_advanced = "cannot be combined with an advanced model (IC
 
 bool isotropic_elastic(int v) { return (v >= 1 && v <= 5) || v == 8 || v == 22; }
 
+// The elasto-viscoplastic law (ICL 33) with P1 > 0: the variants and the parameters its
+// surfaces cannot do without.
+template <class Say>
+void check_evp(const MaterialColumns& mat, Say say) {
+  auto P = [&](int k) { return mat.p(k, icl::evp); };
+  auto par = [&](int k) {
+    std::string text = "P";
+    text += std::to_string(k);
+    text += " = ";
+    text += number(P(k));
+    return text;
+  };
+  const int v = mat.variant(icl::evp);
+  const std::string of = " of variant " + std::to_string(v);
+  if (v < 1 || v > 29) {
+    say("variant " + std::to_string(v) + " is not defined");
+    return;
+  }
+  if (v == 3 && P(8) > 0.0 && !(mat.p(1, icl::second_creep) > 0.0))
+    say("variant 3 with P8 > 0 takes its viscosity from the salt creep law of ICL 3, whose P1 must be positive");
+  if ((v == 4 || v == 5) && !(P(10) >= 0.0 && P(10) <= 3.0))
+    say("the slope " + par(10) + of + " must lie in [0, 3]");
+  if (v == 7 && P(9) == 0.0) say("the width P9" + of + " must not be 0");
+  // Rounded Mohr-Coulomb: the rounding divides by sin phi; the corners need theta_T < 30.
+  auto friction = [&](int k) {
+    if (!(P(k) > 0.0 && P(k) < 90.0)) say("the friction angle " + par(k) + of + " must lie in (0, 90) degrees");
+  };
+  auto transition = [&](int k, double threshold) {
+    if (P(k) > threshold && !(P(k) < 30.0)) say("the transition angle " + par(k) + of + " must be below 30 degrees");
+  };
+  if (v == 11 || v == 12 || v == 15 || v == 16) friction(6);
+  if (v == 12 && P(4) > 1e-25) friction(8);
+  if (v == 11 || v == 16) transition(7, 1e-25);
+  if (v == 15 && P(7) == 0.0) say("the normal-stress scale P7" + of + " must not be 0");
+  if (v == 20 || v == 22) transition(8, 1e-10);
+  if (v >= 20) {
+    const int k = v % 2 == 0 ? 7 : 9;
+    if (!(P(k) > 0.0)) say("the uniaxial compressive strength " + par(k) + of + " must be positive");
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat) {
@@ -87,7 +128,7 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
 
   // Elasto-viscoplastic law and viscoplastic mechanisms.
   if (evp_in_use(mat)) {
-    say(icl::evp, "the elasto-viscoplastic law is not available in this build");
+    check_evp(mat, [&](const std::string& text) { say(icl::evp, text); });
     if (advanced) say(icl::evp, std::string("the elasto-viscoplastic law ") + with_advanced);
   }
   if (vp_mechanisms_in_use(mat) || mat.p(1, icl::vp_time) > 0.0)

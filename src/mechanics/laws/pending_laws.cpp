@@ -27,13 +27,6 @@ void second_creep_law(const MaterialColumns& mat, const LawStep&, const LawPoint
   if (second_creep_in_use(mat)) not_available(out, "ICL 3 (second creep mechanism)");
 }
 
-void evp_law(const MaterialColumns& mat, const LawStep&, const LawPoint&, LawContext& ctx,
-             LawResult& out) {
-  if (!evp_in_use(mat)) return;
-  ctx.evp_active = true;
-  not_available(out, "ICL 33 (elasto-viscoplastic law)");
-}
-
 void vp_mechanisms(const MaterialColumns& mat, const LawStep&, const LawPoint&, LawContext& ctx,
                    LawResult& out) {
   if (!vp_mechanisms_in_use(mat)) return;

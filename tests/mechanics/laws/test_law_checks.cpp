@@ -69,6 +69,27 @@ TEST(MechLawChecks, RefusedMaterials) {
       {card(icl::elasticity, 8, {100, 0.5, 0.3}), {m + "1: Poisson's ratio P2 = 0.5 must lie in (-1, 0.5)"}},
       {both(card(icl::elasticity, 1, {100, 0, 0.3}), card(icl::damage, 2, {0.1, 0, 0, 1e-3, 0})),
        {m + "32: the damage scale P5 = 0 of variant 2 must be positive"}},
+      // Elasto-viscoplastic law: variants without a law and parameters its surfaces cannot
+      // do without.
+      {card(icl::evp, 0, {1.0}), {m + "33: variant 0 is not defined"}},
+      {card(icl::evp, 30, {1.0}), {m + "33: variant 30 is not defined"}},
+      {card(icl::evp, 3, {1, 1, 0, 0, 0, 0, 0, 0.2}),
+       {m + "33: variant 3 with P8 > 0 takes its viscosity from the salt creep law of ICL 3, whose P1 must be positive"}},
+      {card(icl::evp, 4, {1, 1, 0, 0, 0.1, 0, 0, 0, 0, 3.5}), {m + "33: the slope P10 = 3.5 of variant 4 must lie in [0, 3]"}},
+      {card(icl::evp, 5, {1, 1, 0, 0, 0.1, 0, 0, 0, 0, -1}), {m + "33: the slope P10 = -1 of variant 5 must lie in [0, 3]"}},
+      {card(icl::evp, 7, {1, 1, 0, 0, 0.1, 1, 1, 0.5}), {m + "33: the width P9 of variant 7 must not be 0"}},
+      {card(icl::evp, 11, {1, 1, 0, 0, 0.1, 0}), {m + "33: the friction angle P6 = 0 of variant 11 must lie in (0, 90) degrees"}},
+      {card(icl::evp, 12, {1, 1, 0, 0.01, 0.1, 30, 0.1, 90}),
+       {m + "33: the friction angle P8 = 90 of variant 12 must lie in (0, 90) degrees"}},
+      {card(icl::evp, 16, {1, 1, 0, 0, 0.1, 30, 30}),
+       {m + "33: the transition angle P7 = 30 of variant 16 must be below 30 degrees"}},
+      {card(icl::evp, 15, {1, 1, 0, 0, 0.1, 30, 0, 1}), {m + "33: the normal-stress scale P7 of variant 15 must not be 0"}},
+      {card(icl::evp, 20, {1, 1, 0, 0, 5, 0.5, 10, 35}),
+       {m + "33: the transition angle P8 = 35 of variant 20 must be below 30 degrees"}},
+      {card(icl::evp, 21, {1, 1, 0, 0.01, 5, 0.5, 3, 0.2, 0}),
+       {m + "33: the uniaxial compressive strength P9 = 0 of variant 21 must be positive"}},
+      {card(icl::evp, 26, {1, 1, 0, 0, 5, 0.5, -10}),
+       {m + "33: the uniaxial compressive strength P7 = -10 of variant 26 must be positive"}},
       // Laws this build does not have.
       {variant(icl::elasticity, 6), {m + "1: variant 6" + na}},
       {variant(icl::elasticity, 15), {m + "1: variant 15" + na}},
@@ -77,7 +98,6 @@ TEST(MechLawChecks, RefusedMaterials) {
       {card(icl::creep, 13, {}), {m + "2: variant 13" + na}},
       {card(icl::second_creep, 3, {1e-3, 0, 0, 0, 0, 0, 0, 0, 0, 1.0}), {m + "3: variant 3" + na}},
       {card(icl::state_surface, 1, {-0.01}), {m + "4: the state-surface elasticity" + na}},
-      {card(icl::evp, 1, {1.0}), {m + "33: the elasto-viscoplastic law" + na}},
       {card(icl::vp_time, 1, {1.0}), {vp_na}},
       {card(icl::vp_yield, 1, {2.0}), {vp_na}},
       {tp_model, {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na}},
@@ -91,8 +111,7 @@ TEST(MechLawChecks, RefusedMaterials) {
       {both(variant(icl::casm, 1), card(icl::creep, 11, {})),
        {m + "2: variant 11" + na, m + "2: variant 11 " + advanced, m + "90: the CASM model" + na}},
       {both(variant(icl::argillite, 1), card(icl::evp, 1, {1.0})),
-       {m + "33: the elasto-viscoplastic law" + na, m + "33: the elasto-viscoplastic law " + advanced,
-        m + "71: the ARGILLITE model" + na}},
+       {m + "33: the elasto-viscoplastic law " + advanced, m + "71: the ARGILLITE model" + na}},
       {both(tp_model, card(icl::vp_yield, 1, {2.0})),
        {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na,
         vp_na,
@@ -124,6 +143,12 @@ TEST(MechLawChecks, AcceptedMaterials) {
       card(icl::creep, 10, {1e6, 1e6}),                  // variant 10 does nothing
       card(icl::second_creep, 2, {0}),
       card(icl::state_surface, 2, {0, 0, 0, 0, 0, 0, 1, 1, 1}),  // internal storage only
+      card(icl::evp, 0, {0, 1}),                          // P1 = 0: not in use
+      card(icl::evp, 1, {1, 1, 0, 0, 0.5}),
+      card(icl::evp, 12, {1, 1, 0, 0, 0.1, 30, 0.1, 0}),  // no range: phi1 not read
+      card(icl::evp, 13, {1, 1, 0, 0, 0.1, 0}),           // Drucker-Prager takes any angle
+      card(icl::evp, 17, {1}),                            // accepted, adds nothing
+      card(icl::evp, 22, {1, 1, 0, 0, 5, 0.5, 10, 29.9}),
   };
   for (std::size_t k = 0; k < cases.size(); ++k) {
     Material mat = elastic_material();

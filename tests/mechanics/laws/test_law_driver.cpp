@@ -106,7 +106,6 @@ TEST(LawDriver, LawsNotBuiltAreReported) {
       {"ICL 2", [](Material& m) { m.law(icl::creep, 4, {1e6, 1e6}); }},
       {"ICL 2", [](Material& m) { m.law(icl::creep, 11, {}); }},
       {"ICL 3", [](Material& m) { m.law(icl::second_creep, 1, {1e-3}); }},
-      {"ICL 33", [](Material& m) { m.law(icl::evp, 1, {1.0}); }},
       {"ICL 34 to 36", [](Material& m) { m.law(icl::vp_yield, 1, {2.0}); }},
       {"ICL 4", [](Material& m) { m.law(icl::state_surface, 1, {0, 0, -0.1}); }},
   };
