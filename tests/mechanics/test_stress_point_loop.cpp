@@ -402,3 +402,42 @@ TEST(StressPointLoop, ResultsDoNotDependOnTheThreadCount) {
 
 }  // namespace
 }  // namespace porvane::mechanics::test
+
+namespace porvane::mechanics::test {
+namespace {
+
+// A point whose law yields: the laws are evaluated at the current iterate, so the first
+// iteration corrects elastically in one pass; at the next, the inelastic strain makes the basic
+// update correct the stress three times (the first correction is far above the tolerance), and
+// the stress falls back from the elastic one.
+TEST(StressPointLoop, YieldingPointsMakeThreePasses) {
+  StressMesh m(quad_patch(2), 20);
+  m.law(1, icl::elasticity, 1, {100.0, 0.0, 0.3});
+  m.law(1, icl::evp, 13, {1.0, 1.0, 0.0, 0.0, 0.1, 30.0});
+  m.rd.ts.dtime = 10.0;
+  m.rd.info.pgcons = 0.0;
+  auto st = m.stress();
+  for (int el = 1; el <= m.rd.dims.numel; ++el)
+    for (int p = 1; p <= m.npts(el); ++p)
+      for (int k = 1; k <= 3; ++k) st(k, p, el, 1) = -0.1;
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem);
+  mech.start(m.rd);
+  m.call(mech, 1, 1);
+  m.displace([](const std::vector<double>& x) { return std::array<double, 3>{0.02 * x[1], 0.0, 0.0}; });
+  EXPECT_EQ(m.call(mech, 2, 2).ifail, 0);
+  EXPECT_EQ(mech.state().itmax, 1);
+  const StressStatus s = m.call(mech, 2, 3);
+  EXPECT_EQ(s.ifail, 0);
+  EXPECT_EQ(mech.state().itmax, 3);
+  // Simple shear of 2 %: elastically 0.77 MPa, far beyond the strength.
+  const double elastic = isotropic_stress(100.0, 0.3, {0.0, 0.0, 0.0, 0.02, 0.0, 0.0})[3];
+  for (int el = 1; el <= m.rd.dims.numel; ++el)
+    for (int p = 1; p <= m.npts(el); ++p) {
+      EXPECT_TRUE(std::isfinite(m.stress_new()(4, p, el)));
+      EXPECT_LT(m.stress_new()(4, p, el), 0.99 * elastic);
+    }
+}
+
+}  // namespace
+}  // namespace porvane::mechanics::test
