@@ -5,16 +5,9 @@
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
-#include "input/general_data_input.hpp"
 #include "mechanics/laws/law_checks.hpp"
 
 namespace porvane::run {
-
-void read_material_blocks(Channels& ch, const RunData& rd, FView<int, 2> itycl,
-                          FView<double, 3> parcl, int first_reading) {
-  input::read_materials(ch, rd, itycl, parcl, first_reading);
-  check_mechanical_laws(ch, rd, FView<const int, 2>(itycl), FView<const double, 3>(parcl));
-}
 
 void check_mechanical_laws(Channels& ch, const RunData& rd, FView<const int, 2> itycl,
                            FView<const double, 3> parcl) {

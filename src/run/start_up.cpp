@@ -84,7 +84,7 @@ void main_program(Channels& ch) {
       rd.opts.ioptdispl == 1 ? static_cast<mechanics::MechanicsService&>(stress_points) : held;
   chemistry::NoChemistry chem;
   const Services services{mech, chem};
-  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.laws, sc.atm, services);
+  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 
