@@ -7,6 +7,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
 
 namespace porvane {
 class Channels;
@@ -14,10 +15,10 @@ class Channels;
 
 namespace porvane::run {
 
-// With ioptdispl = 1, every material's mechanical law columns: the messages of all materials
-// that fail, one record each on the echo listing, then the run stops (non-zero exit).
-// Nothing is checked when displacements are not solved.
-void check_mechanical_laws(Channels& ch, const RunData& rd, FView<const int, 2> itycl,
-                           FView<const double, 3> parcl);
+// With ioptdispl = 1, every material's mechanical law columns, and every element's material
+// against the element's type: the messages of all materials and elements that fail, one record
+// each on the echo listing, then the run stops (non-zero exit).  Nothing is checked when
+// displacements are not solved.
+void check_mechanical_laws(Channels& ch, const RunData& rd, WorkArrays& wa);
 
 }  // namespace porvane::run

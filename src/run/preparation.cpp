@@ -40,8 +40,7 @@ void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars&
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), first_reading);
   sc.models.build(ch, rd, {wa.itycl_view(rd), wa.parcl_view(rd)});
   // With displacements solved, the mechanical laws a material cannot use.
-  check_mechanical_laws(ch, rd, FView<const int, 2>(wa.itycl_view(rd)),
-                        FView<const double, 3>(wa.parcl_view(rd)));
+  check_mechanical_laws(ch, rd, wa);
 }
 
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,

@@ -79,8 +79,10 @@ TEST(MechanicalLawsOfARun, RefusedWhenTheMaterialsAreRead) {
        1},
       {"elasticity variant without a law", 20, law_cards(1, 9, {100, 0, 0.3}), {},
        {" Material 1, law ICL 1: variant 9 is not defined"}, 1},
-      {"creep law not built", 20, with(elastic, law_cards(2, 11, {1, 1})), {},
-       {" Material 1, law ICL 2: variant 11 is not available in this build"}, 1},
+      {"creep parameters out of range", 20, with(elastic, law_cards(2, 11, {1, 1})), {},
+       {" Material 1, law ICL 2: variant 11: Poisson's ratio P2 = 1 must lie in (-1, 0.5)"}, 1},
+      {"model not built", 82, with(elastic, law_cards(70, 1, {})), {},
+       {" Material 1, law ICL 70: the ARGILLITE model is not available in this build"}, 1},
       {"model for unsaturated soils not built", 20, with(elastic, law_cards(21, 1, {})), {},
        {" Material 1, law ICL 21: the thermo-plastic model for unsaturated soils (TP) is not"
         " available in this build"},

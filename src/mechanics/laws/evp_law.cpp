@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mechanics/laws/creep_laws.hpp"
 #include "mechanics/laws/evp_mechanisms.hpp"
 #include "mechanics/laws/law_checks.hpp"
 #include "mechanics/laws/law_steps.hpp"
@@ -29,49 +30,6 @@
 namespace porvane::mech {
 
 namespace {
-
-constexpr double gas_constant = 8.3143;
-
-// Shear creep viscosity of rock salt (the second creep mechanism of ICL 3) with the porosity
-// limits replaced by r > 0, for variant 3 with P8 > 0.  e is the porosity measure, lowered
-// to the largest void ratio of the third form when above it.
-struct SaltViscosity {
-  double eta_d = 0.0;
-  bool inconsistent = false;  // the void-ratio limits contradict e
-};
-SaltViscosity salt_shear_viscosity(const MaterialColumns& mat, double temp, double& e, double r) {
-  auto P = [&](int k) { return mat.p(k, icl::second_creep); };
-  const double tk = temp + 273.15;
-  const double rate = P(1) * std::exp(-P(2) / (gas_constant * tk));
-  const double n = P(3);
-  SaltViscosity out;
-  // Viscosity of an aggregate of void ratio x with the porosity function 1 - beta x^alpha.
-  auto aggregate = [&](double x, double alpha, double beta) {
-    const double g = std::sqrt(2.0 * x / (3.0 * (1.0 - beta * std::pow(x, alpha))));
-    const double d = std::sqrt(1.0 + x) - g;
-    const double b = std::max((1.0 + x) / (d * d), 1.000000001);
-    return std::sqrt(1.0 + x) /
-           (rate * (d + g * (1.0 + 2.0 * b) / 3.0 * std::pow(std::sqrt((b * b + b + 1.0) / 3.0), n - 1.0)));
-  };
-  if (std::fabs(P(10) - 1.0) < 1e-10) {
-    out.eta_d = 1.0 / (rate * std::exp(P(8) * std::pow(e, P(9))));
-  } else if (std::fabs(P(10) - 2.0) < 1e-10) {
-    out.eta_d = aggregate(e, P(6) < 1e-20 ? 0.5 : P(6), P(7) < 1e-20 ? 0.36288 : P(7));
-  } else {
-    const double emaxv = P(7), emaxd = r, enat = r;
-    if (emaxv > 0.0 && emaxv < e) e = emaxv;
-    if (emaxv + emaxd + enat > 0.0 && (e > emaxd || e > enat || e > emaxv)) {
-      out.inconsistent = true;
-      return out;
-    }
-    const double e2 = emaxv > 0.0 && emaxd > 0.0 && e < emaxv
-                          ? e + (enat - emaxv) * (e / emaxv) * (e / emaxv) * (e / emaxv)
-                          : e;
-    out.eta_d = aggregate(e2, P(6) < 1e-20 ? 1.5 : P(6), 1.0);
-  }
-  if (P(4) > 0.0) out.eta_d /= P(4);
-  return out;
-}
 
 // F and G of the inline variants as functions of the mean stress p and of Q = q^2, with the
 // derivatives the flow and its tangent need.  On the stress: dp/dsigma = -(1, 1, 1, 0, 0,
@@ -313,16 +271,17 @@ void evp_law(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt
 
   auto P = [&](int k) { return mat.p(k, icl::evp); };
   const double n = P(1);
-  const double tk = pt.temp_theta + 273.15;
+  const double tk = pt.temp_theta + kelvin_offset;
   const double gamma_t = P(2) * std::exp(-P(3) / (gas_constant * tk));
   const double ht = P(3) / (gas_constant * tk * tk);
   double eta = 1.0 / (gamma_t * std::pow(ctx.dfactor, n));
   if (variant == 3 && P(8) > 0.0) {
-    // The viscosity of the salt creep law with its porosity limits at P8.
-    const SaltViscosity salt = salt_shear_viscosity(mat, pt.temp_theta, ctx.xpor, P(8));
-    if (salt.inconsistent) {
-      law_stop(out, {" FATAL ERROR ", " creep parameters for salt are inconsistent:",
-                     " emaxv, emaxd or enat is lesser than e      "});
+    // The shear viscosity of the salt creep law of ICL 3 with its porosity limits at P8; the
+    // porosity measure is lowered to emaxv when above it.
+    const FView<const double, 1> salt_par(&mat.parcl(1, icl::second_creep), mat.parcl.extent(1));
+    const CreepViscosities salt = salt_creep(salt_par, pt.temp_theta, ctx.xpor, P(8));
+    if (salt.limits_exceeded) {
+      law_stop(out, {salt_records::fatal, salt_records::inconsistent, salt_records::lesser});
       return;
     }
     eta = salt.eta_d / gamma_t * mat.p(1, icl::second_creep) *
@@ -382,7 +341,7 @@ void add_mechanism(const MaterialColumns& mat, const LawPoint& pt, const LawCont
   if (!s.acts || !(s.f > 0.0)) return;
   auto P = [&](int k) { return mat.p(k, icl::evp); };
   const double n = P(1);
-  const double tk = pt.temp_theta + 273.15;
+  const double tk = pt.temp_theta + kelvin_offset;
   const double rate = P(2) * std::exp(-P(3) / (gas_constant * tk));
   const double beta_t = P(3) / (gas_constant * tk * tk);
   const double phi0 = rate * std::pow(ctx.dfactor, n);

@@ -54,6 +54,17 @@ void assemble_flow(const InvariantCoefficients& c, const InvariantGradients& g,
                     c.gth * h.d2theta(i, j);
 }
 
+void mechanism_flow(const LodeInvariants& inv, InvariantCoefficients co, double m,
+                    MechanismSurfaces& out) {
+  apex_guards(inv, co);
+  out.nonsym = m < 1.0 || std::fabs(co.gp - co.fp) > 1e-6;
+  InvariantGradients g;
+  InvariantHessians h;
+  invariant_derivs(inv, g);
+  invariant_derivs2(inv, g, h);
+  assemble_flow(co, g, h, out);
+}
+
 void apex_guards(const LodeInvariants& inv, InvariantCoefficients& c) {
   if (std::fabs(inv.p) <= apex) c.fp = c.gp = guard;
   if (std::sqrt(3.0) * inv.j <= apex) {

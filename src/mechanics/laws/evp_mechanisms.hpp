@@ -106,6 +106,11 @@ struct InvariantCoefficients {
 // n_F, n_G and H of the surfaces from the coefficients and the invariant derivatives.
 void assemble_flow(const InvariantCoefficients& c, const InvariantGradients& g,
                    const InvariantHessians& h, MechanismSurfaces& out);
+// The flow of a mechanism at the invariants inv: the coefficients guarded at the apex and the
+// axis (apex_guards), the non-associated flag (m < 1 the factor of the mean stress in G, or
+// dG/dp other than dF/dp) and n_F, n_G, H from the derivatives of the invariants.
+void mechanism_flow(const LodeInvariants& inv, InvariantCoefficients co, double m,
+                    MechanismSurfaces& out);
 
 // Guards of the coefficients where an invariant vanishes: at the apex (|p| <= 1e-10) the
 // mean-stress coefficients become 0.01; at the axis (q <= 1e-10, where dJ/dsigma is zero)

@@ -75,27 +75,7 @@ void invariant_derivs(const LodeInvariants& inv, InvariantGradients& g) {
   }
 }
 
-void invariant_derivs2(const LodeInvariants& inv, const InvariantGradients& g, InvariantHessians& h) {
-  const double j = inv.j;
-  if (j < lode::j_floor) {
-    h.d2j = Mat6{};
-    return;
-  }
-  const Vec6& s = inv.s;
-  const double j3c = j * j * j;
-  for (int a = 1; a <= nstress; ++a)
-    for (int b = 1; b <= nstress; ++b) {
-      double v;
-      if (normal(a) && normal(b))
-        v = (a == b ? 1.0 / (3.0 * j) : -1.0 / (6.0 * j)) - s(a) * s(b) / (4.0 * j3c);
-      else if (normal(a) != normal(b))
-        v = -s(a) * s(b) / (2.0 * j3c);
-      else
-        v = (a == b ? 1.0 / j : 0.0) - s(a) * s(b) / j3c;
-      h.d2j(a, b) = v;
-    }
-
-  Mat6& q = h.d2j3;
+void j3_hessian(const Vec6& s, Mat6& q) {
   q = Mat6{};
   q(1, 1) = 2.0 * s(1) / 3.0;
   q(2, 2) = 2.0 * s(2) / 3.0;
@@ -117,6 +97,30 @@ void invariant_derivs2(const LodeInvariants& inv, const InvariantGradients& g, I
   q(5, 6) = 2.0 * s(4);
   for (int a = 1; a <= nstress; ++a)
     for (int b = 1; b < a; ++b) q(a, b) = q(b, a);
+}
+
+void invariant_derivs2(const LodeInvariants& inv, const InvariantGradients& g, InvariantHessians& h) {
+  const double j = inv.j;
+  if (j < lode::j_floor) {
+    h.d2j = Mat6{};
+    return;
+  }
+  const Vec6& s = inv.s;
+  const double j3c = j * j * j;
+  for (int a = 1; a <= nstress; ++a)
+    for (int b = 1; b <= nstress; ++b) {
+      double v;
+      if (normal(a) && normal(b))
+        v = (a == b ? 1.0 / (3.0 * j) : -1.0 / (6.0 * j)) - s(a) * s(b) / (4.0 * j3c);
+      else if (normal(a) != normal(b))
+        v = -s(a) * s(b) / (2.0 * j3c);
+      else
+        v = (a == b ? 1.0 / j : 0.0) - s(a) * s(b) / j3c;
+      h.d2j(a, b) = v;
+    }
+
+  Mat6& q = h.d2j3;
+  j3_hessian(s, q);
 
   const Vec6 &dj = g.dj, &dj3 = g.dj3, &dth = g.dtheta;
   if (within_cut(inv.theta)) {

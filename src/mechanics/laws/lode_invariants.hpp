@@ -55,6 +55,10 @@ LodeInvariants invariants_lode(FView<const double, 1> sig);
 // dtheta are zero and dJ3 keeps what it held.
 void invariant_derivs(const LodeInvariants& inv, InvariantGradients& g);
 
+// Second derivative of J3 with respect to the stress (symmetric, both triangles written),
+// from the deviator s; it is linear in s.
+void j3_hessian(const Vec6& s, Mat6& q);
+
 // Second derivatives of J, J3 and theta (symmetric, both triangles written), from the
 // invariants and the first derivatives given.  With J = 0 the second derivative of J is zero
 // and the other two keep what they held.

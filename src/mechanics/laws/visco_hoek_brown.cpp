@@ -189,13 +189,7 @@ MechanismSurfaces hoek_brown_surfaces(const MaterialColumns& mat, FView<const do
   }
 
   if (!derivatives) return out;
-  apex_guards(inv, co);
-  out.nonsym = mfac < 1.0 || std::fabs(co.gp - co.fp) > 1e-6;
-  InvariantGradients g;
-  InvariantHessians h;
-  invariant_derivs(inv, g);
-  invariant_derivs2(inv, g, h);
-  assemble_flow(co, g, h, out);
+  mechanism_flow(inv, co, mfac, out);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 
+#include "mechanics/laws/cross_anisotropy.hpp"
 #include "mechanics/laws/evp_mechanisms.hpp"
 
 namespace porvane::mech {
@@ -84,68 +85,32 @@ double rounded_yield(double phi, double c, double a, double theta_t, const LodeI
   return inv.p * sphi + r - c * std::cos(phi);
 }
 
-// The bedding-plane map of variant 15: sigma_loc = D Q sigma, Q the rotation of the stress
-// tensor to the element's axes R = Rz(alpha) Ry(beta) (sigma_loc = R^T sigma R) and D the
-// scaling of the normal and shear components on the bedding planes.  Identity when a_n and
-// a_s are both 1.
+// The bedding-plane map of variant 15: sigma_loc = D T sigma, T the stress transformation to
+// the element's axes (rot_matrix_visco; beta only in three dimensions) and D the scaling of
+// the normal and shear components on the bedding planes.  Identity when a_n and a_s are both
+// 1.
 Mat6 bedding_map(double an, double as, const MechanismPoint& pt) {
   Mat6 t;
   if (an == 1.0 && as == 1.0) {
     for (int i = 1; i <= nstress; ++i) t(i, i) = 1.0;
     return t;
   }
-  const double al = pt.alpha_o, be = pt.ndim == 3 ? pt.beta_o : 0.0;
-  // Local axes as the columns of R.
-  const double r[3][3] = {{std::cos(al) * std::cos(be), -std::sin(al), std::cos(al) * std::sin(be)},
-                          {std::sin(al) * std::cos(be), std::cos(al), std::sin(al) * std::sin(be)},
-                          {-std::sin(be), 0.0, std::cos(be)}};
-  // Tensor places (row, column, from 0) of the components xx, yy, zz, xy, yz, zx.
-  constexpr std::array<std::array<int, 2>, 6> place = {{{0, 0}, {1, 1}, {2, 2}, {0, 1}, {1, 2}, {0, 2}}};
-  Mat6 q;
-  for (int j = 1; j <= nstress; ++j) {
-    double e[3][3] = {};
-    const auto [a, b] = place[static_cast<std::size_t>(j - 1)];
-    e[a][b] = e[b][a] = 1.0;
-    for (int i = 1; i <= nstress; ++i) {
-      const auto [k, l] = place[static_cast<std::size_t>(i - 1)];
-      double v = 0.0;  // (R^T E R)(k, l)
-      for (int m = 0; m < 3; ++m)
-        for (int n = 0; n < 3; ++n) v += r[m][k] * e[m][n] * r[n][l];
-      q(i, j) = v;
-    }
-  }
+  rot_matrix_visco(t, pt.alpha_o, pt.ndim == 3 ? pt.beta_o : 0.0);
   // The bedding normal is local axis 3 in three dimensions, local axis 2 otherwise; shears
   // on planes that contain the normal are scaled by a_s.
   const std::array<double, 6> d3 = {1.0 / an, 1.0 / an, an, 1.0, as, as};
   const std::array<double, 6> d2 = {1.0 / an, an, 1.0 / an, as, as, 1.0};
   const std::array<double, 6>& d = pt.ndim == 3 ? d3 : d2;
   for (int j = 1; j <= nstress; ++j)
-    for (int i = 1; i <= nstress; ++i) t(i, j) = d[static_cast<std::size_t>(i - 1)] * q(i, j);
+    for (int i = 1; i <= nstress; ++i) t(i, j) *= d[static_cast<std::size_t>(i - 1)];
   return t;
 }
 
 // n := T^T n_loc, H := T^T H_loc T.
 void map_back(const Mat6& t, MechanismSurfaces& s) {
-  const MechanismSurfaces loc = s;
-  for (int i = 1; i <= nstress; ++i) {
-    double f = 0.0, g = 0.0;
-    for (int k = 1; k <= nstress; ++k) {
-      f += t(k, i) * loc.nf(k);
-      g += t(k, i) * loc.ng(k);
-    }
-    s.nf(i) = f;
-    s.ng(i) = g;
-  }
-  Mat6 ht;  // H_loc T
-  for (int j = 1; j <= nstress; ++j)
-    for (int i = 1; i <= nstress; ++i)
-      for (int k = 1; k <= nstress; ++k) ht(i, j) += loc.h(i, k) * t(k, j);
-  for (int j = 1; j <= nstress; ++j)
-    for (int i = 1; i <= nstress; ++i) {
-      double v = 0.0;
-      for (int k = 1; k <= nstress; ++k) v += t(k, i) * ht(k, j);
-      s.h(i, j) = v;
-    }
+  s.nf = transposed_product(t, s.nf);
+  s.ng = transposed_product(t, s.ng);
+  s.h = congruence(t, s.h);
 }
 
 }  // namespace
@@ -164,11 +129,7 @@ MechanismSurfaces mohr_coulomb_surfaces(const MaterialColumns& mat, FView<const 
   Mat6 t;
   if (variant == 15) {
     t = bedding_map(P(7), P(8), pt);
-    for (int i = 1; i <= nstress; ++i) {
-      double v = 0.0;
-      for (int k = 1; k <= nstress; ++k) v += t(i, k) * sig(k);
-      stress(i) = v;
-    }
+    stress = product(t, stress);
   }
   const LodeInvariants inv = invariants_lode(stress.view());
   InvariantCoefficients co;
@@ -246,13 +207,7 @@ MechanismSurfaces mohr_coulomb_surfaces(const MaterialColumns& mat, FView<const 
   }
 
   if (!derivatives) return out;
-  apex_guards(inv, co);
-  out.nonsym = m < 1.0 || std::fabs(co.gp - co.fp) > 1e-6;
-  InvariantGradients g;
-  InvariantHessians h;
-  invariant_derivs(inv, g);
-  invariant_derivs2(inv, g, h);
-  assemble_flow(co, g, h, out);
+  mechanism_flow(inv, co, m, out);
   if (variant == 15) map_back(t, out);
   return out;
 }
