@@ -8,7 +8,9 @@
 
 #include "boundary/flux_bc.hpp"
 #include "elements/flow_kernels.hpp"
+#include "flow/ice_pressure.hpp"
 #include "flow/vapour_gas_laws.hpp"
+#include "mechanics/laws/law_columns.hpp"
 #include "system/global_matrix.hpp"
 
 namespace porvane::assembly {
@@ -27,18 +29,6 @@ double construction_factor(int mode, double p3, double p4, double p5, double tre
   return 1.0;
 }
 
-GasValues ice_pressure(double pl_old, double pl_new, double pl_th, double t_old, double t_new,
-                       double epsilon, double sl, bool blend) {
-  // Pressure of the ice phase from the Clausius-Clapeyron relation of the freezing front.
-  const double pi_new = 0.91 * pl_new - 306.0 * t_new / (t_new + 273.0);
-  const double pi_old = 0.91 * pl_old - 306.0 * t_old / (t_old + 273.0);
-  const double pi_th = epsilon * pi_new + (1.0 - epsilon) * pi_old;
-  if (!blend) return {pi_old, pi_new, pi_th};
-  const double w = (sl - 0.91) / (1.0 - 0.91);
-  return {pi_old + (pl_old - pi_old) * w, pi_new + (pl_new - pi_new) * w,
-          pi_th + (pl_th - pi_th) * w};
-}
-
 MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, int imat,
                        int step_repeat) {
   MechChoice c;
@@ -46,7 +36,7 @@ MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, 
   c.advanced = used(70) || used(21) || used(71) || used(81) || used(90);
   c.tangent = used(81) || used(90) || used(71) || used(70) ||
               (parcl(5, 27, imat) < 0.0 && step_repeat == 0 && used(21));
-  c.elastic = parcl(1, 1, imat) + parcl(2, 2, imat) + parcl(1, 3, imat) > 1e-20;
+  c.elastic = mech::elastic_or_creep_parameters(mech::MaterialColumns::of(parcl, itycl, imat));
   return c;
 }
 
@@ -97,7 +87,7 @@ ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const L
   v.gradprod = view<3>(wa.wk39, ndim * ndim, ed_.npairs, ed_.mnval);
   v.bmat = view<3>(wa.wk40, ed_.nbrows, ndim * d.mnnel, ed_.mnval);
   v.stress = wa.stress_view(rd);
-  v.strwk = view<3>(wa.strwk, d.nstress, d.mnval, d.nelstr);
+  v.stress_new = view<3>(wa.stress_new, d.nstress, d.mnval, d.nelstr);
   v.hvar = wa.hvar_view(rd);
   v.depve = wa.depve_view(rd);
   v.depvn = wa.depvn_view(rd);
@@ -145,7 +135,7 @@ void ElementLoop::flow_views(const RunData& rd, WorkArrays& wa, Views& v) {
 void ElementLoop::term_views(const RunData& rd, Views& v) {
   mechanics::MechArrays& ma = v.mech;
   ma.stress = v.stress;
-  ma.strwk = v.strwk;
+  ma.stress_new = v.stress_new;
   ma.hvar = v.hvar;
   ma.itycl = v.itycl;
   ma.parcl = v.parcl;
@@ -263,7 +253,7 @@ bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& 
     for (int pt = 1; pt <= ngp; ++pt)
       for (int c = 1; c <= d.nstress; ++c) {
         const double s = st.gfactor * v.stress(c, pt, iel, 2);
-        v.strwk(c, pt, iel) = s;
+        v.stress_new(c, pt, iel) = s;
         v.stress(c, pt, iel, 1) = s;
       }
   }
@@ -283,7 +273,7 @@ bool ElementLoop::element_means(const RunData& rd, const Views& v) {
   if (o.ioptdispl == 1 && ngp >= 1) {
     for (int pt = 1; pt <= ngp; ++pt) {
       st.sm_old += (v.stress(1, pt, iel, 1) + v.stress(2, pt, iel, 1) + v.stress(3, pt, iel, 1)) / 3.0;
-      st.sm_new += (v.strwk(1, pt, iel) + v.strwk(2, pt, iel) + v.strwk(3, pt, iel)) / 3.0;
+      st.sm_new += (v.stress_new(1, pt, iel) + v.stress_new(2, pt, iel) + v.stress_new(3, pt, iel)) / 3.0;
     }
     st.sm_old /= ngp;
     st.sm_new /= ngp;
@@ -382,11 +372,11 @@ void ElementLoop::mechanics_terms(Channels& ch, const RunData& rd, Views& v, con
   const flow::RetentionModel& ret = models_.material(imat).retention;
   if (ret.freezing()) {
     // Freezing retention law: the gas values of the element are those of the ice.
-    const GasValues g = ice_pressure(st.pl_old, st.pl_new, st.pl_th, st.t_old, st.t_new,
-                                     rd.ts.epsilon, st.sl, ret.ice_blend);
-    st.pg_old = g.old_;
-    st.pg_new = g.new_;
-    st.pg_th = g.th;
+    const flow::IceGas g = flow::freezing_gas_values(
+        {st.pl_old, st.pl_new, st.pl_th, st.t_old, st.t_new, rd.ts.epsilon}, st.sl, ret.ice_blend);
+    st.pg_old = g.start;
+    st.pg_new = g.end;
+    st.pg_th = g.theta;
   }
   if (st.ltype == 7 || st.ltype == 9) return;
   std::fill(dwork_.begin(), dwork_.end(), 0.0);
@@ -431,7 +421,7 @@ void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, Glob
   is.xwl = 1.0 - elprop(7, 1) - elprop(1, 1);
   // The stress-point arrays hold every element only when displacements are solved.
   if (rd.opts.ioptdispl == 1 && d.nstress >= 3)
-    is.stress_e = FView<const double, 2>(&v.strwk(1, 1, iel), d.nstress, d.mnval);
+    is.stress_e = FView<const double, 2>(&v.stress_new(1, 1, iel), d.nstress, d.mnval);
   else
     is.stress_e = FView<const double, 2>(zero_stress_.data(), 6, std::max(d.mnval, 1));
   if (v.hvar.size() > 0 && iel <= v.hvar.extent(3))

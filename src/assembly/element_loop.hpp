@@ -58,19 +58,12 @@ int construction_mode(double p1);
 // trel > 0, else 1; any other mode 1.  p3, p4, p5 are taken as 1 when <= 1e-10.
 double construction_factor(int mode, double p3, double p4, double p5, double trel);
 
-// Ice pressure of the freezing retention law: replaces the three gas values of the element.
-// pi = 0.91 Pl - 306 T/(T + 273) at both levels and pi_th = eps pi_new + (1 - eps) pi_old;
-// with `blend` (flow::RetentionModel::ice_blend) Pg = pi + (Pl - pi) (Sl - 0.91)/(1 - 0.91).
-struct GasValues {
-  double old_ = 0.0, new_ = 0.0, th = 0.0;
-};
-GasValues ice_pressure(double pl_old, double pl_new, double pl_th, double t_old, double t_new,
-                       double epsilon, double sl, bool blend);
-
 // Choice of the mechanical routine of a material: `advanced` when one of the law columns 70,
 // 21, 71, 81, 90 has a variant > 0; per point `tangent` (mech_elem_tangent rather than
 // mech_elem_tangent_el) when one of 81, 90, 71, 70 has a variant > 0, or parcl(5, 27) < 0 with
-// column 21 in use while the step is not being repeated.
+// column 21 in use while the step is not being repeated; `elastic` when the material also has
+// parameters of linear elasticity or creep (mech::elastic_or_creep_parameters, the test the
+// stress-point loop makes for the same choice).
 struct MechChoice {
   bool advanced = false;
   bool tangent = false;
@@ -131,7 +124,7 @@ class ElementLoop {
     FView<const double, 3> parcl;
     FView<const double, 3> gradn;
     FView<const double, 2> volgp;
-    FView<double, 3> gradprod, bmat, strwk, hvar, depvn;
+    FView<double, 3> gradprod, bmat, stress_new, hvar, depvn;
     FView<double, 4> stress;
     FView<double, 2> depve;
     FView<const int, 1> inodact;

@@ -20,4 +20,12 @@ int dgbtrf(int m, int n, int kl, int ku, double* ab, int ldab, int* ipiv);
 int dgbtrs(char trans, int n, int kl, int ku, int nrhs, const double* ab, int ldab,
            const int* ipiv, double* b, int ldb);
 
+// The same factorisation and inverse for a small matrix (n <= 8), formed here in the order of
+// the unblocked LAPACK algorithm (partial pivoting on the first largest entry of a column,
+// right-looking update), with no state outside the arguments: threads may call them at once,
+// which the library's memory pool makes costly.  small_dgetri solves A X = I with the factors
+// column by column; it returns n + 1 for a matrix above the size limit, else 0.
+int small_dgetrf(int n, double* a, int lda, int* ipiv);
+int small_dgetri(int n, double* a, int lda, const int* ipiv);
+
 }  // namespace porvane::lapack

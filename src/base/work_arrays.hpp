@@ -48,7 +48,7 @@ namespace porvane {
   X(19, int, node_activity) /* element activity count of every node */                         \
   X(20, int, exdesc)        /* exchange descriptor (one element, not zeroed) */                \
   X(21, double, coord)      /* nodal coordinates, iupdc+1 sets */                              \
-  X(22, double, eldir)      /* direction vector of every element */                            \
+  X(22, double, orient)     /* orientation angles (direction vector) of every element */       \
   X(23, double, elanis)     /* anisotropy factors of every element */                          \
   X(24, double, shpdat)     /* shape-function data of every element */                         \
   X(25, double, ipvol)      /* volume of every integration point */                            \
@@ -70,7 +70,7 @@ namespace porvane {
   R(41, double, wk41) R(42, double, wk42) R(43, double, wk43) R(44, double, wk44)              \
   R(45, double, wk45)                                                                          \
   X(46, double, stress)     /* stresses of every integration point, two time levels */         \
-  X(47, double, strwk)      /* stresses of the current state */                                \
+  X(47, double, stress_new) /* stresses at the end of the step: the current iterate */         \
   X(48, double, hvar)       /* history variables of every integration point */                 \
   X(49, double, hysnod)     /* hysteresis state per node and material */                       \
   X(50, double, hysel)      /* hysteresis state per element */                                 \

@@ -71,14 +71,14 @@ StrainMeasures element_strain(Channels& ch, const RunData& rd, WorkArrays& wa, P
     for (double& x : s.mean) x /= npts;
   const auto& m = s.mean;
   r.volumetric = m[0] + m[1] + m[2];
-  const auto eldir = view<2>(wa.eldir, ndim, rd.dims.numel);
+  const auto orient = view<2>(wa.orient, ndim, rd.dims.numel);
   if (ndim <= 2) {
-    const double theta = eldir(1, e);
+    const double theta = orient(1, e);
     const double sn = std::sin(theta - 1.5708), cs = std::cos(theta - 1.5708);
     r.directional = (m[0] * cs + m[3] * sn) * cs + m[1] * sn * sn;
   } else {
     double rot[36] = {};
-    rot_strain_matrix(FView<double, 2>(rot, 6, 6), eldir(1, e), eldir(2, e));
+    rot_strain_matrix(FView<double, 2>(rot, 6, 6), orient(1, e), orient(2, e));
     const FView<double, 2> R(rot, 6, 6);
     for (int j = 1; j <= 6; ++j) r.directional += R(3, j) * m[static_cast<std::size_t>(j - 1)];
   }
@@ -114,7 +114,7 @@ void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa,
   const ElementDims d = element_dims(rd);
   const auto depve = wa.depve_view(rd);
   const auto stress = wa.stress_view(rd);
-  const auto strwk = view<3>(wa.strwk, rd.dims.nstress, rd.dims.mnval, rd.dims.nelstr);
+  const auto stress_new = view<3>(wa.stress_new, rd.dims.nstress, rd.dims.mnval, rd.dims.nelstr);
   const double eps_t = rd.ts.epsilon;
   const bool precipitation = o.iupdpor == 1 && (o.ioptxws == 1 || o.ioptxhl == 1);
   for (int e = 1; e <= rd.dims.numel; ++e) {
@@ -131,7 +131,7 @@ void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa,
       for (int p = 1; p <= npts; ++p)
         for (int i = 1; i <= std::min(3, rd.dims.nstress); ++i) {
           s0 += stress(i, p, e, 1);
-          s1 += strwk(i, p, e);
+          s1 += stress_new(i, p, e);
         }
       s0 = npts > 0 ? s0 / 3 / npts : 0.0;
       s1 = npts > 0 ? s1 / 3 / npts : 0.0;

@@ -51,7 +51,7 @@ void joint_directions_and_stresses(Channels& ch, const RunData& rd, WorkArrays& 
   if (d.ndim != 2) return;
   auto lnods = wa.lnods_view(rd);
   auto coord = wa.coord_view(rd);
-  auto eldir = view<2>(wa.eldir, 2, d.numel);
+  auto orient = view<2>(wa.orient, 2, d.numel);
   const ElementDims dims = make_element_dims(d.ndim, d.iaxisym, d.numnp, d.numel, d.mnnel,
                                              d.mnval, d.nummat, rd.units.genout_unit);
   const FView<const double, 2> first_set(wa.coord.data(), d.ndim, d.numnp);
@@ -66,7 +66,7 @@ void joint_directions_and_stresses(Channels& ch, const RunData& rd, WorkArrays& 
                  {" Element " + std::to_string(e) + " of type 7: its first two nodes " +
                   std::to_string(n1) + " and " + std::to_string(n2) +
                   " lie at the same position, so the joint has no direction, stop"});
-    segment_geometry(dims, ch, first_set, n1, n2, FView<double, 1>(&eldir(1, e), 2));
+    segment_geometry(dims, ch, first_set, n1, n2, FView<double, 1>(&orient(1, e), 2));
   }
   if (rd.opts.ioptdispl != 1) return;
   // Initial stresses of the joint: normal and shear stress on its plane.  (Per-element joint
@@ -74,7 +74,7 @@ void joint_directions_and_stresses(Channels& ch, const RunData& rd, WorkArrays& 
   auto stress = wa.stress_view(rd);
   for (int e = 1; e <= d.numel; ++e) {
     if (wa.ltype[e - 1] != 7) continue;
-    const double c = eldir(1, e), s = eldir(2, e);
+    const double c = orient(1, e), s = orient(2, e);
     const double s1 = stress(1, 1, e, 1), s2 = stress(2, 1, e, 1), s12 = stress(4, 1, e, 1);
     const double sn = s1 * s * s + s2 * c * c - 2 * s12 * s * c;
     const double tau = (s2 - s1) * s * c + s12 * (c * c - s * s);

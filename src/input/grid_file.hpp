@@ -64,7 +64,7 @@ std::span<const int> stress_card_history_variables(int nhv);
 int build_nodal_labels(const RunData& rd, std::array<std::string, 100>& labels);
 
 // Direction of every two-dimensional type-7 element (unit vector from its first node to its
-// second) into eldir, and with displacements its initial stresses turned into the normal and
+// second) into orient, and with displacements its initial stresses turned into the normal and
 // shear stress of the joint.  Stops on an element whose first two nodes coincide.
 void joint_directions_and_stresses(Channels& ch, const RunData& rd, WorkArrays& wa);
 

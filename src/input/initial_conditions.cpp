@@ -206,7 +206,7 @@ void read_elem_data(Channels& ch, const RunData& rd, int unit, WorkArrays& wa) {
   const int ndim = d.ndim, numel = d.numel, mnval = d.mnval;
   fio::InputFile& in = ch.input(unit);
   auto elanis = view<2>(wa.elanis, ndim + 3, numel);
-  auto eldir = view<2>(wa.eldir, ndim, numel);
+  auto orient = view<2>(wa.orient, ndim, numel);
   auto ipvol = view<2>(wa.ipvol, mnval, numel);
   const bool has_porosity = sq.iordpor >= 1 && sq.iordpor + 1 <= sq.ndve;
   auto depve = view<2>(wa.depve, sq.ndve, numel);
@@ -240,7 +240,7 @@ void read_elem_data(Channels& ch, const RunData& rd, int unit, WorkArrays& wa) {
     double por = v[0];
     for (int i = 1; i <= ndim; ++i) {
       elanis(i, m) = v[i];
-      eldir(i, m) = v[ndim + i];
+      orient(i, m) = v[ndim + i];
     }
     ipvol(1, m) = v[2 * ndim + 1];
     for (int i = 1; i <= 3; ++i) elanis(ndim + i, m) = v[2 * ndim + 1 + i];
@@ -262,7 +262,7 @@ void read_elem_data(Channels& ch, const RunData& rd, int unit, WorkArrays& wa) {
     for (int j = next; j < m; ++j) {
       if (has_porosity) porosity(j) = porosity(j - 1);
       wa.hetflag[j - 1] = wa.hetflag[j - 2];
-      for (int i = 1; i <= ndim; ++i) eldir(i, j) = eldir(i, j - 1);
+      for (int i = 1; i <= ndim; ++i) orient(i, j) = orient(i, j - 1);
       ipvol(1, j) = ipvol(1, j - 1);
       if (sq.iordperm > 0)
         for (int i = 1; i <= ndim + 3; ++i) elanis(i, j) = elanis(i, j - 1);

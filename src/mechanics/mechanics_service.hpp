@@ -3,7 +3,7 @@
 // reactions and the element routines that the assembly calls.  The run creates one service
 // and hands it by reference to the assembly and to the output block; what the service keeps
 // between calls (the non-local tables, the nodal reactions) is its own.  The stress-point
-// history itself stays in the contiguous arrays of the run (stress, strwk, hvar).
+// history itself stays in the contiguous arrays of the run (stress, stress_new, hvar).
 #pragma once
 
 #include <span>
@@ -23,9 +23,17 @@ namespace porvane::mechanics {
 
 // What the stress integration of every point reports to the run control.
 struct StressStatus {
-  int fail = 0;         // 1 failed (the step is repeated with a smaller dtime), 2 slow
-  int noconv = 0;       // non-zero while a stress point is not converged
-  double errmax = 0.0;  // largest stress-point error of the integration
+  int ifail = 0;          // 1 a point failed (the step is repeated with a smaller dtime), 2 slow
+  int argil_flag = 0;     // non-zero while a stress point is not converged
+  double dsig_max = 0.0;  // largest change of a stress component between two iterations
+  int iel_dsig_max = 0;   // the element of that change
+};
+
+// What the run control hands the stress integration besides the arrays.
+struct StressLoopInputs {
+  // 1 while the convergence control has cut the time step: the pass starts from the state
+  // at the start of the step again.
+  int stepcut = 0;
 };
 
 // One integration point of a mechanical element, as the element loop hands it to mech_elem,
@@ -44,7 +52,7 @@ struct MechPoint {
 // set for every element).
 struct MechArrays {
   FView<double, 4> stress;          // (nstress, mnval, nelstr, 2)
-  FView<double, 3> strwk;           // (nstress, mnval, nelstr): stresses of the current state
+  FView<double, 3> stress_new;      // (nstress, mnval, nelstr): stresses of the current iterate
   FView<double, 3> hvar;            // (nhv, mnval, nelstr)
   FView<const int, 2> itycl;        // (nicl, nummat)
   FView<const double, 3> parcl;     // (mpar, nicl, nummat)
@@ -87,7 +95,8 @@ class MechanicsService {
   virtual bool element_terms() const = 0;
 
   // Stress integration of every stress point at the current iterate.
-  virtual StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+  virtual StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                          const StressLoopInputs& in) = 0;
 
   // Non-local averaging: the points whose values are averaged (at the start of the run and of
   // every interval), their coordinates and weights, and the averaged values after every
@@ -126,11 +135,14 @@ class MechanicsService {
 
 // The mechanics of a build without mechanical models: no element terms (the run holds the
 // displacement rows), stresses that stay as they are, no non-local points and no reactions.
-class HeldMechanics final : public MechanicsService {
+class HeldMechanics : public MechanicsService {
  public:
   void start(const RunData& rd) override;
   bool element_terms() const override { return false; }
-  StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&) override { return {}; }
+  StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&,
+                                  const StressLoopInputs&) override {
+    return {};
+  }
   void nonlocal_select(const RunData& rd, WorkArrays& wa) override;
   void nonlocal_points(const RunData&, WorkArrays&) override {}
   void nonlocal_weights(const RunData&, WorkArrays&) override {}

@@ -87,7 +87,7 @@ void write_factor(Channels& ch, int out, double f) {
 }  // namespace
 
 bool step_converged(const RunData& rd, const NrState& st) {
-  if (st.stress_noconv != 0) return false;
+  if (st.argil_flag != 0) return false;
   const int ndf = rd.dims.ndf;
   const bool corr = st.nconv_corr == ndf, res = st.nconv_res == ndf;
   switch (rd.opts.iflag1) {
@@ -194,7 +194,7 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     write_factor(ch, out, st.dt_factor);
   } else if (k >= 41 && k <= 45) {
     static constexpr double taus[] = {0.1, 0.01, 0.001, 0.0001, 0.00001};
-    st.dt_factor = floor_cap(error_ratio_factor(taus[k - 41], st.stress_errmax));
+    st.dt_factor = floor_cap(error_ratio_factor(taus[k - 41], st.dsig_max));
     write_factor(ch, out, st.dt_factor);
   } else if (k >= 5 && k <= 39) {
     double tau = st.err_tolerance;

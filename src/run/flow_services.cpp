@@ -22,7 +22,7 @@ void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa, const Run
   a.stress = FView<const double, 4>(wa.stress_view(rd));
   a.geom = view<3>(std::as_const(wa.shpdat), d.nshp, d.nshpip, d.numel);
   a.depve = wa.depve_view(rd);
-  a.elangle = view<2>(wa.eldir, d.ndim, d.numel);
+  a.elangle = view<2>(wa.orient, d.ndim, d.numel);
   a.elfactor = view<2>(wa.elanis, d.ndim + 3, d.numel);
   a.work = view<2>(wa.wk34, d.ndim, d.ndim);
   flow::upd_permeability(ch, sc.flow_params, a, rd.ts.nstep, rd.ts.nstep_int0);

@@ -104,10 +104,11 @@ void newton_raphson(LoopContext& c) {
     if (o.ioptxws == 3 && o.ioptdispl == 1) chem.ionic_strength(rd, wa);
     // Stresses at the current iterate; a failed integration restarts the step.
     if (o.ioptdispl == 1) {
-      const mechanics::StressStatus s = mech.stress_update_loop(ch, rd, wa);
-      st.mech_fail = s.fail;
-      st.stress_noconv = s.noconv;
-      st.stress_errmax = s.errmax;
+      const mechanics::StressStatus s = mech.stress_update_loop(ch, rd, wa, {st.nr_restart});
+      st.mech_fail = s.ifail;
+      st.argil_flag = s.argil_flag;
+      st.dsig_max = s.dsig_max;
+      st.iel_dsig_max = s.iel_dsig_max;
       if (mech.nonlocal().npoints > 0) mech.nonlocal_average(rd, wa);
       if (st.mech_fail == 1) continue;
     }

@@ -125,7 +125,7 @@ void RunOutput::write_results(Channels& ch, const RunData& rd, WorkArrays& wa, R
   a.unk = unk_levels(rd, wa.unk);
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.depve = FView<const double, 2>(wa.depve_view(rd));
-  a.stress_ip = FView<const double, 3>(wa.strwk.data(), d.nstress, d.mnval, d.nelstr);
+  a.stress_ip = FView<const double, 3>(wa.stress_new.data(), d.nstress, d.mnval, d.nelstr);
   a.hvar = FView<const double, 3>(wa.hvar_view(rd));
   a.elem_flux = FView<const double, 3>(elem_flux.data(), d.ndim, d.numel, 3);
   a.ipweight = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
@@ -218,7 +218,7 @@ void RunOutput::flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, 
   }
   FlaviaArrays a;
   a.unk2 = std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(d.numnu));
-  a.stress_ip = FView<const double, 3>(wa.strwk.data(), d.nstress, d.mnval, d.nelstr);
+  a.stress_ip = FView<const double, 3>(wa.stress_new.data(), d.nstress, d.mnval, d.nelstr);
   a.hvar = FView<const double, 3>(wa.hvar_view(rd));
   a.elem_flux = FView<const double, 3>(elem_flux.data(), d.ndim, d.numel, 3);
   a.mesh = mesh_ref(rd, wa);
@@ -239,7 +239,7 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
   const Dimensions& d = rd.dims;
   PostArrays a;
   a.unk2 = std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(d.numnu));
-  a.stress_ip = FView<const double, 3>(wa.strwk.data(), d.nstress, d.mnval, d.nelstr);
+  a.stress_ip = FView<const double, 3>(wa.stress_new.data(), d.nstress, d.mnval, d.nelstr);
   a.hvar = FView<const double, 3>(wa.hvar_view(rd));
   a.elem_flux = FView<const double, 3>(elem_flux.data(), d.ndim, d.numel, 3);
   a.elem_flux_nd = FView<const double, 3>(elem_flux_nd.data(), d.ndim, d.numel, 4);

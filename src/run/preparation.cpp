@@ -6,6 +6,7 @@
 #include "input/grid_file.hpp"
 #include "run/activity.hpp"
 #include "run/flow_services.hpp"
+#include "run/material_laws.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/output_services.hpp"
@@ -38,8 +39,8 @@ void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars&
                     int first_reading) {
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), first_reading);
   sc.models.build(ch, rd, {wa.itycl_view(rd), wa.parcl_view(rd)});
-  // The checks of the mechanical law parameters of the materials belong here, beside the
-  // model set's checks of the flow and heat laws.
+  // With displacements solved, the mechanical laws a material cannot use.
+  check_mechanical_laws(ch, rd, wa);
 }
 
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,

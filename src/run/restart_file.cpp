@@ -159,11 +159,11 @@ void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
     const double v[3] = {unk2(e, 1), unk2(e, 2), unk2(e, 1) - unk(e, 1)};
     ch.write(unit, record_format, {e, std::span<const double>(v)});
   }
-  const auto strwk = view<3>(wa.strwk, d.nstress, d.mnval, d.nelstr);
+  const auto stress_new = view<3>(wa.stress_new, d.nstress, d.mnval, d.nelstr);
   const auto hvar = view<3>(wa.hvar, d.nhv, d.mnval, d.nelstr);
   for (int k = 1; k <= d.nelstr; ++k)
     for (int j = 1; j <= d.mnval; ++j) {
-      const std::span<const double> sv(&strwk(1, j, k), static_cast<std::size_t>(d.nstress));
+      const std::span<const double> sv(&stress_new(1, j, k), static_cast<std::size_t>(d.nstress));
       const std::span<const double> hv =
           d.nhv > 0 ? std::span<const double>(&hvar(1, j, k), static_cast<std::size_t>(d.nhv))
                     : std::span<const double>();
@@ -229,13 +229,13 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
       unk2(e, c) = v;
     }
   }
-  const auto strwk = view<3>(wa.strwk, d.nstress, d.mnval, d.nelstr);
+  const auto stress_new = view<3>(wa.stress_new, d.nstress, d.mnval, d.nelstr);
   const auto hvar = view<3>(wa.hvar, d.nhv, d.mnval, d.nelstr);
   for (int k = 1; k <= d.nelstr; ++k)
     for (int j = 1; j <= d.mnval; ++j) {
       reader.record("stresses and history variables", k,
                     std::span<double>(buffer.data(), static_cast<std::size_t>(d.nstress + d.nhv)));
-      for (int i = 1; i <= d.nstress; ++i) strwk(i, j, k) = buffer[static_cast<std::size_t>(i - 1)];
+      for (int i = 1; i <= d.nstress; ++i) stress_new(i, j, k) = buffer[static_cast<std::size_t>(i - 1)];
       for (int i = 1; i <= d.nhv; ++i)
         hvar(i, j, k) = buffer[static_cast<std::size_t>(d.nstress + i - 1)];
     }

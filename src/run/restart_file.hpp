@@ -30,7 +30,7 @@ std::string restart_file_name(const RunData& rd);
 // predicts its first step as the uninterrupted run does.
 void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa);
 
-// Reads <root>_save.dat into unk2, strwk, hvar, depve and depvn, sets nstep and dtime_conv
+// Reads <root>_save.dat into unk2, stress_new, hvar, depve and depvn, sets nstep and dtime_conv
 // and returns the saved time in output units.  A file that does not match the problem (a
 // record missing, a count of values or a leading number that differs), or that holds values
 // no state can have (an unknown that is not a finite number, a saturation outside 0 to 1, a

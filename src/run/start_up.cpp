@@ -3,6 +3,7 @@
 
 #include "base/fatal.hpp"
 #include "input/general_data_input.hpp"
+#include "mechanics/stress_point_mechanics.hpp"
 #include "run/run_control.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/output_carry.hpp"
@@ -70,14 +71,19 @@ void main_program(Channels& ch, Assembly& assembly) {
 }
 
 void main_program(Channels& ch) {
-  mechanics::HeldMechanics mech;
-  chemistry::NoChemistry chem;
-  const Services services{mech, chem};
   RunData rd;
   WorkArrays wa;
   read_general_data(ch, rd, wa);
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
+  // With displacements solved the stresses of the points are integrated (the displacement
+  // rows stay held until the mechanical element terms exist); otherwise nothing moves.
+  mechanics::HeldMechanics held;
+  mechanics::StressPointMechanics stress_points(sc.laws.retention);
+  mechanics::MechanicsService& mech =
+      rd.opts.ioptdispl == 1 ? static_cast<mechanics::MechanicsService&>(stress_points) : held;
+  chemistry::NoChemistry chem;
+  const Services services{mech, chem};
   ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }

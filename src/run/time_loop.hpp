@@ -39,8 +39,9 @@ struct NrState {
   int solver_fail = 0; // linear solver: 1 failed, 2 slow
   int chem_fail = 0;   // speciation: 1 failed (copied from the chemistry)
   int assembly_fail = 0;  // element assembly or nodal state: 1 an undefined state was met
-  int stress_noconv = 0;      // non-zero while a stress point is not converged
-  double stress_errmax = 0;   // largest stress-point error of the last stress integration
+  int argil_flag = 0;         // non-zero while a stress point is not converged
+  double dsig_max = 0;        // largest stress change of the last stress integration
+  int iel_dsig_max = 0;       // its element
   double dt_factor = 1.0;     // growth factor proposed for the next step
   std::array<double, 5> corrmax{};  // largest corrections: u, pl, pg, T, concentration
   std::array<double, 5> corrprev{}; // reference of the divergence test

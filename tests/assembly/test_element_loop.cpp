@@ -286,23 +286,6 @@ TEST(ConstructionLaw, FactorOfEveryMode) {
   EXPECT_EQ(assembly::construction_mode(2.9), 2);
 }
 
-TEST(IcePressure, FreezingLawReplacesTheGasValues) {
-  // At 0 degrees the ice pressure is 0.91 Pl at both levels.
-  auto g = assembly::ice_pressure(0.3, 0.5, 0.45, 0.0, 0.0, 0.75, 0.5, false);
-  EXPECT_DOUBLE_EQ(g.old_, 0.91 * 0.3);
-  EXPECT_DOUBLE_EQ(g.new_, 0.91 * 0.5);
-  EXPECT_DOUBLE_EQ(g.th, 0.75 * 0.91 * 0.5 + 0.25 * 0.91 * 0.3);
-  // Below zero, with the saturation blend: Sl = 1 gives the liquid pressure, Sl = 0.91 the
-  // ice pressure.
-  const double pi_new = 0.91 * 0.5 - 306.0 * -2.0 / (-2.0 + 273.0);
-  g = assembly::ice_pressure(0.3, 0.5, 0.45, -1.0, -2.0, 1.0, 1.0, true);
-  EXPECT_NEAR(g.new_, 0.5, 1e-14);
-  EXPECT_NEAR(g.old_, 0.3, 1e-14);
-  EXPECT_NEAR(g.th, 0.45, 1e-14);
-  g = assembly::ice_pressure(0.3, 0.5, 0.45, -1.0, -2.0, 1.0, 0.91, true);
-  EXPECT_DOUBLE_EQ(g.new_, pi_new);
-}
-
 TEST(MechanicalChoice, AdvancedAndTangentRoutines) {
   std::vector<int> ity(200, 0);
   std::vector<double> par(2000, 0.0);
@@ -385,14 +368,14 @@ TEST(ElementLoopMechanics, StrainMeansVelocitiesAndStressRelease) {
   }
   for (double w : reactions) EXPECT_EQ(w, 0.0);
   // trel = (0 + 2 - 0)/20 = 0.1: the stresses of the interval start times 0.9.
-  const auto strwk = view<3>(p.wa.strwk, 6, rd.dims.mnval, rd.dims.nelstr);
+  const auto stress_new = view<3>(p.wa.stress_new, 6, rd.dims.mnval, rd.dims.nelstr);
   for (int e = 1; e <= rd.dims.numel; ++e)
     for (int pt = 1; pt <= 4; ++pt)
       for (int c = 1; c <= 6; ++c) {
         const double s0 = -c - 0.1 * pt;
         EXPECT_EQ(stress(c, pt, e, 2), s0);
         EXPECT_DOUBLE_EQ(stress(c, pt, e, 1), 0.9 * s0);
-        EXPECT_DOUBLE_EQ(strwk(c, pt, e), 0.9 * s0);
+        EXPECT_DOUBLE_EQ(stress_new(c, pt, e), 0.9 * s0);
       }
   EXPECT_DOUBLE_EQ(p.loop->state().gfactor, 0.9);
   EXPECT_EQ(p.wa.grav[1], -8.0);  // the working gravity of the step, restored

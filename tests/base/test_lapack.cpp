@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/fview.hpp"
@@ -63,4 +64,34 @@ TEST(Lapack, BandFactorSolveMatchesDense) {
   ASSERT_EQ(lapack::dgbtrf(n, n, kl, ku, ab.data(), ldab, ipiv.data()), 0);
   ASSERT_EQ(lapack::dgbtrs('N', n, kl, ku, 1, ab.data(), ldab, ipiv.data(), b.data(), n), 0);
   for (int i = 0; i < n; ++i) EXPECT_NEAR(b[i], i + 1.0, 1e-13);
+}
+
+TEST(Lapack, SmallFactorsAndInverseMatchTheLibrary) {
+  // A 6 x 6 matrix that needs row interchanges (small diagonal), and the 3 x 3 one above.
+  std::vector<double> m6(36);
+  for (int j = 0; j < 6; ++j)
+    for (int i = 0; i < 6; ++i) m6[i + 6 * j] = (i == j ? 1e-3 : 0.0) + std::cos(1.0 + i * 0.7 + j * j * 0.3);
+  for (const std::vector<double>& a0 : {A, m6}) {
+    const int n = a0.size() == 9 ? 3 : 6;
+    std::vector<double> lu = a0, small = a0;
+    std::vector<int> ipiv(n), ipiv_small(n);
+    ASSERT_EQ(lapack::dgetrf(n, n, lu.data(), n, ipiv.data()), 0);
+    ASSERT_EQ(lapack::small_dgetrf(n, small.data(), n, ipiv_small.data()), 0);
+    EXPECT_EQ(ipiv_small, ipiv);
+    for (int k = 0; k < n * n; ++k) EXPECT_NEAR(small[k], lu[k], 1e-13 * (1 + std::fabs(lu[k])));
+    ASSERT_EQ(lapack::small_dgetri(n, small.data(), n, ipiv_small.data()), 0);
+    auto a = FView<const double, 2>(a0.data(), n, n);
+    auto inv = FView<double, 2>(small.data(), n, n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        double s = 0;
+        for (int k = 1; k <= n; ++k) s += a(i, k) * inv(k, j);
+        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-12);
+      }
+  }
+  // A zero pivot is reported as the library does, and the inverse is refused.
+  std::vector<double> s = {1, 2, 2, 4};
+  int ipiv[2];
+  EXPECT_EQ(lapack::small_dgetrf(2, s.data(), 2, ipiv), 2);
+  EXPECT_EQ(lapack::small_dgetri(2, s.data(), 2, ipiv), 2);
 }

@@ -49,13 +49,13 @@ struct Mesh {
     wa.shpdat.assign(sz(d.nshp * d.nshpip * numel), 0.0);
     wa.ipvol.assign(sz(mnval * numel), 0.0);
     wa.nodvol.assign(sz(3 * numnp), 0.0);
-    wa.eldir.assign(sz(ndim * numel), 0.0);
+    wa.orient.assign(sz(ndim * numel), 0.0);
     wa.unk.assign(sz(3 * d.numnu), 0.0);
     wa.unk2.assign(sz(3 * d.numnu), 0.0);
     wa.depve.assign(sz(ndve * numel), 0.0);
     wa.depvn.assign(sz(numnp), 0.0);
     wa.stress.assign(sz(6 * mnval * numel * 2), 0.0);
-    wa.strwk.assign(sz(6 * mnval * numel), 0.0);
+    wa.stress_new.assign(sz(6 * mnval * numel), 0.0);
     wa.poresrc.assign(sz(numnp), 0.0);
     wa.porrate.assign(sz(numel), 0.0);
   }
@@ -102,7 +102,7 @@ TEST(PorosityUpdate, StrainWithFullTimeWeightConservesTheSolidVolume) {
   const double phi0 = 0.3, a = 0.02, b = -0.05;
   m.dv(1, 1) = phi0;
   stretch(m, a, b);
-  m.wa.eldir[0] = 0.0;
+  m.wa.orient[0] = 0.0;
   flow::PorosityScratch scratch(element_dims(m.rd));
   flow::save_porosity(m.rd, m.wa);
   EXPECT_EQ(m.dv(2, 1), phi0);
@@ -177,7 +177,7 @@ TEST(PorosityUpdate, FirstStepAddsTheDirectionalStrainOfTheDisplacementsPresent)
   const double b = 0.03;
   for (int n = 1; n <= 4; ++n)
     m.wa.unk[static_cast<std::size_t>(2 * (n - 1) + 1)] = b * m.wa.coord_view(m.rd)(2, n, 1);
-  m.wa.eldir[0] = 2 * 1.5708;
+  m.wa.orient[0] = 2 * 1.5708;
   m.dv(3, 1) = 0.001;
   flow::PorosityScratch scratch(element_dims(m.rd));
   flow::first_step_strain(ch, m.rd, m.wa, m.models(), scratch);

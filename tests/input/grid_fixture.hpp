@@ -84,7 +84,7 @@ struct GridFixture {
     wa.ifluxnode.assign(3 * d.numnp, 0);
     wa.node_activity.assign(d.numnp, 0);
     wa.coord.assign(d.ndim * d.numnp * (rd.opts.iupdc + 1), 0.0);
-    wa.eldir.assign(d.ndim * d.numel, 0.0);
+    wa.orient.assign(d.ndim * d.numel, 0.0);
     wa.elanis.assign((d.ndim + 3) * d.numel, 0.0);
     wa.ipvol.assign(d.mnval * d.numel, 0.0);
     wa.depve.assign(rd.seq.ndve * d.numel, 0.0);

@@ -488,8 +488,8 @@ TEST(GridFile, JointDirectionAndStresses) {
   s(4, 1) = 0.5;
   s(5, 1) = 7;
   joint_directions_and_stresses(*f.ch, f.rd, f.wa);
-  EXPECT_DOUBLE_EQ(f.wa.eldir[0], 0.0);
-  EXPECT_DOUBLE_EQ(f.wa.eldir[1], 1.0);
+  EXPECT_DOUBLE_EQ(f.wa.orient[0], 0.0);
+  EXPECT_DOUBLE_EQ(f.wa.orient[1], 1.0);
   for (int p = 1; p <= 4; ++p) {
     EXPECT_DOUBLE_EQ(s(1, p), -1.0);  // normal stress = s1
     EXPECT_DOUBLE_EQ(s(2, p), -0.5);  // shear stress = -s12

@@ -77,7 +77,10 @@ class WithElementTerms final : public MechanicsService {
  public:
   void start(const RunData&) override {}
   bool element_terms() const override { return true; }
-  StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&) override { return {}; }
+  StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&,
+                                  const StressLoopInputs&) override {
+    return {};
+  }
   void nonlocal_select(const RunData&, WorkArrays&) override {}
   void nonlocal_points(const RunData&, WorkArrays&) override {}
   void nonlocal_weights(const RunData&, WorkArrays&) override {}
@@ -151,8 +154,8 @@ TEST(MechanicsService, HeldMechanicsKeepsReactionsAndNoNonlocalPoints) {
   held.nonlocal_select(p.rd, p.wa);
   EXPECT_EQ(held.nonlocal().npoints, 0);
   EXPECT_FALSE(held.element_terms());
-  const StressStatus s = held.stress_update_loop(*p.ch, p.rd, p.wa);
-  EXPECT_EQ(s.fail, 0);
+  const StressStatus s = held.stress_update_loop(*p.ch, p.rd, p.wa, {});
+  EXPECT_EQ(s.ifail, 0);
 }
 
 }  // namespace

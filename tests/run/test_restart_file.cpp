@@ -182,7 +182,7 @@ struct SmallProblem {
     rd.seq.nvdvn = 1;
     wa.unk2.assign(6, 0.0);
     wa.unk.assign(6, 0.0);
-    wa.strwk.assign(1, 0.0);
+    wa.stress_new.assign(1, 0.0);
     wa.hvar.assign(1, 0.0);
     wa.depve.assign(1, 0.0);
     wa.depvn.assign(2, 0.0);
@@ -199,7 +199,7 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   p.rd.ts.dtime_conv = 0.1;
   p.wa.unk2 = {1.0 / 3, 2.0 / 7, -1e-300, 5.5, std::sqrt(2.0), 0.0};
   p.wa.unk = {0.1, 0.25, 0.0, 0.0, 0.0, 0.0};
-  p.wa.strwk = {-0.125};
+  p.wa.stress_new = {-0.125};
   p.wa.depve = {0.35};
   p.wa.depvn = {101325.0, -2.5};
   {
@@ -219,7 +219,7 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   const std::vector<double> expected = {1.0 / 3, 2.0 / 7, -1e-300, 5.5, 1.0 / 3 - 0.1,
                                         2.0 / 7 - 0.25};
   EXPECT_EQ(q.wa.unk2, expected);
-  EXPECT_EQ(q.wa.strwk, p.wa.strwk);
+  EXPECT_EQ(q.wa.stress_new, p.wa.stress_new);
   EXPECT_EQ(q.wa.depve, p.wa.depve);
   EXPECT_EQ(q.wa.depvn, p.wa.depvn);
 }

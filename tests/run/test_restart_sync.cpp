@@ -53,7 +53,7 @@ TEST(RestartFileOnDisk, WrittenToTheDiskBeforeItIsRenamedIntoPlace) {
   WorkArrays wa;
   wa.unk2.assign(3, 0.5);
   wa.unk.assign(3, 0.0);
-  wa.strwk.assign(1, 0.0);
+  wa.stress_new.assign(1, 0.0);
   wa.hvar.assign(1, 0.0);
   wa.depve.assign(1, 0.3);
   wa.depvn.assign(1, 0.0);

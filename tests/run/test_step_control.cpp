@@ -135,7 +135,7 @@ TEST(ConvergenceRule, CriterionSwitchAndUnconvergedStressPoints) {
     st.nconv_res = c.res;
     st.nconv_corr_act = c.corr_act;
     st.nconv_res_act = c.res_act;
-    st.stress_noconv = c.noconv;
+    st.argil_flag = c.noconv;
     EXPECT_EQ(run::step_converged(rd, st), c.converged)
         << c.iflag1 << c.corr << c.res << c.corr_act << c.res_act << c.noconv;
   }
@@ -144,7 +144,7 @@ TEST(ConvergenceRule, CriterionSwitchAndUnconvergedStressPoints) {
 TEST(ConvergenceControl, GrowthFactorRules) {
   struct Case {
     int itime, iter;
-    double time, stress_errmax, want;
+    double time, dsig_max, want;
   };
   const Case cases[] = {
       {0, 3, 10.0, 0.0, 1.4},
@@ -166,7 +166,7 @@ TEST(ConvergenceControl, GrowthFactorRules) {
     p.rd.ts.itime = c.itime;
     p.rd.ts.iter = c.iter;
     p.rd.ts.time = c.time;
-    p.st.stress_errmax = c.stress_errmax;
+    p.st.dsig_max = c.dsig_max;
     p.st.dt_factor = 1.0;
     p.control(ch);
     EXPECT_NEAR(p.st.dt_factor, c.want, 1e-14) << c.itime << " " << c.iter;
@@ -239,9 +239,10 @@ class FailingOnce final : public mechanics::MechanicsService {
  public:
   void start(const RunData&) override {}
   bool element_terms() const override { return false; }
-  mechanics::StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&) override {
+  mechanics::StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&,
+                                             const mechanics::StressLoopInputs&) override {
     ++calls;
-    return {calls == 1 ? 1 : 0, 0, 0.0};
+    return {calls == 1 ? 1 : 0, 0, 0.0, 0};
   }
   void nonlocal_select(const RunData&, WorkArrays&) override {}
   void nonlocal_points(const RunData&, WorkArrays&) override {}

@@ -89,4 +89,12 @@ inline bool advanced_model(const MaterialColumns& m) {
          m.variant(icl::argillite) > 0 || m.variant(icl::bexm) > 0 || m.variant(icl::casm) > 0;
 }
 
+// The material has parameters of linear elasticity or creep besides an advanced model:
+// P2 of ICL 2 + P1 of ICL 3 + P1 of ICL 1 > 1e-20.  The stress-point loop then evaluates the
+// law driver at the point before the model (and hands the model the flag), and the element
+// loop calls the mechanical element routine before the model's tangent.
+inline bool elastic_or_creep_parameters(const MaterialColumns& m) {
+  return m.p(2, icl::creep) + m.p(1, icl::second_creep) + m.p(1, icl::elasticity) > 1e-20;
+}
+
 }  // namespace porvane::mech

@@ -77,15 +77,14 @@ void invert(LawResult& out) {
   double largest = 0.0;
   for (double x : out.dmat.a) largest = std::max(largest, std::fabs(x));
   std::array<int, nstress> ipiv{};
-  const int info = lapack::dgetrf(nstress, nstress, out.dmat.a.data(), nstress, ipiv.data());
+  const int info = lapack::small_dgetrf(nstress, out.dmat.a.data(), nstress, ipiv.data());
   double smallest_pivot = std::numeric_limits<double>::infinity();
   for (int i = 1; i <= nstress; ++i) smallest_pivot = std::min(smallest_pivot, std::fabs(out.dmat(i, i)));
   if (info > 0 || smallest_pivot <= nstress * std::numeric_limits<double>::epsilon() * largest) {
     out.status = LawStatus::singular;
     return;
   }
-  std::array<double, nstress> work{};
-  lapack::dgetri(nstress, out.dmat.a.data(), nstress, ipiv.data(), work.data(), nstress);
+  lapack::small_dgetri(nstress, out.dmat.a.data(), nstress, ipiv.data());
 }
 
 }  // namespace

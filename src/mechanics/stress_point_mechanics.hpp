@@ -1,0 +1,164 @@
+// The mechanics of a run that solves displacements: the stresses of every integration point
+// (stress point) of every mechanical element are integrated once per Newton-Raphson
+// iteration.  The mechanical element terms are not assembled yet, so the run still holds the
+// displacement rows (element_terms() is false).
+//
+// One call of stress_update_loop does, in this order:
+//
+//   1. the time levels of the points (stress_time_levels.hpp): the initial state at the first
+//      iteration of the run (nothing is integrated then), the acceptance of the step just
+//      converged at the first iteration of every later step (nothing is integrated at the
+//      first step of a time interval either), the restart reset while the convergence
+//      control has cut the time step;
+//   2. the integration pass: the inputs of every element (pore pressures, temperature,
+//      porosity, degree of saturation at both time levels), then every point by the basic
+//      update (stress_upd_basic.hpp) or, for a material that selects an advanced model, by
+//      the advanced models;
+//   3. the end of the pass: the largest stress change of the iteration (which the convergence
+//      control reads), the points in tension and the iteration trace.
+//
+// A point that cannot be integrated ends the pass with ifail = 1 and the message
+// "Convergence problems at element " in the echo listing; the convergence control then cuts
+// the time step.  A slow point (2) is kept as the status of the pass.  The pass reports what
+// the elements before the failed one reported (the largest change, the iteration counts); the
+// elements after it have been integrated too (they run at the same time), which the restart
+// reset of the next pass undoes with the rest, so that a failed pass leaves the same state
+// whatever the thread count.
+//
+// The points are integrated in parallel over the elements (the thread count of the general
+// data, as the solver): every element works on its own points and inputs only, and the
+// largest change, the iteration counts and the worst status are reduced afterwards in
+// element order, so the results do not depend on the thread count.  The elements' inputs,
+// which evaluate the retention law with the run's law memory, are formed before, in element
+// order.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "elements/element_dims.hpp"
+#include "flow/retention_curve.hpp"
+#include "mechanics/laws/law_driver.hpp"
+#include "mechanics/mechanics_service.hpp"
+#include "mechanics/stress_point_arrays.hpp"
+#include "mechanics/stress_upd_basic.hpp"
+
+namespace porvane::mechanics {
+
+// One point of a material served by an advanced model, as the loop hands it on.
+struct AdvancedPoint {
+  int iel = 1, igp = 1, imat = 1, ltype = 0, nnode = 0;
+  const ElementInputs* element = nullptr;
+  FView<double, 1> stress_new;     // (6) end of the step
+  FView<const double, 1> stress;   // (6) start of the step
+  FView<double, 1> hv;             // (nhv)
+  FView<const double, 1> column;   // the point's gradient column
+  FView<const double, 2> b_point;  // the point's strain-displacement matrix
+  FView<const double, 1> elwork;   // displacement increments of the element's nodes
+  FView<const double, 1> orient;   // the element's orientation angles
+  double elem_inv1 = 0.0, elem_inv2 = 0.0;  // element means of the start-of-step strain invariants
+  int tp_flag = 0;     // 1: the material also has parameters of elasticity or creep
+  int nl_flag = 0;     // 1: the point's non-local averaged value applies
+  double nl_value = 0.0;
+};
+
+struct AdvancedOutcome {
+  int ifail = 0;        // 1 failed, 2 slow
+  double dsig = 0.0;    // largest absolute change of a stress component of the point
+  int iter_e = 0, iter_p = 0;  // iteration counts of the model
+  int argil_flag = 0;   // 1: the point is not converged
+  mech::LawStatus status = mech::LawStatus::ok;  // not_available: the run stops
+  std::string_view law;
+};
+
+// The advanced models (TP, ARGILLITE, BExM, CASM) behind the stress-point dispatcher.  Called
+// concurrently for points of different elements: an implementation keeps no state of its own.
+class AdvancedModels {
+ public:
+  virtual ~AdvancedModels() = default;
+  virtual AdvancedOutcome stress_upd(const AdvancedPoint& p) const = 0;
+};
+
+// The values of the loop that the convergence control and the tests read.
+struct StressLoopState {
+  double dsig_max = 0.0;       // largest stress change of the last pass
+  int iel_dsig_max = 0;        // its element (the first that reached it)
+  double dsig_max_prev = 0.0;  // dsig_max when the pass began
+  int iel_dsig_max_prev = 0;
+  int itmax = 0;               // largest local iteration count of the last pass
+  int n_tension = 0;           // points of the last pass in tension
+  int argil_flag = 0;
+  int ifail = 0;               // status of the last pass
+};
+
+class StressPointMechanics : public HeldMechanics {
+ public:
+  // The retention law's memory is the run's one (retention variants 4 and 5 keep a value from
+  // call to call).  Without models, a material that selects one stops the run.
+  explicit StressPointMechanics(flow::RetentionMemory& retention,
+                                const AdvancedModels* models = nullptr);
+
+  void start(const RunData& rd) override;
+  StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                  const StressLoopInputs& in) override;
+
+  const StressLoopState& state() const { return st_; }
+  // Start-of-step strain measures: the total strain of every point (nstress, mnval, nelstr,
+  // tensor shears), its two invariants (2, mnval, nelstr) and their element means (numel).
+  const std::vector<double>& strain_pt() const { return strain_pt_; }
+  const std::vector<double>& strain_inv() const { return strain_inv_; }
+  const std::vector<double>& elem_inv1() const { return elem_inv1_; }
+  const std::vector<double>& elem_inv2() const { return elem_inv2_; }
+
+ private:
+  // What the pass does with an element.
+  enum class Plan : unsigned char { skip, inputs_only, basic, advanced };
+  // What the points of an element report, reduced in element order after the pass.
+  struct ElementOutcome {
+    int ifail = 0;
+    int failed_igp = 0;
+    double dsig = 0.0;
+    int itmax = 0;
+    int argil_flag = 0;
+    mech::LawStatus status = mech::LawStatus::ok;
+    int stop_igp = 0;
+    std::string_view law;
+    std::array<std::string_view, 3> stop_lines{};
+    int nstop_lines = 0;
+  };
+  // Scratch of one thread: the strain-displacement matrices and displacements of an element.
+  struct ThreadScratch {
+    std::vector<double> bmat, ue_start, ue_inc, elwork;
+  };
+
+  void check_history_slots(Channels& ch, const RunData& rd, const StressPointArrays& a);
+  void initial_state(Channels& ch, const RunData& rd, const StressPointArrays& a);
+  void accept(Channels& ch, const RunData& rd, const StressPointArrays& a);
+  void restart_reset(const RunData& rd, const StressPointArrays& a);
+  void strain_measures(Channels& ch, const RunData& rd, const StressPointArrays& a);
+  void element_inputs(Channels& ch, const RunData& rd, const StressPointArrays& a);
+  // The points of one element, on one thread: outcome_ of the element.
+  void integrate_element(Channels& ch, const RunData& rd, const StressPointArrays& a,
+                         const BasicStep& step, const NonlocalValues& nonlocal, int iel,
+                         ThreadScratch& w, Channels* trace);
+  StressStatus status() const;
+
+  flow::RetentionMemory& retention_;
+  const AdvancedModels* models_;
+  ElementDims ed_;
+  StressLoopState st_;
+  bool slots_checked_ = false;
+  std::vector<double> strain_pt_, strain_inv_, elem_inv1_, elem_inv2_;
+  std::vector<ElementInputs> inputs_;
+  std::vector<Plan> plan_;
+  std::vector<ElementOutcome> outcome_;
+  std::vector<ThreadScratch> scratch_;
+  std::vector<double> axis_bmat_;  // serial check of the axisymmetric matrices
+};
+
+// Whether point p of an element passes its p-dash test: the effective mean stress
+// -(s1 + s2 + s3)/3 - max(pl, pg) below -0.001 counts the point in tension.
+bool in_tension(FView<const double, 1> s, double pl, double pg);
+
+}  // namespace porvane::mechanics

@@ -1,0 +1,40 @@
+#include "run/material_laws.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/channels.hpp"
+#include "base/fatal.hpp"
+#include "mechanics/laws/law_checks.hpp"
+
+namespace porvane::run {
+
+void check_mechanical_laws(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  if (rd.opts.ioptdispl != 1) return;
+  const FView<const int, 2> itycl(wa.itycl_view(rd));
+  const FView<const double, 3> parcl(wa.parcl_view(rd));
+  bool refused = false;
+  auto write = [&](const std::vector<std::string>& msgs) {
+    for (const std::string& msg : msgs) {
+      ch.write_line(rd.units.genout_unit, msg);
+      refused = true;
+    }
+  };
+  for (int m = 1; m <= rd.dims.nummat; ++m)
+    write(mech::check_mech_law_parameters(mech::MaterialColumns::of(parcl, itycl, m), m,
+                                          rd.dims.ndim));
+  const int numel = std::min<int>(rd.dims.numel, static_cast<int>(std::min(wa.imatel.size(), wa.ltype.size())));
+  for (int e = 1; e <= numel; ++e) {
+    const int m = wa.imatel[static_cast<std::size_t>(e - 1)];
+    if (m < 1 || m > rd.dims.nummat) continue;
+    write(mech::check_mech_law_element(mech::MaterialColumns::of(parcl, itycl, m), m, e,
+                                       rd.dims.ndim, wa.ltype[static_cast<std::size_t>(e - 1)]));
+  }
+  if (!refused) return;
+  ch.write_list(rd.units.genout_unit, {"The mechanical laws of the materials above cannot be used, stop"});
+  ch.flush_all();
+  stop_run();
+}
+
+}  // namespace porvane::run
