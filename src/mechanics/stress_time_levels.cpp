@@ -203,11 +203,11 @@ std::string_view initial_history(const MaterialColumns& m, FView<double, 2> hv_e
   if (m.variant(icl::argillite_a) > 0 || m.variant(icl::argillite) > 0) {
     hv_e(6, 1) = 1.0;
     if (hv_e(2, 1) <= 0.0 && m.variant(icl::argillite) > 0) {
-      const int v73 = m.variant(icl::argillite_hardening);
-      if (v73 == 1 || v73 == 4)
+      const int criterion = m.variant(icl::argillite_criterion);
+      if (criterion == 1 || criterion == 4)
         hv_e(2, 1) = 0.0;
-      else if (v73 == 2)
-        hv_e(2, 1) = m.p(2, icl::argillite_hardening) / m.p(1, icl::argillite_hardening);
+      else if (criterion == 2)
+        hv_e(2, 1) = m.p(2, icl::argillite_criterion) / m.p(1, icl::argillite_criterion);
     }
     spread_point_one();
   }
