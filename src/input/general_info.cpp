@@ -130,11 +130,9 @@ void read_general_info(Channels& ch, RunData& rd) {
   if (closing == -1) {
     ch.write(out, "(//10('*'),' General information read '//)", {});
   } else {
-    ch.write(out,
-             "(' Error: General information block',' does not end with -1 or ',"
-             "' incorrect no. of lines '//)",
-             {});
-    stop_run();
+    fatal_stop_records(ch, out,
+                       "(' Error: General information block',' does not end with -1 or ',"
+                       "' incorrect no. of lines '//)");
   }
 
   // 12. Extent factors of the output work arrays.

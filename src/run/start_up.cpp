@@ -16,13 +16,12 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
     const int out = rd.units.genout_unit;
     const std::string which =
         " work array " + e.name + " (array " + std::to_string(e.number) + ")";
-    if (e.overflow)
-      ch.write_list(out, {" The extent of" + which + " does not fit in 64 bits, stop"});
-    else
-      ch.write_list(out, {" Not enough memory for" + which + " of " + std::to_string(e.extent) +
-                              " elements, stop"});
-    ch.flush_all();
-    throw RunStop(exit_no_memory);
+    const std::string line =
+        e.overflow ? " The extent of" + which + " does not fit in 64 bits, stop"
+                   : " Not enough memory for" + which + " of " + std::to_string(e.extent) +
+                         " elements, stop";
+    ch.write_list(out, {line});
+    stop_after_message(ch, out, {line}, exit_no_memory);
   }
   wa.zero_arrays();
 }
