@@ -617,10 +617,10 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const doubl
 void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
              GlobalMatrix& gm, BoundaryState& st) {
   const int nn = el.nnel();
-  // 1. Nothing to do for an element without flux types.
+  // 1. Nothing to do for an element without flux types (a type of 0 or less is an empty slot).
   int sum = 0;
   for (int n : el.nodes)
-    for (int s = 1; s <= 3; ++s) sum += a.ifluxnode(n, s);
+    for (int s = 1; s <= 3; ++s) sum += a.ifluxnode(n, s) > 0 ? 1 : 0;
   if (sum == 0) return;
 
   // 2. Kind -1: the last such type of the element's nodes and how many slots hold it.

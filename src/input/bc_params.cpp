@@ -38,7 +38,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
   if (o.ioptdispl == 1) {
     for (int c = 1;; ++c) {
       const int t = read_type_card(gen, rd.readmode);
-      if (t > d.nfdtype)
+      if (t > mech_types_declared(d))
         fatal_stop(ch, out,
                    {" boundary condition with ", " index higher than nfdtype, stop",
                     " nfdtype must be increased"});
@@ -69,7 +69,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
     int c = 1;
     for (;;) {
       const int t = read_type_card(gen, rd.readmode);
-      if (t > d.nfluxtype)
+      if (t > flux_types_declared(d))
         fatal_stop(ch, out,
                    {" boundary condition with ", " index higher than nfluxtype, stop",
                     " nfluxtype must be increased"});

@@ -32,6 +32,11 @@ inline std::string shown_text(std::string_view s) {
   return s.size() > 40 ? std::string(s.substr(0, 40)) + "..." : std::string(s);
 }
 
+inline std::string trim_left(std::string_view s) {
+  const std::size_t n = s.find_first_not_of(' ');
+  return n == std::string_view::npos ? std::string() : std::string(s.substr(n));
+}
+
 inline std::string trim_right(std::string_view s) {
   std::size_t n = s.find_last_not_of(' ');
   return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));

@@ -136,9 +136,10 @@ void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit
   }
 
   // A type index beyond the declared counts would reach past the parameter sets of its kind.
+  // (A type of 0 or less leaves its slot empty.)
   for (int n = 1; n <= d.numnp; ++n)
     for (int k = 1; k <= 3; ++k)
-      if (ifd(n, k) > d.nfdtype || iflux(n, k) > d.nfluxtype)
+      if (ifd(n, k) > mech_types_declared(d) || iflux(n, k) > flux_types_declared(d))
         fatal_stop(ch, rd.units.genout_unit,
                    {"Error: node " + std::to_string(n) + " has a boundary-condition type above",
                     "nfdtype or nfluxtype of the DIMENSIONS cards, stop"});
