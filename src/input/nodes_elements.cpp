@@ -199,48 +199,48 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
              ? ": does numnp of the DIMENSIONS card match the node cards before it?)"
              : ": does numel of the DIMENSIONS card match the element cards?)");
     read_group_card(ch, rd, count_hint, [&] {
-    if (!new_layout) {
-      if (rd.readmode == 0) {
-        const fio::Target t[] = {&m, &mat, &type, all_nodes};
-        fio::read_fixed(in, card_format, t);
-      } else {
-        // Tolerant of the end of the file: what the card does not hold keeps its former
-        // value, and a card missing altogether leaves the element number as it was, which
-        // fails the number test.  A value that is no integer is an error.
-        const fio::ReadOutcome r = fio::read_free_tolerant(in, {&m, &mat, &type, all_nodes});
-        if (r.status == fio::ReadStatus::error) throw fio::ReadError(r.message);
-      }
-    } else {
-      // The card's type decides how many node numbers it carries: read the first three
-      // fields, then the card again with its node numbers.
-      const int before = in.record_number();
-      if (rd.readmode == 0) {
-        const fio::Target t[] = {&m, &mat, &type};
-        fio::read_fixed(in, card_format, t);
-      } else {
-        fio::read_free(in, {&m, &mat, &type});
-      }
-      const int n = element_node_count(ndim, type);
-      if (n == 0)
-        stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) +
-                           " is not an element type of ndim=" + std::to_string(ndim) + ", stop"});
-      if (n > mnnel)
-        stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
-                           std::to_string(n) + " nodes, more than mnnel=" +
-                           std::to_string(mnnel) + ", stop"});
-      std::span<int> own(nodes.data(), n);
-      if (in.record_number() == before + 1) {
-        in.unread_record();
+      if (!new_layout) {
         if (rd.readmode == 0) {
-          const fio::Target t[] = {&m, &mat, &type, own};
+          const fio::Target t[] = {&m, &mat, &type, all_nodes};
           fio::read_fixed(in, card_format, t);
         } else {
-          fio::read_free(in, {&m, &mat, &type, own});
+          // Tolerant of the end of the file: what the card does not hold keeps its former
+          // value, and a card missing altogether leaves the element number as it was, which
+          // fails the number test.  A value that is no integer is an error.
+          const fio::ReadOutcome r = fio::read_free_tolerant(in, {&m, &mat, &type, all_nodes});
+          if (r.status == fio::ReadStatus::error) throw fio::ReadError(r.message);
         }
       } else {
-        fio::read_free(in, {own});
+        // The card's type decides how many node numbers it carries: read the first three
+        // fields, then the card again with its node numbers.
+        const int before = in.record_number();
+        if (rd.readmode == 0) {
+          const fio::Target t[] = {&m, &mat, &type};
+          fio::read_fixed(in, card_format, t);
+        } else {
+          fio::read_free(in, {&m, &mat, &type});
+        }
+        const int n = element_node_count(ndim, type);
+        if (n == 0)
+          stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) +
+                             " is not an element type of ndim=" + std::to_string(ndim) + ", stop"});
+        if (n > mnnel)
+          stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
+                             std::to_string(n) + " nodes, more than mnnel=" +
+                             std::to_string(mnnel) + ", stop"});
+        std::span<int> own(nodes.data(), n);
+        if (in.record_number() == before + 1) {
+          in.unread_record();
+          if (rd.readmode == 0) {
+            const fio::Target t[] = {&m, &mat, &type, own};
+            fio::read_fixed(in, card_format, t);
+          } else {
+            fio::read_free(in, {&m, &mat, &type, own});
+          }
+        } else {
+          fio::read_free(in, {own});
+        }
       }
-    }
     });
     // Numbers outside the arrays, and a gap before the first card, are refused.
     if (m >= 1 && m > d.numel)
