@@ -1,5 +1,8 @@
 // Where the nodal and element dependent variables are stored, the IFLAGS card and the
 // dimensions of the atmospheric table.
+#include <string>
+
+#include "base/fatal.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
 
@@ -125,8 +128,18 @@ void storage_sequence(Channels& ch, RunData& rd) {
 
   // Dimensions of the atmospheric table (always free format).
   rd.seq.nrowatm = rd.seq.ncolatm = 1;
-  if (rd.units.atm_unit != 0)
-    fio::read_free(ch.input(rd.units.atm_unit), {&rd.seq.nrowatm, &rd.seq.ncolatm});
+  if (rd.units.atm_unit != 0) {
+    fio::InputFile& atm = ch.input(rd.units.atm_unit);
+    fio::read_free(atm, {&rd.seq.nrowatm, &rd.seq.ncolatm});
+    // The table is sized from these two counts.
+    for (int v : {rd.seq.nrowatm, rd.seq.ncolatm})
+      if (v < 1 || v > 99'999'999)
+        fatal_stop(ch, out,
+                   {" Error: the first record of " + atm.name() + " gives " +
+                        std::to_string(rd.seq.nrowatm) + " rows and " +
+                        std::to_string(rd.seq.ncolatm) + " columns;",
+                    " each count must lie within 1 to 99999999, stop"});
+  }
 }
 
 }  // namespace porvane::input

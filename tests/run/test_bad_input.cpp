@@ -168,6 +168,8 @@ const std::vector<Row>& rows() {
       {"time_step_control_huge", Base::free_format,
        {{"case_gen.dat", free_time_card, "0.0 1.0 0.0 0.0 100.0 1.0 1e30 1.0 1.0"}},
        "Error: the time step control (itime) of the time card (case_gen.dat, record 15) is not a whole number", 1},
+      {"atmospheric_table_without_rows", Base::fixed, {{"case_atm.dat", -1, "0 14\n"}},
+       "Error: the first record of case_atm.dat gives 0 rows and 14 columns;", 1},
       // ---- the grid: node and element numbers.
       {"element_node_0", Base::fixed, {{"case_gri.dat", 5, "    1    1    8    0    2"}},
        "Element card 1: node number 0 is not between 1 and numnp=4, stop", 1},
