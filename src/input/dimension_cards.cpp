@@ -195,6 +195,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   const long long band_low = d.isolve == 5 ? -max_count : 0;
   check_count(ch, out, gen, dims_card, d.isolve == 5 ? "nz1" : "mxdifn", d.mxdifn, band_low);
   check_count(ch, out, gen, dims_card, d.isolve == 5 ? "nz2" : "mbandt", d.mbandt, band_low);
+  check_count(ch, out, gen, dims_card, "mfronth", d.mfronth, 0);
   check_count(ch, out, gen, dims_card, "ndf", d.ndf, 0);
   check_count(ch, out, gen, dims_card, "mnval", d.mnval, 0);
 

@@ -146,6 +146,8 @@ const std::vector<Row>& rows() {
        "Error: numel=0 (DIMENSIONS card, case_gen.dat, record 2) lies outside 1 to 99999999, stop", 1},
       {"mxdifn_negative", Base::fixed, {{"case_gen.dat", d2_line, "   -1    3    0    1    4    3"}},
        "Error: mxdifn=-1 (DIMENSIONS card, case_gen.dat, record 3) lies outside 0 to 99999999", 1},
+      {"mfronth_negative", Base::fixed, {{"case_gen.dat", d2_line, "    1    3   -5    1    4    3"}},
+       "Error: mfronth=-5 (DIMENSIONS card, case_gen.dat, record 3) lies outside 0 to 99999999", 1},
       // Values that overflow 32-bit sizes: free format carries any width.
       {"numnp_int_max", Base::free_format, {{"case_gen.dat", free_d1, "2147483647 1 2 0 1 0"}},
        "Error: numnp=2147483647 (DIMENSIONS card, case_gen.dat, record 3) lies outside 1 to 99999999", 1},
@@ -376,7 +378,9 @@ TEST_P(BadInput, EndsWithItsMessageAndStatus) {
       EXPECT_NE(slurp(file).find(r.message), std::string::npos) << file << " lacks the message";
     }
   }
-  if (!r.args.empty()) EXPECT_EQ(snapshot(dir), before) << "the problem folder was changed";
+  if (!r.args.empty()) {
+    EXPECT_EQ(snapshot(dir), before) << "the problem folder was changed";
+  }
   if (!HasFailure()) fs::remove_all(root);
 }
 
