@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Porvane (Release) and runs it in a problem directory:
-#   ./run.sh [problem-dir]        (default: the bundled example)
+# Installs what is missing, builds Porvane and atmcheck (Release) and runs Porvane in a problem
+# directory:
+#   ./run.sh [problem-dir]        (default: the bundled example, examples/default)
+# The results are written in the problem directory.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/tools/install_deps.sh"
 cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build/release" -j "$(nproc)" --target porvane
+cmake --build "$here/build/release" -j "$(nproc)" --target porvane atmcheck
 problem=${1:-$here/examples/default}
 if [ ! -f "$problem/root.inp" ] && [ ! -f "$problem/root.dat" ]; then
-  if [ $# -eq 0 ]; then
-    echo "No bundled example exists yet; give a problem directory: ./run.sh <problem-dir>"
-    exit 0
-  fi
   echo "$problem holds no root.inp or root.dat" >&2
   exit 1
 fi

@@ -14,4 +14,4 @@ ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPORVANE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 1800 -LE slow
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 1800 -LE "slow|static"

@@ -22,6 +22,7 @@ struct Problem {
   int nx;
   ElementDims ed;
   FlowParams p;
+  TimeState ts;
   std::vector<double> coord, gradn, volgp, nodwidth, section, gradprod, bmat, parcl, unk, unk2, unkinc,
       grhs, depvn, depve, hysnode, hyselem, elfactor, hvar, salt, grav, gmat, emat;
   std::vector<int> lnods, ltype, itycl, ihysmat;
@@ -60,10 +61,11 @@ struct Problem {
     p.iordperm = 11;
     p.iordtherm = 14;
     p.theta = p.epsilon = 1.0;
-    p.dtime = 3600.0;
+    ts.dtime = 3600.0;
+    p.ts = &ts;
     p.tcons = 20.0;
     p.pgcons = 0.1;
-    p.nstep = 2;
+    ts.nstep = 2;
     gradn.assign(static_cast<std::size_t>(ed.ngradn1) * ed.ngradn2 * ne, 0.0);
     volgp.assign(static_cast<std::size_t>(ed.mnval) * ne, 0.0);
     nodwidth.assign(nn, 1.0);

@@ -4,6 +4,7 @@
 #   check_layering.sh <src-dir> "<name>=<dir>:<dep>;<dep>;<name>=<dir>:..."
 # A file belongs to the library whose folder is the longest prefix of its path; an included
 # "a/b/c.hpp" belongs to the library whose folder is the longest prefix of "a/b".
+# Everything after the one grep runs in shell built-ins, so the check takes well under a second.
 set -u
 src=$1 layers=$2
 declare -A deps dir_of
@@ -31,28 +32,34 @@ while [ $changed = 1 ]; do
     done
   done
 done
-# The library owning a path below src/ (longest folder prefix), or nothing.
+# owner <folder>: sets $found to the library owning the folder below src/ (longest folder
+# prefix), or to nothing.  Answers are remembered per folder.
+declare -A owner_of
 owner() {
-  local path=$1 best="" bestlen=0 n d
+  local path=$1 bestlen=0 n d
+  if [[ -v owner_of[$path] ]]; then found=${owner_of[$path]}; return; fi
+  found=""
   for n in "${!dir_of[@]}"; do
     d=${dir_of[$n]}
     if [[ $path == "$d" || $path == "$d"/* ]] && [ ${#d} -gt $bestlen ]; then
-      best=$n; bestlen=${#d}
+      found=$n; bestlen=${#d}
     fi
   done
-  echo "$best"
+  owner_of[$path]=$found
 }
 fail=0
+include_re='^([^:]*):[0-9]+:[[:space:]]*#include[[:space:]]*"([^"]+)"'
 while IFS= read -r line; do
-  file=${line%%:*}
+  [[ $line =~ $include_re ]] || continue
+  file=${BASH_REMATCH[1]} inc=${BASH_REMATCH[2]}
+  [[ $inc == */* ]] || continue
   rel=${file#"$src"/}
-  lib=$(owner "$(dirname "$rel")")
+  owner "${rel%/*}"; lib=$found
   [ -n "$lib" ] || continue
-  inc=$(sed -E 's/.*#include *"([^"]+)".*/\1/' <<<"$line")
-  target=$(owner "$(dirname "$inc")")
+  owner "${inc%/*}"; target=$found
   [ -n "$target" ] || continue
   [[ " ${deps[$lib]} " == *" $target "* ]] && continue
   echo "$rel includes $inc of $target, which $lib does not link"; fail=1
-done < <(grep -rn '#include *"[^"]*/' "$src" --include='*.hpp' --include='*.cpp' | sed -E 's/^([^:]*):[0-9]+:/\1:/')
+done < <(grep -rn '#include *"[^"]*/' "$src" --include='*.hpp' --include='*.cpp')
 [ $fail = 0 ] && echo "layering ok"
 exit $fail

@@ -13,11 +13,13 @@
 # In every compared file, the date of the run at the end of a line (eight digits and two
 # blanks, as the banners and table headers write it) reads @DATE@.
 # prepare.sh and check.sh find the shared helpers of the cases (results_listing.awk) in
-# $PORVANE_TOOLS.
+# $PORVANE_TOOLS, and the program under test (to run it again) in $PORVANE_PROGRAM.
 set -u
 PORVANE_TOOLS=$(cd "$(dirname "$0")" && pwd)
 export PORVANE_TOOLS
 program=$1 case_dir=$2 work=$3
+PORVANE_PROGRAM=$program
+export PORVANE_PROGRAM
 expected=$case_dir/expected
 rm -rf "$work" && mkdir -p "$work"
 (cd "$case_dir" && find . -mindepth 1 -maxdepth 1 ! -name expected ! -name README.md -exec cp -r {} "$work"/ \;)

@@ -1,5 +1,9 @@
 #include "base/channels.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -18,15 +22,18 @@ void sharing_fault(const std::string& what) {
 }  // namespace
 
 struct Channels::Output {
-  std::FILE* file = nullptr;
+  std::FILE* file = nullptr;  // null: the writes are dropped (held or discarded)
   std::string path;
+  std::string owner;
   bool owned = true;  // false for standard output and standard error
+  bool held = false;  // an earlier run's file, kept as it is until the run resumes writing
   ~Output() {
     if (file && owned) std::fclose(file);
   }
 };
 
-Channels::Channels(std::string directory) : dir_(std::move(directory)) {}
+Channels::Channels(std::string directory, Writes writes)
+    : dir_(std::move(directory)), discard_(writes == Writes::discarded) {}
 Channels::~Channels() { close_all(); }
 
 std::string Channels::full_path(const std::string& path) const {
@@ -56,14 +63,63 @@ void Channels::open_output(int unit, const std::string& path, OpenStatus status,
                                          " and " + std::to_string(unit));
   if (status == OpenStatus::old_file && !exists(path))
     throw std::runtime_error("file " + path + " does not exist");
-  const char* mode = status == OpenStatus::append ? "a" : "w";
-  std::FILE* f = std::fopen(full.c_str(), mode);
-  if (!f) throw std::runtime_error("cannot open file " + path + " for writing");
   auto out = std::make_unique<Output>();
-  out->file = f;
   out->path = full;
+  const bool append = status == OpenStatus::append;
+  open_file(*out, owner, append ? "a" : "w", !append);
   outputs_[unit] = std::move(out);
   if (!owner.empty()) claim(unit, owner);
+}
+
+void Channels::open_file(Output& out, std::string_view name, const char* mode, bool may_carry) {
+  out.owner = std::string(name);  // (name may be a view of out.owner itself)
+  const std::string_view owner = out.owner;
+  if (discard_) return;
+  std::error_code ec;
+  if (may_carry && carry_ && std::filesystem::is_regular_file(out.path, ec)) {
+    switch (carry_(owner)) {
+      case Carry::anew:
+        break;
+      case Carry::append:
+        mode = "a";
+        break;
+      case Carry::records:
+        if (!kept_) {
+          out.held = true;
+          return;
+        }
+        {
+          const std::uintmax_t size = std::filesystem::file_size(out.path, ec);
+          const std::uintmax_t keep = kept_(owner, out.path);
+          if (!ec && keep < size) std::filesystem::resize_file(out.path, keep, ec);
+          if (ec) throw std::runtime_error("cannot cut " + out.path + ": " + ec.message());
+        }
+        mode = "a";
+        break;
+    }
+  }
+  out.file = std::fopen(out.path.c_str(), mode);
+  if (!out.file) throw std::runtime_error("cannot open file " + out.path + " for writing");
+}
+
+void Channels::carry_on(CarryRule carry) {
+  carry_ = std::move(carry);
+  kept_ = nullptr;
+}
+
+void Channels::resume(KeptLength kept) {
+  if (!carry_) return;
+  kept_ = std::move(kept);
+  for (auto& [u, out] : outputs_)
+    if (out->held) {
+      out->held = false;
+      open_file(*out, out->owner, "a", true);
+    }
+}
+
+bool Channels::holds(int unit) const {
+  auto it = outputs_.find(unit);
+  return it != outputs_.end() && it->second->held;
 }
 
 void Channels::claim(int unit, std::string_view owner) {
@@ -86,7 +142,8 @@ void Channels::rewind(int unit) {
     in->second->rewind();
     return;
   }
-  if (auto out = outputs_.find(unit); out != outputs_.end() && out->second->owned) {
+  if (auto out = outputs_.find(unit);
+      out != outputs_.end() && out->second->owned && out->second->file) {
     // Rewinding a written file and writing again replaces its contents.
     std::FILE* f = std::freopen(out->second->path.c_str(), "w", out->second->file);
     if (!f) throw std::runtime_error("cannot rewind " + out->second->path);
@@ -95,11 +152,22 @@ void Channels::rewind(int unit) {
 }
 
 void Channels::flush(int unit) {
-  if (auto out = outputs_.find(unit); out != outputs_.end()) std::fflush(out->second->file);
+  if (auto out = outputs_.find(unit); out != outputs_.end() && out->second->file)
+    std::fflush(out->second->file);
+}
+
+void Channels::sync(int unit) {
+  auto out = outputs_.find(unit);
+  if (out == outputs_.end() || !out->second->file || !out->second->owned) return;
+  std::FILE* f = out->second->file;
+  if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
+    throw std::runtime_error("cannot write " + out->second->path + " to the disk: " +
+                             std::strerror(errno));
 }
 
 void Channels::flush_all() {
-  for (auto& [u, out] : outputs_) std::fflush(out->file);
+  for (auto& [u, out] : outputs_)
+    if (out->file) std::fflush(out->file);
   std::fflush(stdout);
   std::fflush(stderr);
 }
@@ -129,19 +197,21 @@ Channels::Output& Channels::output(int unit) {
   if (it != outputs_.end()) return *it->second;
   auto out = std::make_unique<Output>();
   if (unit == console || unit == error_console) {
-    out->file = unit == console ? stdout : stderr;
+    if (!discard_) out->file = unit == console ? stdout : stderr;
     out->owned = false;
   } else {
     // A channel with no file opened on it writes to its default file.
     out->path = full_path("fort." + std::to_string(unit));
-    out->file = std::fopen(out->path.c_str(), "w");
-    if (!out->file) throw std::runtime_error("cannot open file " + out->path + " for writing");
+    const auto owner = owners_.find(unit);
+    open_file(*out, owner == owners_.end() ? std::string_view() : std::string_view(owner->second),
+              "w", true);
   }
   return *(outputs_[unit] = std::move(out));
 }
 
 void Channels::write_text(int unit, std::string_view text) {
   Output& out = output(unit);
+  if (!out.file) return;  // held or discarded
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out.file) != text.size())
     throw std::runtime_error("cannot write to " + (out.path.empty() ? "the console" : out.path));
 }

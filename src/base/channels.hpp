@@ -10,7 +10,9 @@
 // throws std::logic_error in debug and sanitizer builds, so that it is caught by the tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,12 +29,24 @@ enum class OpenStatus {
   append,    // created when missing, written at its end otherwise
 };
 
+// How a run that continues from a restart file carries on an output file that the run before
+// it left (see Channels::carry_on).
+enum class Carry {
+  anew,     // written anew, as in a fresh run (its writer positions it itself, or rewrites it)
+  append,   // written on after its end (a log)
+  records,  // the records up to the restart time kept, the run writing on after them
+};
+
 class Channels {
  public:
   static constexpr int console = 6;
   static constexpr int error_console = 0;
 
-  explicit Channels(std::string directory = {});
+  // Where the writes go: to the files (and the consoles), or nowhere (a reading of the input
+  // that must leave no trace: no file is created, nothing is printed).
+  enum class Writes { to_files, discarded };
+
+  explicit Channels(std::string directory = {}, Writes writes = Writes::to_files);
   ~Channels();
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
@@ -51,6 +65,8 @@ class Channels {
   void close(int unit);
   void rewind(int unit);
   void flush(int unit);
+  // Flushes the file of the channel and has the system write it to the disk (fsync).
+  void sync(int unit);
   void flush_all();
   void close_all();
 
@@ -70,14 +86,33 @@ class Channels {
   const std::string& directory() const { return dir_; }
   std::string full_path(const std::string& path) const;
 
+  // Carrying on the output files of an earlier run (a run that continues from a restart
+  // file).  From carry_on on, an output file that exists when the run opens it, or first
+  // writes to its channel, is not emptied: carry(owner) says how it goes on.  A file carried
+  // on by its records is held until resume: it stays as it is, and what the run writes to it
+  // meanwhile (the headers, the state the run starts from, which the earlier run wrote
+  // already) is dropped.  resume cuts every held file after the kept(owner, path) bytes that
+  // precede the restart time and writes on after them; a file first opened later is cut in
+  // the same way when it is opened.
+  using CarryRule = std::function<Carry(std::string_view owner)>;
+  using KeptLength = std::function<std::uintmax_t(std::string_view owner, const std::string& path)>;
+  void carry_on(CarryRule carry);
+  void resume(KeptLength kept);
+  bool holds(int unit) const;
+
  private:
   struct Output;
   Output& output(int unit);
+  // Opens the file of an output (full path) as the carrying on of outputs asks.
+  void open_file(Output& out, std::string_view name, const char* mode, bool may_carry);
   std::map<int, std::unique_ptr<Output>> outputs_;
   std::map<int, std::unique_ptr<fio::InputFile>> inputs_;
   std::map<int, std::string> owners_;
   std::string dir_;
   std::string buffer_;
+  bool discard_ = false;
+  CarryRule carry_;
+  KeptLength kept_;
 };
 
 }  // namespace porvane

@@ -136,13 +136,23 @@ struct TimeState {
 
 // Channel numbers of the problem's files.  A table channel that holds 0 means that its
 // file is absent.
+//
+// The fixed channels come first: the echo listing, where refused input and law values are
+// reported, and the diagnostic outputs that have no configured file name (written to
+// fort.<n> in the working directory; nothing reads them back).
 struct ChannelNumbers {
+  static constexpr int genout_unit = 111;     // echo listing <root>_gen.out
+  static constexpr int diag_unit = 999;       // messages of the laws; internal-storage trace
+  static constexpr int fv_debug_unit = 777;   // finite-volume geometry records; with
+                                              // iflag4 = 77 the time of every assembly
+  static constexpr int bc_dump_unit = 99;     // boundary distribution table (iflag3 = 9)
+  static constexpr int pl_trace_unit = 1999;  // modulated liquid pressure of the flux boundaries
+
   int root_unit = 110;
   int gen_unit = 101;
   int grid_unit = 102;
   int atm_unit = 103;
   int bcf_unit = 104;
-  int genout_unit = 111;
   int mesh_unit = 112;
   int outout_unit = 113;
   int flaviares_unit = 114;

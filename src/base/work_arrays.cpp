@@ -6,6 +6,9 @@
 
 namespace porvane {
 
+// The places whose array nothing reads have no member: no code for them.
+#define PORVANE_NO_ARRAY(no, T, name)
+
 WorkArrayError::WorkArrayError(int number_, std::string name_, std::int64_t extent_,
                                bool overflow_)
     : std::runtime_error(overflow_ ? "extent of work array " + name_ + " does not fit in 64 bits"
@@ -17,8 +20,10 @@ WorkArrayError::WorkArrayError(int number_, std::string name_, std::int64_t exte
 
 const std::array<WorkArrayInfo, n_work_arrays>& work_array_info() {
   static const std::array<WorkArrayInfo, n_work_arrays> info = {{
-#define PORVANE_ARRAY_INFO(no, T, name) {no, #name, std::is_same_v<T, int>},
-      PORVANE_WORK_ARRAYS(PORVANE_ARRAY_INFO)
+#define PORVANE_ARRAY_INFO(no, T, name) {no, #name, std::is_same_v<T, int>, true},
+#define PORVANE_PLACE_INFO(no, T, name) {no, #name, std::is_same_v<T, int>, false},
+      PORVANE_WORK_ARRAYS(PORVANE_ARRAY_INFO, PORVANE_PLACE_INFO)
+#undef PORVANE_PLACE_INFO
 #undef PORVANE_ARRAY_INFO
   }};
   return info;
@@ -151,14 +156,14 @@ void WorkArrays::allocate(const ArrayExtents& extents) {
     }
   };
 #define PORVANE_ALLOCATE_ARRAY(no, T, name) alloc(no, name);
-  PORVANE_WORK_ARRAYS(PORVANE_ALLOCATE_ARRAY)
+  PORVANE_WORK_ARRAYS(PORVANE_ALLOCATE_ARRAY, PORVANE_NO_ARRAY)
 #undef PORVANE_ALLOCATE_ARRAY
 }
 
 void WorkArrays::zero_arrays() {
 #define PORVANE_ZERO_ARRAY(no, T, name) \
   if (no != 20) std::fill(name.begin(), name.end(), T{});
-  PORVANE_WORK_ARRAYS(PORVANE_ZERO_ARRAY)
+  PORVANE_WORK_ARRAYS(PORVANE_ZERO_ARRAY, PORVANE_NO_ARRAY)
 #undef PORVANE_ZERO_ARRAY
 }
 
@@ -167,10 +172,12 @@ std::int64_t WorkArrays::size_of(int number) const {
 #define PORVANE_SIZE_OF(no, T, name) \
   case no:                           \
     return static_cast<std::int64_t>(name.size());
-    PORVANE_WORK_ARRAYS(PORVANE_SIZE_OF)
+    PORVANE_WORK_ARRAYS(PORVANE_SIZE_OF, PORVANE_NO_ARRAY)
 #undef PORVANE_SIZE_OF
   }
-  return -1;
+  return number >= 1 && number <= n_work_arrays ? 0 : -1;
 }
+
+#undef PORVANE_NO_ARRAY
 
 }  // namespace porvane

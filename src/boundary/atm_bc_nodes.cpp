@@ -102,7 +102,7 @@ NodeState node_state(Channels& ch, const RunData& rd, const BcArrays& a, const E
     const flow::LawRequest req = flow::LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp);
     const LawValue slnew = flow::retention_curve(
         ch, hyst ? 1 : 0, a.itycl(6, imat), flow::law_column(a.parcl, 6, imat),
-        flow::law_column(a.parcl, 66, imat), in, req, o.ioptpc == 1 ? 1 : 0, st.retention,
+        flow::law_column(a.parcl, 66, imat), in, req, o.ioptpc == 1 ? 1 : 0, st.laws.retention,
         hyst ? &set : nullptr);
     if (hyst) {
       a.hysnode(2, n, imat) = set.s_last;
@@ -174,7 +174,7 @@ void atm_bc_nodes(Channels& ch, const RunData& rd, const BcArrays& a, const Elem
       if (m == 0.0) continue;
       const NodeState ns = node_state(ch, rd, a, el, k, n, st);
       const AtmFlows fl = atm_boundary(ch, ctx, a.pflux.column(f), rd.ts.time, rd.ts.dtime, ns.s,
-                                       st.atm, st.heat);
+                                       st.atm, st.laws.heat);
       const Rows r{rd, a, el, gm, k, n, ns.e};
       // Outflows -W, -A, -Q with the derivatives scaled by theta.
       if (o.ioptpl == 1) {

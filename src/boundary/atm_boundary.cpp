@@ -162,7 +162,8 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
   const double phi = P[1];
   const long isun = std::lround(P[19]);
 
-  // 2. Atmospheric variables over the step.
+  // Atmospheric variables over the step; a slope or a radiation computed from the sun needs
+  // the table of 18 columns.
   const int ncol = static_cast<int>(ctx.atmdata.extent(2));
   if (ncol == 14 || ncol == 16) {
     if (std::abs(P[15]) > 0.0 || isun < 2 || isun == 5)
@@ -175,11 +176,11 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
   const double ta = v[atm_air_temperature], pga = v[atm_gas_pressure], rh = v[atm_humidity];
   const double tau = v[atm_transmissivity];
 
-  // 3. Atmospheric vapour.
+  // Vapour pressure and density of the air.
   const AirVapour air = air_vapour(v);
   const double rhova = air.rhova;
 
-  // 4.-6. Gas flow, aerodynamic coefficient, evaporation.
+  // Gas flow, aerodynamic coefficient, evaporation.
   const double fg = P[10] * (s.pg - pga);
   const double lnz = std::log(P[4] / P[5]);
   const double ae = von_karman2 * v[atm_wind] * P[6] / (lnz * lnz);
@@ -191,7 +192,7 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
   evap.dpg = -fe * (s.rhog.dpg * om + s.rhog.value * s.omega.dpg);
   evap.dt = -fe * (s.rhog.dt * om + s.rhog.value * s.omega.dt);
 
-  // 7. Vapour carried by the gas (positive = leaves).
+  // Vapour carried by the gas (positive = leaves).
   LawValue ajwg;
   if (s.pg > pga) {
     ajwg.value = fg * om;
@@ -203,7 +204,7 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
     ajwg.dpg = P[10] * rhova / P[7];
   }
 
-  // 8.-10. Seepage mode, rain and liquid flow (positive = leaves).
+  // Seepage mode, rain and liquid flow (positive = leaves).
   bool seepage = false;
   double p11 = P[11];
   if (p11 < 0.0) {
@@ -230,7 +231,7 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
     }
   }
 
-  // 11.-12. Water and dry air entering.
+  // Water and dry air entering.
   AtmFlows out;
   out.water.value = -(jl - evap.value + ajwg.value);
   out.water.dpl = -(djl - evap.dpl + ajwg.dpl);
@@ -241,7 +242,7 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
   out.air.dpg = -P[10] * (1.0 - om) + fg * s.omega.dpg;
   out.air.dt = fg * s.omega.dt;
 
-  // 13. Solar radiation on the horizontal.
+  // Solar radiation on the horizontal.
   double rs = v[atm_radiation];
   if (isun <= 1) {
     if (isun == 0) {
@@ -263,13 +264,13 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
       rs = sun_radiation_isun1(time, dtime, phi, P[2], P[3], v[atm_sunshine]);
     }
   }
-  // 14. Slope correction.
+  // Radiation on the sloping surface.
   if (std::abs(P[15]) > 0.0) {
     st.r0 = rs;
     rs = slope_radiation(st.r0, time, dtime, phi, P, tau, st.daily);
   }
 
-  // 15.-17. Surface albedo and emissivity, long-wave terms, net radiation.
+  // Surface albedo and emissivity, long-wave terms, net radiation.
   const double sl = s.sl.value;
   const double alpha = P[9] + (P[8] - P[9]) * (1.0 - sl) * (1.0 - sl);
   const double dalpha = 2.0 * (P[8] - P[9]) * (sl - 1.0);
@@ -301,18 +302,18 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
     rn.value = v[atm_longwave] - emis * sigma * tk4 + (1.0 - alpha) * rs;
     full_derivatives();
   } else {
-    fatal_stop(ch, 6, {"ISUN has illegal value"});
+    fatal_stop(ch, Channels::console, {"ISUN has illegal value"});
   }
   rn.value *= P[13];
   rn.dpl *= P[13];
   rn.dpg *= P[13];
   rn.dt *= P[13];
 
-  // 18. Sensible heat.
+  // Sensible heat exchanged with the air.
   const double hcoef = 1004.6609584311559 * P[7] * ae;
   const double hs = hcoef * (ta - s.t);
 
-  // 19. Energy carried by the mass flows (positive = leaves): vapour and air at the node's
+  // Energy carried by the mass flows (positive = leaves): vapour and air at the node's
   // temperature, the liquid at the dew point of the air.
   const flow::InternalEnergies ie = flow::internal_energy(s.t);
   const double td = flow::vapour_temp(air.pvs, rh);
@@ -326,7 +327,7 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
   adv.dt = ie.uv * (ajwg.dt - evap.dt) + ie.ua * (-fg * s.omega.dt) + ie.duv_dt * vap +
            ie.dua_dt * gas_air;
 
-  // 20.-21. Energy entering and the results.
+  // Energy entering and the results.
   out.energy.value = rn.value + hs - adv.value;
   out.energy.dpl = rn.dpl - adv.dpl;
   out.energy.dpg = rn.dpg - adv.dpg;
@@ -335,7 +336,7 @@ AtmFlows atm_boundary(Channels& ch, const AtmContext& ctx, std::span<const doubl
   out.gas_out = fg;
   out.rain = rain;
 
-  // 22. The node's flux listing.
+  // One record of the node's flux listing.
   if (ctx.listing_node >= 1) {
     const std::array<double, 14> row{(time + dtime) / ctx.facttime,
                                      rain,
@@ -361,7 +362,7 @@ AtmExtFlows atm_boundary_ext(Channels& ch, const AtmContext& ctx, std::span<cons
   double P[41] = {};
   for (int k = 1; k <= 40 && k <= static_cast<int>(params.size()); ++k) P[k] = params[k - 1];
 
-  // 1. Atmospheric variables (all three table widths).
+  // Atmospheric variables (all three table widths).
   const int ncol = static_cast<int>(ctx.atmdata.extent(2));
   if (ncol == 14 || ncol == 16)
     GET_ATM_DATA(ch, ctx.message_unit, ncol, dtime, time, ctx.atmdata, st.vars, nullptr);
@@ -369,16 +370,16 @@ AtmExtFlows atm_boundary_ext(Channels& ch, const AtmContext& ctx, std::span<cons
     GET_ATM_DATA(ch, ctx.message_unit, 18, dtime, time, ctx.atmdata, st.vars, &st.daily);
   const AtmVariables& v = st.vars;
 
-  // 2. Vapour of the air and at the surface.
+  // Vapour of the air and at the surface.
   const AirVapour air = air_vapour(v);
   const double rhos = s.rhog.value * s.omega.value;
 
-  // 3. Radiation factor.
+  // Radiation factor of the surface resistance.
   const double x = 1.1 * v[atm_radiation];
   const double xr = x / (P[4] * P[5]);
   const double f1 = std::max(1e-6, (xr + 1.0) / (xr + P[6] / P[7]));
 
-  // 4.-5. Water-stress factor of the saturation and its smoothed slope.
+  // Water-stress factor of the saturation and its smoothed slope.
   const double sl = s.sl.value, kk = P[9], ll = P[10], cc = P[11];
   double f2 = 0.0;
   if (sl < kk)
@@ -408,7 +409,7 @@ AtmExtFlows atm_boundary_ext(Channels& ch, const AtmContext& ctx, std::span<cons
     df2 = -1.0 / (1.0 - cc);
   df2 *= P[14];
 
-  // 6.-8. Vapour-deficit and temperature factors, resistances and transpiration.
+  // Vapour-deficit and temperature factors, resistances and transpiration.
   const double f3 = std::max(0.001, 1.0 - P[15] * (air.pvs - air.pv));
   const double dta = 24.850000000000023 - v[atm_air_temperature];
   const double f4 = std::exp(-P[16] * dta * dta);
@@ -432,7 +433,7 @@ AtmExtFlows atm_boundary_ext(Channels& ch, const AtmContext& ctx, std::span<cons
   tr.dpg = dtr(s.sl.dpg, s.rhog.dpg, s.omega.dpg);
   tr.dt = dtr(s.sl.dt, s.rhog.dt, s.omega.dt);
 
-  // 9. Energy carried by the transpired water.
+  // Energy carried by the transpired water.
   const flow::InternalEnergies ie = flow::internal_energy(s.t);
   out.water = {-tr.value, -tr.dpl, -tr.dpg, -tr.dt};
   out.energy = {-tr.value * ie.uv, -ie.uv * tr.dpl, -ie.uv * tr.dpg,

@@ -35,7 +35,7 @@ struct AtmNodeState {
 // What the call needs besides the node: the table, the channels and the listing selection.
 struct AtmContext {
   FView<const double, 2> atmdata;  // (nrowatm, ncolatm)
-  int message_unit = 111;          // echo listing
+  int message_unit = ChannelNumbers::genout_unit;  // echo listing
   int listing_node = 0;            // > 0: one record of the node's flux listing
   int nstep = 0;                   // the header of the listing is written while nstep = 1
   double facttime = 1.0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fview.hpp"
+#include "base/general_data.hpp"
 
 namespace porvane {
 class Channels;
@@ -20,7 +21,7 @@ struct BcfTable {
   int ncolbcf = 0;
   int nrowbcf = 0;
   double facttime = 1.0;
-  int listing_unit = 111;  // echo listing, for the messages
+  int listing_unit = ChannelNumbers::genout_unit;  // echo listing, for the messages
 };
 
 // Column k of the table at time t (seconds), by linear interpolation between the first pair

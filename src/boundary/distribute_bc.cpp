@@ -196,12 +196,12 @@ void distribute_bc(Channels& ch, const RunData& rd, const DistributeArrays& a, F
 
   if (o.iflag3 == 9) {
     const int ncol = d.nfdtype + d.nfluxtype;
-    ch.claim(99, "boundary distribution dump");
-    ch.write_list(99, {rd.ts.nstep, rd.ts.iter});
+    ch.claim(ChannelNumbers::bc_dump_unit, "boundary distribution dump");
+    ch.write_list(ChannelNumbers::bc_dump_unit, {rd.ts.nstep, rd.ts.iter});
     std::vector<double> row(static_cast<std::size_t>(ncol));
     for (int n = 1; n <= d.numnp; ++n) {
       for (int k = 1; k <= ncol; ++k) row[k - 1] = D(k, n);
-      ch.write_list(99, {n, std::span<const double>(row)});
+      ch.write_list(ChannelNumbers::bc_dump_unit, {n, std::span<const double>(row)});
     }
   }
 }

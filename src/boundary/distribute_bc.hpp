@@ -19,6 +19,8 @@ struct DistributeArrays {
   FView<const int, 2> ifdnode;      // (numnp, 3) mechanical types, 0 = none
   FView<const int, 2> ifluxnode;    // (numnp, 3) flux types, 0 = none
   std::span<const int> active;      // numnp flags: 1 = the node belongs to an active element
+                                    // (the run control hands the nodes on the boundary of the
+                                    // active region)
   FView<const double, 2> coord;     // (ndim, numnp) current coordinates
   FView<const int, 2> lnods;        // (mnnel, numel)
   std::span<const int> nnel;        // numel
@@ -35,7 +37,7 @@ inline int flux_column(const RunData& rd, int f) {
 
 // Rewrites D(nfdtype + nfluxtype, numnp) completely: D(t, n) is the share of node n in the
 // boundary measure of mechanical type t, D(flux_column(f), n) that of flux type f.
-// With iflag3 = 9 the table is dumped on channel 99.
+// With iflag3 = 9 the table is dumped on the diagnostic channel ChannelNumbers::bc_dump_unit.
 void distribute_bc(Channels& ch, const RunData& rd, const DistributeArrays& a, FView<double, 2> D);
 
 }  // namespace porvane::boundary

@@ -124,8 +124,6 @@ void heat_term(Channels& ch, const RunData& rd, const BcArrays& a, const NodeRow
   rows.add(it, it, w * djh, 0.0);
 }
 
-// The mass part of one type at one node: parameters (steps A to H), checks, the liquid, gas and
-// energy terms and the solute terms.
 // The chemistry block of the element: nc components, B(nc nnel, nc nnel).
 struct ChemBlock {
   int nc = 0;
@@ -137,6 +135,8 @@ void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int 
                      bool seep_l, double betag, double rhog, double rhog0, double rhol,
                      double rhol0, double betal);
 
+// The mass part of one type at one node: the parameters of the type at this time and place,
+// their checks, the liquid, gas and energy terms and the solute terms.
 void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
                 const NodeRows& rows, int f, double w, double tstar, double r, double sl,
                 BoundaryState& st, const ChemBlock& cb) {
@@ -148,19 +148,19 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   const bool liquid = o.ioptpl == 1;
   const bool temp = o.iopttemp == 1;
 
-  // A. The stored parameters.
+  // The parameters P1 .. P40 of the type as stored.
   Params P{};
   for (int k = 1; k <= 40; ++k) P[k] = a.pflux(k, f);
-  // B. Vapour transfer coefficient growing with the saturation.
+  // Vapour transfer coefficient growing with the saturation.
   if (P[25] > 0.0) P[5] = P[25] + sl * P[5] * std::exp(std::pow(sl, P[26]) - 1.0);
-  // C. Marker -999: the parameter's own column of the time table.
+  // A parameter that holds -999 takes its value from its own column of the time table.
   for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 36})
     if (P[k] == -999.0) P[k] = bcf_lookup(ch, a.bcf, k, tstar);
-  // D. Column markers.
+  // A parameter that holds -999nn takes its value from column nn of the time table.
   for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 18, 36})
     if (column_marker(P[k]))
       P[k] = bcf_lookup(ch, a.bcf, -static_cast<int>(std::lround(P[k] + 99900.0)), tstar);
-  // E. Liquid pressure of the start of the step (-998) or of the interval (-997), moved towards
+  // Liquid pressure of the start of the step (-998) or of the interval (-997), moved towards
   // P30 over the interval.
   bool replaced = false;
   if (P[10] == -998.0) {
@@ -171,7 +171,8 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     P[10] = a.pl_interval.empty() ? info.plcons : a.pl_interval[n - 1];
     replaced = true;
   }
-  // F. Ramps.
+  // Ramps: P2, P3, P9, P10, P15 and P18 move by their increments times the elapsed fraction
+  // of the interval.
   P[2] += P[22] * r;
   P[3] += P[23] * r;
   P[9] += P[29] * r;
@@ -184,7 +185,7 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     a.pflux(10, f) = P[30];
     a.pflux(30, f) = 0.0;
   }
-  // G. Below the reference level: hydrostatic liquid pressure, no gas, vapour or heat flow.
+  // Below the reference level: hydrostatic liquid pressure, no gas, vapour or heat flow.
   const double z = a.coord(rd.dims.ndim, n);
   bool below = false;
   if (std::abs(P[31]) > 1e-10 && z <= P[18]) {
@@ -218,11 +219,11 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     incomplete(" ERROR: abs(betag)>0.0 and rhog0=0 and             conc0=0,stop");
   if (P[12] > 0.0 && P[13] < 1e-20) incomplete(" ERROR: betal>0.0 and rhol0=0, stop");
   if (P[12] > 0.0 && P[8] < 1e-20 && gas) incomplete(" ERROR: betal>0.0 and xal0=0, stop");
-  // H. Modulated liquid pressure, with its trace.
+  // Modulated liquid pressure, with its trace.
   if (P[37] > 0.0) {
     P[10] *= 1.0 + std::sin(3.141592654 * P[38] * tstar / P[37]);
-    ch.claim(1999, "modulated liquid pressure trace");
-    ch.write_list(1999, {tstar, P[10]});
+    ch.claim(ChannelNumbers::pl_trace_unit, "modulated liquid pressure trace");
+    ch.write_list(ChannelNumbers::pl_trace_unit, {tstar, P[10]});
   }
 
   // Node state.
@@ -393,7 +394,7 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   const SaltCoupling& cp = el.coupling;
   const double wjs = rd.ts.epsilon * w * js.value / el.nnel();
 
-  // 19. Water row.
+  // Water row: liquid, vapour and the water share of the salt flow.
   if (liquid) {
     rows.rhs(ipl, w * (cp.fw * js.value + jv.value + jw.value));
     rows.add(ipl, ipl, w * (jv.dpl + jw.dpl + cp.fw * js.dpl), cp.dfw[0] * wjs);
@@ -401,10 +402,10 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     if (temp) rows.add(ipl, it, w * (jw.dt + jv.dt + cp.fw * js.dt), cp.dfw[2] * wjs);
     if (o.ioptxws == 1) rows.add(ipl, is, 0.0, cp.dfw[3] * wjs);
   }
-  // 20. Salt accumulator.
+  // Salt brought to the node, summed for the porosity update.
   if (o.ioptxhl == 1 && o.iupdpor == 1 && !a.salt_flow.empty())
     a.salt_flow[n - 1] += w * cp.fr * js.value;
-  // 21. Air row.
+  // Air row: air in the gas, air dissolved in the liquid and the air share of the salt flow.
   if (gas) {
     rows.rhs(ipg, w * (ja.value + jag.value + cp.fa * js.value));
     rows.add(ipg, ipg, w * (ja.dpg + jag.dpg), cp.dfa[1] * wjs);
@@ -412,14 +413,14 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     if (temp) rows.add(ipg, it, w * (ja.dt + jag.dt + cp.fa * js.dt), cp.dfa[2] * wjs);
     if (o.ioptxws == 1) rows.add(ipg, is, 0.0, cp.dfa[3] * wjs);
   }
-  // 17, 18, 22. Energy carried by the flows.
+  // Energy carried by the mass flows, into the energy row.
   if (temp) {
-    const flow::IceEnergies li = flow::liquid_ice_energy(t, o.ioptxhl, st.heat);
-    const flow::IceEnergies li0 = flow::liquid_ice_energy(P[15], o.ioptxhl, st.heat);
+    const flow::IceEnergies li = flow::liquid_ice_energy(t, o.ioptxhl, st.laws.heat);
+    const flow::IceEnergies li0 = flow::liquid_ice_energy(P[15], o.ioptxhl, st.laws.heat);
     const FView<const int, 2>& ity = a.itycl;
     const flow::LawParams g17 = flow::law_column(a.parcl, 17, 1);
-    const flow::GasEnergies ge = flow::gas_energy(ity(17, 1), g17, pg, t, false, st.gas);
-    const flow::GasEnergies ge0 = flow::gas_energy(ity(17, 1), g17, pg, P[15], true, st.gas);
+    const flow::GasEnergies ge = flow::gas_energy(ity(17, 1), g17, pg, t, false, st.laws.gas);
+    const flow::GasEnergies ge0 = flow::gas_energy(ity(17, 1), g17, pg, P[15], true, st.laws.gas);
     const Upwind es = upwind(js.value, li.e2, li.de2_dt, li0.e2);
     const Upwind ew = upwind(jw.value, li.ew, li.dew_dt, li0.ew);
     const Upwind eal = upwind(ja.value, li.e3, li.de3_dt, li0.e3);
@@ -617,13 +618,13 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const doubl
 void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
              GlobalMatrix& gm, BoundaryState& st) {
   const int nn = el.nnel();
-  // 1. Nothing to do for an element without flux types (a type of 0 or less is an empty slot).
+  // Nothing to do for an element without flux types (a type of 0 or less is an empty slot).
   int sum = 0;
   for (int n : el.nodes)
     for (int s = 1; s <= 3; ++s) sum += a.ifluxnode(n, s) > 0 ? 1 : 0;
   if (sum == 0) return;
 
-  // 2. Kind -1: the last such type of the element's nodes and how many slots hold it.
+  // Kind -1: the last such type of the element's nodes and how many slots hold it.
   int last = 0;
   for (int n : el.nodes)
     for (int s = 1; s <= 3; ++s) {
@@ -640,7 +641,7 @@ void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc
   const double r = ramp_fraction(rd.ts, tstar);
   const bool mass = o.ioptpl == 1 || o.ioptpg == 1 || o.ioptpg == 2;
 
-  // 3. The chemistry block of the element.
+  // The chemistry block of the element, cleared, and the scratch of its node terms.
   ChemBlock cb;
   if ((o.ioptxws == 3 || o.ioptxws == 4) && st.chemistry != nullptr) {
     cb.nc = st.chemistry->num_components();
@@ -662,7 +663,9 @@ void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc
       if (f < 1 || f > a.pflux.extent(2)) continue;
       const int kind = static_cast<int>(std::lround(a.pflux(20, f)));
       if (!ordinary_kind(kind)) continue;
-      // 5. Node weight.
+      // Weight of the node: kind -1 shares the element volume evenly when every slot of the
+      // element holds the type; the other kinds take the element's share of the node volume
+      // (kind 2 times the node's share of the type's boundary measure).
       double w = 0.0;
       if (std::abs(a.pflux(20, f) + 1.0) < 1e-10) {
         w = count == nn ? el.volume / nn : 0.0;
@@ -686,7 +689,7 @@ void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc
       if (o.iopttemp == 1) heat_term(ch, rd, a, rows, f, w, tstar, r);
     }
   }
-  // 8. The chemistry block at the component unknowns of the element's nodes.
+  // The chemistry block into the rows of the component unknowns of the element's nodes.
   if (cb.nc > 0)
     gm.assemble_bc_node(cb.nc, rd.dims.ndf - cb.nc, nn, el.nodes, FView<const double, 2>(cb.b));
 }

@@ -15,9 +15,7 @@
 #include "boundary/atm_boundary.hpp"
 #include "boundary/bc_chemistry.hpp"
 #include "boundary/bc_tables.hpp"
-#include "flow/heat_laws.hpp"
-#include "flow/retention_curve.hpp"
-#include "flow/vapour_gas_laws.hpp"
+#include "flow/flow_laws.hpp"
 #include "system/global_matrix.hpp"
 
 namespace porvane {
@@ -97,12 +95,14 @@ struct ElementBc {
   int nnel() const { return static_cast<int>(nodes.size()); }
 };
 
-// Values the boundary routines keep for the whole run (one object, owned by the time loop).
+// Values the boundary routines keep for the whole run (one object, owned by the assembly).
+// The law memory and the atmospheric state are the run's own, shared with the element terms
+// and the tables, so that every caller sees what the last call of a law left.
 struct BoundaryState {
-  flow::HeatLawMemory heat;
-  flow::GasLawMemory gas;
-  flow::RetentionMemory retention;
-  AtmModelState atm;           // values the atmospheric model keeps between calls
+  BoundaryState(flow::LawMemory& law_memory, AtmModelState& atm_state)
+      : laws(law_memory), atm(atm_state) {}
+  flow::LawMemory& laws;
+  AtmModelState& atm;          // values the atmospheric model keeps between calls
   int root_uptake_flag = 0;    // set when a vegetated boundary has been evaluated; cleared once
   // The chemistry of the nodes and boundary waters (ioptxws = 3 or 4); none: no chemistry terms.
   BoundaryChemistry* chemistry = nullptr;

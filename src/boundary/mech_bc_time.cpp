@@ -44,7 +44,7 @@ void mech_bc_time(Channels& ch, const RunData& rd, const MechBcArrays& a, Global
       std::array<double, 3> fnode{};
 
       if (kind == -1) {
-        // 8. The node's increment along direction k follows component k of node 686's.
+        // The node's increment along direction k follows component k of node 686's.
         if (dm.numnp < tie_node)
           fatal_stop(ch, rd.units.genout_unit,
                      {" Mechanical boundary condition " + std::to_string(t) +
@@ -71,7 +71,7 @@ void mech_bc_time(Channels& ch, const RunData& rd, const MechBcArrays& a, Global
         continue;
       }
 
-      // 2. Shape factor G and base force B.
+      // Shape factor G and base force B.
       double g = r;
       std::array<double, 3> base{};
       const double x = a.coord(1, j);
@@ -100,10 +100,10 @@ void mech_bc_time(Channels& ch, const RunData& rd, const MechBcArrays& a, Global
           g = ratio(z, z2, z3);
         }
       }
-      // 3. Force.
+      // Nodal force: the type's force components, the base force B and G times the increments.
       for (int c = 1; c <= d; ++c)
         fnode[c - 1] = Q(c) + base[c - 1] + (g > 0.0 ? g * Q(h + c) : 0.0);
-      // 4. Water load on a face in two dimensions.
+      // Water load on a face in two dimensions.
       if (d == 2 && Q(h + 4) != 0.0) {
         const double l0 = Q(h + 4), l1 = Q(h + 7);
         const double wl = l0 < 0.0 ? 1.0 : g;
@@ -120,7 +120,7 @@ void mech_bc_time(Channels& ch, const RunData& rd, const MechBcArrays& a, Global
         fnode[0] = Q(1) + std::max(0.0, Q(h + 5) * p);
         fnode[1] = Q(2) + std::min(0.0, -Q(h + 6) * p);
       }
-      // 5. Prescribed displacement by a penalty along the local directions.
+      // Prescribed displacement by a penalty along the local directions.
       if (gamma != 0.0) {
         if (gamma < 0.0)
           for (int k = 1; k <= d; ++k)
@@ -141,7 +141,7 @@ void mech_bc_time(Channels& ch, const RunData& rd, const MechBcArrays& a, Global
             fnode[c - 1] += std::abs(gamma) * nu(k, c) * (Q(d + k) * ts.dtime - dk);
         }
       }
-      // 6.-7. The node's share of the type's boundary measure, forces and penalty stiffness.
+      // The node's share of the type's boundary measure, forces and penalty stiffness.
       const double l = (kind == 1 || kind == 2 || kind == 3) ? a.dist(t, j) : 1.0;
       for (int c = 1; c <= d; ++c)
         a.grhs[static_cast<std::size_t>(j - 1) * ndf + c - 1] += l * fnode[c - 1];

@@ -45,12 +45,12 @@ struct ElementDims {
   int ngradn2 = 0;  // gradn columns per element
   int npairs = 0;   // mnnel*(mnnel-1)/2
   int nbrows = 0;   // rows of a strain-displacement matrix: 4 in 2-D, ndim*(ndim+1)/2 otherwise
-  int genout_unit = 111;  // channel of the echo listing <root>_gen.out
+  int genout_unit = ChannelNumbers::genout_unit;  // channel of the echo listing <root>_gen.out
 };
 
 // The extents as the general-data reader derives them (a value of 0 for mnval is taken as 1).
 ElementDims make_element_dims(int ndim, int iaxisym, int numnp, int numel, int mnnel, int mnval,
-                              int nummat, int genout_unit = 111);
+                              int nummat, int genout_unit = ChannelNumbers::genout_unit);
 
 // The same from the general data of the run (nshp, nshpip, nnpair and nstrel are the names
 // the general-data reader gives ngradn1, ngradn2, npairs and nbrows).

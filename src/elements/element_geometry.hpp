@@ -38,7 +38,8 @@ void save_element_sections(FView<const double, 2> volgp, FView<double, 1> sectio
 // of non-positive volume or with a non-positive Jacobian at any of its points, on a joint
 // wedge of non-positive thickness, on a finite-volume triangle with ngradn1 < 21 or in an
 // axisymmetric problem, and on an element whose type needs more points or columns than the
-// dimensions give.  Writes three debug records per finite-volume triangle on channel 777.
+// dimensions give.  Writes three debug records per finite-volume triangle on the debug channel
+// ChannelNumbers::fv_debug_unit.
 void element_geometry(const ElementDims& d, Channels& ch, const GeometryArrays& a);
 
 }  // namespace porvane

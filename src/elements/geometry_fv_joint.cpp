@@ -38,9 +38,9 @@ void finite_volume_triangle(const ElementDims& d, Channels& ch, const ElemCoords
       dist[m] = std::abs(c.x(i) - xc);
     }
   }
-  ch.write_list(777, {"ANCHOS I LARGOS"});
-  ch.write_list(777, {dist[0], dist[1], dist[2]});
-  ch.write_list(777, {l2[0], l2[1], l2[2]});
+  ch.write_list(ChannelNumbers::fv_debug_unit, {"ANCHOS I LARGOS"});
+  ch.write_list(ChannelNumbers::fv_debug_unit, {dist[0], dist[1], dist[2]});
+  ch.write_list(ChannelNumbers::fv_debug_unit, {l2[0], l2[1], l2[2]});
   for (int m = 0; m < 3; ++m) g(19 + m, 1) = std::sqrt(l2[m]) * dist[m];
   if (d.iaxisym > 0) fatal_stop(ch, d.genout_unit, {"Axisymmetry not available in Finite Volumes"});
 }

@@ -1,6 +1,7 @@
 #include "elements/strains.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "elements/mech_kernels.hpp"
 
@@ -134,6 +135,24 @@ void strains_all_points(const ElementDims& d, Channels& ch, int ndf, FView<const
       FView<double, 1> s(&eps(1, p, e), nstress);
       calc_strain(d, n, gradn_column(gradn_e, p), lt, ue, s, bmat_point(FView<const double, 3>(bmat), p));
       for (int k = 4; k <= nstress; ++k) s(k) *= 0.5;
+    }
+  }
+}
+
+void rot_strain_matrix(FView<double, 2> T, double A, double B) {
+  const double sa = std::sin(A), ca = std::cos(A), sb = std::sin(B), cb = std::cos(B);
+  // a(p, k): component k of rotated axis p.
+  const double a[3][3] = {{ca * cb, sa * cb, -sb}, {-sa, ca, 0.0}, {ca * sb, sa * sb, cb}};
+  // Shear components 4, 5, 6 are the pairs (1, 2), (2, 3), (3, 1).
+  constexpr int pair[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+  for (int p = 0; p < 3; ++p) {
+    const int q1 = pair[p][0], q2 = pair[p][1];
+    for (int k = 0; k < 3; ++k) {
+      T(p + 1, k + 1) = a[p][k] * a[p][k];
+      T(p + 4, k + 1) = 2.0 * a[q1][k] * a[q2][k];
+      const int k1 = pair[k][0], k2 = pair[k][1];
+      T(p + 1, k + 4) = a[p][k1] * a[p][k2];
+      T(p + 4, k + 4) = a[q1][k1] * a[q2][k2] + a[q1][k2] * a[q2][k1];
     }
   }
 }

@@ -1,5 +1,6 @@
 // Strains from nodal displacements: one point (calc_strain) and every point of the mesh
-// (strains_all_points).
+// (strains_all_points), and the rotation of an engineering-strain vector into rotated axes
+// (rot_strain_matrix).
 #pragma once
 
 #include <vector>
@@ -39,5 +40,11 @@ void strains_all_points(const ElementDims& d, Channels& ch, int ndf, FView<const
                         FView<const int, 2> lnods, FView<const int, 1> ltype,
                         FView<const double, 3> gradn, FView<double, 3> eps,
                         StrainScratch& scratch);
+
+// T(6, 6): carries an engineering-strain vector (xx, yy, zz, xy, yz, zx) from the global axes
+// into the axes rotated by A about z (from x towards y) and then by B about the new y axis:
+// x' = (cA cB, sA cB, -sB), y' = (-sA, cA, 0), z' = (cA sB, sA sB, cB); eps' = T eps.  Every
+// entry of T is written.  Strains only: the shear columns carry no factor 2 on normal rows.
+void rot_strain_matrix(FView<double, 2> T, double A, double B);
 
 }  // namespace porvane

@@ -15,7 +15,7 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
   const LawRequest req = p.req();
   const double pl = e.pl_th, pg = e.pg_th, t = e.t_th;
 
-  // 1. Salt mass fraction of the liquid.
+  // Salt mass fraction of the liquid.
   LawValue xhl{};
   if (p.ioptxhl == 1) {
     xhl = salt_solubility(t, p.iflag4, req);
@@ -23,15 +23,15 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
   } else if (p.ioptxhl == 2) {
     xhl.value = a.depve(p.iordxhle, e.iel);
   } else if (p.ioptxws == 2) {
-    xhl.value = e.xws_th;
-    e.xws_th = 0.0;  // the solute is in the liquid, not in the solid
+    xhl.value = e.xws_solid;
+    e.xws_solid = 0.0;  // the solute is in the liquid, not in the solid
   }
   ep(1, 1) = xhl.value;
   ep(1, 2) = xhl.dpl;
   ep(1, 4) = xhl.dt;
   const SaltInput salt{xhl.value, xhl.dpl, xhl.dt};
 
-  // 2. Liquid density (law 15 of material 1).
+  // Liquid density (law 15 of material 1).
   LawValue rhol{};
   if (p.ioptpl == 1)
     rhol = liquid_density(w.ch, a.itycl(icl::liquid_density, 1), col(a, icl::liquid_density, 1), t, pl,
@@ -40,7 +40,7 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
   ep(2, 2) = rhol.dpl;
   ep(2, 4) = rhol.dt;
 
-  // 3. Vapour density by the psychrometric law.
+  // Vapour density by the psychrometric law.
   LawValue rho_v{};
   if (p.iordxwg != 0) {
     const SaltInput vs = p.ioptxhl == 2 ? SaltInput{-a.depve(p.iordxhle + 1, e.iel), 0.0, 0.0} : salt;
@@ -55,18 +55,18 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
   };
   put(3, rho_v);
 
-  // 4. Dry air in the gas (law 17 of material 1).
+  // Dry air in the gas (law 17 of material 1).
   LawValue rho_a{};
   if (p.iordrhog != 0)
     rho_a = gas_density(a.itycl(icl::gas_density, 1), col(a, icl::gas_density, 1), pg, t, rho_v, req,
                         0.0, w.mem.gas);
   put(4, rho_a);
 
-  // 5, 6. Vapour mass fraction and gas density.
+  // Vapour mass fraction and gas density.
   if (p.iordxwg != 0) put(5, vapour_mass_fraction(rho_v, rho_a, 0.0, req));
   if (p.iordrhog != 0) put(6, gas_density_sum(rho_v, rho_a, 0.0, req.value_only));
 
-  // 8. Dissolved air, and the liquid density corrected for it.
+  // Dissolved air, and the liquid density corrected for it.
   if (p.iordxal != 0) {
     const LawValue xal = dissolved_air(a.itycl(icl::gas_density, 1), col(a, icl::gas_density, 1), t,
                                        pg, rho_a, req, w.mem.gas);
@@ -75,7 +75,7 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
                                    ep(2, 1), xal.value);
   }
 
-  // 9. Degree of saturation.
+  // Degree of saturation.
   const double por = a.depve(p.iordpor, e.iel);
   if (p.ioptpl == 1 || p.plcons > -1e10) {
     const int h = a.ihysmat.size() > 0 ? a.ihysmat(e.imat) : 0;
@@ -106,9 +106,9 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
     if (p.ioptpl == 1) a.depve(p.iordsl + e.n, e.iel) = sl.value;
   }
 
-  // 10. Solid density.
+  // Solid density.
   const SolidDensity sd = solid_density(
-      col(a, icl::solid_phase, e.imat), SolidInput{t, e.sm_old, e.xws_th, pg, pl, por},
+      col(a, icl::solid_phase, e.imat), SolidInput{t, e.sm_old, e.xws_solid, pg, pl, por},
       SolidRequest{p.iopttemp, p.ioptdispl, p.ioptxws == 1 ? 1 : 0, req.value_only});
   ep(9, 1) = sd.rho;
   ep(9, 2) = sd.drho_dt;

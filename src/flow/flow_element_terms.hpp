@@ -63,12 +63,18 @@ struct NodeState {
 NodeState node_state(const FlowParams& p, FView<const double, 3> depvn, std::span<const double> u,
                      int node, int level);
 
+// How the gas pressure enters the liquid potential when the liquid unknown is Pl - Pg
+// (ioptpc = 1, ioptpg = 1): weighted in time like the liquid unknown, or with epsilon.
+enum class GasWeight { theta, epsilon };
 // theta-weighted potential of the liquid at every element node (pk[0..n-1]): the liquid
 // pressure transformed back, less sigma times the osmotic pressure for ioptxws = 2 when
-// osmotic is true; cl[k] receives dPl/du of the node at the new level.  False when a
-// transformed unknown lies outside (-1, 1).
+// osmotic is true; cl[k] receives dPl/du of the node at the new level.  With the liquid
+// unknown Pl - Pg (ioptpc = 1) the gas pressure is added to it when it is solved as such
+// (ioptpg = 1, weighted by gw) or constant (ioptpg = 0, pgcons), and not with ioptpg = 2.
+// False when a transformed unknown lies outside (-1, 1).
 bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
-                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl);
+                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl,
+                       GasWeight gw = GasWeight::theta);
 // theta-weighted gas pressure of every element node: with vapour true the physical gas
 // pressure (ioptpg = 2 adds the vapour pressure), else the gas unknown itself.
 void gas_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,

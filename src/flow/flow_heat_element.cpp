@@ -12,62 +12,6 @@ namespace porvane::flow {
 
 using namespace detail;
 
-FlowParams FlowParams::from(const RunData& rd, int ivalueonly) {
-  FlowParams p;
-  p.ed = element_dims(rd);
-  p.ndim = rd.dims.ndim;
-  p.ndf = rd.dims.ndf;
-  p.numnp = rd.dims.numnp;
-  p.nhv = rd.dims.nhv;
-  const Options& o = rd.opts;
-  p.ioptdispl = o.ioptdispl;
-  p.ioptpl = o.ioptpl;
-  p.ioptpg = o.ioptpg;
-  p.iopttemp = o.iopttemp;
-  p.ioptxws = o.ioptxws;
-  p.ioptxhl = o.ioptxhl;
-  p.iupdpor = o.iupdpor;
-  p.ioptxwg = o.ioptxwg;
-  p.ioptpc = o.ioptpc;
-  p.iflag2 = o.iflag2;
-  p.iflag4 = o.iflag4;
-  const StoragePositions& s = rd.seq;
-  p.iordpl = s.iordpl;
-  p.iordpg = s.iordpg;
-  p.iordt = s.iordt;
-  p.iordxws = s.iordxws;
-  p.iordxhl = s.iordxhl;
-  p.iordxwg = s.iordxwg;
-  p.iordrhog = s.iordrhog;
-  p.iordxal = s.iordxal;
-  p.iordrhol = s.iordrhol;
-  p.nvdvn = s.nvdvn;
-  p.idvnpl = s.idvnpl;
-  p.idvnpg = s.idvnpg;
-  p.idvnt = s.idvnt;
-  p.iordsl = s.iordsl;
-  p.iordpor = s.iordpor;
-  p.iordperm = s.iordperm;
-  p.iordtherm = s.iordtherm;
-  p.iordxhle = s.iordxhle;
-  p.theta = rd.info.theta;
-  p.plcons = rd.info.plcons;
-  p.pgcons = rd.info.pgcons;
-  p.tcons = rd.info.tcons;
-  p.epsilon = rd.ts.epsilon;
-  p.dtime = rd.ts.dtime;
-  p.itime = rd.ts.itime;
-  p.nstep = rd.ts.nstep;
-  p.iter = rd.ts.iter;
-  p.ivalueonly = ivalueonly;
-  // The laws see the unknown transformation Pl - Pg; derivatives with respect to the tanh form
-  // of the liquid pressure are formed here, from the derivatives with respect to Pl.
-  p.lopt.ioptpc = o.ioptpc == 1 ? 1 : 0;
-  p.lopt.iflag2 = o.iflag2;
-  p.lopt.iflag4 = o.iflag4;
-  return p;
-}
-
 FlowWork::FlowWork(const FlowParams& p, Channels& channels, LawMemory& memory)
     : ch(channels), mem(memory), mnnel(std::max(p.ed.mnnel, 1)) {
   const auto nn = static_cast<std::size_t>(mnnel);
@@ -146,13 +90,23 @@ bool cache_nodes(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
 }
 
 bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
-                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl) {
+                       const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl,
+                       GasWeight gw) {
   const double th = p.theta;
   const bool osm = osmotic && p.ioptxws == 2;
   const double sigma = osm ? a.parcl(7, icl::intrinsic_perm, e.imat) : 0.0;
+  // The liquid unknown Pl - Pg with the gas unknown above the vapour pressure, or with the gas
+  // part weighted by epsilon: the stored unknowns, and the gas pressure apart.
+  const bool suction = p.ioptpl == 1 && p.ioptpc == 1;
+  const bool apart = suction && (p.ioptpg == 2 || (p.ioptpg == 1 && gw == GasWeight::epsilon));
   for (int k = 1; k <= e.n; ++k) {
     const NodeState o = cached(w, k, 1), nw = cached(w, k, 2);
     double v = (1.0 - th) * o.pl + th * nw.pl;
+    if (apart) {
+      const int node = e.nodes[static_cast<std::size_t>(k - 1)];
+      v = (1.0 - th) * uval(p, a.unk, node, p.iordpl) + th * uval(p, a.unk2, node, p.iordpl);
+      if (p.ioptpg == 1) v += (1.0 - p.epsilon) * o.pg + p.epsilon * nw.pg;
+    }
     if (osm) v -= sigma * ((1.0 - th) * cached_pi(w, k, 1) + th * cached_pi(w, k, 2));
     pk[static_cast<std::size_t>(k - 1)] = v;
     if (!cl.empty()) cl[static_cast<std::size_t>(k - 1)] = nw.c2;
@@ -200,23 +154,23 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
     return;
   }
 
-  // 1. Element state.
+  // Element state: porosity, saturation and gas pressure.
   const auto ep = w.elprop();
   val.por = a.depve(p.iordpor, e.iel);
   val.sl = LawValue{ep(8, 1), ep(8, 2), ep(8, 3), ep(8, 4)};
   val.pg_e = e.pg_th;
 
-  // 3. Liquid-column factor of the element.
+  // Liquid-column factor of the element.
   if (p.ioptpc == 2) {
     const double t = std::tanh(e.pl_th);
     val.c2 = 1.0 / ((1.0 + t) * (1.0 - t));
   }
 
-  // 2, 4, 5. Contents and salt shares, strain coupling, lumped nodal storage.
+  // Storage terms: contents and salt shares, volumetric-strain coupling, lumped nodal storage.
   storage_terms(p, a, gm, e, w);
   if (w.failed_element) return;
 
-  // 6. Relative permeabilities.
+  // Relative permeabilities.
   if (p.ioptpl == 1) {
     const std::span<const double> nsl(w.nodal_sl.data(), w.nodal_sl.size());
     const std::span<const double> np(w.nodal_p.data(), w.nodal_p.size());
@@ -226,17 +180,18 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
     val.krg = LawValue{p.gas() ? 1.0 : 0.0, 0.0, 0.0, 0.0};
   }
 
-  // 7. Element sums of the gradient products.
+  // Element sums of the gradient products.
   if (e.npts >= 2) sum_gradprod_blocks(a.gradprod, e.npts);
 
-  // 8. Salt carried by external salt values counts in the storage only.
+  // Salt carried by external salt values counts in the storage only.
   if (p.ioptxhl == 2) {
     auto& s = w.out.shares;
     s[1] = s[2] = s[3] = 0.0;
     for (int k = 5; k <= 16; ++k) s[static_cast<std::size_t>(k)] = 0.0;
   }
 
-  // 9 - 12.
+  // Flow and transport terms: advection by the liquid and the gas, conduction and dispersion
+  // of heat, diffusion of vapour and of dissolved species, and the solute.
   liquid_advection(p, a, gm, e, w);
   gas_advection(p, a, gm, e, w);
   heat_conduction(p, a, gm, e, w);

@@ -22,7 +22,9 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "elements/element_dims.hpp"
+#include "flow/element_state.hpp"
 #include "flow/flow_laws.hpp"
+#include "flow/flow_params.hpp"
 
 namespace porvane {
 class Channels;
@@ -30,35 +32,6 @@ class GlobalMatrix;
 }  // namespace porvane
 
 namespace porvane::flow {
-
-// The general-data scalars and the time state that the balance equations read, taken from the
-// run data once per assembly (the time state changes from step to step).
-struct FlowParams {
-  ElementDims ed;  // ndim, mnnel, mnval, ngradn1, npairs, nbrows, ...
-  int ndim = 2, ndf = 1, numnp = 0, nhv = 0;
-  int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptxws = 0, ioptxhl = 0;
-  int iupdpor = 0, ioptxwg = 0, ioptpc = 0, iflag2 = 0, iflag4 = 0;
-  int iordpl = 0, iordpg = 0, iordt = 0, iordxws = 0;
-  int iordxhl = 0, iordxwg = 0, iordrhog = 0, iordxal = 0, iordrhol = 0;
-  int nvdvn = 1, idvnpl = 0, idvnpg = 0, idvnt = 0;
-  int iordsl = 0, iordpor = 0, iordperm = 0, iordtherm = 0, iordxhle = 0;
-  double theta = 1.0, epsilon = 1.0, plcons = 0.0, pgcons = 0.0, tcons = 0.0;
-  double dtime = 0.0;
-  int itime = 0, nstep = 0, iter = 0;
-  int ivalueonly = 0;  // 1: residuals only, no derivatives requested from the laws
-  LawOptions lopt;     // ioptpc, iflag2, iflag4 for the laws
-
-  static FlowParams from(const RunData& rd, int ivalueonly = 0);
-
-  bool gas() const { return ioptpg == 1 || ioptpg == 2; }
-  // The derivative requests handed to every law.
-  LawRequest req() const { return LawRequest::from_options(ioptpl, ioptpg, iopttemp, ivalueonly); }
-  // The second-order time scheme (|itime| 15 to 20, 36, 37).
-  bool second_order() const {
-    const int a = itime < 0 ? -itime : itime;
-    return (a >= 15 && a <= 20) || a == 36 || a == 37;
-  }
-};
 
 // The arrays of the run that the balance equations read and write.  Views that a run does not
 // need may stay empty (hvar without history variables, elfactor without element data, ...).
@@ -84,20 +57,11 @@ struct FlowArrays {
   std::span<double> grhs;          // numnu
 };
 
-// One element as the element loop hands it over, with its state.
-struct FlowElement {
-  int iel = 0, ltype = 0, imat = 1, n = 0, npts = 1;
-  double ve = 0.0;              // element volume
-  std::span<const int> nodes;   // global numbers of the n nodes
-  // Time-weighted element means (1 - eps) old + eps new of the unknowns (plcons, pgcons, tcons
-  // when not solved), the liquid one transformed back to a pressure.
-  double pl_th = 0.0, pg_th = 0.0, t_th = 0.0;
-  // Time-weighted solute means: the first copy is the solute part of the solid (the element
-  // preparation sets it to 0 when the solute is the salt of the liquid), the second serves the
-  // terms of ioptxws = 2.
-  double xws_th = 0.0, xws_th2 = 0.0;
-  double sm_old = 0.0, sm_new = 0.0;  // mean stress of the element at both levels
-  int nstep0 = 1;                     // step at which the current time interval began
+// One element as the element loop hands it over: its state, and the solute part of the solid
+// (the element mean xws_th; the element preparation sets it to 0 when the solute is the salt of
+// the liquid).
+struct FlowElement : ElementState {
+  double xws_solid = 0.0;
 };
 
 // What the element leaves for the boundary terms and the reactive transport.
@@ -163,7 +127,7 @@ class FlowWork {
 
 // Element preparation: fills elprop at the element's time-weighted state, stores the element
 // saturation in depve(iordsl + n, iel) and updates the element hysteresis state.  With the salt
-// of ioptxws = 2 it sets e.xws_th to 0.
+// of ioptxws = 2 it sets e.xws_solid to 0.
 void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, FlowWork& w);
 
 // All flow and heat terms of one element (called right after flow_elem_prep).  Leaves the salt
@@ -178,15 +142,13 @@ void rel_perm_elem(const FlowParams& p, FView<const int, 2> itycl, FView<const d
                    int imat, int n, const LawValue& sl_e, std::span<const double> nodal_sl,
                    std::span<const double> nodal_p, LawValue& krl, LawValue& krg);
 
-// Water exchange with an internal storage of the element (water row).  pl, pg: current means
-// of the nodal pressures; pl_old, pg_old the start-of-step ones; cbar the current solute mean
-// (term 1 only); stress_e (6, mnval) the stresses of the element's points (term 1 only).
-struct InternalStorageElement {
-  int iel = 0, ltype = 0, imat = 1, n = 0, npts = 1;
-  double ve = 0.0;
-  std::span<const int> nodes;
-  double pl = 0.0, pg = 0.0, pl_old = 0.0, pg_old = 0.0, cbar = 0.0;
-  double rhol = 0.0, xwl = 1.0, por = 0.0;
+// Water exchange with an internal storage of the element (water row): the element's state
+// (pl_old, pg_old the start-of-step means, por), and pl, pg the means of the level the term
+// uses; cbar the current solute mean (term 1 only); rhol and xwl of the liquid; stress_e
+// (6, mnval) the stresses of the element's points (term 1 only).
+struct InternalStorageElement : ElementState {
+  double pl = 0.0, pg = 0.0, cbar = 0.0;
+  double rhol = 0.0, xwl = 1.0;
   FView<const double, 2> stress_e;  // (6, mnval)
   FView<double, 2> hvar_e;          // (nhv, mnval)
 };

@@ -26,7 +26,7 @@ void dispersion(int ndim, double dl, double dt, FView<double, 2> d, FView<const 
 // Per-element evaluation of the laws and fluxes.
 struct Element {
   Channels& ch;
-  const PostParams& prm;
+  const FlowParams& prm;
   const PostArrays& a;
   const ElementFluxKernels& kernels;
   LawMemory& mem;
@@ -76,8 +76,9 @@ struct Element {
     const int mode = static_cast<int>(p50(1));
     if (mode == -1) return;
     const double expo = p50(3) <= 1e-11 ? 1.0 : p50(3);
-    const double span = prm.timef - prm.timei;
-    const double r = span != 0.0 ? (prm.time - prm.timei) / span : 1.0;
+    const TimeState& ts = *prm.ts;
+    const double span = ts.timef - ts.timei;
+    const double r = span != 0.0 ? (ts.time - ts.timei) / span : 1.0;
     double g = 1.0;
     if (mode == 1) g = r > 0.0 ? std::pow(r, expo) : 0.0;
     if (mode == 2) g = r > 0.0 ? 1.0 - std::pow(r, expo) : 1.0;
@@ -122,7 +123,7 @@ struct Element {
 
     // Salt mass fraction and liquid density.
     double w = 0.0;
-    if (prm.ioptxhl == 1) w = salt_solubility(t, prm.options.iflag4, LawRequest::values()).value;
+    if (prm.ioptxhl == 1) w = salt_solubility(t, prm.lopt.iflag4, LawRequest::values()).value;
     else if (prm.ioptxhl == 2) w = a.depve(prm.iordxhle, i);
     else if (prm.ioptxws == 2) w = xws;
     const SaltInput salt{w, 0.0, 0.0};
@@ -198,7 +199,7 @@ struct Element {
       if (prm.iordxwg != 0) {
         const SaltInput vs{prm.ioptxhl == 2 ? -a.depve(prm.iordxhle + 1, i) : w, 0.0, 0.0};
         const LawValue pv = vapour_pressure(t, vs, vo);
-        rho_v = psychrometric_law(pl, pg, t, pv, rho_l, vo, prm.options);
+        rho_v = psychrometric_law(pl, pg, t, pv, rho_l, vo, prm.lopt);
       }
       const LawValue ra = gas_density(var(icl::gas_density, m), col(icl::gas_density, m), pg, t,
                                       rho_v, vo, 0.0, mem.gas);
@@ -322,7 +323,7 @@ struct Element {
 
 }  // namespace
 
-void flow_post_update(Channels& ch, const PostParams& prm, const PostArrays& a,
+void flow_post_update(Channels& ch, const FlowParams& prm, const PostArrays& a,
                       const ElementFluxKernels& kernels, bool output_step, LawMemory& mem) {
   if (!output_step) return;
   Element e{ch, prm, a, kernels, mem, prm.ndim};

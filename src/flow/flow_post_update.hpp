@@ -8,6 +8,7 @@
 
 #include "base/fview.hpp"
 #include "flow/flow_laws.hpp"
+#include "flow/flow_params.hpp"
 
 namespace porvane {
 class Channels;
@@ -32,20 +33,6 @@ class ElementFluxKernels {
                               FView<double, 1> q) const = 0;
 };
 
-struct PostParams {
-  int ndim = 2;
-  int ndf = 1;
-  int ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptxws = 0, ioptxhl = 0, ioptxwg = 0, ioptpc = 0;
-  int iordpl = 0, iordpg = 0, iordt = 0, iordxws = 0;                      // unknowns of a node
-  int iordsl = 0, iordpor = 0, iordperm = 0, iordtherm = 0, iordxhle = 0;  // element variables
-  int iordxhl = 0, iordxwg = 0, iordxal = 0, iordrhog = 0;                 // nodal variables
-  double epsilon = 1.0;  // time weight of the element state
-  double theta = 1.0;    // time weight of the nodal values in gradients
-  double plcons = 0.0, pgcons = 0.0, tcons = 0.0;
-  double time = 0.0, timei = 0.0, timef = 0.0;
-  LawOptions options;
-};
-
 struct PostArrays {
   FView<const int, 2> lnods;        // (mnnel, numel)
   FView<const int, 1> nnel;         // (numel)
@@ -68,7 +55,7 @@ struct PostArrays {
 // output-step rule for this step); returns at once otherwise.  Elements whose construction
 // switch (ICL 50) is -1 are skipped and keep their vectors; ICL 50 modes 1 and 2 ramp the
 // gravity over the interval.  The hysteresis state is read, not changed.
-void flow_post_update(Channels& ch, const PostParams& prm, const PostArrays& a,
+void flow_post_update(Channels& ch, const FlowParams& prm, const PostArrays& a,
                       const ElementFluxKernels& kernels, bool output_step, LawMemory& mem);
 
 }  // namespace porvane::flow

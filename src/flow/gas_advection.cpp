@@ -16,7 +16,7 @@ void gas_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const auto k = w.kten(nd);
   const FView<const double, 2> mc(w.mat(w.m_buf, n));
 
-  // 2. Potentials (the gas pressure, with the vapour pressure for ioptpg = 2).
+  // Potentials (the gas pressure, with the vapour pressure for ioptpg = 2).
   const std::span<double> pk(w.pk.data(), un);
   gas_potentials(p, a, e, w, true, pk);
   for (int i = 1; i <= n; ++i) {
@@ -25,7 +25,7 @@ void gas_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     w.h[static_cast<std::size_t>(i - 1)] = s;
   }
 
-  // 3, 4. Mean intrinsic permeability and viscosity (Klinkenberg effect on krg Kmean).
+  // Mean intrinsic permeability and viscosity (Klinkenberg effect on krg Kmean).
   double prod = 1.0;
   for (int d = 1; d <= nd; ++d) prod *= k(d, d);
   const double kmean = std::pow(prod, 1.0 / nd);
@@ -34,13 +34,14 @@ void gas_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   val.visg = visg.value;
   val.visg_set = true;
 
-  // 5. Blend of krg where the permeability has grown above its reference.
+  // Blend of krg where the permeability has grown above its reference.
   if (a.itycl(icl::intrinsic_perm, e.imat) == 15)
     gas_relperm_blend(col(a, icl::intrinsic_perm, e.imat), col(a, icl::gas_relperm, e.imat), nd, kmean,
                       ChainInput{val.sl.value, val.sl.dpl, val.sl.dpg, val.sl.dt}, val.krg);
   if (!(val.krg.value > 0.0)) return;
 
-  // 6, 7. Mobility and rows.
+  // Gas mobility, and the Darcy flow of the gas into the rows of what it carries: air, vapour,
+  // energy and solute.
   const Dv mob = Dv::of(val.krg) / Dv::of(visg);
   const Dv rhog = ep_value(w, 6), xwg = ep_value(w, 5);
   struct Row {
@@ -53,7 +54,7 @@ void gas_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (p.ioptpl == 1) rows[static_cast<std::size_t>(nr++)] = {p.iordpl, Dv{xwg.v * rhog.v, ep_value(w, 3).d}};
   if (p.iopttemp == 1)
     rows[static_cast<std::size_t>(nr++)] = {p.iordt, Dv{val.eg.value, {val.eg.dpl, val.eg.dpg, val.eg.dt, 0.0}}};
-  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(val.kappa * e.xws_th2 * rhog.v)};
+  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(val.kappa * e.xws_th * rhog.v)};
 
   const double th = p.theta, eps = p.epsilon;
   const std::span<const double> h(w.h.data(), un), g(w.g.data(), un);

@@ -32,7 +32,7 @@ void heat_conduction(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (p.iopttemp != 1) return;
   const FView<const double, 2> mc(m0);
 
-  // 2. Temperature vector h = M0 T.
+  // Temperature vector h = M0 T.
   const std::span<double> tk(w.pk.data(), un);
   nodal_temperatures(p, a, e, tk);
   for (int i = 1; i <= n; ++i) {
@@ -42,7 +42,7 @@ void heat_conduction(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   }
   const std::span<const double> h(w.h.data(), un);
 
-  // 3, 4. Conductivity of the element.
+  // Conductivity of the element.
   const LawParams p9 = col(a, icl::conductivity, e.imat);
   Conductivities kd;
   if (std::abs(p9(6)) + std::abs(p9(7)) + std::abs(p9(8)) > 0.0) {
@@ -55,7 +55,7 @@ void heat_conduction(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
       w.ch, a.itycl(icl::conductivity_2, e.imat), col(a, icl::conductivity_2, e.imat), kd,
       ChainInput{val.sl.value, val.sl.dpl, val.sl.dpg, val.sl.dt}, p.req(), w.mem.heat);
 
-  // 5. Coefficient of the energy row.
+  // Coefficient of the energy row: the conductivity, with the thermal diffusion of the solute.
   const double d_t = p.ioptxws == 1 ? a.parcl(1, 13, e.imat) : 0.0;
   const Dv es{val.es, {0, 0, val.des, 0}}, ex{val.ex, {0, 0, val.dex, 0}};
   Dv l = Dv::of(lam);
@@ -71,10 +71,10 @@ void heat_conduction(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     if (p.gas()) gm.assemble_vec(n, e.nodes, eps / n * f.d[cpg], h, p.iordpg, dof);
     if (p.ioptxws == 1) gm.assemble_vec(n, e.nodes, eps / n * f.d[cx], h, p.iordxws, dof);
   };
-  // 6 - 8. Energy row.
+  // Conduction into the energy row, with its derivatives.
   row_terms(p.iordt, l);
 
-  // 9. Solute flux driven by the temperature gradient.
+  // Solute flux driven by the temperature gradient.
   if (p.ioptxws == 1) {
     if (p.ioptpl == 1) row_terms(p.iordpl, (-d_t) * share(w, 1));
     if (p.gas()) row_terms(p.iordpg, (-d_t) * share(w, 2));
@@ -99,13 +99,13 @@ void thermal_dispersion(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
 
   std::array<double, 9> dbuf{};
   FView<double, 2> dh(dbuf.data(), nd, nd);
-  // 3. Dispersion by the liquid flux.
+  // Dispersion by the liquid flux.
   if (p.ioptpl == 1) {
     FView<double, 1> q(w.out.ql.data(), nd);
     for (int c = 1; c <= nd; ++c) q(c) = 0.0;
     if (val.krl.value > 0.0) {
       const std::span<double> pk(w.pk.data(), un);
-      if (!liquid_potentials(p, a, e, w, true, pk, {})) {
+      if (!liquid_potentials(p, a, e, w, true, pk, {}, GasWeight::epsilon)) {
         w.failed = 1;
         return;
       }
@@ -121,7 +121,7 @@ void thermal_dispersion(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
     for (int j = 1; j <= nd; ++j)
       for (int i = 1; i <= nd; ++i) dh(i, j) *= f;
   }
-  // 4. Anisotropic conductivity R diag(l) R^T in the element's principal directions.
+  // Anisotropic conductivity R diag(l) R^T in the element's principal directions.
   auto angle = [&](int i) { return a.elfactor.size() > 0 ? a.elfactor(i, e.iel) : 0.0; };
   if (nd == 1) {
     dh(1, 1) += l1;
@@ -145,7 +145,7 @@ void thermal_dispersion(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
         dh(i + 1, j + 1) += s;
       }
   }
-  // 5 - 7.
+  // Conductance matrix of the dispersion tensor, and its terms in the energy row.
   auto md = w.mat(w.md_buf, n);
   conductance_matrix(nd, n, FView<const double, 2>(dh), elem_products(a), md);
   const std::span<double> tk(w.pk.data(), un);

@@ -186,7 +186,7 @@ Conductivities thermal_conductivity(Channels& ch, int v, LawParams p, double phi
     }
   }
   if ((v == 3 || v == 4) && (k.dry <= 0.0 || k.sat <= 0.0))
-    fatal_stop(ch, echo_unit, {" thermal conductivity is <= 0", " stop "});
+    fatal_stop(ch, ChannelNumbers::genout_unit, {" thermal conductivity is <= 0", " stop "});
   return k;
 }
 
@@ -199,7 +199,7 @@ LawValue thermal_conductivity_sl(Channels& ch, int v, LawParams p, const Conduct
   const bool slopes = !req.value_only && req.any();
   // The logarithmic and power mixing rules need positive conductivities.
   if ((v == 2 || v == 3 || v == 5) && (ld <= 0.0 || ls <= 0.0))
-    fatal_stop(ch, echo_unit, {" Thermal conductivity <= 0, stop"});
+    fatal_stop(ch, ChannelNumbers::genout_unit, {" Thermal conductivity <= 0, stop"});
   switch (v) {
     case 2:
       r.value = std::pow(ld, 1.0 - s) * std::pow(ls, s);
@@ -211,7 +211,8 @@ LawValue thermal_conductivity_sl(Channels& ch, int v, LawParams p, const Conduct
       const double n = p(1);
       const double a = std::pow(1.0 - s, 1.0 / n), b = std::pow(s, n);
       r.value = std::pow(ld, a) * std::pow(ls, b);
-      if (r.value <= 0.0) fatal_stop(ch, echo_unit, {" Thermal conductivity <= 0, stop"});
+      if (r.value <= 0.0)
+        fatal_stop(ch, ChannelNumbers::genout_unit, {" Thermal conductivity <= 0, stop"});
       g = s >= 0.99999 ? 0.0
                        : (n * std::pow(s, n - 1.0) * std::log(ls) -
                           (1.0 / n) * std::pow(1.0 - s, 1.0 / n - 1.0) * std::log(ld)) * r.value;

@@ -115,11 +115,11 @@ LawValue retention_curve(Channels& ch, int h, int v, LawParams p, LawParams q,
 namespace {
 
 // Liquid pressure, gas pressure and suction of node n from a set of nodal unknowns.
-double unknown(const HystParams& prm, std::span<const double> u, int n, int pos) {
+double unknown(const FlowParams& prm, std::span<const double> u, int n, int pos) {
   return u[static_cast<std::size_t>((n - 1) * prm.ndf + pos - 1)];
 }
 
-double node_suction(const HystParams& prm, std::span<const double> u, int n) {
+double node_suction(const FlowParams& prm, std::span<const double> u, int n) {
   if (prm.ioptpl != 1) return prm.pgcons - prm.plcons;
   double pl = unknown(prm, u, n, prm.iordpl);
   if (prm.ioptpc == 2) pl = 0.5 * std::log((1.0 + pl) / (1.0 - pl));
@@ -128,7 +128,7 @@ double node_suction(const HystParams& prm, std::span<const double> u, int n) {
 }
 
 // Node values at one level for the retention curve.
-RetentionInput node_state(const HystParams& prm, const HystArrays& a, std::span<const double> u,
+RetentionInput node_state(const FlowParams& prm, const HystArrays& a, std::span<const double> u,
                           int n) {
   RetentionInput in;
   in.t = prm.iopttemp == 1 ? unknown(prm, u, n, prm.iordt) : prm.tcons;
@@ -145,7 +145,7 @@ RetentionInput node_state(const HystParams& prm, const HystArrays& a, std::span<
 
 // The material's retention columns; p1, p3 and p4 scaled by the element's heterogeneity
 // factors when the first of them is positive.
-std::array<double, mpar> retention_column(const HystParams& prm, const HystArrays& a, int el,
+std::array<double, mpar> retention_column(const FlowParams& prm, const HystArrays& a, int el,
                                           int imat) {
   std::array<double, mpar> p{};
   const auto col = a.parcl.column(icl::retention, imat);
@@ -167,7 +167,7 @@ void put_latest(std::span<double> v, const HystSet& s) {
 
 // The nodal evaluation that both updates share; at the first step hyst_update_start also
 // evaluates the element sets.
-void update_nodes(Channels& ch, const HystParams& prm, const HystArrays& a,
+void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
                   std::span<const double> u, RetentionMemory& mem, bool element_sets) {
   const int numel = static_cast<int>(a.nnel.extent(1));
   for (int el = 1; el <= numel; ++el) {
@@ -206,7 +206,7 @@ void update_nodes(Channels& ch, const HystParams& prm, const HystArrays& a,
 
 }  // namespace
 
-void suctelem_update(const HystParams& prm, const HystArrays& a, std::span<const double> unk,
+void suctelem_update(const FlowParams& prm, const HystArrays& a, std::span<const double> unk,
                      std::span<const double> unk2) {
   const int numel = static_cast<int>(a.nnel.extent(1));
   for (int el = 1; el <= numel; ++el) {
@@ -222,14 +222,14 @@ void suctelem_update(const HystParams& prm, const HystArrays& a, std::span<const
   }
 }
 
-void hyst_state_init(Channels& ch, const HystParams& prm, const HystArrays& a,
+void hyst_state_init(Channels& ch, const FlowParams& prm, const HystArrays& a,
                      std::span<const double> unk) {
   const int numel = static_cast<int>(a.nnel.extent(1));
   for (int el = 1; el <= numel; ++el) {
     const int imat = a.imatel(el);
     if (a.ihysmat(imat) != 1) continue;
     if (prm.iopthys != 1)
-      fatal_stop(ch, echo_unit,
+      fatal_stop(ch, ChannelNumbers::genout_unit,
                  {"Hysteretic retention (itycl 20) needs the hysteresis storage: set iopthys = 1"});
     const LawParams p{a.parcl.column(icl::retention, imat)};
     const int nn = a.nnel(el);
@@ -259,7 +259,7 @@ void hyst_state_init(Channels& ch, const HystParams& prm, const HystArrays& a,
   }
 }
 
-void hyst_update_start(Channels& ch, const HystParams& prm, const HystArrays& a, int nstep,
+void hyst_update_start(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
                        std::span<const double> unk, RetentionMemory& mem) {
   if (prm.ioptpl == 0 && prm.ioptpg == 0) return;
   const bool first = prm.iopthys == 1 && nstep == 1;
@@ -267,7 +267,7 @@ void hyst_update_start(Channels& ch, const HystParams& prm, const HystArrays& a,
   if (prm.ioptpl == 1) update_nodes(ch, prm, a, unk, mem, first);
 }
 
-void hyst_update_conv(Channels& ch, const HystParams& prm, const HystArrays& a, int nstep,
+void hyst_update_conv(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
                       std::span<const double> unk, std::span<const double> unk2,
                       RetentionMemory& mem) {
   if (prm.ioptpl == 0 && prm.ioptpg == 0) return;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/fview.hpp"
+#include "flow/flow_params.hpp"
 #include "flow/law_frame.hpp"
 #include "flow/retention_curve.hpp"
 
@@ -40,20 +41,6 @@ LawValue retention_curve(Channels& ch, int h, int v, LawParams p, LawParams q,
                          const RetentionInput& in, LawRequest req, int ioptpc,
                          RetentionMemory& mem, HystSet* set);
 
-// Scalars of the run that the state routines read.
-struct HystParams {
-  int ndim = 2;
-  int ndf = 1;
-  int ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptxhl = 0, ioptpc = 0, iopthys = 0;
-  int iordpl = 0, iordpg = 0, iordt = 0;  // positions among a node's ndf unknowns
-  int iordsl = 0, iordpor = 0;            // element variables
-  int iordxhl = 0;                        // nodal salt mass fraction (dependent variable)
-  double plcons = 0.0, pgcons = 0.0, tcons = 0.0;
-  double epsilon = 1.0;
-  bool restart = false;  // irestart: the run continues from a restart file
-  LawOptions options;
-};
-
 // Arrays of the mesh and of the state, with the layouts of the run.
 struct HystArrays {
   FView<const int, 2> lnods;       // (mnnel, numel)
@@ -73,23 +60,23 @@ struct HystArrays {
 // Preparation: every set of a hysteretic material at its initial point (p8, p9), or on a
 // restart at the restored nodal state.  unk holds the nodal unknowns.  A hysteretic material
 // without the state storage (iopthys != 1) is refused.
-void hyst_state_init(Channels& ch, const HystParams& prm, const HystArrays& a,
+void hyst_state_init(Channels& ch, const FlowParams& prm, const HystArrays& a,
                      std::span<const double> unk);
 
 // Start of a step: nodal saturations of every element from the current unknowns, the latest
 // point of every hysteresis set, and at the first step the element sets and suctelem.
-void hyst_update_start(Channels& ch, const HystParams& prm, const HystArrays& a, int nstep,
+void hyst_update_start(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
                        std::span<const double> unk, RetentionMemory& mem);
 
 // After a converged step: the same nodal evaluation at the new level unk2, then (iopthys = 1)
 // every set takes its latest point as its reversal point and suctelem is recomputed from
 // the old (unk) and new (unk2) levels.
-void hyst_update_conv(Channels& ch, const HystParams& prm, const HystArrays& a, int nstep,
+void hyst_update_conv(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
                       std::span<const double> unk, std::span<const double> unk2,
                       RetentionMemory& mem);
 
 // Element suction: mean over the element's nodes of max(0, (1 - eps) s_old + eps s_new).
-void suctelem_update(const HystParams& prm, const HystArrays& a, std::span<const double> unk,
+void suctelem_update(const FlowParams& prm, const HystArrays& a, std::span<const double> unk,
                      std::span<const double> unk2);
 
 }  // namespace porvane::flow

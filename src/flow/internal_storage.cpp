@@ -40,12 +40,13 @@ void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                      int start, int out_sm, int out_r, bool trace) {
   const LawParams q = law_column(a.parcl, icl_number, e.imat);
   if (e.hvar_e.size() == 0 || e.hvar_e.extent(1) < std::max({prev, start, out_sm, out_r})) {
-    fatal_stop(w.ch, echo_unit, {" Internal water storage needs more history variables than nhv"});
+    fatal_stop(w.ch, ChannelNumbers::genout_unit,
+               {" Internal water storage needs more history variables than nhv"});
   }
   const double h0 = q(6) == 0.0 ? 1.0 : q(6);
   const double l = q(7), o = q(8), k = q(9);
   const double h = h0 * (1.0 - e.por);
-  const double dt = p.dtime;
+  const double dt = p.ts->dtime;
   const double g = dt * k;
   const double s = e.pg - e.pl;
   bool ok = o != 0.0;
@@ -67,8 +68,8 @@ void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const double s0 = sfun(hv_mean(e, prev));
   double sm = hv_mean(e, start);
   if (trace && e.iel == 1) {
-    w.ch.write_list(999, {dt});
-    w.ch.write_list(999, {1, sm, hv_mean(e, prev), s, e.pg_old - e.pl_old});
+    w.ch.write_list(ChannelNumbers::diag_unit, {dt});
+    w.ch.write_list(ChannelNumbers::diag_unit, {1, sm, hv_mean(e, prev), s, e.pg_old - e.pl_old});
   }
   double r = 1.0;
   for (int it = 1; it <= 3 && ok; ++it) {
@@ -85,8 +86,8 @@ void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     return;
   }
   if (trace && e.iel == 1) {
-    w.ch.write_list(999, {dt});
-    w.ch.write_list(999, {1, sm, hv_mean(e, prev), s, e.pg_old - e.pl_old});
+    w.ch.write_list(ChannelNumbers::diag_unit, {dt});
+    w.ch.write_list(ChannelNumbers::diag_unit, {1, sm, hv_mean(e, prev), s, e.pg_old - e.pl_old});
   }
   for (int pt = 1; pt <= e.npts; ++pt) {
     e.hvar_e(out_sm, pt) = sm;
@@ -107,19 +108,20 @@ void flow_elem_hv_term1(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
   if (p.iflag2 == 3 && e.ltype == 8) vn = 0.0;
   const double s = std::max(e.pg - e.pl, 0.0);
   if (e.hvar_e.size() == 0 || e.hvar_e.extent(1) < 2)
-    fatal_stop(w.ch, echo_unit, {" Internal water storage needs more history variables than nhv"});
+    fatal_stop(w.ch, ChannelNumbers::genout_unit,
+               {" Internal water storage needs more history variables than nhv"});
   const double sm = hv_mean(e, 2);
   double x = 0.0;
   for (int pt = 1; pt <= e.npts; ++pt) x += e.stress_e(1, pt) + e.stress_e(2, pt) + e.stress_e(3, pt);
   x = x / e.npts + std::max(e.pl, e.pg);
   const double lg = -x > 0.0 ? std::log(-x) : 0.0;
   const double den = 0.1 + sm;
-  const double rden = den != 0.0 ? p.dtime * k - av / den - b * lg / den : 0.0;
+  const double rden = den != 0.0 ? p.ts->dtime * k - av / den - b * lg / den : 0.0;
   if (den == 0.0 || rden == 0.0 || !std::isfinite(rden)) {
     w.failed = 1;  // the iteration is repeated with a smaller step
     return;
   }
-  const double r = p.dtime * k / rden;
+  const double r = p.ts->dtime * k / rden;
   const double ge = e.rhol * e.xwl * k * vn;
   exchange_terms(p, a, gm, e, ge * (sm - s - e.cbar), (r - 1.0) * ge, true);
 }

@@ -14,7 +14,7 @@ namespace {
 [[noreturn]] void refuse(Channels& ch, int imat, int icl_number, const char* what) {
   const std::string line = " Material " + std::to_string(imat) + ", law ICL " +
                            std::to_string(icl_number) + ": " + what;
-  fatal_stop(ch, echo_unit, {line});
+  fatal_stop(ch, ChannelNumbers::genout_unit, {line});
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ void check_flow_law_parameters(Channels& ch, FView<const double, 3> parcl,
   auto v = [&](int icl_number) { return itycl(icl_number, imat); };
   if (imat == 1) {
     if (v(icl::liquid_density) == 3)
-      fatal_stop(ch, echo_unit, {" Liquid Density ITYCL=3 not available, STOP ",
+      fatal_stop(ch, ChannelNumbers::genout_unit, {" Liquid Density ITYCL=3 not available, STOP ",
                                  " we recommend to use ITYCL=6 instead "});
     if (!(p(1, icl::liquid_density) > 0.0))
       refuse(ch, imat, icl::liquid_density, "the reference density P1 must be positive");

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/fview.hpp"
+#include "base/general_data.hpp"
 
 namespace porvane::flow {
 
@@ -98,9 +99,6 @@ struct LawOptions {
   int iflag2 = 0;  // 3: psychrometric law against the reference gas pressure 0.1 MPa
   int iflag4 = 0;  // 27: salt solubility fixed at 0.05
 };
-
-// Channel of the echo listing, where refused law input is reported.
-inline constexpr int echo_unit = 111;
 
 // The parameter column p1..p10 of a law: p(1) is parcl(1, ICL, imat).
 struct LawParams {

@@ -18,7 +18,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
   auto m = w.mat(w.m_buf, n);
   const FView<const double, 1> grav(a.grav.data(), nd);
 
-  // 1. Permeability tensor (Kxx, Kxy, Kyy, Kxz, Kyz, Kzz), conductance matrix, gravity vector.
+  // Permeability tensor (Kxx, Kxy, Kyy, Kxz, Kyz, Kzz), conductance matrix, gravity vector.
   if (p.ioptpl == 1 || p.gas()) {
     const int b = p.iordperm;
     k(1, 1) = a.depve(b, e.iel);
@@ -38,10 +38,10 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
                    FView<const double, 2>(k), grav, g, e.npts);
   }
 
-  // 2. Only a liquid that flows.
+  // The flow terms need a liquid that moves.
   if (!(p.ioptpl == 1 && val.krl.value > 0.0)) return;
 
-  // 3. Potentials of the nodes and h = M P.
+  // Potentials of the nodes and h = M P.
   const std::span<double> pk(w.pk.data(), un), cl(w.xk.data(), un);
   if (!liquid_potentials(p, a, e, w, true, pk, cl)) {
     w.failed = 1;
@@ -53,14 +53,15 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
     w.h[static_cast<std::size_t>(i - 1)] = s;
   }
 
-  // 4, 5. Viscosity and mobility.
+  // Viscosity and mobility.
   const Dv rhol = ep_value(w, 2), xal = ep_value(w, 7), xhl = ep_value(w, 1);
   const LawValue visl = liquid_viscosity(col(a, icl::liquid_viscosity, 1), e.t_th,
                                          SaltInput{xhl.v, xhl.d[cpl], xhl.d[ct]}, p.req());
   val.visl = visl.value;
   const Dv mob = Dv::of(val.krl) / Dv::of(visl);
 
-  // 6. Carried quantities of the rows.
+  // What the liquid carries into each row: water, dissolved air, energy and solute, each with
+  // its share of the salt.
   const Dv rx = p.ioptxhl == 1 ? rhol * xhl : Dv::of(rhol.v * xhl.v);
   struct Row {
     int dof;
@@ -75,7 +76,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
     rows[static_cast<std::size_t>(nr++)] = {p.iordt, el + rx * share(w, 3)};
   }
   if (p.ioptxws == 1) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, rx * share(w, 4)};
-  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(rhol.v * e.xws_th2)};
+  if (p.ioptxws == 2) rows[static_cast<std::size_t>(nr++)] = {p.iordxws, Dv::of(rhol.v * e.xws_th)};
 
   const double th = p.theta, eps = p.epsilon;
   const std::span<const double> h(w.h.data(), un), g(w.g.data(), un);
@@ -84,19 +85,19 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
     const Row& row = rows[static_cast<std::size_t>(r)];
     const Dv av = mob * row.c;
     const Dv bv = rhol * av;
-    // 7. Right-hand side.
+    // Right-hand side: the flow driven by the potentials and by gravity.
     for (int i = 1; i <= n; ++i)
       add_rhs(p, a, e.nodes[static_cast<std::size_t>(i - 1)], row.dof,
               -(av.v * h[static_cast<std::size_t>(i - 1)] + bv.v * g[static_cast<std::size_t>(i - 1)]));
-    // 8. Potential part: the Pl column of node k carries its own dPl/du.
+    // Potential part: the Pl column of node k carries its own dPl/du.
     if (p.ioptpc == 2) {
       for (int j = 0; j < n; ++j) w.s[static_cast<std::size_t>(j)] = th * cl[static_cast<std::size_t>(j)];
       gm.assemble_colscaled(n, e.nodes, av.v, std::span<const double>(w.s.data(), un), mc, p.iordpl, row.dof);
     } else {
       gm.assemble_mat(n, e.nodes, th * av.v, mc, p.iordpl, row.dof);
     }
-    if (p.ioptpc == 1 && p.gas()) gm.assemble_mat(n, e.nodes, th * av.v, mc, p.iordpg, row.dof);
-    // 9. Derivatives of the coefficients through the element state.
+    if (p.ioptpc == 1 && p.ioptpg == 1) gm.assemble_mat(n, e.nodes, th * av.v, mc, p.iordpg, row.dof);
+    // Derivatives of the coefficients through the element state.
     auto vec2 = [&](int u, int dof, double fac) {
       const double f = eps / n * fac;
       gm.assemble_vec2(n, e.nodes, f * av.d[static_cast<std::size_t>(u)], h,
@@ -108,7 +109,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
     if (p.ioptxws == 1) vec2(cx, p.iordxws, 1.0);
   }
 
-  // 10. Salt carried to the nodes, for the porosity update.
+  // Salt carried to the nodes, for the porosity update.
   if (p.ioptxhl == 1 && p.iupdpor == 1 && !a.salt_acc.empty()) {
     const double s = val.krl.value * xhl.v * rhol.v * w.out.shares[0] / val.visl;
     for (int i = 1; i <= n; ++i)

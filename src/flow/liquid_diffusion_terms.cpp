@@ -15,12 +15,12 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   const auto un = static_cast<std::size_t>(n);
   const double rhol = ep_value(w, 2).v;
 
-  // 2, 3. Liquid flux and dispersion.
+  // Dispersion by the liquid flux.
   std::array<double, 9> dbuf{};
   FView<double, 2> dm(dbuf.data(), nd, nd);
   if (a.parcl(1, icl::dispersivity, im) > 1e-20) {
     const std::span<double> pk(w.pk.data(), un);
-    if (!liquid_potentials(p, a, e, w, true, pk, {})) {
+    if (!liquid_potentials(p, a, e, w, true, pk, {}, GasWeight::epsilon)) {
       w.failed = 1;
       return;
     }
@@ -32,7 +32,8 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     dispersion_tensor(nd, a.parcl(1, icl::dispersivity, im), a.parcl(2, icl::dispersivity, im), dm,
                       FView<const double, 1>(q), qn);
   }
-  // 4, 5. Diffusion coefficient, tensor and matrix.
+  // Molecular diffusion in the liquid added to the dispersion, and the conductance matrix of the
+  // tensor.
   const LawValue dl = air_diffusion(col(a, icl::air_diffusion, im), e.t_th,
                                     LawRequest{0, 0, p.iopttemp, p.ivalueonly == 1});
   const double cl = val.por * dl.value * val.sl.value * rhol;
@@ -44,7 +45,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   conductance_matrix(nd, n, FView<const double, 2>(dm), elem_products(a), ml);
   const FView<const double, 2> mc(ml);
 
-  // 6. Nodal mass fractions.
+  // Mass fractions of salt and dissolved air at the nodes, at the time weight theta.
   const FView<const double, 3> dvn(a.depvn);
   const double th = p.theta;
   for (int k = 1; k <= n; ++k) {
@@ -58,7 +59,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   const double s0 = sh[0], sw = sh[1], sa = sh[2], st = sh[3], sx = sh[4];
   const bool g = p.gas();
 
-  // 7. Right-hand side.
+  // Right-hand side: the diffusive flows of water, air, solute and energy.
   for (int j = 1; j <= n; ++j) {
     double rw = 0, re = 0, ra = 0, rs = 0, rh = 0;
     for (int k = 1; k <= n; ++k) {
@@ -79,7 +80,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     if (p.iupdpor == 1 && !a.salt_acc.empty()) a.salt_acc[static_cast<std::size_t>(node - 1)] += s0 * rh;
   }
 
-  // 8. Matrix: the nodal mass fractions.
+  // Matrix: the derivatives through the nodal mass fractions.
   const std::span<const double> s(w.s.data(), un);
   auto scaled = [&](int pos, int idvn, bool scale_pl) {
     for (int k = 1; k <= n; ++k) {
@@ -109,7 +110,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   if (g && p.iordxal != 0) columns(cpg, p.iordpg, p.idvnpg);
   if (p.iopttemp == 1) columns(ct, p.iordt, p.idvnt);
 
-  // 9. Temperature dependence of Dl and of the energy of dissolved air.
+  // Temperature dependence of Dl and of the energy of dissolved air.
   if (p.iopttemp == 1 && p.iordxal != 0) {
     auto m0 = w.mat(w.md_buf, n);
     conductance_matrix_pre(nd, n, elem_products(a), m0);

@@ -32,7 +32,7 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   if (p.ioptpl == 1 && p.ioptpc == 2 && !pl_from_tanh(pl, pl)) return false;
   const double t = p.iopttemp == 1 ? uval(p, u, node, p.iordt) : p.tcons;
 
-  // 1. Salt.
+  // Salt mass fraction of the liquid, and the lowering factor of the vapour pressure.
   LawValue xhl{};
   double lower = 0.0;  // second salt value: the lowering factor of the vapour pressure
   if (p.ioptxhl == 1) {
@@ -55,7 +55,7 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   if (p.ioptpl == 1 && p.ioptpc == 1) pl += pg;
   const SaltInput salt{xhl.value, xhl.dpl, xhl.dt};
 
-  // 2. Liquid density.
+  // Liquid density.
   LawValue rhol{};
   if (p.ioptpl == 1) {
     rhol = liquid_density(w.ch, itycl(icl::liquid_density, 1), law_column(parcl, icl::liquid_density, 1), t,
@@ -64,21 +64,21 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
     if (p.ioptpc == 1 && p.ioptpg == 1 && req.want_pg()) rhol.dpg = rhol.dpl;
     if (p.iordrhol != 0) store(p.iordrhol, rhol);
   }
-  // 3. Vapour density.
+  // Vapour density by the psychrometric law.
   LawValue rho_v{};
   if (p.iordxwg != 0) {
     const SaltInput vs = p.ioptxhl == 2 ? SaltInput{-lower, 0.0, 0.0} : salt;
     rho_v = psychrometric_law(pl, pg, t, vapour_pressure(t, vs, req), rhol.value, req, p.lopt);
   }
-  // 4. Dry air.
+  // Density of the dry air in the gas.
   LawValue rho_a{};
   if (p.iordrhog != 0)
     rho_a = gas_density(itycl(icl::gas_density, 1), law_column(parcl, icl::gas_density, 1), pg, t, rho_v,
                         req, 0.0, w.mem.gas);
-  // 5, 6.
+  // Vapour mass fraction and gas density.
   if (p.iordxwg != 0) store(p.iordxwg, vapour_mass_fraction(rho_v, rho_a, 0.0, req));
   if (p.iordrhog != 0) store(p.iordrhog, gas_density_sum(rho_v, rho_a, 0.0, req.value_only));
-  // 7. Dissolved air, and the liquid density corrected for it.
+  // Dissolved air, and the liquid density corrected for it.
   if (p.iordxal != 0) {
     const LawValue xal = dissolved_air(itycl(icl::gas_density, 1), law_column(parcl, icl::gas_density, 1), t,
                                        pg, rho_a, req, w.mem.gas);
@@ -131,7 +131,7 @@ void nodal_salt_from_elem(const FlowParams& p, FView<double, 3> depvn, std::span
       const double ve = x[static_cast<std::size_t>(base + 2 * j - 2)];
       depvn(1, pos, j) = vs;
       // A zero reference increment takes the end value (no interpolation possible).
-      depvn(2, pos, j) = h != 0.0 ? vs + (ve - vs) * p.dtime / h : ve;
+      depvn(2, pos, j) = h != 0.0 ? vs + (ve - vs) * p.ts->dtime / h : ve;
     };
     set(p.iordxhl, p1);
     set(p.iordxhl + 1, p2);

@@ -31,12 +31,12 @@ namespace {
 
 [[noreturn]] void law_fault(Channels& ch, int el, const char* what) {
   const std::string line = " Permeability law of element " + std::to_string(el) + ": " + what;
-  fatal_stop(ch, echo_unit, {line});
+  fatal_stop(ch, ChannelNumbers::genout_unit, {line});
 }
 
 }  // namespace
 
-void upd_permeability(Channels& ch, const PermParams& prm, const PermArrays& a, int nstep,
+void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, int nstep,
                       int nstepint) {
   const int ndim = prm.ndim;
   const int numel = static_cast<int>(a.imatel.extent(1));
@@ -150,9 +150,9 @@ void upd_permeability(Channels& ch, const PermParams& prm, const PermArrays& a, 
             if (p(1) == 0.0 || p(7) == 0.0) law_fault(ch, i, "P1 or P7 is 0 in the stress-dependent law");
             // Mean stress tensor over all point slots of the element.
             std::array<double, 6> s{};
-            for (int k = 1; k <= prm.mnval; ++k)
+            for (int k = 1; k <= prm.ed.mnval; ++k)
               for (int c = 1; c <= 6; ++c) s[c - 1] += a.stress(c, k, i, 1);
-            for (double& x : s) x /= prm.mnval;
+            for (double& x : s) x /= prm.ed.mnval;
             std::array<double, 9> t{s[0], s[3], s[5], s[3], s[1], s[4], s[5], s[4], s[2]};
             std::array<double, 3> d{};
             std::array<double, 9> vec{};

@@ -7,21 +7,13 @@
 #pragma once
 
 #include "base/fview.hpp"
+#include "flow/flow_params.hpp"
 
 namespace porvane {
 class Channels;
 }
 
 namespace porvane::flow {
-
-struct PermParams {
-  int ndim = 2;
-  int mnval = 1;
-  int ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptdispl = 0, iupdpor = 0;
-  int iordpor = 0;    // porosity block: current, previous, strain along the axis, volumetric strain
-  int iordperm = 0;   // permeability tensor: k11 | k11 k12 k22 | k11 k12 k22 k13 k23 k33
-  int iordtherm = 0;  // dry and saturated conductivities
-};
 
 struct PermArrays {
   FView<const int, 1> imatel;      // (numel)
@@ -42,7 +34,7 @@ struct PermArrays {
 // porosity can change, and then only for elements whose porosity changed or whose law depends
 // on strain or joint aperture.  A law whose parameters make it divide by zero stops the run with
 // a message naming the element.
-void upd_permeability(Channels& ch, const PermParams& prm, const PermArrays& a, int nstep,
+void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, int nstep,
                       int nstepint);
 
 // Embedded-fracture law (ICL 7 variants 4, 5 and 15): matrix factor (Kozeny-Carman when

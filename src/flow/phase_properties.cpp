@@ -27,7 +27,7 @@ LawValue liquid_density(Channels& ch, int v, LawParams p, double t, double pl,
   double dpl = 0.0, dt = 0.0;
   switch (v) {
     case 3:
-      fatal_stop(ch, echo_unit, {" Liquid Density ITYCL=3 not available, STOP ",
+      fatal_stop(ch, ChannelNumbers::genout_unit, {" Liquid Density ITYCL=3 not available, STOP ",
                                  " we recommend to use ITYCL=6 instead "});
     case 2: {
       const bool above = pl > -10.0;

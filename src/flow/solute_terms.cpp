@@ -62,7 +62,7 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
       gm.assemble_mat(n, e.nodes, c * th, m, p.iordxws, p.iordxws);
     };
     auto m = w.mat(w.md_buf, n);
-    // 1 - 6. Liquid phase, with the osmotic effect in the flux.
+    // Liquid phase, with the osmotic effect in the flux.
     if (liquid) {
       if (!liquid_potentials(p, a, e, w, true, pk, {})) {
         w.failed = 1;
@@ -73,7 +73,7 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                    rhol, pk, w.out.ql, val.por * val.sl.value * rhol * dl, m);
       add(FView<const double, 2>(m), 1.0);
     }
-    // 7 - 12. Gas phase.
+    // Gas phase.
     if (gas) {
       if (!(val.pg_e > 0.0)) {
         w.failed = 1;
@@ -92,7 +92,7 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     return;
   }
 
-  // 13, 14. Phase fluxes for the reactive transport.
+  // Phase fluxes for the reactive transport.
   if (p.ioptxws == 3 || p.ioptxws == 4) {
     const FView<const double, 2> k(w.kten(nd));
     const FView<const double, 1> grav(a.grav.data(), nd);

@@ -115,10 +115,10 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                    const FlowElement& e, FlowWork& w) {
   auto& val = w.val;
   const int n = e.n;
-  const double eps = p.epsilon, dt = p.dtime, por = val.por;
+  const double eps = p.epsilon, dt = p.ts->dtime, por = val.por;
   const LawRequest req = p.req();
 
-  // A. Contents and salt shares at the element state.
+  // Contents and salt shares at the element state.
   const Energies een = energies(p, a, e.imat, e.pg_th, e.t_th, w);
   val.eh = een.eh.v;
   val.ea = een.ea.v;
@@ -135,7 +135,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   val.ex = een.ex.v;
   val.des = een.es.d[ct];
   val.dex = een.ex.d[ct];
-  const Dv xws_e{e.xws_th, {0, 0, 0, p.ioptxws == 1 ? 1.0 : 0.0}};
+  const Dv xws_e{e.xws_solid, {0, 0, 0, p.ioptxws == 1 ? 1.0 : 0.0}};
   const Contents ce = contents(p, Dv::of(val.sl), ep_value(w, 2), ep_value(w, 1), ep_value(w, 7),
                                ep_value(w, 5), ep_value(w, 6), ep_value(w, 9), xws_e, een);
   val.el = LawValue{ce.el.v, ce.el.d[cpl], ce.el.d[cpg], ce.el.d[ct]};
@@ -182,15 +182,15 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (p.iopttemp == 1) rows[static_cast<std::size_t>(nrows++)] = {p.iordt, 3};
   if (p.ioptxws == 1) rows[static_cast<std::size_t>(nrows++)] = {p.iordxws, 4};
   if (p.ioptxws == 2) rows[static_cast<std::size_t>(nrows++)] = {p.iordxws, 0};
-  const bool so_active = p.second_order() && p.nstep > e.nstep0;
+  const bool so_active = p.second_order() && p.ts->nstep > e.nstep0;
   const double fac2 = so_active ? 2.0 : 1.0;
   const auto numnu = static_cast<std::size_t>(p.numnp) * static_cast<std::size_t>(p.ndf);
 
-  // C. Volumetric-strain coupling.
+  // Volumetric-strain coupling.
   if (p.ioptdispl == 1 && a.parcl(7, icl::construction, e.imat) != 1.0) {
     const double sw = std::round(a.parcl(10, icl::construction, 1));
     if (sw != 0.0 && sw != 1.0)
-      fatal_stop(w.ch, echo_unit,
+      fatal_stop(w.ch, ChannelNumbers::genout_unit,
                  {" Strain increment switch (parameter 10 of law 50) must be 0 or 1"});
     const int nd = p.ndim;
     FView<double, 2> csum(w.csum.data(), nd * n, n);
@@ -226,7 +226,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
       }
       w.v[static_cast<std::size_t>(i - 1)] = vi;
     }
-    const Dv xws2{e.xws_th2, {0, 0, 0, 1.0}};
+    const Dv xws2{e.xws_th, {0, 0, 0, 1.0}};
     Dv sl_e = Dv::of(val.sl);
     for (int r = 0; r < nrows; ++r) {
       const Row& row = rows[static_cast<std::size_t>(r)];
@@ -257,7 +257,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     }
   }
 
-  // B. Lumped nodal storage.
+  // Lumped nodal storage.
   double f = e.ve / (n * dt) * fac2;
   if (e.ltype == 8 && p.iflag2 == 3) f = 0.0;
   const FView<const double, 3> dv(a.depvn);

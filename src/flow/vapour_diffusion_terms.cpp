@@ -15,7 +15,7 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   const auto un = static_cast<std::size_t>(n);
   const double rhog = ep_value(w, 6).v;
 
-  // 1. Dispersion by the gas flux.
+  // Dispersion by the gas flux.
   std::array<double, 9> dbuf{};
   FView<double, 2> dm(dbuf.data(), nd, nd);
   if (p.gas() && val.krg.value > 0.0) {
@@ -35,7 +35,7 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     }
   }
 
-  // 2. Molecular diffusion: the law divides by the gas pressure.
+  // Molecular diffusion: the law divides by the gas pressure.
   if (!(val.pg_e > 0.0)) {
     w.failed = 1;
     return;
@@ -43,7 +43,8 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   const double dv = vapour_diffusion(a.itycl(icl::vapour_diffusion, im), col(a, icl::vapour_diffusion, im),
                                      val.pg_e, e.t_th, val.sl.value, val.por, LawRequest::values())
                         .value;
-  // 3, 4. Tensor and conductance matrix.
+  // Molecular diffusion of the vapour added to the dispersion, and the conductance matrix of the
+  // tensor.
   const double cv = val.por * dv * (1.0 - val.sl.value) * rhog;
   for (int j = 1; j <= nd; ++j) {
     for (int i = 1; i <= nd; ++i) dm(i, j) *= rhog;
@@ -53,7 +54,7 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
   conductance_matrix(nd, n, FView<const double, 2>(dm), elem_products(a), mv);
   const FView<const double, 2> mc(mv);
 
-  // 5, 6. Nodal mass fractions and right-hand side.
+  // Vapour mass fractions at the nodes, and the right-hand side of the diffusive flows.
   const FView<const double, 3> dvn(a.depvn);
   const double th = p.theta;
   for (int k = 1; k <= n; ++k) {
@@ -78,7 +79,7 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     }
   }
 
-  // 7. Matrix: only the nodal mass fractions are differentiated.
+  // Matrix: only the nodal mass fractions are differentiated.
   const std::span<const double> s(w.s.data(), un);
   auto column = [&](int idvn, bool scale_pl) {
     for (int k = 1; k <= n; ++k) {

@@ -23,6 +23,9 @@ int element_node_count(int ndim, int ltype) {
 
 namespace {
 
+constexpr const char* chemistry_not_available =
+    " Chemistry (ioptxws=3 or 4) is not available in this build, stop";
+
 // Splits one free-format record into its values: blanks and commas separate them; a slash
 // ends the card.  Returns false when the slash was met.
 bool split_values(const std::string& line, std::vector<std::string>& values) {
@@ -166,14 +169,14 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   const int out = rd.units.genout_unit;
   fio::InputFile& gen = ch.input(rd.units.gen_unit);
 
-  // 1. Fixed sizes and the read mode.
+  // Fixed sizes of the law table and the stress vector; fixed format until D1 says otherwise.
   d.mpar = 10;
   d.nicl = 200;
   d.nsnorm = 3;
   d.mxltype = 33;
   rd.readmode = 0;
 
-  // 2. DIMENSIONS D1, always in fixed format first; -999 in columns 1-5 selects free format.
+  // DIMENSIONS D1, always in fixed format first; -999 in columns 1-5 selects free format.
   fio::read_fixed(gen, "(10I5)", {&d.numnp, &d.numel, &d.ndim, &d.iaxisym, &d.nummat, &d.nhv});
   if (d.numnp == -999) {
     rd.readmode = 1;
@@ -187,7 +190,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   check_option(ch, out, gen, "iaxisym", d.iaxisym);
   check_count(ch, out, gen, dims_card, "nummat", d.nummat, 1);
   check_count(ch, out, gen, dims_card, "nhv", d.nhv, 0);
-  // 3. DIMENSIONS D2.
+  // DIMENSIONS D2: band and front widths, unknowns per node, integration points, solver.
   read_card(gen, rd.readmode, "(10I5)",
             {&d.mxdifn, &d.mbandt, &d.mfronth, &d.ndf, &d.mnval, &d.isolve});
   // The band widths must be at least 0 for the band solver; the block-sparse sizes (read in
@@ -199,7 +202,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   check_count(ch, out, gen, dims_card, "ndf", d.ndf, 0);
   check_count(ch, out, gen, dims_card, "mnval", d.mnval, 0);
 
-  // 4. Chemical components add to the unknowns per node.
+  // Chemical components add to the unknowns per node.
   d.nc = 0;
   if (rd.files.ichemfile == 901) {
     fio::InputFile& chem = ch.input(rd.units.chem_unit);
@@ -213,14 +216,13 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.nc = static_cast<int>(second);
     ch.rewind(rd.units.chem_unit);
     ch.close(rd.units.chem_unit);
-  } else if (rd.files.ichemfile == 902) {
-    fatal_stop(ch, out,
-               {" Chemical system file " + rd.files.rootname + "_ChemSys.xml is present,",
-                " but chemistry is not available in this build, stop"});
   }
-  if (rd.files.ichemfile > 0) d.ndf += d.nc - 1;
+  // The chemical system of <root>_ChemSys.xml is not read by this build: its components are
+  // not counted and ndf stays as read.  A run that asks for that chemistry stops after the
+  // MAIN OPTIONS echo; one that does not solve chemistry goes on.
+  if (rd.files.ichemfile == 901) d.ndf += d.nc - 1;
 
-  // 5. Solver sizes.
+  // Sizes of the block-sparse storage of the iterative solver; none for the band solver.
   if (d.isolve == 5) {
     d.mxdifn = std::max(d.mxdifn, 1);
     d.mbandt = std::max(d.mbandt, 1);
@@ -244,12 +246,13 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.ncgsvec = 1;
   }
 
-  // 6, 7.
+  // Axisymmetry only in two dimensions; mnval = 0 means one integration point, nhv = 0 means
+  // ndim history variables.
   if (d.iaxisym > 0 && d.ndim == 3) fatal_stop(ch, out, {" Error: iaxisym > 0 and ndim=3"});
   if (d.mnval == 0) d.mnval = 1;
   if (d.nhv == 0) d.nhv = d.ndim;
 
-  // 8. Only the two solvers.
+  // Only the band solver (3) and the iterative solver (5) are available.
   if (!option_accepts("isolve", d.isolve)) {
     fatal_stop_records(ch, out,
                        "(' WARNING: OPTIONS FOR SOLVER ARE:'/' isolve=3: direct solver (LU+backsubst.)'/"
@@ -257,7 +260,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
                        "' external libraries)'/' ISOLVE must be changed. stop')");
   }
 
-  // 9. Echo of the DIMENSIONS.
+  // Echo of the DIMENSIONS.
   ch.write(out,
            "(' DIMENSIONS'/' =========='/"
            "' Number of nodes (numnp).................:',I8/"
@@ -281,12 +284,12 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            {d.numnp, d.numel, d.ndim, d.iaxisym, d.nummat, d.nhv, d.mxdifn, d.mbandt, d.mfronth,
             d.ndf, d.mnval, d.isolve});
 
-  // 10. Grid pre-scan for the largest node count of an element.
+  // Grid pre-scan for the largest node count of an element.
   GridPrescan scan = grid_prescan(ch, rd);
   d.mnnel = scan.mnnel;
   if (scan.has_joint) d.nhv = std::max(d.nhv, 20);
 
-  // 11. Unknowns and band sizes.
+  // Unknowns and band sizes.
   d.numnu = static_cast<long long>(d.numnp) * d.ndf;
   d.nrhsx = 0;
   if (d.isolve == 3) {
@@ -303,7 +306,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.ncgmat = static_cast<long long>(d.ndf) * d.nz;
   }
 
-  // 12.
+  // Echo of the node count of an element, the unknowns and the band widths.
   ch.write(out,
            "(' Max. nodes/element (mnnel) .............:',I8/"
            "' Number total unknowns (numnu) ..........:',I8/"
@@ -313,7 +316,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            "' nothing (isolve=5) .....................:',I8//)",
            {d.mnnel, d.numnu, d.mbndg, d.mbndh});
 
-  // 13. Boundary-condition type counts and the size of the bcf table.
+  // Boundary-condition type counts and the size of the bcf table.
   read_card(gen, rd.readmode, "(10I5)", {&d.nfdtype, &d.nfluxtype});
   check_count(ch, out, gen, "card of the boundary-condition types", "nfdtype", d.nfdtype, 0);
   check_count(ch, out, gen, "card of the boundary-condition types", "nfluxtype", d.nfluxtype, 0);
@@ -346,7 +349,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.npfd = 1;
   }
 
-  // 14, 15. MAIN OPTIONS and the chemistry option.
+  // MAIN OPTIONS and the chemistry option.
   read_card(gen, rd.readmode, "(10I5)", {&o.ioptdispl, &o.ioptpl, &o.ioptpg, &o.iopttemp, &o.ioptxws});
   for (auto [name, value] : {std::pair<const char*, int>{"ioptdispl", o.ioptdispl},
                              {"ioptpl", o.ioptpl}, {"ioptpg", o.ioptpg},
@@ -361,7 +364,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   if (chem > 0 && o.ioptxws == 0)
     ch.write(out, "(A)", {" Warning: Chemistry will not be solved although chemical input files exist"});
 
-  // 16.
+  // Echo of the MAIN OPTIONS.
   ch.write(out,
            "(' MAIN OPTIONS, VARIABLES CALCULATED (1=yes)'/"
            "' =========================================='/"
@@ -371,8 +374,10 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            "' Temperature (iopttemp) .................:',I8/"
            "' Solute (reactive) transport (ioptxws) ..:',I8//)",
            {o.ioptdispl, o.ioptpl, o.ioptpg, o.iopttemp, o.ioptxws});
+  // ioptxws = 4 (chemistry of <root>_ChemSys.xml): its components are unknown to this build.
+  if (o.ioptxws == 4) fatal_stop(ch, out, {chemistry_not_available});
 
-  // 17, 18. OTHER OPTIONS.
+  // OTHER OPTIONS.
   read_card(gen, rd.readmode, "(10I5)",
             {&o.ioptxhl, &o.iupdpor, &o.ioptxwg, &o.ioptxal, &o.ioptpc, &o.iopthys, &o.iupdc,
              &o.iopthom});
@@ -383,7 +388,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     check_option(ch, out, gen, name, value);
   if (o.ioptxws == 3 || o.ioptxws == 4) o.iupdpor = 3;
 
-  // 19.
+  // Echo of the OTHER OPTIONS.
   ch.write(out,
            "(' OTHER OPTIONS  (1=yes)'/' ======================'/"
            "' Salt in liquid phase(ioptxhl) ..........:',I8/"
@@ -417,7 +422,8 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            "' Homogenized medium (iopthom) ...........:',I8//)",
            {o.iopthys, o.iupdc, o.iopthom});
 
-  // 20. The restricted relative permeabilities.
+  // The unknown Pl - Pg (ioptpc = 1) is refused with temperature or displacements and needs the
+  // vapour and dissolved-air options.
   if (o.ioptpc == 1) {
     if (o.iopttemp == 1) fatal_stop(ch, out, {" ioptpc.eq.1 and iopttemp.eq.1, stop"});
     if (o.ioptdispl == 1) fatal_stop(ch, out, {" ioptpc.gt.0 and ioptdispl.eq.1, stop"});
@@ -425,7 +431,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     if (o.ioptxal == 0) fatal_stop(ch, out, {" ioptpc.gt.0 and ioptxal.eq.0, stop"});
   }
 
-  // 21. Warnings.
+  // Warnings on option combinations that leave an effect out.
   if (o.iupdpor != 1 && o.ioptxws == 1)
     ch.write(out,
              "(/' WARNING: porosity is not updated if inclusion '/' variation takes place '/)", {});
@@ -445,7 +451,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
              "' even if the problem is two phase flow '/)",
              {});
 
-  // 22. Storage sequence of the unknowns of a node.
+  // Storage sequence of the unknowns of a node.
   StoragePositions& q = s;
   q.iordpl = q.iordpg = q.iordt = q.iordxws = 0;
   int k = o.ioptdispl == 1 ? d.ndim : 0;
@@ -461,7 +467,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     fatal_stop_records(ch, out, "(' Error: ndf and options are not in acordance, stop')");
   }
 
-  // 23.
+  // Echo of the storage sequence.
   ch.write(out,
            "(' STORAGE SEQUENCE OF UNKNOWNS'/' ============================'/"
            "' Displacement x-direction ...............:',I8/"
@@ -474,7 +480,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            {o.ioptdispl, d.ndim >= 2 ? 2 * o.ioptdispl : 0, d.ndim >= 3 ? 3 * o.ioptdispl : 0,
             q.iordpl, q.iordpg, q.iordt, q.iordxws});
 
-  // 24. Remaining sizes.
+  // Remaining extent factors: stresses, flow work, geometry slots, hysteresis, material flags.
   if (o.ioptdispl == 1) {
     d.nstress = d.nsnorm * (d.nsnorm + 1) / 2;
     d.nelstr = d.numel;
@@ -506,9 +512,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   d.nelextra = 1;
 
   // Chemistry is read by its own readers, which this build does not have yet.
-  if (o.ioptxws == 3 || o.ioptxws == 4)
-    fatal_stop(ch, out,
-               {" Chemistry (ioptxws=3 or 4) is not available in this build, stop"});
+  if (o.ioptxws == 3 || o.ioptxws == 4) fatal_stop(ch, out, {chemistry_not_available});
 }
 
 void check_iopthom(Channels& ch, RunData& rd) {

@@ -30,6 +30,12 @@ std::string root_name_from_record(std::string_view record);
 // working directory).
 void open_files(Channels& ch, RunData& rd, std::string_view prefix = {});
 
+// Owner names of the outputs that open_files opens.
+inline constexpr std::string_view echo_listing_owner = "echo listing";
+inline constexpr std::string_view mesh_export_owner = "mesh export";
+inline constexpr std::string_view flavia_results_owner = "flavia results";
+inline constexpr std::string_view results_listing_owner = "results listing";
+
 // The banner written at the head of <root>_gen.out and <root>_out.out.
 void write_banner(Channels& ch, int unit, const RunData& rd, const std::string& date);
 

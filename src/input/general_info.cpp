@@ -30,7 +30,7 @@ void read_general_info(Channels& ch, RunData& rd) {
   const int out = rd.units.genout_unit;
   fio::InputFile& gen = ch.input(rd.units.gen_unit);
 
-  // 1. CONSTANTS.
+  // CONSTANTS card: time weights and the values of the unknowns that are not solved.
   read_card(gen, rd.readmode, "(10F10.0)", {&ts.epsilon, &g.theta, &g.pgcons, &g.tcons, &g.plcons});
   ch.write(out,
            "(' CONSTANTS'/' ========='/"
@@ -41,11 +41,11 @@ void read_general_info(Channels& ch, RunData& rd) {
            "' Constant liquid pressure (MPa) (plcons).:',E10.3//)",
            {ts.epsilon, g.theta, g.pgcons, g.tcons, g.plcons});
 
-  // 2. One record passed over.
+  // The record after the constants is passed over.
   std::string skipped;
   if (!gen.next_record(skipped)) gen.fail("end of file where a record was expected");
 
-  // 3. CONVERGENCE.
+  // CONVERGENCE card: iteration and output controls.
   read_card(gen, rd.readmode, "(10I5)",
             {&g.iowit, &ts.inter, &g.itermax, &g.iwrres, &g.itersol, &ts.itime, &g.isaveopt,
              &g.iwrall, &g.iwrsep});
@@ -75,7 +75,7 @@ void read_general_info(Channels& ch, RunData& rd) {
                {" Error: maximum number of iterations (itermax) must be at least 1,",
                 " CONVERGENCE card of the general information block, stop"});
 
-  // 4 to 9. Tolerance cards of the solved fields.
+  // Tolerance cards of the solved fields.
   if (o.ioptdispl == 1)
     tolerance_card(ch, rd, g.delmxu, g.facu, g.delfmx, g.dumx,
                    "(' Maximum abs. error displ.(delmxu) .:',E10.3/"
@@ -125,7 +125,7 @@ void read_general_info(Channels& ch, RunData& rd) {
                    "' Maximum conc. incr. to reduce'/"
                    "' time step (dimx) ..................:',E10.3//)");
 
-  // 10. Solver card of the iterative solver.
+  // Solver card of the iterative solver.
   if (dm.isolve == 5) {
     read_card(gen, rd.readmode, "(3F10.0,I5)", {&g.tolcorr, &g.tolres, &g.tolrres, &g.nthreads});
     if (g.nthreads == 0) g.nthreads = 1;
@@ -137,7 +137,7 @@ void read_general_info(Channels& ch, RunData& rd) {
              {g.tolcorr, g.tolres, g.tolrres, g.nthreads});
   }
 
-  // 11. Closing card.
+  // Closing card: -1 ends the block.
   int closing = 0;
   read_card(gen, rd.readmode, "(10I5)", {&closing});
   if (closing == -1) {
@@ -148,7 +148,7 @@ void read_general_info(Channels& ch, RunData& rd) {
                        "' incorrect no. of lines '//)");
   }
 
-  // 12. Extent factors of the output work arrays.
+  // Extent factors of the output work arrays.
   g.nwrel = g.iwrres == 4 ? dm.numel : 1;
   if (g.iwrres == 5 || g.iwrres == 6) {
     g.nwrwk = static_cast<long long>(std::max(dm.nstress, dm.ndim)) * dm.mnval;

@@ -111,9 +111,9 @@ void read_grid(Channels& ch, const RunData& rd, WorkArrays& wa, GridState& grid,
   const Dimensions& d = rd.dims;
   const int grid_unit = rd.units.grid_unit, out = rd.units.genout_unit,
             mesh = rd.units.mesh_unit;
-  // 1. Date of the history headers.
+  // Date of the history headers.
   const std::string date = fit(date_string(), 10);
-  // 2. Header card.
+  // Header card: mesh export switch and the layout of the grid (one file or four parts).
   fio::InputFile& gin = ch.input(grid_unit);
   {
     int card[2] = {0, 0};
@@ -129,12 +129,12 @@ void read_grid(Channels& ch, const RunData& rd, WorkArrays& wa, GridState& grid,
   if (grid.ifmt < 0 || grid.ifmt > 3)
     fatal_stop(ch, out, {" Grid file, Card 1: ifmt=" + std::to_string(grid.ifmt) +
                          " is not 0, 1, 2 or 3, stop"});
-  // 3. Header of the mesh export.
+  // Header of the mesh export.
   if (grid.iwrgrid == 1) {
     ch.write(mesh, "(2I5,'    0    0    0')", {d.numnp, d.numel});
     ch.write_line(mesh, "  0.");
   }
-  // 4. Part files.
+  // Part files of nodes, elements, initial conditions and element data, on channels 90 to 93.
   const bool parts = grid.ifmt == 1 || grid.ifmt == 3;
   for (int k = 1; k <= 4; ++k) {
     if (!parts) {
@@ -151,7 +151,7 @@ void read_grid(Channels& ch, const RunData& rd, WorkArrays& wa, GridState& grid,
     if (!ch.open_input(89 + k, name))
       throw std::runtime_error("grid part file " + name + " does not exist");
   }
-  // 5. Nodes and elements in the order of the layout.
+  // Nodes and elements in the order of the layout.
   if (grid.ifmt >= 2) {
     read_elements(ch, rd, grid, grid.part_units[1], wa);
     read_nodes(ch, rd, grid, grid.part_units[0], wa);
@@ -159,17 +159,17 @@ void read_grid(Channels& ch, const RunData& rd, WorkArrays& wa, GridState& grid,
     read_nodes(ch, rd, grid, grid.part_units[0], wa);
     read_elements(ch, rd, grid, grid.part_units[1], wa);
   }
-  // 6. Nodal initial conditions.
+  // Nodal initial conditions.
   read_initial_conditions(ch, rd, grid, grid.part_units[2], wa);
-  // 7. Labels and echo of the initial conditions.
+  // Labels and echo of the initial conditions.
   grid.nodal_label_count = build_nodal_labels(rd, grid.nodal_labels);
   if (grid.iwrgrid == 1) echo_initial_conditions(ch, rd, wa);
   if (rd.opts.ioptpl == 1) grid.elem_labels[0] = "Liq. Sat. ";
   grid.elem_labels[1] = " Porosity ";
-  // 8. Initial stresses and element data.
+  // Initial stresses and element data.
   read_init_stress(ch, rd, grid, grid.part_units[3], wa);
   read_elem_data(ch, rd, grid.part_units[3], wa);
-  // 9. Heterogeneous porosity field.
+  // Heterogeneous porosity field.
   bool het = false;
   for (int e = 0; e < d.numel; ++e)
     if (std::abs(wa.hetflag[e] - 2.0) < 1e-5) het = true;
@@ -183,13 +183,13 @@ void read_grid(Channels& ch, const RunData& rd, WorkArrays& wa, GridState& grid,
     HetState state;
     het_porosity(ch, rd, wa, state);
   }
-  // 10.-11. Joint elements of the plane.
+  // Joint elements of the plane.
   joint_directions_and_stresses(ch, rd, wa);
   check_joint_widths(ch, rd, wa, {});
-  // 12. Output selections, from the grid file itself.
+  // Output selections, from the grid file itself.
   read_output_options(ch, rd, date, grid.nodal_labels, grid.nodal_label_count, grid.elem_labels,
                       sel);
-  // 13. Close the grid (or its part files) and the mesh export.
+  // Close the grid (or its part files) and the mesh export.
   if (parts) {
     for (int k = 90; k <= 93; ++k) ch.close(k);
   } else {

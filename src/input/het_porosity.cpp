@@ -237,14 +237,15 @@ void het_porosity(Channels& ch, const RunData& rd, WorkArrays& wa, HetState& sta
           ++count[k];
         }
       }
-    for (int k = 0; k < 10; ++k)
-      if (count[k] == 0)
-        fatal_stop(ch, out, {" het.dat, zone record " + std::to_string(p + 1) +
-                             ": distance class " + std::to_string(k + 1) +
-                             " of the semivariogram holds no pair of elements, stop"});
+    // A class without pairs has no value: its line holds the class centre alone.
     ch.open_output(gamma_unit, "gamma_output.dat", OpenStatus::unknown, "gamma_output.dat");
-    for (int k = 0; k < 10; ++k)
-      ch.write_list(gamma_unit, {(k + 0.5) * 0.2 * a, sum[k] / static_cast<double>(count[k])});
+    for (int k = 0; k < 10; ++k) {
+      const double centre = (k + 0.5) * 0.2 * a;
+      if (count[k] == 0)
+        ch.write_list(gamma_unit, {centre});
+      else
+        ch.write_list(gamma_unit, {centre, sum[k] / static_cast<double>(count[k])});
+    }
     ch.close(gamma_unit);
     ch.write_list(Channels::console, {"Gamma_output.dat has been finished."});
   }

@@ -71,7 +71,7 @@ double spherical_covariance(double h, double c0, double c, double a);
 std::vector<double> elem_centroids(const RunData& rd, const WorkArrays& wa);
 
 // Generates the field: perturbs the porosity of the zone members, writes porosity_output.dat
-// and gamma_output.dat.
+// and gamma_output.dat (a distance class without pairs is written with its centre alone).
 void het_porosity(Channels& ch, const RunData& rd, WorkArrays& wa, HetState& state);
 
 }  // namespace porvane::input

@@ -48,7 +48,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
   const int out = rd.units.genout_unit;
   fio::InputFile& gen = ch.input(rd.units.gen_unit);
 
-  // 1. Per-interval switches of column 50: 1 holds for one interval, 2 switches laws off once.
+  // Per-interval switches of column 50: 1 holds for one interval, 2 switches laws off once.
   for (int m = 1; m <= nummat; ++m) {
     if (whole(parcl(1, 50, m)) == 1) parcl(1, 50, m) = 0;
     else if (whole(parcl(1, 50, m)) == 2) parcl(1, 50, m) = -1;
@@ -56,7 +56,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
 
   int blocks = 0;
   for (;;) {
-    // 2. Material card.
+    // Material card: the material number, -1 ends the blocks.
     int imat = 0;
     read_card(gen, rd.readmode, "(10I5)", {&imat});
     if (imat == -1) break;
@@ -64,18 +64,18 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     if (imat < 1)
       fatal_stop(ch, out, {"material number lower than 1 in a material card. stop"});
 
-    // 3. First-reading variants.
+    // Default law variants, set when the materials are read for the first time.
     if (first_reading == 0) {
       for (int icl = 1; icl <= nicl; ++icl) itycl(icl, imat) = 1;
       for (int icl : {21, 33, 34, 70, 71, 72, 73, 75, 77, 78, 81, 83, 86, 90}) itycl(icl, imat) = 0;
       itycl(25, imat) = 3;
       itycl(26, imat) = 3;
     }
-    // 4.
+    // Header of the material's echo.
     ch.write(out, "(///' PARAMETERS FOR MATERIAL NUMBER IMAT=',I5/)", {imat});
     ++blocks;
 
-    // 5. Law cards, each followed by five parameter cards, until ICL = -1.
+    // Law cards, each followed by five parameter cards, until ICL = -1.
     int icl = 0, variant = 0;
     std::string name;
     for (;;) {
@@ -105,11 +105,11 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     }
   }
 
-  // 6. Nothing read: the table stays as it was.
+  // Nothing read: the table stays as it was.
   if (blocks == 0) return;
   for (int m = 1; m <= nummat; ++m) check_activity_column(ch, rd, FView<const double, 3>(parcl), m);
 
-  // 7.
+  // Closing line of the echo: every material read, or how many were.
   if (blocks == nummat)
     ch.write(out,
              "(//10('*'),' Parameter information has been read '/"
@@ -121,7 +121,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     ch.write(out, "(//' The number of materials ',I5,' is not',' equal to NUMMAT=',I5//)",
              {blocks, nummat});
 
-  // 8. A material may take every law but column 50 from another one.
+  // A material may take every law but column 50 from another one.
   for (int m = 1; m <= nummat; ++m) {
     if (parcl(2, 50, m) <= 0) continue;
     const int n = whole(parcl(2, 50, m));
@@ -138,7 +138,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     }
   }
 
-  // 9. The minimum porosity of the elastic and the hydraulic laws is the larger of the two.
+  // The minimum porosity of the elastic and the hydraulic laws is the larger of the two.
   for (int m = 1; m <= nummat; ++m) {
     if (itycl(1, m) == 16) continue;
     const double a = parcl(5, 1, m), b = parcl(5, 7, m);
@@ -154,7 +154,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     }
   }
 
-  // 10. Relative permeabilities completed from the retention curve.
+  // Relative permeabilities completed from the retention curve.
   for (int m = 1; m <= nummat; ++m) {
     auto column_sum = [&](int icl) {
       double s = 0;
@@ -181,7 +181,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     }
   }
 
-  // 11. Defaults of the fluid and heat laws.
+  // Defaults of the fluid and heat laws, and the checks of their parameters.
   flow::apply_law_defaults(parcl);
   // Parameters with which a fluid or heat law would divide by zero are refused here.
   for (int m = 1; m <= nummat; ++m) flow::check_flow_law_parameters(ch, parcl, itycl, m);
@@ -189,7 +189,8 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
   for (int m = 1; m <= nummat; ++m)
     flow::check_internal_storage_nhv(ch, FView<const int, 2>(itycl), m, rd.dims.nhv, out);
 
-  // 12.
+  // Mechanical laws: the warning on linear elasticity with the state-surface model, and the
+  // elastic parameter of the ARGILLITE model.
   for (int m = 1; m <= nummat; ++m) {
     if (parcl(1, 1, m) > 0 && parcl(3, 1, m) > 0 && parcl(1, 4, m) != 0 && parcl(4, 4, m) > 0)
       ch.write(out,
@@ -210,7 +211,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     }
   }
 
-  // 13. Laws switched off from this interval on.
+  // Laws switched off from this interval on.
   for (int m = 1; m <= nummat; ++m)
     if (whole(parcl(1, 50, m)) == 2)
       for (int icl : {3, 4, 32, 33, 34, 35, 36, 73}) itycl(icl, m) = 0;

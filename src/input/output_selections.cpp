@@ -44,11 +44,11 @@ void read_ints(fio::InputFile& in, int readmode, std::span<int> values, bool tol
 }
 
 // The history tables' own blocks of channels: nodal variables 50-59, element variables
-// 80-89 and liquid fluxes 180-182.  A table whose natural channel leaves its block gets a
+// 80-89, liquid fluxes 180-182 and the accumulated strain 183.  A table whose natural channel leaves its block gets a
 // free channel from relocated_history_base on.
 bool nodal_channel_in_block(int unit) { return unit >= 50 && unit <= 59; }
 bool element_channel_in_block(int unit) {
-  return (unit >= 80 && unit <= 89) || (unit >= 180 && unit <= 182);
+  return (unit >= 80 && unit <= 89) || (unit >= 180 && unit <= 183);
 }
 
 }  // namespace
@@ -86,6 +86,9 @@ ElementHistoryTable element_history_table(int v, int ndim,
   ElementHistoryTable t;
   if (v == 1 || v == 2) {
     t = {79 + v, elem_labels[v - 1], v};
+  } else if (v == 3) {
+    // The accumulated directional strain, on a channel that no other output uses.
+    t = {183, "acc.strain", 3};
   } else if (v == 4) {
     t = {180, "    ql-x  ", 4};
   } else if (v == 5 && ndim == 2) {
@@ -126,7 +129,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
                     " lies outside -99999999 to 99999999, stop"});
   };
 
-  // 1. Nodal histories.
+  // Card of the nodal histories: node count, variables and output interval.
   {
     int card[12] = {};
     read_ints(in, mode, card, true);
@@ -140,14 +143,14 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
   if (sel.noutot > max_history_list)
     refuse(" Output selections, card of the nodal histories: noutot=" +
            std::to_string(sel.noutot) + " is above 100, stop");
-  // 2. Node list.
+  // Nodes of the histories (one record passed over when there are none).
   if (sel.noutot >= 1) {
     read_ints(in, mode, std::span<int>(sel.nodout.data(), sel.noutot), false);
   } else {
     std::string skip;
     if (!in.next_record(skip)) in.fail("end of file where the node list of the histories stands");
   }
-  // 3. Headers and echo.
+  // History table headers, each on its variable's channel, and the echo.
   if (sel.noutot >= 1) {
     const std::span<const int> nodes(sel.nodout.data(), sel.noutot);
     std::map<int, int> unit_of_variable;
@@ -182,7 +185,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
              "' Nodes (nodout(20)) ...:',20I8/' Intermitence (internode):',I5)",
              {items});
   }
-  // 4. Head contours.
+  // Head-contour tables.
   {
     int card[2] = {};
     read_ints(in, mode, card, true);
@@ -209,7 +212,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     }
     sel.nwhead = -std::abs(sel.nwhead);
   }
-  // 5.-7. Boundary tables.
+  // Tables of the boundary flows and reactions.
   {
     int card[2] = {};
     read_ints(in, mode, card, false);
@@ -235,7 +238,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
                {sel.iwrreact});
     }
   }
-  // 8. Element histories.
+  // Element histories: card, element list, table headers and echo.
   {
     int card[12] = {};
     read_ints(in, mode, card, true);
@@ -288,16 +291,16 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
       }
     }
   }
-  // 9. Result selections, free format only.
+  // Result selections, free format only.
   if (mode == 1) {
     static constexpr int first[] = {0, 6, 11, 16, 52};
     static constexpr int count[] = {6, 5, 5, 36, 12};
     for (int r = 0; r < 5; ++r)
       read_ints(in, mode, std::span<int>(sel.iwrvar.data() + first[r], count[r]), false);
   }
-  // 10. All results.
+  // iwrall = 1 selects every result.
   if (rd.info.iwrall == 1) sel.iwrvar.fill(1);
-  // 11. Names.
+  // Names of the result variables.
   for (int i = 0; i < 64; ++i) sel.namevar[i] = fit(kNames[i], 20);
 }
 

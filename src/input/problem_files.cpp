@@ -80,10 +80,10 @@ void open_files(Channels& ch, RunData& rd, std::string_view prefix) {
   if (!ch.open_input(u.chem_unit, cut(r + "_chem.dat")))
     f.ichemfile = ch.exists(r + "_ChemSys.xml") ? 902 : 0;
 
-  ch.open_output(u.genout_unit, r + "_gen.out", OpenStatus::unknown, "echo listing");
-  ch.open_output(u.mesh_unit, r + "msh.dat", OpenStatus::unknown, "mesh export");
-  ch.open_output(u.flaviares_unit, r + ".flavia.res", OpenStatus::unknown, "flavia results");
-  ch.open_output(u.outout_unit, r + "_out.out", OpenStatus::unknown, "results listing");
+  ch.open_output(u.genout_unit, r + "_gen.out", OpenStatus::unknown, echo_listing_owner);
+  ch.open_output(u.mesh_unit, r + "msh.dat", OpenStatus::unknown, mesh_export_owner);
+  ch.open_output(u.flaviares_unit, r + ".flavia.res", OpenStatus::unknown, flavia_results_owner);
+  ch.open_output(u.outout_unit, r + "_out.out", OpenStatus::unknown, results_listing_owner);
 
   const std::string date = date_string();
   std::string title;

@@ -24,11 +24,11 @@ void read_bcf_table(Channels& ch, RunData& rd, FView<double, 2> tbcf) {
   const int out = rd.units.genout_unit;
   fio::InputFile& in = ch.input(rd.units.bcf_unit);
 
-  // 1. Record 1 (the row count, read with the general data).
+  // Record 1, the row count, was read with the general data: passed over here.
   std::string record;
   if (!in.next_record(record)) in.fail("end of file where the row count was expected");
 
-  // 2. Record 2: n, then |n| column numbers.
+  // Record 2: n, then |n| column numbers.
   int n = 0;
   if (rd.readmode == 0)
     fio::read_fixed(in, "(I10)", {&n});
@@ -51,7 +51,8 @@ void read_bcf_table(Channels& ch, RunData& rd, FView<double, 2> tbcf) {
                       rd.files.bcf_file + " lies outside",
                   " the table (1 to " + std::to_string(limit) + "), stop"});
 
-  // 3. The rows.
+  // The rows: a time and one value per listed column, or a (time, value) pair per column when
+  // n < 0.
   const int nrow = std::abs(d.nrowbcf);
   const int width = pairs ? 2 * count : count + 1;
   std::vector<double> values(static_cast<std::size_t>(width));
@@ -74,11 +75,11 @@ void read_bcf_table(Channels& ch, RunData& rd, FView<double, 2> tbcf) {
     echo.push_back(values);
   }
 
-  // 4. Echo: the column numbers, then every row as read.
+  // Echo: the column numbers, then every row as read.
   ch.write(out, "(41I10)", {std::span<const int>(columns)});
   for (const auto& row : echo) ch.write(out, "(80E10.3)", {std::span<const double>(row)});
 
-  // 5. The sign of the row count tells the form: negative for a time per column.
+  // The sign of the row count tells the form: negative for a time per column.
   if (pairs) d.nrowbcf = -nrow;
 }
 

@@ -52,8 +52,9 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
   const int ndim = rd.dims.ndim;
   const bool gas = o.ioptpg == 1 || o.ioptpg == 2;
   const int kind = static_cast<int>(std::trunc(a.pflux(20, t)));
+  // The node's vertical coordinate (the last one): the reference level and the geostatic
+  // and geothermal profile of kind -3, as the flux boundary condition applies them.
   const double z = a.coord(ndim, n);
-  const double z3 = ndim == 3 ? a.coord(3, n) : 0.0;  // kind -3 acts as kind 1 below 3-D
   // Ramp of the interval and the instant at which the boundary terms are evaluated.
   const double span = ts.timef - ts.timei;
   const double r = span != 0.0 ? (ts.time - ts.timei) / span : 0.0;
@@ -76,13 +77,13 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
 
   std::array<double, 41> P{};
   if (o.ioptpl == 1 || gas) {
-    // 1-2. Parameters, with the saturation-dependent gas transfer coefficient.
+    // Parameters, with the saturation-dependent gas transfer coefficient.
     for (int k = 1; k <= 40 && k <= a.pflux.extent(1); ++k) P[k] = a.pflux(k, t);
     if (P[25] > 0.0) P[5] = P[25] + P[5] * s * std::exp(std::pow(s, P[26]) - 1.0);
-    // 3. Time-table values.
+    // Time-table values.
     table_values(ch, a, P, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 36, 18},
                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 36, 18}, tt);
-    // 4. Outside liquid pressure that follows the node.
+    // Outside liquid pressure that follows the node.
     bool follows = false;
     if (P[10] == -998.0) {
       P[10] = q.iordpl > 0 ? unknown(rd, a.unk, n, q.iordpl) : info.plcons;
@@ -91,7 +92,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       P[10] = n <= static_cast<int>(a.pl_interval.size()) ? a.pl_interval[n - 1] : 0.0;
       follows = true;
     }
-    // 5. Ramps over the interval.
+    // Ramps over the interval.
     P[15] += P[35] * r;
     P[2] += P[22] * r;
     P[3] += P[23] * r;
@@ -99,7 +100,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
     P[10] += follows ? (P[30] - P[10]) * r : P[30] * r;
     P[18] += P[39] * r;
     if (r == 1.0 && follows) a.pflux(10, t) = P[30];
-    // 6. Below the reference level.
+    // Below the reference level: hydrostatic liquid pressure, no gas, vapour or heat flow.
     if (std::abs(P[31]) > 1e-10 && z <= P[18]) {
       P[10] = P[10] + P[31] * P[33] * (P[18] - z);
       P[11] = std::abs(P[11]);
@@ -109,7 +110,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       P[15] = P[36];
       P[2] = P[4] = P[5] = P[9] = P[14] = 0.0;
     }
-    // 7. Solute of the outside water.
+    // Solute of the outside water.
     double c0 = 0.0;
     int water = 0;
     if (o.ioptxws == 2) {
@@ -122,7 +123,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
     double& xwg0 = P[1];
     double& betag = P[5];
     const double rhog0 = P[6], xal0 = P[8], betal = P[12], rhol0 = P[13];
-    // 8. Checks.
+    // Checks of the parameter set.
     auto refuse = [&](std::string_view line) {
       fatal_stop(ch, rd.units.genout_unit, {line, " boundary condition is not complet"});
     };
@@ -131,7 +132,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
     if (std::abs(betag) > 0.0 && rhog0 < 1e-20) refuse(" ERROR: abs(betag)>0.0 and rhog0=0,stop");
     if (betal > 0.0 && rhol0 < 1e-20) refuse(" ERROR: betal>0.0 and rhol0=0, stop");
     if (betal > 0.0 && xal0 < 1e-20 && gas) refuse(" ERROR: betal>0.0 and xal0=0, stop");
-    // 9. One-way laws.
+    // A negative transfer coefficient selects the one-way law of its phase.
     bool oneway_l = false, oneway_g = false;
     if (P[11] < 0.0) {
       P[11] = std::abs(P[11]);
@@ -141,14 +142,14 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       P[4] = std::abs(P[4]);
       oneway_g = true;
     }
-    // 10. Gas flow.
+    // Gas flow out of the node.
     double qg = 0.0, qv = 0.0, ql = 0.0, qa = 0.0, qs = 0.0;
     if (gas) {
       const double dpg = std::abs(P[3] - pg);
       if (info.dpgmx > 0.0 && dpg > 10.0 * info.dpgmx) P[4] /= dpg / info.dpgmx;
       qg = oneway_g ? one_way(P[2], P[4], P[19], P[3], pg) : P[4] * (pg - P[3]) - P[2];
     }
-    // 11. Components carried by the gas.
+    // Components carried by the gas.
     const int first_comp = fc.nflow - fc.nc;
     std::vector<double> cn, co;
     if (o.ioptxws == 4 && a.chemistry != nullptr && fc.nc > 0) {
@@ -167,7 +168,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
         add(first_comp + k, w * v);
       }
     }
-    // 12. Vapour.
+    // Vapour flow, split off the gas flow.
     if (q.iordxwg != 0) {
       if (xwg0 < 0.0) xwg0 = std::abs(xwg0) * xw;
       if (gas) {
@@ -184,13 +185,13 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       }
       qv -= (xwg0 * rhog0 - xw * rhog) * betag;
     }
-    // 13. Liquid flow.
+    // Liquid flow out of the node.
     if (o.ioptpl == 1) {
       const double pl = o.ioptpc == 2 ? 0.5 * std::log((1.0 + pl_u) / (1.0 - pl_u)) : pl_u;
       const double pl_test = o.ioptpc == 1 ? pl_u + pg : pl;
       if (kind == -3) {
-        P[15] -= 0.04125 * z3;
-        P[10] -= z3 * 9.81 * rhol / 1000000.0;
+        P[15] -= 0.04125 * z;
+        P[10] -= z * 9.81 * rhol / 1000000.0;
       }
       const double dpl = std::abs(P[10] - pl_test);
       if (info.dplmx > 0.0 && dpl > 10.0 * info.dplmx) P[11] /= dpl / info.dplmx;
@@ -199,7 +200,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       xa = 0.0;
       xh = 0.0;
     }
-    // 14. Components carried by the liquid.
+    // Components carried by the liquid.
     if ((o.ioptxws == 3 || o.ioptxws == 4) && a.chemistry != nullptr && fc.nc > 0) {
       cn.assign(fc.nc, 0.0);
       co.assign(fc.nc, 0.0);
@@ -225,7 +226,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
         add(first_comp + k, w * v);
       }
     }
-    // 15. Dissolved air and salt.
+    // Dissolved air and salt, split off the liquid flow.
     const bool air = q.iordxal != 0, salt = o.ioptxhl > 0;
     if (air || salt) {
       if (ql <= 0.0 && !oneway_l) {
@@ -243,25 +244,25 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
         if (air) qa -= (xal0 * rhol0 - xa * rhol) * betal;
       }
     }
-    // 16. Water and air columns.
+    // Water and air columns of the table.
     if (o.ioptpl == 1) add(col(q.iordpl), w * (qv + ql));
     if (gas) add(col(q.iordpg), w * (qa + qg));
-    // 17. Energy carried by the flows: the node's when a flow leaves, the outside's when it
+    // Energy carried by the flows: the node's when a flow leaves, the outside's when it
     // enters.
     if (o.iopttemp == 1) {
-      const flow::IceEnergies en = flow::liquid_ice_energy(temp, o.ioptxhl, st.heat);
-      const flow::IceEnergies eo = flow::liquid_ice_energy(P[15], o.ioptxhl, st.heat);
+      const flow::IceEnergies en = flow::liquid_ice_energy(temp, o.ioptxhl, st.laws.heat);
+      const flow::IceEnergies eo = flow::liquid_ice_energy(P[15], o.ioptxhl, st.laws.heat);
       const flow::LawParams g17 = flow::law_column(a.parcl, 17, 1);
       const int v17 = a.itycl(17, 1);
-      const flow::GasEnergies gn = flow::gas_energy(v17, g17, pg, temp, true, st.gas);
-      const flow::GasEnergies go = flow::gas_energy(v17, g17, pg, P[15], true, st.gas);
+      const flow::GasEnergies gn = flow::gas_energy(v17, g17, pg, temp, true, st.laws.gas);
+      const flow::GasEnergies go = flow::gas_energy(v17, g17, pg, P[15], true, st.laws.gas);
       auto up = [](double flow, double node, double out) { return flow > 0.0 ? node : out; };
       const double e = up(qs, en.e2, eo.e2) * qs + up(ql, en.ew, eo.ew) * ql +
                        up(qa, en.e3, eo.e3) * qa + up(qg, gn.hg, go.hg) * qg +
                        up(qv, gn.hv, go.hv) * qv;
       add(col(q.iordt), w * e);
     }
-    // 18. Solute.
+    // Solute flow (ioptxws = 2).
     if (o.ioptxws == 2) {
       const double js = ql > 0.0 ? ql * c - (c0 - c) * betal : ql * c0 - (c0 - c) * betal;
       add(col(q.iordxws), w * js);
@@ -285,7 +286,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       P[16] = std::abs(P[16]);
       oneway = true;
     }
-    if (kind == -3) P[15] -= 0.04125 * z3;
+    if (kind == -3) P[15] -= 0.04125 * z;
     // The prescribed heat flow at the same instant as the flow part.
     const double t2 = tt;
     double qh = P[14];

@@ -11,8 +11,7 @@
 #include "base/general_data.hpp"
 #include "boundary/bc_chemistry.hpp"
 #include "boundary/bc_tables.hpp"
-#include "flow/heat_laws.hpp"
-#include "flow/vapour_gas_laws.hpp"
+#include "flow/flow_laws.hpp"
 #include "input/output_selections.hpp"
 #include "output/output_state.hpp"
 
@@ -46,10 +45,10 @@ struct ContFluxArrays {
 // Kept from call to call: the labels and the header format (rebuilt at every writing call) and
 // the memories of the energy laws.
 struct ContFluxState {
+  explicit ContFluxState(flow::LawMemory& law_memory) : laws(law_memory) {}
   std::vector<std::string> labels;
   std::string header_format;
-  flow::HeatLawMemory heat;
-  flow::GasLawMemory gas;
+  flow::LawMemory& laws;  // the run's law memory
 };
 
 // The table's columns: ndisp displacement unknowns before the flow unknowns, nflow columns.

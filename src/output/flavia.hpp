@@ -43,7 +43,6 @@ struct FlaviaArrays {
   FView<const double, 3> depvn;       // (nvdvn, ndvn, numnp)
   FView<const double, 2> depve;       // (ndve, numel)
   FView<const int, 1> nvalel;
-  std::span<const double> nodeweight; // W(n) in its first numnp values
   FView<const double, 2> ipweight;    // (mnval, numel) weights of the integration points
   std::span<const int> element_work_list;   // elements of type 7: node of every point
   std::span<const double> node_card_reals;  // elements of type 7: weight factor per node
@@ -57,6 +56,7 @@ struct FlaviaArrays {
 struct FlaviaScratch {
   std::vector<double> nodesum;  // rows: nodes and copies; columns: max(ndim, nstress, nhv)
   std::vector<double> v;        // values of one element at its nodes: mnnel x columns
+  std::vector<double> weight;   // W(n) of the averaging, numnp values
   int rows = 0, cols = 0;
   explicit FlaviaScratch(const RunData& rd);
   void reserve_rows(int n);  // room for n nodes and copies

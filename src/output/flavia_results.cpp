@@ -155,6 +155,7 @@ class FlaviaWriter {
       : ch_(ch), rd_(rd), st_(st), a_(a), s_(s), u_(rd.units.flaviares_unit) {
     copies_ = rd.info.iwrres == 4 && st.copies.built;
     nrows_ = copies_ ? st.copies.numnp_tot : rd.dims.numnp;
+    node_weights();
   }
 
   double t = 0.0;
@@ -175,16 +176,13 @@ class FlaviaWriter {
       for (int k = 1; k <= nn; ++k) {
         const int n = a_.mesh.lnods(k, e);
         if (n < 1 || n > rd_.dims.numnp) continue;
-        const CopyTable& ct = st_.copies;
-        if (copies_ && ct.elem_touch[e] == -1 && ct.node_mat[n] == -1) {
-          const int r = ct.copy_node(k, e);
-          if (r > rd_.dims.numnp) {
-            for (int c = 1; c <= ncomp; ++c) col(c)[r - 1] += v(k, c) / ct.copy_uses[r];
-            continue;
-          }
+        const int r = copy_row(e, k, n);
+        if (r > rd_.dims.numnp) {
+          for (int c = 1; c <= ncomp; ++c) col(c)[r - 1] += v(k, c) / st_.copies.copy_uses[r];
+          continue;
         }
         // A node without weight (no element volume around it) receives nothing.
-        const double wn = a_.nodeweight[n - 1];
+        const double wn = s_.weight[n - 1];
         if (wn == 0.0) continue;
         for (int c = 1; c <= ncomp; ++c) col(c)[n - 1] += (w / nn) / wn * v(k, c);
       }
@@ -225,6 +223,31 @@ class FlaviaWriter {
   }
 
  private:
+  // The row that position k (node n) of element e adds to: a copy of the node under
+  // iwrres = 4 when the element is on the other side of a material boundary, else n.
+  int copy_row(int e, int k, int n) const {
+    const CopyTable& ct = st_.copies;
+    if (copies_ && ct.elem_touch[e] == -1 && ct.node_mat[n] == -1) return ct.copy_node(k, e);
+    return n;
+  }
+
+  // W(n): the weight of every element of node n divided by its node count, summed over the
+  // same element positions that the averaging adds to node n (whatever the element's
+  // activity), so that the nodal value is a weighted mean of its elements' values.
+  void node_weights() {
+    const int numnp = rd_.dims.numnp;
+    s_.weight.assign(static_cast<size_t>(std::max(numnp, 0)), 0.0);
+    for (int e = 1; e <= rd_.dims.numel; ++e) {
+      const double w = element_weight(e);
+      const int nn = a_.mesh.nnel(e);
+      for (int k = 1; k <= nn; ++k) {
+        const int n = a_.mesh.lnods(k, e);
+        if (n < 1 || n > numnp || copy_row(e, k, n) > numnp) continue;
+        s_.weight[n - 1] += w / nn;
+      }
+    }
+  }
+
   double element_weight(int e) const {
     const int lt = a_.mesh.ltype(e);
     if (lt == 8 && rd_.opts.iflag2 == 3) return 0.0;
@@ -308,7 +331,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
     };
   };
 
-  // 5. Stresses.
+  // Stress blocks: point values extrapolated to the nodes and averaged there.
   if (o.ioptdispl == 1) {
     w.average(nstr, extrapolated(a.stress_ip, 1, nstr, true));
     w.header("(1X,'       Stress ',I5,E15.6,3I5)", ndim == 2 ? 4 : ndim);
@@ -318,14 +341,14 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
     else if (ndim == 2) w.averaged_records("6E12.5", plane);
     else w.averaged_records("6E12.5", std::span<const int>(solid, nstr));
   }
-  // 6. Displacements.
+  // Displacements.
   if (o.ioptdispl == 1) {
     w.header("(1X,'Displacements',I5,E15.6,3I5)", 2);
     w.node_records("3E12.5", ndim, [&](int n, int c) {
       return a.unk2[static_cast<size_t>(n - 1) * ndf + c - 1];
     });
   }
-  // 7. History variables.
+  // History variables.
   if (o.ioptdispl == 1 && nhv > ndim) {
     std::vector<int> vars;
     if (nhv < 7)
@@ -340,7 +363,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
       w.averaged_records("E12.5", one);
     }
   }
-  // 8 to 10. Phase and heat fluxes, constant over an element.
+  // Phase and heat fluxes, constant over an element.
   static constexpr int vec[3] = {1, 2, 3};
   const int pl1 = o.ioptpl == 1, pg12 = (o.ioptpg == 1 || o.ioptpg == 2);
   auto flux_block = [&](std::string_view head, int qset) {
@@ -351,7 +374,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
   if (o.ioptpl == 1) flux_block("(1X,'Liq_Ph._Flux',I5,E15.6,3I5)", 1);
   if (pg12) flux_block("(1X,'Gas_Ph._Flux',I5,E15.6,3I5)", 1 + pl1);
   if (o.iopttemp == 1) flux_block("(1X,' Heat_C._Flux',I5,E15.6,3I5)", 1 + pl1 + pg12);
-  // 11. Element variables: saturation at the element's nodes, porosity; each block under
+  // Element variables: saturation at the element's nodes, porosity; each block under
   // the name of its own quantity (entries 1 and 2 of the element-variable names).
   static constexpr int one[1] = {1};
   auto elem_name = [&](size_t j) {
@@ -370,7 +393,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
     w.named_scalar(elem_name(1));
     w.averaged_records("E12.5", one);
   }
-  // 12. Nodal unknowns and nodal dependent variables; 13. piezometric head.
+  // Nodal unknowns, nodal dependent variables and the piezometric head.
   if (o.ioptxws + o.ioptpl + o.ioptpg + o.iopttemp != 0) {
     auto nodal_name = [&](int i) {
       return static_cast<size_t>(i) <= a.nodal_names.size() ? a.nodal_names[i - 1] : std::string(10, ' ');

@@ -94,7 +94,7 @@ boundary::AtmNodeState table_node_state(Channels& ch, const RunData& rd, const F
       st.sl = flow::retention_curve(ch, hyst ? 1 : 0, a.itycl(6, m), flow::law_column(a.parcl, 6, m),
                                     flow::law_column(a.parcl, 66, m), in,
                                     flow::LawRequest::values(), o.ioptpc == 1 ? 1 : 0,
-                                    st.retention, hyst ? &set : nullptr)
+                                    st.laws.retention, hyst ? &set : nullptr)
                   .value;
     }
   }
@@ -142,7 +142,7 @@ bool write_boundary_flows(Channels& ch, const RunData& rd, const input::OutputSe
                              : 0;
       const boundary::AtmFlows fl = boundary::atm_boundary(ch, ctx, a.pflux.column(t),
                                                            ts.time - ts.dtime, ts.dtime, s,
-                                                           st.atm, st.heat);
+                                                           st.atm, st.laws.heat);
       row.clear();
       if (o.ioptpl == 1) row.push_back(-fl.water.value * f);
       if (o.ioptpg == 1 || o.ioptpg == 2) row.push_back(-fl.air.value * f);

@@ -9,8 +9,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "boundary/atm_boundary.hpp"
-#include "flow/heat_laws.hpp"
-#include "flow/retention_curve.hpp"
+#include "flow/flow_laws.hpp"
 #include "input/output_selections.hpp"
 #include "output/output_state.hpp"
 
@@ -41,9 +40,10 @@ struct FlowTableArrays {
 // element that gives every node its saturation (found at the first call), and the saturation
 // of the last call (used when the liquid pressure is not solved).
 struct FlowTablesState {
-  boundary::AtmModelState atm;
-  flow::HeatLawMemory heat;
-  flow::RetentionMemory retention;
+  FlowTablesState(flow::LawMemory& law_memory, boundary::AtmModelState& atm_state)
+      : laws(law_memory), atm(atm_state) {}
+  flow::LawMemory& laws;  // the run's law memory and atmospheric state
+  boundary::AtmModelState& atm;
   std::vector<int> node_element, node_position;
   double sl = 0.0;
 };

@@ -27,5 +27,8 @@ bool is_output_step(const TimeState& ts, double tlastwr) {
   return ts.time >= ts.timef - 1e-4 * ts.dtime;
 }
 
+void carry_on_output_state(const RunData& rd, OutputState& st) {
+  st.tlastwr = rd.info.iwrres == 1 ? 0.0 : rd.ts.time;
+}
 
 }  // namespace porvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/general_data.hpp"
+#include "output/output_state.hpp"
 
 namespace porvane {
 
@@ -24,5 +25,12 @@ bool is_output_step(const TimeState& ts, double tlastwr);
 inline void output_step(const TimeState& ts, double tlastwr, int& flag) {
   if (is_output_step(ts, tlastwr)) flag = 1;
 }
+
+// A run that continues from a restart file takes over the writers' memory of the run that
+// wrote it: that run wrote its results at the time of the file (every output rule selects the
+// end of an interval), and the writers that keep the time of their last write (the listing,
+// the flavia and the post-processing results: every results option but 1) kept that time.
+// So the continued run writes its next results when the uninterrupted run would have.
+void carry_on_output_state(const RunData& rd, OutputState& st);
 
 }  // namespace porvane

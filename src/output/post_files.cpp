@@ -11,8 +11,8 @@ namespace porvane {
 
 namespace {
 
-constexpr std::string_view results_owner = "post results";
-constexpr std::string_view mesh_owner = "post mesh";
+constexpr std::string_view results_owner = post_results_owner;
+constexpr std::string_view mesh_owner = post_mesh_owner;
 
 std::string rtrim(std::string_view s) {
   const size_t end = s.find_last_not_of(' ');

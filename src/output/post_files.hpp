@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/general_data.hpp"
 #include "output/output_state.hpp"
@@ -15,6 +16,9 @@ class Channels;
 
 // Mesh channel of a file pair: 77, or 1149 + 2 ivar with separate files.
 inline constexpr int post_mesh_unit = 77;
+// Owner names of the channels of the results and mesh files.
+inline constexpr std::string_view post_results_owner = "post results";
+inline constexpr std::string_view post_mesh_owner = "post mesh";
 
 // Names of the file pair of ivar (0: the single pair): the results file and the mesh file.
 std::string post_results_name(const RunData& rd, const PostSelection& sel, int ivar);

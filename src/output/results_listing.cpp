@@ -245,7 +245,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
   const TimeState& ts = rd.ts;
   const int iwrres = rd.info.iwrres;
 
-  // 1. Listing.
+  // Results block of the listing, at an output step.
   bool listed = false;
   // Options 1, 2, 4, 5 and 6 write their results elsewhere; every other value lists them.
   if (!(iwrres == 1 || iwrres == 2 || (iwrres >= 4 && iwrres <= 6))) {
@@ -260,7 +260,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
   const double tout = ts.time / ts.facttime;
   std::vector<double> values;
 
-  // 2. Nodal histories.
+  // One record of every nodal history table, at its interval.
   if (sel.noutot > 0 && history_step(rd, st.tlastwr, sel.internode)) {
     const int nsel = std::min(sel.noutot, input::max_history_list);
     for (int k = 0; k < 10; ++k) {
@@ -289,7 +289,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
     }
   }
 
-  // 3. Element histories and the stress path.
+  // One record of every element history table and of the stress path, at their interval.
   if (sel.lout > 0 && history_step(rd, st.tlastwr, sel.interelement)) {
     const int nsel = std::min(sel.lout, input::max_history_list);
     for (int k = 0; k < 10; ++k) {

@@ -99,7 +99,7 @@ void iter_log_header(Channels& ch, const RunData& rd) {
 
 void conv_log_row(Channels& ch, const RunData& rd, const NrState& st, double cputotal,
                   double cpusolver) {
-  ch.claim(conv_table_unit, "convergence table");
+  ch.claim(conv_table_unit, conv_table_owner);
   if (rd.ts.nstep == 1) {
     static constexpr const char* titles[14] = {
         "       Time       ", "        dt        ", "     CPUtime      ", "      Solver      ",

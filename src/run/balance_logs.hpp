@@ -12,6 +12,7 @@
 namespace porvane::run {
 
 inline constexpr int conv_table_unit = 396;
+inline constexpr std::string_view conv_table_owner = "convergence table";
 
 // Largest residual of every solved balance over the active nodes: sets st.nconv_res,
 // st.nconv_res_act and st.resmax and writes the residual lines of the iteration log.

@@ -121,7 +121,7 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
       for (int f = 1; f <= ndf; ++f) d(n, f) = 0.0;
   const int nr_restart_in = st.nr_restart;
 
-  // A. First pass of a step: the step just converged becomes the old level and the new
+  // First pass of a step: the step just converged becomes the old level and the new
   // level is predicted from it.
   if (ts.iter == 0) {
     if (ts.nstep == 1) {
@@ -162,7 +162,7 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     return;
   }
 
-  // B1. Rates of the corrected iterate.
+  // Rates of the corrected iterate.
   for (int n = 1; n <= numnp; ++n)
     if (active(n))
       for (int f = 1; f <= ndf; ++f) {
@@ -170,7 +170,7 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
         unk2(i, 2) = (unk2(i, 1) + d(n, f) - unk(i, 1)) / ts.dtime;
       }
 
-  // B2. Growth factor of the step size.
+  // Growth factor of the step size.
   const int k = std::abs(ts.itime);
   const int iter = ts.iter;
   if (iter == 1) st.dt_factor = 1.0;
@@ -224,7 +224,7 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     if (g.iowit > 0) write_factor(ch, out, st.dt_factor);
   }
 
-  // B3. Failures reported by the stress integration, the chemistry and the solver.
+  // Failures reported by the stress integration, the chemistry and the solver.
   bool skip_fields = false;
   bool solver_restart = false;
   auto reduce_message = [&](std::initializer_list<std::string_view> why) {
@@ -264,7 +264,8 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     }
   }
 
-  // B4. Field tests.
+  // Every solved field: its largest correction (over all nodes and over the flagged ones), the
+  // echo, the convergence test and the test against the largest admissible correction.
   std::array<double, 5> corr{};
   int diverging = 0;
   bool exceeded = false;
@@ -328,13 +329,14 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
     }
   }
 
-  // B5. Divergence history: the step diverges when this call and the one before found
+  // Divergence history: the step diverges when this call and the one before found
   // diverging fields.
   const bool diverges = diverging > 0 && st.divhist[1] > 0;
   st.divhist[0] = st.divhist[1];
   st.divhist[1] = diverging;
 
-  // B6, B7. Decision.
+  // Decision: the step restarts (with or without the prediction), is halved, or takes the
+  // correction.
   auto restart = [&](bool with_prediction) {
     for (int n = 1; n <= numnp; ++n) {
       if (!active(n)) continue;
@@ -417,7 +419,7 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
       }
   }
 
-  // B8. Largest corrections of this pass and the reference of the next divergence test.
+  // Largest corrections of this pass and the reference of the next divergence test.
   st.corrmax = corr;
   const double scale = rd.dims.isolve == 5 ? 10.0 : rd.dims.isolve == 3 ? 2.0 : 1.0;
   for (std::size_t i = 0; i < 5; ++i) st.corrprev[i] = corr[i] * scale;

@@ -4,26 +4,38 @@
 #include <array>
 
 #include "run/nr_iteration.hpp"
-#include "run/pending_services.hpp"
 #include "system/global_matrix.hpp"
 
 namespace porvane::run {
 
+ElementLoopAssembly::ElementLoopAssembly(Channels& ch, const RunData& rd,
+                                         const flow::FlowParams& params, flow::LawMemory& laws,
+                                         boundary::AtmModelState& atm, Services services)
+    : loop_(ch, rd, params, laws, atm, services), mech_(services.mechanics) {}
+
 void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                        LoopArrays& la, NrState& st) {
-  if (!loop_) loop_ = std::make_unique<assembly::ElementLoop>(ch, rd);
   assembly::LoopInputs in;
   in.nstep0 = rd.ts.nstep_int0;
   in.step_repeat = st.nr_restart;
-  in.nodal_work = la.reacnod;
   in.nodwidth = la.nodwidth;
   in.plfix = la.plfix;
-  in.nnlpts = la.nnlpts;
-  in.inlflag = la.inlflag;
-  in.nonlocal_value = la.nl_value;
-  if (loop_->element_loop(ch, rd, wa, in) == assembly::assembly_failed) st.assembly_fail = 1;
-  if (rd.opts.ioptdispl == 1) hold_displacements(rd, wa);
+  if (loop_.element_loop(ch, rd, wa, in) == assembly::assembly_failed) st.assembly_fail = 1;
+  if (rd.opts.ioptdispl == 1 && !mech_.element_terms()) hold_displacements(rd, wa);
   hold_free_nodes(rd, wa);
+}
+
+void hold_displacements(const RunData& rd, WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  GlobalMatrix gm(SystemSizes::from(rd.dims), wa.gmat, wa.emat, wa.iasp, wa.jasp);
+  std::array<double, 9> k{};
+  for (int a = 1; a <= d.ndim; ++a) k[static_cast<std::size_t>((a - 1) * d.ndim + a - 1)] = 1.0;
+  const FView<const double, 2> K(k.data(), d.ndim, d.ndim);
+  for (int n = 1; n <= d.numnp; ++n) {
+    gm.assemble_disp_nodal(n, 1.0, K);
+    for (int a = 1; a <= d.ndim; ++a)
+      wa.grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * d.ndf + a - 1)] = 0.0;
+  }
 }
 
 void hold_free_nodes(const RunData& rd, WorkArrays& wa) {
@@ -41,26 +53,23 @@ void hold_free_nodes(const RunData& rd, WorkArrays& wa) {
   }
 }
 
-flow::FlowWork& NodalDepvar::work(Channels& ch, const RunData& rd) {
-  if (!work_) {
-    mem_ = std::make_unique<flow::LawMemory>();
-    work_ = std::make_unique<flow::FlowWork>(flow::FlowParams::from(rd), ch, *mem_);
-  }
+flow::FlowWork& NodalDepvar::work(Channels& ch) {
+  if (!work_) work_ = std::make_unique<flow::FlowWork>(params_, ch, laws_);
   return *work_;
 }
 
 int NodalDepvar::update(Channels& ch, const RunData& rd, WorkArrays& wa) {
-  return flow::nodal_depvar_upd(flow::FlowParams::from(rd),
+  return flow::nodal_depvar_upd(params_,
                                 std::span<const double>(wa.unk.data(), static_cast<std::size_t>(rd.dims.numnu)),
                                 wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
-                                FView<const double, 3>(wa.parcl_view(rd)), work(ch, rd));
+                                FView<const double, 3>(wa.parcl_view(rd)), work(ch));
 }
 
 int NodalDepvar::start(Channels& ch, const RunData& rd, WorkArrays& wa) {
-  return flow::nodal_depvar_start(flow::FlowParams::from(rd), rd.ts.iter, rd.ts.nstep,
+  return flow::nodal_depvar_start(params_, rd.ts.iter, rd.ts.nstep,
                                   std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
                                   wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
-                                  FView<const double, 3>(wa.parcl_view(rd)), 0, work(ch, rd));
+                                  FView<const double, 3>(wa.parcl_view(rd)), 0, work(ch));
 }
 
 }  // namespace porvane::run

@@ -7,29 +7,43 @@
 
 #include "flow/flow_heat_element.hpp"
 #include "run/time_loop.hpp"
-#include "system/assembly/element_loop.hpp"
+#include "assembly/element_loop.hpp"
 
 namespace porvane::run {
 
-// One ElementLoop per run, made at the first assembly (the general data are known by then),
-// fed from the loop arrays and the pass state.  A failed assembly sets st.assembly_fail,
-// which the convergence control answers by repeating the step with a halved dtime.
+// The ElementLoop of the run, made once the general data are known, fed from the loop
+// arrays and the pass state.  A failed assembly sets st.assembly_fail, which the convergence
+// control answers by repeating the step with a halved dtime.  Without the mechanical element
+// terms the displacement rows are held after every assembly.
 class ElementLoopAssembly : public Assembly {
  public:
+  ElementLoopAssembly(Channels& ch, const RunData& rd, const flow::FlowParams& params,
+                      flow::LawMemory& laws, boundary::AtmModelState& atm, Services services);
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
                     NrState& st) override;
+  int root_uptake_flag() const override { return loop_.boundary_state().root_uptake_flag; }
+  assembly::ElementLoop& loop() { return loop_; }
+
  private:
-  std::unique_ptr<assembly::ElementLoop> loop_;
+  assembly::ElementLoop loop_;
+  mechanics::MechanicsService& mech_;
 };
+
+// Until the mechanical element terms are assembled, the displacement unknowns are held at
+// their values: a unit diagonal and a zero residual in every displacement row (otherwise those
+// rows are empty and the system singular).
+void hold_displacements(const RunData& rd, WorkArrays& wa);
 
 // A node that belongs to no element has no equation: its unknowns are held at their values
 // (unit diagonal, zero residual) so that the system stays regular.
 void hold_free_nodes(const RunData& rd, WorkArrays& wa);
 
 // The nodal dependent variables (vapour and air mass fractions, densities, salt) of every
-// node, with the working storage of the laws they use; one per run.
+// node, with the working storage of the laws they use and the run's law memory; one per run.
 class NodalDepvar {
  public:
+  NodalDepvar(const flow::FlowParams& params, flow::LawMemory& laws)
+      : params_(params), laws_(laws) {}
   // At the old time level, from the start-of-step unknowns unk.  Returns 1 when a node's
   // state is undefined (the step is then reduced), else 0.
   int update(Channels& ch, const RunData& rd, WorkArrays& wa);
@@ -37,8 +51,9 @@ class NodalDepvar {
   int start(Channels& ch, const RunData& rd, WorkArrays& wa);
 
  private:
-  flow::FlowWork& work(Channels& ch, const RunData& rd);
-  std::unique_ptr<flow::LawMemory> mem_;
+  flow::FlowWork& work(Channels& ch);
+  const flow::FlowParams& params_;
+  flow::LawMemory& laws_;
   std::unique_ptr<flow::FlowWork> work_;
 };
 

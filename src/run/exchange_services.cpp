@@ -3,8 +3,7 @@
 // gas-pressure gradients, into the exchange set of the run.
 #include <utility>
 
-#include "run/pending_services.hpp"
-#include "run/run_control.hpp"
+#include "run/exchange_services.hpp"
 
 namespace porvane::run {
 
@@ -57,7 +56,7 @@ void exchange_element_flows(Channels& ch, const RunData& rd, WorkArrays& wa, Run
 void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   const Dimensions& d = rd.dims;
   const ElementDims ed = element_dims(rd);
-  if (!sc.gas_phase) sc.gas_phase = std::make_unique<GasPhaseScratch>(ed);
+  if (!sc.gas_phase) sc.gas_phase = std::make_unique<GasPhaseScratch>(ed, sc.laws);
   GasPhaseArrays a;
   a.ltype = FView<const int, 1>(wa.ltype.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
@@ -79,7 +78,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
   a.hyselem = view<2>(wa.hysel, d.nhys[3], d.nhys[4]);
   a.nodfac = sc.nodwidth;
   ExchangeSet& ex = exchange_set(rd, sc);
-  porvane::gas_phase_flows(ch, rd, ed, a, *sc.gas_phase, ex.qwnode, ex.qanode);
+  porvane::gas_phase_flows(ch, rd, sc.flow_params, a, *sc.gas_phase, ex.qwnode, ex.qanode);
 }
 
 void exchange_gas_pressure(Channels&, const RunData& rd, WorkArrays& wa, RunScalars& sc) {

@@ -10,19 +10,8 @@
 
 namespace porvane::run {
 
-void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa) {
+void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa, const RunScalars& sc) {
   const Dimensions& d = rd.dims;
-  flow::PermParams prm;
-  prm.ndim = d.ndim;
-  prm.mnval = d.mnval;
-  prm.ioptpl = rd.opts.ioptpl;
-  prm.ioptpg = rd.opts.ioptpg;
-  prm.iopttemp = rd.opts.iopttemp;
-  prm.ioptdispl = rd.opts.ioptdispl;
-  prm.iupdpor = rd.opts.iupdpor;
-  prm.iordpor = rd.seq.iordpor;
-  prm.iordperm = rd.seq.iordperm;
-  prm.iordtherm = rd.seq.iordtherm;
   flow::PermArrays a;
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.ltype = FView<const int, 1>(wa.ltype.data(), d.numel);
@@ -37,37 +26,10 @@ void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa) {
   a.elangle = view<2>(wa.eldir, d.ndim, d.numel);
   a.elfactor = view<2>(wa.elanis, d.ndim + 3, d.numel);
   a.work = view<2>(wa.wk34, d.ndim, d.ndim);
-  flow::upd_permeability(ch, prm, a, rd.ts.nstep, rd.ts.nstep_int0);
+  flow::upd_permeability(ch, sc.flow_params, a, rd.ts.nstep, rd.ts.nstep_int0);
 }
 
 namespace {
-
-flow::HystParams hyst_params(const RunData& rd) {
-  flow::HystParams p;
-  p.ndim = rd.dims.ndim;
-  p.ndf = rd.dims.ndf;
-  p.ioptpl = rd.opts.ioptpl;
-  p.ioptpg = rd.opts.ioptpg;
-  p.iopttemp = rd.opts.iopttemp;
-  p.ioptxhl = rd.opts.ioptxhl;
-  p.ioptpc = rd.opts.ioptpc;
-  p.iopthys = rd.opts.iopthys;
-  p.iordpl = rd.seq.iordpl;
-  p.iordpg = rd.seq.iordpg;
-  p.iordt = rd.seq.iordt;
-  p.iordsl = rd.seq.iordsl;
-  p.iordpor = rd.seq.iordpor;
-  p.iordxhl = rd.seq.iordxhl;
-  p.plcons = rd.info.plcons;
-  p.pgcons = rd.info.pgcons;
-  p.tcons = rd.info.tcons;
-  p.epsilon = rd.ts.epsilon;
-  p.restart = rd.files.irestart == 1;
-  p.options.ioptpc = rd.opts.ioptpc;
-  p.options.iflag2 = rd.opts.iflag2;
-  p.options.iflag4 = rd.opts.iflag4;
-  return p;
-}
 
 // The state arrays have their full extents only with iopthys = 1 (1 x 1 x 1 otherwise: the
 // nodal updates then read none of them).
@@ -95,10 +57,10 @@ std::span<const double> level(const RunData& rd, const std::vector<double>& u) {
 
 }  // namespace
 
-void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa) {
+void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.opts.iopthys != 1) return;
   // On a restart the restored iterate is the state to start from.
-  flow::hyst_state_init(ch, hyst_params(rd), hyst_arrays(rd, wa),
+  flow::hyst_state_init(ch, sc.flow_params, hyst_arrays(rd, wa),
                         level(rd, rd.files.irestart == 1 ? wa.unk2 : wa.unk));
 }
 
@@ -106,14 +68,14 @@ void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScala
   // The saturations of the element nodes (depve from iordsl) are the old level of the storage
   // terms, for every retention curve; the hysteresis sets are advanced only with iopthys = 1.
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
-  flow::hyst_update_start(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
-                          sc.retention);
+  flow::hyst_update_start(ch, sc.flow_params, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
+                          sc.laws.retention);
 }
 
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
-  flow::hyst_update_conv(ch, hyst_params(rd), hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
-                         level(rd, wa.unk2), sc.retention);
+  flow::hyst_update_conv(ch, sc.flow_params, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
+                         level(rd, wa.unk2), sc.laws.retention);
 }
 
 void output_step(const RunData& rd, const RunScalars& sc, int& flag) {

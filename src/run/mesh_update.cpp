@@ -5,8 +5,8 @@
 
 #include "elements/element_geometry.hpp"
 #include "elements/nodal_volumes.hpp"
-#include "run/pending_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "run/boundary_services.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {
@@ -94,17 +94,18 @@ void update_coords(const RunData& rd, WorkArrays& wa) {
   }
 }
 
-void mesh_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc, LoopArrays& la) {
+void mesh_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc, LoopArrays& la,
+                 mechanics::MechanicsService& mech) {
   if (rd.opts.ioptdispl != 1) return;
   update_coords(rd, wa);
   compute_element_geometry(ch, rd, wa, sc);
   compute_nodal_volumes(ch, rd, wa, sc);
   distribute_bc(ch, rd, wa, la.active_flag);
   if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
-  if (la.nnlpts > 0) {
-    nonlocal_points(rd, wa, la);
-    nonlocal_weights(rd, wa, la);
-    nonlocal_average(rd, wa, la);
+  if (mech.nonlocal().npoints > 0) {
+    mech.nonlocal_points(rd, wa);
+    mech.nonlocal_weights(rd, wa);
+    mech.nonlocal_average(rd, wa);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "mechanics/mechanics_service.hpp"
 #include "run/run_control.hpp"
 
 namespace porvane::run {
@@ -26,6 +27,7 @@ void update_coords(const RunData& rd, WorkArrays& wa);
 
 // The mesh update sequence (only with displacements): coordinates, element geometry, nodal
 // volumes, boundary distribution, non-local neighbourhoods.
-void mesh_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc, LoopArrays& la);
+void mesh_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc, LoopArrays& la,
+                 mechanics::MechanicsService& mech);
 
 }  // namespace porvane::run

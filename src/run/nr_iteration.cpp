@@ -8,14 +8,23 @@
 #include "run/convergence_control.hpp"
 #include "run/flow_services.hpp"
 #include "run/mesh_update.hpp"
-#include "run/pending_services.hpp"
 #include "system/band_solvers.hpp"
 #include "system/cgs_solver.hpp"
 
 namespace porvane::run {
 
-LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a)
-    : ch(c), rd(r), wa(w), sc(s), assembly(a), ps(element_dims(r)), sizes(SystemSizes::from(r.dims)), out(r) {}
+LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a,
+                         Services v)
+    : ch(c),
+      rd(r),
+      wa(w),
+      sc(s),
+      assembly(a),
+      svc(v),
+      ps(element_dims(r)),
+      sizes(SystemSizes::from(r.dims)),
+      depvar(s.flow_params, s.laws),
+      out(r, v, s.flow_params, s.laws, s.atm) {}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
   if (rows <= 0 || columns <= 0) return;
@@ -62,13 +71,15 @@ void newton_raphson(LoopContext& c) {
   TimeState& ts = rd.ts;
   const Options& o = rd.opts;
   const std::span<double> grhs(wa.grhs.data(), static_cast<std::size_t>(rd.dims.numnu));
+  mechanics::MechanicsService& mech = c.svc.mechanics;
+  chemistry::ChemistryService& chem = c.svc.chemistry;
 
   for (;;) {
-    // a. Convergence control: prediction, or the correction of the last solve.
+    // Convergence control: prediction, or the correction of the last solve.
     nr_control(ch, rd, wa, grhs, c.la.active_flag, st);
-    // b. Coordinates that follow the displacements in every pass.
-    if (o.iupdc == 2 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la);
-    // c.
+    // Coordinates that follow the displacements in every pass.
+    if (o.iupdc == 2 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la, mech);
+    // Failure flags cleared; a restarted pass keeps its iteration count.
     st.mech_fail = 0;
     st.assembly_fail = 0;
     if (st.nr_restart == 1) {
@@ -78,53 +89,56 @@ void newton_raphson(LoopContext& c) {
     } else {
       ++ts.iter;
     }
-    // d. First pass of a step.
+    // First pass of a step: the old nodal state and the saved chemistry.
     if (ts.iter == 1) {
       if (ts.nstep == ts.nstep_int0) {
         if (c.depvar.update(ch, rd, wa) != 0) st.assembly_fail = 1;
         hyst_update_start(ch, rd, wa, c.sc);
       }
-      if (o.ioptxws == 3) chem_save_old_text(rd);
-      if (o.ioptxws == 4 && st.chem_fail == 0) ChemSaveOld(rd);
+      if (o.ioptxws == 3) chem.chem_save_old_text(rd);
+      if (o.ioptxws == 4 && st.chem_fail == 0) chem.ChemSaveOld(rd);
     }
-    // e.
-    if (o.ioptxws == 4 && (st.chem_fail == 1 || ts.iter == 1)) ChemGetUnknowns(rd, wa, st.nc);
-    // f.
-    if (o.ioptxws == 3 && o.ioptdispl == 1) ionic_strength(rd, wa);
-    // g. Stresses at the current iterate; a failed integration restarts the step.
+    // Chemical unknowns into the node chemistries.
+    if (o.ioptxws == 4 && (st.chem_fail == 1 || ts.iter == 1)) chem.ChemGetUnknowns(rd, wa, st.nc);
+    // Ionic strength of the text-format chemistry.
+    if (o.ioptxws == 3 && o.ioptdispl == 1) chem.ionic_strength(rd, wa);
+    // Stresses at the current iterate; a failed integration restarts the step.
     if (o.ioptdispl == 1) {
-      c.assembly.stress_update_loop(ch, rd, wa, c.la, st);
-      if (c.la.nnlpts > 0) nonlocal_average(rd, wa, c.la);
+      const mechanics::StressStatus s = mech.stress_update_loop(ch, rd, wa);
+      st.mech_fail = s.fail;
+      st.stress_noconv = s.noconv;
+      st.stress_errmax = s.errmax;
+      if (mech.nonlocal().npoints > 0) mech.nonlocal_average(rd, wa);
       if (st.mech_fail == 1) continue;
     }
-    // h. Nodal state at the current iterate; an undefined one restarts the step.
+    // Nodal state at the current iterate; an undefined one restarts the step.
     if (c.depvar.start(ch, rd, wa) != 0) st.assembly_fail = 1;
     if (st.assembly_fail == 1) continue;
-    // i. Speciation; a failed one restarts the step.
+    // Speciation; a failed one restarts the step.
     if (st.chem_fail == 0) {
-      if (o.ioptxws == 3) scatter_primaries(rd, wa);
+      if (o.ioptxws == 3) chem.scatter_primaries(rd, wa);
       if (o.ioptxws == 4) {
-        c.assembly.nodal_speciation(ch, rd, wa, st);
+        st.chem_fail = chem.nodal_speciation(ch, rd, wa).fail;
         if (st.chem_fail == 1) continue;
       }
     }
     st.chem_fail = 0;
-    // j. The state at the start of the first step.
+    // The state at the start of the first step.
     if (ts.nstep == 1 && ts.iter == 1) c.out.write_results(ch, rd, wa, c.sc);
-    // k.
+    // Converged: the step ends.
     if (step_converged(rd, st)) return;
-    // l, m.
+    // Clear the right-hand sides and the matrix.
     if (o.iupdpor == 1) zero_rhs(wa.poresrc, rd.dims.numnp, 1);
     zero_rhs(grhs, rd.dims.numnu, 1);
     zero_matrix(wa.gmat, rd.dims.ldgmat, rd.dims.ncgmat);
-    // n, o, p. Assembly, prescribed mechanical values, solid-loss source.
+    // Assembly, prescribed mechanical values, solid-loss source.
     c.assembly.element_loop(ch, rd, wa, c.la, st);
     if (st.assembly_fail == 1) continue;
-    if (o.ioptdispl == 1) mech_bc_time(ch, rd, wa, c.la);
-    if (o.iflag5 == 444) solid_loss_terms(ch, rd, wa, grhs);
-    // q.
+    if (o.ioptdispl == 1) mech.mech_bc_time(ch, rd, wa);
+    if (o.iflag5 == 444) flow::solid_loss_terms(ch, rd, wa, grhs);
+    // Residual balance and convergence counts.
     balance_residuals(ch, rd, grhs, c.la.active_flag, wa.node_activity, st);
-    // r - u. Solution; the correction stays in grhs for the next pass.
+    // Solution; the correction stays in grhs for the next pass.
     const double t0 = cputime();
     st.solver_fail = 0;
     st.solver_fail = solve_system(c);

@@ -8,7 +8,7 @@
 #include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/output_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 #include "system/system_sizes.hpp"
 
@@ -16,15 +16,16 @@ namespace porvane::run {
 
 // Everything the passes of the time loop work on.
 struct LoopContext {
-  LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a);
+  LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, Assembly& a, Services v);
   Channels& ch;
   RunData& rd;
   WorkArrays& wa;
   RunScalars& sc;
   Assembly& assembly;
+  Services svc;
   LoopArrays la;
   NrState st;
-  PorosityScratch ps;
+  flow::PorosityScratch ps;
   SystemSizes sizes;
   NodalDepvar depvar;
   RunOutput out;

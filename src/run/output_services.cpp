@@ -80,8 +80,17 @@ void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
     post_open_files(ch, rd, post_selection(sc), mesh_ref(rd, wa), restart_time);
 }
 
-RunOutput::RunOutput(const RunData& rd)
-    : ed_(element_dims(rd)), listing_(&ed_), post_(rd, &ed_), flavia_(rd) {
+RunOutput::RunOutput(const RunData& rd, Services services, const flow::FlowParams& params,
+                     flow::LawMemory& laws, boundary::AtmModelState& atm)
+    : svc_(services),
+      ed_(element_dims(rd)),
+      params_(params),
+      laws_(laws),
+      listing_(&ed_),
+      post_(rd, &ed_),
+      flavia_(rd),
+      cont_flux_(laws),
+      tables_(laws, atm) {
   const Dimensions& d = rd.dims;
   elem_flux.assign(sz(static_cast<long long>(d.ndim) * d.numel * 3), 0.0);
   elem_flux_nd.assign(sz(static_cast<long long>(d.ndim) * d.numel * 4), 0.0);
@@ -90,38 +99,6 @@ RunOutput::RunOutput(const RunData& rd)
 
 void RunOutput::flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   const Dimensions& d = rd.dims;
-  flow::PostParams p;
-  p.ndim = d.ndim;
-  p.ndf = d.ndf;
-  p.ioptpl = rd.opts.ioptpl;
-  p.ioptpg = rd.opts.ioptpg;
-  p.iopttemp = rd.opts.iopttemp;
-  p.ioptxws = rd.opts.ioptxws;
-  p.ioptxhl = rd.opts.ioptxhl;
-  p.ioptxwg = rd.opts.ioptxwg;
-  p.ioptpc = rd.opts.ioptpc;
-  p.iordpl = rd.seq.iordpl;
-  p.iordpg = rd.seq.iordpg;
-  p.iordt = rd.seq.iordt;
-  p.iordxws = rd.seq.iordxws;
-  p.iordsl = rd.seq.iordsl;
-  p.iordpor = rd.seq.iordpor;
-  p.iordperm = rd.seq.iordperm;
-  p.iordtherm = rd.seq.iordtherm;
-  p.iordxhle = rd.seq.iordxhle;
-  p.iordxhl = rd.seq.iordxhl;
-  p.iordxwg = rd.seq.iordxwg;
-  p.iordxal = rd.seq.iordxal;
-  p.iordrhog = rd.seq.iordrhog;
-  p.epsilon = rd.ts.epsilon;
-  p.theta = rd.info.theta;
-  p.plcons = rd.info.plcons;
-  p.pgcons = rd.info.pgcons;
-  p.tcons = rd.info.tcons;
-  p.time = rd.ts.time;
-  p.timei = rd.ts.timei;
-  p.timef = rd.ts.timef;
-  p.options = flow::FlowParams::from(rd).lopt;
   flow::PostArrays a;
   a.lnods = FView<const int, 2>(wa.lnods_view(rd));
   a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
@@ -139,7 +116,7 @@ void RunOutput::flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa
   a.elem_flux = FView<double, 3>(elem_flux.data(), d.ndim, d.numel, 3);
   a.elem_flux_nd = FView<double, 3>(elem_flux_nd.data(), d.ndim, d.numel, 4);
   const ShapeFluxKernels kernels(rd, wa, ed_);
-  flow::flow_post_update(ch, p, a, kernels, is_output_step(rd.ts, sc.output.tlastwr), post_mem_);
+  flow::flow_post_update(ch, params_, a, kernels, is_output_step(rd.ts, sc.output.tlastwr), laws_);
 }
 
 void RunOutput::write_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
@@ -165,6 +142,7 @@ void RunOutput::write_results(Channels& ch, const RunData& rd, WorkArrays& wa, R
   a.element_dims = &ed_;
   a.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, d.numel);
   porvane::write_results(ch, rd, sc.selections, sc.output, a, listing_);
+  if (chemistry_coupled(rd)) svc_.chemistry.write_results(ch, rd, wa);
 }
 
 void RunOutput::write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
@@ -192,6 +170,10 @@ void RunOutput::write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa,
   a.pl_interval = la.plfix;
   a.bcf = boundary::BcfTable{rd.units.bcf_unit != 0, FView<const double, 2>(wa.tbcf_view(rd)),
                              d.ncolbcf, d.nrowbcf, rd.ts.facttime, rd.units.genout_unit};
+  if (chemistry_coupled(rd)) {
+    a.chemistry = &svc_.chemistry;
+    a.component_names = svc_.chemistry.component_names();
+  }
   porvane::write_cont_flux(ch, rd, sc.selections, sc.output, a, cont_flux_);
 }
 
@@ -206,7 +188,7 @@ FlowTableArrays RunOutput::flow_table_arrays(const RunData& rd, WorkArrays& wa,
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.dist = FView<const double, 2>(wa.bcnodq.data(), d.nfdtype + d.nfluxtype, d.numnp);
   a.atmdata = FView<const double, 2>(wa.atmdata_view(rd));
-  (void)la;
+  a.active = la.active_flag;
   a.lnods = FView<const int, 2>(wa.lnods_view(rd));
   a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
@@ -247,7 +229,6 @@ void RunOutput::flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, 
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.nvalel = FView<const int, 1>(wa.nvalel.data(), d.numel);
-  a.nodeweight = std::span<const double>(wa.nodvol.data(), static_cast<std::size_t>(d.numnp));
   a.ipweight = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
   a.nodal_names = nodal_names_;
   a.element_names = element_names_;
@@ -256,7 +237,8 @@ void RunOutput::flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, 
   porvane::flavia_results(ch, rd, sc.output, a, flavia_);
 }
 
-void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
+void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                             int root_uptake_flag) {
   const Dimensions& d = rd.dims;
   PostArrays a;
   a.unk2 = std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(d.numnu));
@@ -274,8 +256,14 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
   a.element_dims = &ed_;
   a.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, d.numel);
   a.root_uptake = std::span<const double>(root_uptake.data(), static_cast<std::size_t>(d.numnp));
-  a.root_uptake_flag = 1;
+  a.root_uptake_flag = root_uptake_flag;
   porvane::post_results(ch, rd, post_selection(sc), sc.output, a, post_);
+  if (chemistry_coupled(rd)) svc_.chemistry.post_results(ch, rd, wa);
+}
+
+void RunOutput::write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  svc_.mechanics.write_cont_react(ch, rd, wa);
+  svc_.mechanics.write_react_nodes(ch, rd, wa);
 }
 
 void RunOutput::write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa,

@@ -32,9 +32,12 @@ MeshRef mesh_ref(const RunData& rd, const WorkArrays& wa);
 void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
                      double restart_time);
 
+// The results output of the run, with the services whose results it writes: the reactions
+// of the mechanics and the chemistry's own results and component totals.
 class RunOutput {
  public:
-  explicit RunOutput(const RunData& rd);
+  RunOutput(const RunData& rd, Services services, const flow::FlowParams& params,
+            flow::LawMemory& laws, boundary::AtmModelState& atm);
 
   // Flux vectors of every element at the converged state of an output step.
   void flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
@@ -47,7 +50,11 @@ class RunOutput {
   void write_root_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
                         LoopArrays& la);
   void flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc, int nhalve);
-  void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+  // root_uptake_flag: 1 when the run has a vegetated boundary (the Water_uptake block).
+  void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                    int root_uptake_flag);
+  // The reaction tables of the mechanics (post-processing output steps with displacements).
+  void write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa);
   void write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 
   // (ndim, numel, 3): liquid, gas, conductive heat; (ndim, numel, 4): air, vapour, heat, solute.
@@ -56,8 +63,13 @@ class RunOutput {
 
  private:
   FlowTableArrays flow_table_arrays(const RunData& rd, WorkArrays& wa, LoopArrays& la) const;
+  static bool chemistry_coupled(const RunData& rd) {
+    return rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
+  }
+  Services svc_;
   ElementDims ed_;
-  flow::LawMemory post_mem_;
+  const flow::FlowParams& params_;
+  flow::LawMemory& laws_;  // the run's law memory, shared with the iteration
   ListingScratch listing_;
   PostScratch post_;
   FlaviaScratch flavia_;

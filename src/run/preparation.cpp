@@ -9,10 +9,12 @@
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
 #include "run/output_services.hpp"
-#include "run/pending_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "run/boundary_services.hpp"
+#include "run/exchange_services.hpp"
+#include "flow/porosity_updates.hpp"
+#include "output/output_step.hpp"
 #include "run/restart_file.hpp"
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 #include "run/run_control.hpp"
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
@@ -23,14 +25,6 @@ namespace porvane::run {
 
 namespace {
 
-// The start time of the current interval in output units, rounded as the restart file
-// holds it (E15.6).
-double rounded_start(const RunData& rd) {
-  double t = 0;
-  fio::parse_real(fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6), t);
-  return t;
-}
-
 // The list of time cards holds no interval (left) to run: nothing can be computed.
 [[noreturn]] void no_interval(Channels& ch, const RunData& rd) {
   ch.write_list(rd.units.genout_unit, {" Error, no parameters and b.c. read"});
@@ -40,7 +34,8 @@ double rounded_start(const RunData& rd) {
 
 }  // namespace
 
-bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
+bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
+                 chemistry::ChemistryService& chem) {
   // Gravity.
   input::read_gravity(ch, rd, wa.grav);
 
@@ -74,7 +69,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // First time card.  A list without any interval leaves nothing to run.
   rd.ts.facttime = 1;
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
-  double start = rounded_start(rd);
+  new_time_card(rd, sc);
 
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
 
@@ -94,15 +89,14 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   double restart_time = 0.0;
   if (rd.files.irestart == 1) {
     const double saved = read_restart(ch, rd, wa);
-    while (saved > start) {
-      rd.ts.facttime = 1;
-      rd.ts.dtime = 0;
-      if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
-      start = rounded_start(rd);
-      input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 1);
-      input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
-    }
+    if (!pass_done_intervals(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), wa.pflux_view(rd),
+                             wa.pfd_view(rd), saved))
+      no_interval(ch, rd);
+    new_time_card(rd, sc);
     restart_time = saved;
+    // The run that wrote the restart file wrote its results at that time, the end of an
+    // interval; the writers go on from that write.
+    carry_on_output_state(rd, sc.output);
   }
 
   // Element activity at the start: activity count of every node and the flux boundary
@@ -113,7 +107,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
   distribute_bc(ch, rd, wa, ibndact);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
-    spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
+    boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Meshes of the post-processing files.
   // (on a restart each results file is positioned after the restart time).
@@ -122,7 +116,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
     input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
-    init_elem_depvar(ch, rd, wa);
+    init_elem_depvar(ch, rd, wa, sc);
   }
 
   // Output at the start.
@@ -135,8 +129,8 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.files.irestart == 0) rd.ts.nstep = 0;
 
   // Chemistry.
-  if (rd.opts.ioptxws == 3) init_chem_dat(ch, rd, wa);
-  if (rd.opts.ioptxws == 4) ChemInit(ch, rd, wa);
+  if (rd.opts.ioptxws == 3) chem.init_chem_dat(ch, rd, wa);
+  if (rd.opts.ioptxws == 4) chem.ChemInit(ch, rd, wa);
   return true;
 }
 

@@ -1,19 +1,41 @@
 // The restart file.
 #include "run/restart_file.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
+#include "input/general_data_input.hpp"
 
 namespace porvane::run {
 
 namespace {
 
 constexpr std::string_view record_format = "(I8,100(1X,E))";
+constexpr std::string_view header_format = "(14X,I14,7X,E15.6,G,1X,G)";
 constexpr int values_per_line = 100;
+
+std::string shown(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+// Has the system write the directory entry of a renamed file to the disk.
+void sync_directory(const std::string& path) {
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 // Reads the records of the file one by one and checks them against the counts of the problem.
 class RestartReader {
@@ -68,14 +90,20 @@ class RestartReader {
     }
   }
 
-  [[noreturn]] void refuse(const char* section, const std::string& why, int record) {
+  [[noreturn]] void refuse(const char* section, const std::string& why, int record,
+                           const char* verdict = "the restart file does not match the problem") {
     const int out = rd_.units.genout_unit;
     ch_.write_list(out, {" Error reading the restart file " + in_.name() + ", record " +
                          std::to_string(record) + " (" + section + "):"});
     ch_.write_list(out, {" " + why + ";"});
-    ch_.write_list(out, {" the restart file does not match the problem, stop"});
+    ch_.write_list(out, {" " + std::string(verdict) + ", stop"});
     ch_.flush_all();
     stop_run();
+  }
+
+  // A value of the record just read that no state can have.
+  [[noreturn]] void impossible(const char* section, const std::string& why) {
+    refuse(section, why, in_.record_number(), "no state of the problem has this value");
   }
 
  private:
@@ -119,13 +147,16 @@ void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
   const Dimensions& d = rd.dims;
   const StoragePositions& s = rd.seq;
 
-  ch.open_output(unit, temporary, OpenStatus::unknown, "restart file");
+  ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
   ch.write(unit, "(' **Time step#',I15,' Time: ',E15.6,G,1X,G)",
            {rd.ts.nstep, rd.ts.timei / rd.ts.facttime, rd.ts.dtime_conv, rd.ts.facttime});
 
+  // Value, rate, and the change of the value over the step that converged last: the change
+  // the next step's prediction takes (unk holds the values at the start of that step).
   const auto unk2 = view<2>(wa.unk2, d.numnu, 3);
+  const auto unk = view<2>(wa.unk, d.numnu, 3);
   for (idx_t e = 1; e <= d.numnu; ++e) {
-    const double v[3] = {unk2(e, 1), unk2(e, 2), unk2(e, 3)};
+    const double v[3] = {unk2(e, 1), unk2(e, 2), unk2(e, 1) - unk(e, 1)};
     ch.write(unit, record_format, {e, std::span<const double>(v)});
   }
   const auto strwk = view<3>(wa.strwk, d.nstress, d.mnval, d.nelstr);
@@ -148,9 +179,10 @@ void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
     for (int m = 1; m <= s.ndvn; ++m)
       ch.write(unit, record_format,
                {n, std::span<const double>(&depvn(1, m, n), static_cast<std::size_t>(s.nvdvn))});
+  // The complete file is on the disk before it takes the place of the former one, in one step.
+  ch.sync(unit);
   ch.close(unit);
 
-  // The complete file takes the place of the former one in one step.
   std::error_code ec;
   std::filesystem::rename(ch.full_path(temporary), ch.full_path(name), ec);
   if (ec) {
@@ -160,6 +192,7 @@ void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
     ch.flush_all();
     stop_run();
   }
+  sync_directory(ch.full_path(name));
 }
 
 double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
@@ -179,7 +212,7 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
   int nstep = 0;
   double saved_time = 0, dtime_conv = 0, factor = 0;
   try {
-    fio::read_fixed(in, "(14X,I14,7X,E15.6,G,1X,G)", {&nstep, &saved_time, &dtime_conv, &factor});
+    fio::read_fixed(in, header_format, {&nstep, &saved_time, &dtime_conv, &factor});
   } catch (const fio::ReadError& e) {
     reader.refuse("header", e.what(), in.record_number());
   }
@@ -188,7 +221,13 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
   const auto unk2 = wa.unk2_view(rd);
   for (idx_t e = 1; e <= d.numnu; ++e) {
     reader.record("nodal unknowns", e, std::span<double>(buffer.data(), 3));
-    for (int c = 1; c <= 3; ++c) unk2(e, c) = buffer[static_cast<std::size_t>(c - 1)];
+    for (int c = 1; c <= 3; ++c) {
+      const double v = buffer[static_cast<std::size_t>(c - 1)];
+      if (!std::isfinite(v))
+        reader.impossible("nodal unknowns", "the value " + shown(v) + " of unknown " +
+                                                std::to_string(e) + " is not a finite number");
+      unk2(e, c) = v;
+    }
   }
   const auto strwk = view<3>(wa.strwk, d.nstress, d.mnval, d.nelstr);
   const auto hvar = view<3>(wa.hvar, d.nhv, d.mnval, d.nelstr);
@@ -201,10 +240,27 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
         hvar(i, j, k) = buffer[static_cast<std::size_t>(d.nstress + i - 1)];
     }
   const auto depve = view<2>(wa.depve, s.ndve, d.numel);
-  for (int k = 1; k <= d.numel; ++k)
-    reader.record("element variables", k,
+  // Saturations (at the element's nodes, of the element, their mean) lie in 0 to 1; the
+  // porosity below 1, and above 0 where a fluid flows through the pores.
+  const int last_saturation = s.iordsl > 0 ? std::min(s.iordpor - 1, s.ndve) : 0;
+  const bool fluid = rd.opts.ioptpl == 1 || rd.opts.ioptpg == 1 || rd.opts.ioptpg == 2;
+  const char* elements = "element variables";
+  for (int k = 1; k <= d.numel; ++k) {
+    reader.record(elements, k,
                   s.ndve > 0 ? std::span<double>(&depve(1, k), static_cast<std::size_t>(s.ndve))
                              : std::span<double>());
+    for (int i = std::max(s.iordsl, 1); i <= last_saturation; ++i)
+      if (!(depve(i, k) >= 0.0 && depve(i, k) <= 1.0))
+        reader.impossible(elements, "the saturation " + shown(depve(i, k)) + " of element " +
+                                        std::to_string(k) + " is outside 0 to 1");
+    if (s.iordpor >= 1 && s.iordpor <= s.ndve) {
+      const double phi = depve(s.iordpor, k);
+      if (!(phi < 1.0 && (fluid ? phi > 0.0 : phi >= 0.0)))
+        reader.impossible(elements, "the porosity " + shown(phi) + " of element " +
+                                        std::to_string(k) + " is outside 0 to 1" +
+                                        (fluid ? " (0 excluded where a fluid flows)" : ""));
+    }
+  }
   const auto depvn = view<3>(wa.depvn, s.nvdvn, s.ndvn, d.numnp);
   for (int n = 1; n <= d.numnp; ++n)
     for (int m = 1; m <= s.ndvn; ++m)
@@ -216,6 +272,98 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
   rd.ts.nstep = nstep;
   rd.ts.dtime_conv = dtime_conv;
   return saved_time;
+}
+
+double read_restart_time(Channels& ch, const RunData& rd) {
+  const std::string name = rd.files.rootname + "_save.dat";
+  const int unit = rd.units.restart_unit;
+  if (!ch.open_input(unit, name)) throw std::runtime_error("file " + name + " cannot be opened");
+  int nstep = 0;
+  double saved_time = 0, dtime_conv = 0, factor = 0;
+  fio::read_fixed(ch.input(unit), header_format, {&nstep, &saved_time, &dtime_conv, &factor});
+  ch.close(unit);
+  return saved_time;
+}
+
+double rounded_start(const RunData& rd) {
+  double t = 0;
+  fio::parse_real(fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6), t);
+  return t;
+}
+
+bool pass_done_intervals(Channels& ch, RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
+                         FView<double, 2> pflux, FView<double, 2> pfd, double saved) {
+  while (saved > rounded_start(rd)) {
+    rd.ts.facttime = 1;
+    rd.ts.dtime = 0;
+    if (input::read_time_card(ch, rd) == 1) return false;
+    input::read_materials(ch, rd, itycl, parcl, 1);
+    input::read_bc_params(ch, rd, pflux, pfd);
+  }
+  return true;
+}
+
+RestartCheck check_restart(const std::string& directory) {
+  RestartCheck c;
+  Channels dry(directory, Channels::Writes::discarded);
+  RunData rd;
+  try {
+    input::open_files(dry, rd);
+    if (rd.files.irestart != 1) return c;
+    c.restart = true;
+    c.save_file = rd.files.save_file;
+    c.gen_file = rd.files.gen_file;
+    input::read_gen_dims(dry, rd);
+    input::storage_sequence(dry, rd);
+    input::check_iopthom(dry, rd);
+    input::read_general_info(dry, rd);
+    c.saved = read_restart_time(dry, rd);
+
+    // The general data as the preparation reads it, with arrays of their own.
+    const Dimensions& d = rd.dims;
+    auto count = [](long long a, long long b, long long e = 1) {
+      return static_cast<std::size_t>(std::max(a, 1LL) * std::max(b, 1LL) * std::max(e, 1LL));
+    };
+    std::vector<double> grav(static_cast<std::size_t>(2 * std::max(d.ndim, 1)), 0.0);
+    std::vector<int> itycl(count(d.nicl, d.nummat), 0);
+    std::vector<double> parcl(count(d.mpar, d.nicl, d.nummat), 0.0);
+    std::vector<double> pflux(count(d.npflux, d.nfluxtype), 0.0);
+    std::vector<double> pfd(count(d.npfd, d.nfdtype), 0.0);
+    const FView<int, 2> it(itycl.data(), d.nicl, d.nummat);
+    const FView<double, 3> pc(parcl.data(), d.mpar, d.nicl, d.nummat);
+    const FView<double, 2> pf(pflux.data(), d.npflux, d.nfluxtype);
+    const FView<double, 2> pd(pfd.data(), d.npfd, d.nfdtype);
+    input::read_gravity(dry, rd, grav);
+    rd.ts.facttime = 1;
+    if (input::read_time_card(dry, rd) == 1) {
+      c.finished = true;
+      return c;
+    }
+    input::read_materials(dry, rd, it, pc, 0);
+    input::read_bc_params(dry, rd, pf, pd);
+    c.finished = !pass_done_intervals(dry, rd, it, pc, pf, pd, c.saved);
+  } catch (...) {
+    // Whatever stops this reading stops the run too, which says what it is.
+    c.finished = false;
+  }
+  return c;
+}
+
+bool refuse_finished_restart(Channels& ch) {
+  const RestartCheck c = check_restart(ch.directory());
+  if (!c.finished) return c.restart;
+  const int err = Channels::error_console;
+  const std::string t = fio::edit_e(c.saved, 15, 6);
+  ch.write_line(err, "porvane: the restart file " + c.save_file + " holds the state at time" + t +
+                         ", at or after the start of");
+  ch.write_line(err, "porvane: the last time interval of " + c.gen_file +
+                         ": the problem has been run to its end, nothing is left to run.");
+  ch.write_line(err, "porvane: No file has been changed.  To go on, add time intervals to " +
+                         c.gen_file + ";");
+  ch.write_line(err, "porvane: to run the problem again from its start, remove or rename " +
+                         c.save_file + ".");
+  ch.flush_all();
+  stop_run();
 }
 
 }  // namespace porvane::run

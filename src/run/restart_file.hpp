@@ -7,10 +7,14 @@
 #include <string>
 
 #include "base/channels.hpp"
+#include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 
 namespace porvane::run {
+
+// Owner name of the restart file's channel.
+inline constexpr std::string_view restart_file_owner = "restart file";
 
 // Name of the file that write_restart writes: <root>_save.dat (isaveopt = 1) or
 // <root>_<time>_save.dat with the time in E15.6, leading blanks kept (isaveopt = 2); empty
@@ -18,13 +22,49 @@ namespace porvane::run {
 std::string restart_file_name(const RunData& rd);
 
 // Writes the restart file when isaveopt is 1 or 2.  The file is written under a temporary
-// name and renamed into place, so that a run ended while writing leaves the former file whole.
+// name, written to the disk (fsync) and then renamed into place, so that a run ended while
+// writing, or a machine stopped after it, leaves the former file whole.  The third column of
+// the nodal unknowns holds the change of every value over the step that converged last (the
+// current value less the value at the start of that step), from which the continued run
+// predicts its first step as the uninterrupted run does.
 void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa);
 
 // Reads <root>_save.dat into unk2, strwk, hvar, depve and depvn, sets nstep and dtime_conv
 // and returns the saved time in output units.  A file that does not match the problem (a
-// record missing, a count of values or a leading number that differs) stops the run with a
-// message naming the file and the record.
+// record missing, a count of values or a leading number that differs), or that holds values
+// no state can have (an unknown that is not a finite number, a saturation outside 0 to 1, a
+// porosity outside 0 to 1, or of 0 where a fluid flows), stops the run with a message naming
+// the file and the record.
 double read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
+
+// The saved time of <root>_save.dat in output units, from its first record alone.
+double read_restart_time(Channels& ch, const RunData& rd);
+
+// The start time of the current interval in output units, rounded as the restart file
+// holds its time (E15.6).
+double rounded_start(const RunData& rd);
+
+// Reads the time cards (with their material and boundary-condition blocks) of the intervals
+// that start before the saved time (output units), so that the run continues with the first
+// interval whose start is not earlier; false when the list of time cards ends first.
+bool pass_done_intervals(Channels& ch, RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
+                         FView<double, 2> pflux, FView<double, 2> pfd, double saved);
+
+// The problem in the channels' directory continues from a restart file that already holds
+// the end of its last time interval: nothing is left to run.  Found by reading the general
+// data without writing anything; a problem that cannot be read so is left to the run, which
+// reports what it finds.
+struct RestartCheck {
+  bool restart = false;   // <root>_save.dat exists
+  bool finished = false;  // and no time interval starts at or after its time
+  double saved = 0.0;     // its time in output units
+  std::string save_file, gen_file;
+};
+RestartCheck check_restart(const std::string& directory);
+
+// Ends the run, before any output file is opened, when the restart file holds the end of the
+// last time interval: the message goes to standard error.  Returns whether the run continues
+// from a restart file.
+bool refuse_finished_restart(Channels& ch);
 
 }  // namespace porvane::run

@@ -6,18 +6,29 @@
 
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
+#include "assembly/element_loop.hpp"
 #include "base/work_arrays.hpp"
 #include "input/grid_file.hpp"
 #include "input/output_selections.hpp"
-#include "flow/retention_curve.hpp"
+#include "boundary/atm_boundary.hpp"
+#include "flow/flow_laws.hpp"
+#include "flow/flow_params.hpp"
 #include "output/output_state.hpp"
-#include "run/gas_phase_flows.hpp"
-#include "run/output_depvar.hpp"
+#include "flow/gas_phase_flows.hpp"
+#include "output/coupling_exchange.hpp"
 
 namespace porvane::run {
 
 // The scalars the main program owns besides the work arrays.
 struct RunScalars {
+  // The values the laws keep from one call to the next and the atmospheric state: one of each
+  // per run, handed to every caller (element terms, boundary terms, nodal dependent
+  // variables, the hysteresis updates, the output tables and the coupling exchange).
+  flow::LawMemory laws;
+  boundary::AtmModelState atm;
+  // The settings of the flow terms, the state updates and the output evaluations: built once
+  // the general data are read and again after every time card (new_time_card).
+  flow::FlowParams flow_params;
   double exval1 = 0;
   double exval2 = 0;
   double dtnext = 0;  // step size the time loop proposes for its next step
@@ -31,14 +42,17 @@ struct RunScalars {
   std::vector<double> nodwidth;
   // What the results writers keep from one call to the next.
   OutputState output;
-  // What the retention curves keep from one evaluation to the next.
-  flow::RetentionMemory retention;
   // The coupling exchange set of the output steps (iflag2 = -999), sized from the mesh at its
   // first use, with what its routines keep from call to call.
   ExchangeSet exchange;
-  ExchangeState exchange_state;
+  ExchangeState exchange_state{laws, atm};
   std::unique_ptr<GasPhaseScratch> gas_phase;
 };
+
+// A time card has been read: the settings that come with it (epsilon, itime).
+inline void new_time_card(const RunData& rd, RunScalars& sc) {
+  sc.flow_params = flow::FlowParams::from(rd);
+}
 
 // Sizes the work arrays from the general data and allocates and zeroes them; a work array
 // whose extent does not fit in 64 bits, or that cannot be allocated, stops the run with a
@@ -50,13 +64,20 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa);
 // geometry, the restart file and the time cards it has done, the element activity, the
 // meshes and the chemistry.  A list of time cards without an interval to run stops the run
 // after " Error, no parameters and b.c. read".
-bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc);
+bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
+                 chemistry::ChemistryService& chem);
 
 class Assembly;
 
-// The whole run: start-up, preparation and the time loop, with the assembly of the run.
+// The mechanics and the chemistry of the run: the only way the run reaches either.
+using Services = assembly::Services;
+
+// The whole run: start-up, preparation and the time loop, with the assembly and the services
+// of the run (the mechanics without mechanical models, no chemical system).
 void main_program(Channels& ch);
-// The same with another assembly (the tests drive the time loop with one of their own).
+// The same with another assembly, and other services (the tests drive the time loop with
+// their own).
 void main_program(Channels& ch, Assembly& assembly);
+void main_program(Channels& ch, Assembly& assembly, Services services);
 
 }  // namespace porvane::run

@@ -5,6 +5,8 @@
 #include "input/general_data_input.hpp"
 #include "run/run_control.hpp"
 #include "run/element_loop_assembly.hpp"
+#include "run/output_carry.hpp"
+#include "run/restart_file.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {
@@ -26,26 +28,57 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
   wa.zero_arrays();
 }
 
-void main_program(Channels& ch, Assembly& assembly) {
-  RunData rd;
+namespace {
+
+// The problem files, the general data and the work arrays.
+void read_general_data(Channels& ch, RunData& rd, WorkArrays& wa) {
+  // A problem that continues from a restart file: unless nothing is left to run (then the
+  // run ends here, before any file is opened), the output files of the run before are
+  // carried on, not emptied.
+  if (refuse_finished_restart(ch)) ch.carry_on(carry_of);
   input::open_files(ch, rd);
   input::read_gen_dims(ch, rd);
   input::storage_sequence(ch, rd);
   input::check_iopthom(ch, rd);
   input::read_general_info(ch, rd);
-
-  WorkArrays wa;
   allocate_work_arrays(ch, rd, wa);
+}
 
-  RunScalars sc;
-  prepare_run(ch, rd, wa, sc);
+void prepare_and_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
+                      Assembly& assembly, Services services) {
+  prepare_run(ch, rd, wa, sc, services.chemistry);
   sc.dtnext = rd.ts.dtime;
-  time_loop(ch, rd, wa, sc, assembly);
+  time_loop(ch, rd, wa, sc, assembly, services);
+}
+
+}  // namespace
+
+void main_program(Channels& ch, Assembly& assembly, Services services) {
+  RunData rd;
+  WorkArrays wa;
+  read_general_data(ch, rd, wa);
+  RunScalars sc;
+  sc.flow_params = flow::FlowParams::from(rd);
+  prepare_and_loop(ch, rd, wa, sc, assembly, services);
+}
+
+void main_program(Channels& ch, Assembly& assembly) {
+  mechanics::HeldMechanics mech;
+  chemistry::NoChemistry chem;
+  main_program(ch, assembly, Services{mech, chem});
 }
 
 void main_program(Channels& ch) {
-  ElementLoopAssembly assembly;
-  main_program(ch, assembly);
+  mechanics::HeldMechanics mech;
+  chemistry::NoChemistry chem;
+  const Services services{mech, chem};
+  RunData rd;
+  WorkArrays wa;
+  read_general_data(ch, rd, wa);
+  RunScalars sc;
+  sc.flow_params = flow::FlowParams::from(rd);
+  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.laws, sc.atm, services);
+  prepare_and_loop(ch, rd, wa, sc, assembly, services);
 }
 
 }  // namespace porvane::run

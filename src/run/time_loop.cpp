@@ -10,11 +10,13 @@
 #include "input/general_data_input.hpp"
 #include "run/balance_logs.hpp"
 #include "run/flow_services.hpp"
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 #include "run/mesh_update.hpp"
 #include "run/nr_iteration.hpp"
-#include "run/pending_services.hpp"
-#include "run/porosity_updates.hpp"
+#include "run/output_carry.hpp"
+#include "run/boundary_services.hpp"
+#include "run/exchange_services.hpp"
+#include "flow/porosity_updates.hpp"
 #include "run/restart_file.hpp"
 
 namespace porvane::run {
@@ -23,20 +25,9 @@ void LoopArrays::allocate(const RunData& rd) {
   const std::size_t numnp = static_cast<std::size_t>(rd.dims.numnp);
   active_flag.assign(numnp, 0);
   plfix.assign(numnp, 0.0);
-  reacnod.assign(static_cast<std::size_t>(rd.dims.numnu), 0.0);
   zelem.assign(static_cast<std::size_t>(rd.dims.nelstr), 0.0);
   qrootn.assign(numnp, 0.0);
-  inlflag.assign(static_cast<std::size_t>(rd.dims.numel), 0);
   saved_activity.assign(static_cast<std::size_t>(rd.dims.nummat), 0);
-}
-
-void Assembly::stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
-                                  LoopArrays& la, NrState& st) {
-  run::stress_update_loop(ch, rd, wa, la, st);
-}
-
-void Assembly::nodal_speciation(Channels&, const RunData& rd, WorkArrays& wa, NrState& st) {
-  run::nodal_speciation(rd, wa, st.chem_fail);
 }
 
 // ---- step-size rules ------------------------------------------------------------------
@@ -91,6 +82,16 @@ void zero_disp(const RunData& rd, std::span<double> unk, std::span<double> unk2)
     }
 }
 
+void write_vector(Channels& ch, int unit, int rows, int columns, std::span<const double> a) {
+  if (rows <= 0 || columns <= 0) return;
+  auto v = FView<const double, 2>(a.data(), rows, columns);
+  std::vector<double> row(static_cast<std::size_t>(columns));
+  for (int i = 1; i <= rows; ++i) {
+    for (int j = 1; j <= columns; ++j) row[j - 1] = v(i, j);
+    ch.write(unit, "(10(1X,E9.3))", {std::span<const double>(row)});
+  }
+}
+
 namespace {
 
 // The problem cannot be advanced: the step has fallen below the floor at this time.
@@ -113,11 +114,12 @@ bool keeps_liquid_pressure(const RunData& rd, WorkArrays& wa) {
 }
 
 void select_nonlocal(LoopContext& c) {
-  nonlocal_select(c.rd, c.wa, c.la);
-  if (c.la.nnlpts > 0) {
-    nonlocal_points(c.rd, c.wa, c.la);
-    nonlocal_weights(c.rd, c.wa, c.la);
-    nonlocal_average(c.rd, c.wa, c.la);
+  mechanics::MechanicsService& mech = c.svc.mechanics;
+  mech.nonlocal_select(c.rd, c.wa);
+  if (mech.nonlocal().npoints > 0) {
+    mech.nonlocal_points(c.rd, c.wa);
+    mech.nonlocal_weights(c.rd, c.wa);
+    mech.nonlocal_average(c.rd, c.wa);
   }
 }
 
@@ -130,6 +132,7 @@ bool start_interval(LoopContext& c) {
   RunData& rd = c.rd;
   WorkArrays& wa = c.wa;
   const int endflag = input::read_time_card(c.ch, rd);
+  new_time_card(rd, c.sc);
   if (rd.ts.ltcext == 1 && rd.opts.ioptdispl == 1) zero_disp(rd, wa.unk, wa.unk2);
   if (endflag == 1) {
     rd.ts.timei = rd.ts.timef;
@@ -158,7 +161,7 @@ bool start_interval(LoopContext& c) {
   }
   distribute_bc(c.ch, rd, wa, c.la.active_flag);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
-    spread_group_flux(c.ch, rd, wa.pflux_view(rd), wa.bcnodq);
+    boundary::spread_group_flux(c.ch, rd, wa.pflux_view(rd), wa.bcnodq);
   rd.ts.nstep_int0 = rd.ts.nstep;
   select_nonlocal(c);
   return true;
@@ -172,12 +175,13 @@ void step_start(LoopContext& c) {
   st.nr_restart = st.nhalve = st.nreduce = 0;
   st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
   st.mech_fail = st.solver_fail = st.chem_fail = st.assembly_fail = 0;
-  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) first_step_strain(c.ch, rd, c.wa, c.ps);
-  upd_permeability(c.ch, rd, c.wa);
+  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) flow::first_step_strain(c.ch, rd, c.wa, c.ps);
+  upd_permeability(c.ch, rd, c.wa, c.sc);
   if (rd.ts.nstep == 1) {
-    if (rd.opts.ioptxws == 3) gather_primaries(rd, c.wa);
+    chemistry::ChemistryService& chem = c.svc.chemistry;
+    if (rd.opts.ioptxws == 3) chem.gather_primaries(rd, c.wa);
     if (rd.opts.ioptxws == 4) {
-      ChemGetUnknowns(rd, c.wa, st.nc);
+      chem.ChemGetUnknowns(rd, c.wa, st.nc);
       const auto unk = c.wa.unk_view(rd), unk2 = c.wa.unk2_view(rd);
       for (int n = 1; n <= rd.dims.numnp; ++n)
         for (int f = rd.dims.ndf - st.nc + 1; f <= rd.dims.ndf; ++f) {
@@ -203,19 +207,11 @@ void output_converged_step(LoopContext& c) {
   const int iwrres = rd.info.iwrres;
   if (iwrres >= 2 && iwrres <= 4) c.out.flavia_results(ch, rd, wa, c.sc, c.st.nhalve);
   if ((iwrres == 5 || iwrres == 6) && rd.files.irestart == 0) {
-    if (o.ioptdispl == 1) {
-      write_cont_react(ch, rd, wa, c.la);
-      write_react_nodes(ch, rd, wa, c.la);
-    }
-    c.out.post_results(ch, rd, wa, c.sc);
+    if (o.ioptdispl == 1) c.out.write_reactions(ch, rd, wa);
+    c.out.post_results(ch, rd, wa, c.sc, c.assembly.root_uptake_flag());
   }
   if (c.sc.selections.iwhead == 1) c.out.write_piezometric_head(ch, rd, wa, c.sc);
-  if (o.iupdc == 1 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la);
-}
-
-// write_vector(channel, rows, 1, a): ten values a record.
-void write_vector(Channels& ch, int unit, int rows, std::span<const double> a) {
-  if (rows > 0) ch.write(unit, "(10(1X,E9.3))", {a.first(static_cast<std::size_t>(rows))});
+  if (o.iupdc == 1 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la, c.svc.mechanics);
 }
 
 // Work after a converged step; false when the run ends here.
@@ -230,18 +226,19 @@ bool after_converged_step(LoopContext& c) {
   ts.time += ts.dtime;
   ts.dtime_conv = ts.dtime;
   ts.ntiter += ts.iter - 1;
-  save_porosity(rd, wa);
-  if (o.ioptdispl == 1) mech_porosity_update(ch, rd, wa, c.ps);
-  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1) precip_porosity_update(rd, wa);
-  if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3) porosity_update_chem(rd, wa);
-  if (o.iflag5 == 444) solid_loss_porosity(ch, rd, wa);
+  flow::save_porosity(rd, wa);
+  if (o.ioptdispl == 1) flow::mech_porosity_update(ch, rd, wa, c.ps);
+  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1) flow::precip_porosity_update(rd, wa);
+  if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3)
+    c.svc.chemistry.porosity_update_chem(rd, wa);
+  if (o.iflag5 == 444) flow::solid_loss_porosity(ch, rd, wa);
   if (o.iflag5 == 1) {
     int flag = 0;
     output_step(rd, c.sc, flag);
     if (flag == 1) {
-      ch.claim(22, "salt balance");
+      ch.claim(22, salt_balance_owner);
       ch.write_list(22, {" ** salt balance at time:", ts.time});
-      write_vector(ch, 22, rd.dims.numnp, wa.poresrc);
+      write_vector(ch, 22, rd.dims.numnp, 1, wa.poresrc);
     }
   }
   if (o.ioptpl + o.ioptpg + o.iopttemp > 0) c.out.flow_post_update(ch, rd, wa, c.sc);
@@ -279,17 +276,20 @@ bool after_converged_step(LoopContext& c) {
 
 }  // namespace
 
-void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assembly& assembly) {
-  LoopContext c(ch, rd, wa, sc, assembly);
+void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assembly& assembly,
+               Services services) {
+  LoopContext c(ch, rd, wa, sc, assembly, services);
   TimeState& ts = rd.ts;
   NrState& st = c.st;
   const Options& o = rd.opts;
   const int ndim = rd.dims.ndim;
 
-  // 1. Start of the loop.
+  // Start of the loop: the arrays of the run, the active nodes, the logs and the non-local
+  // tables.
   c.la.allocate(rd);
   c.la.nodwidth = sc.nodwidth;
-  st.nc = (o.ioptxws == 3 || o.ioptxws == 4) ? ChemSysNumCom(rd) : 0;
+  services.mechanics.start(rd);
+  st.nc = (o.ioptxws == 3 || o.ioptxws == 4) ? services.chemistry.ChemSysNumCom(rd) : 0;
   c.la.ielnode = node_elem_incidence(rd, wa.lnods);
   if (ndim == 2 || ndim == 3) c.la.nfaces = faces(ch, rd, wa.ltype);
   if (rd.dims.numel == rd.dims.nelstr) {
@@ -313,9 +313,12 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
   }
   select_nonlocal(c);
 
-  // 2. One pass per time step.
+  // One pass per time step.
   for (;;) {
     if (ts.nstep > 0) output_converged_step(c);
+    // The state a continued run starts from is in the results of the run before it: from
+    // here on the continued run writes on after them.
+    if (rd.files.irestart == 1) ch.resume(carried_outputs(rd));
     if (rd.files.irestart == 0) ++ts.nstep;
     ts.dtime = sc.dtnext;
 

@@ -18,16 +18,9 @@ struct LoopArrays {
   NodeElemIncidence ielnode;       // ielnode(mxelnode, numnp)
   std::vector<int> active_flag;    // 1 for a node on the boundary of the active region
   std::vector<double> plfix;       // liquid pressure kept for flux types with P10 = -997
-  std::vector<double> reacnod;     // nodal reactions, ndf per node
   std::vector<double> zelem;       // mean vertical coordinate of every element (nelstr)
   std::vector<double> qrootn;      // root flow of every node at the last output
-  std::vector<int> inlflag;        // element flags of the non-local averaging
   std::array<int, mxltype> nfaces{};
-  // Non-local averaging: point count, largest neighbour count and the six point arrays.
-  int nnlpts = 0;
-  int nnlmax = 0;
-  std::vector<double> nl_coord, nl_value, nl_volume, nl_weight;
-  std::vector<int> nl_element, nl_neighbours;
   std::vector<int> saved_activity;  // activity value of every material before a new interval
   std::span<const double> nodwidth;  // node widths of the run (RunScalars::nodwidth)
 
@@ -42,9 +35,9 @@ struct NrState {
   int nhalve = 0;      // halvings of dtime in the current step
   int nreduce = 0;     // other reductions of dtime in the current step
   int nr_restart = 0;  // 1 when the last call of nr_control restarted the step
-  int mech_fail = 0;   // stress integration: 1 failed, 2 slow
+  int mech_fail = 0;   // stress integration: 1 failed, 2 slow (copied from the mechanics)
   int solver_fail = 0; // linear solver: 1 failed, 2 slow
-  int chem_fail = 0;   // speciation: 1 failed
+  int chem_fail = 0;   // speciation: 1 failed (copied from the chemistry)
   int assembly_fail = 0;  // element assembly or nodal state: 1 an undefined state was met
   int stress_noconv = 0;      // non-zero while a stress point is not converged
   double stress_errmax = 0;   // largest stress-point error of the last stress integration
@@ -60,21 +53,17 @@ struct NrState {
   int nc = 0;                       // chemical components
 };
 
-// The assembly of the Newton-Raphson system and the services a pass calls around it.  The
-// time loop zeroes gmat and grhs, then calls element_loop, which adds the system of one
-// pass over all elements (gmat from row mbndoff + 1 in band storage).  The element loop
-// of the global system is ElementLoopAssembly (run/element_loop_assembly.hpp).
+// The assembly of the Newton-Raphson system.  The time loop zeroes gmat and grhs, then calls
+// element_loop, which adds the system of one pass over all elements (gmat from row
+// mbndoff + 1 in band storage).  The element loop of the global system is
+// ElementLoopAssembly (run/element_loop_assembly.hpp).
 class Assembly {
  public:
   virtual ~Assembly() = default;
   virtual void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
                             NrState& st) = 0;
-  // Stress integration of every integration point at the current iterate; sets
-  // st.mech_fail, st.stress_noconv and st.stress_errmax.
-  virtual void stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
-                                  LoopArrays& la, NrState& st);
-  // Speciation of every node (ioptxws = 4); sets st.chem_fail.
-  virtual void nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa, NrState& st);
+  // 1 once the boundary terms have met a vegetated boundary (flux kind 6) in the run.
+  virtual int root_uptake_flag() const { return 0; }
 };
 
 
@@ -104,11 +93,18 @@ double step_floor(const TimeState& ts);
 
 // Runs every time interval and step after the preparation; returns when the list of time
 // cards ends or a converged step reaches the final time of the last card.
-void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assembly& assembly);
+// Owner name of the salt-balance table (channel 22).
+inline constexpr std::string_view salt_balance_owner = "salt balance";
+
+void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assembly& assembly,
+               Services services);
 
 // copy_pl_column: plfix(n) := liquid pressure of node n in the first column of unk.
 void copy_pl_column(const RunData& rd, std::span<const double> unk, std::span<double> plfix);
 // zero_disp: the displacements of every node in the first column of unk and unk2 := 0.
 void zero_disp(const RunData& rd, std::span<double> unk, std::span<double> unk2);
+// write_vector: row i of the rows x columns array a (stored column after column) as one
+// formatted write with the layout 10(1X,E9.3), for i = 1 to rows; nothing when rows <= 0.
+void write_vector(Channels& ch, int unit, int rows, int columns, std::span<const double> a);
 
 }  // namespace porvane::run

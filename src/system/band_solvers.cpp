@@ -26,12 +26,12 @@ int band_lu_solve(const SystemSizes& s, std::span<double> gmat, std::span<double
 void SOLUT(std::span<double> a_, int n, int m, int lda, std::span<double> b_, int mode,
            Channels& ch) {
   if (3 * m + 1 >= lda) {
-    ch.write_list(Channels::console, {" ERROR IN DIMENSIONS OF A, SUBROUT. SOLUT"});
+    ch.write_list(Channels::console, {"ERROR IN DIMENSIONS OF A, SUBROUT. SOLUT"});
     ch.flush_all();
     stop_run();
   }
   if (n < m) {
-    ch.write_list(Channels::console, {" ERROR IN DIMENSIONS OF B, SUBROUT. SOLUT"});
+    ch.write_list(Channels::console, {"ERROR IN DIMENSIONS OF B, SUBROUT. SOLUT"});
     ch.flush_all();
     stop_run();
   }

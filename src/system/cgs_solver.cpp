@@ -194,7 +194,7 @@ int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gma
   FView<const int, 1> ja(jasp.data(), static_cast<idx_t>(jasp.size()));
   if (ndf > max_block)
     fatal_stop(ch, listing_unit,
-               {" Stop because ndf is > 10", " See subr. invert_block_preconditioner"});
+               {"Stop because ndf is > 10", "See subr. invert_block_preconditioner"});
   // Copy every node's diagonal block, unchanged.
 #pragma omp parallel for schedule(static) num_threads(threads(nthreads, s.numnu))
   for (int n = 1; n <= numnp; ++n)
@@ -263,7 +263,7 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
 
   if (ndf > max_block)
     fatal_stop(ch, set.listing_unit,
-               {" Stop because ndf is > 10", " See subr. invert_block_preconditioner"});
+               {"Stop because ndf is > 10", "See subr. invert_block_preconditioner"});
 
   // A zero right-hand side has the solution zero.
   {

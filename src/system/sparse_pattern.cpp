@@ -52,7 +52,7 @@ int sparse_structure(FView<const int, 2> lnods, FView<const int, 2> nodelem,
   std::vector<int> list;
   list.reserve(static_cast<size_t>(nodelem.extent(1)) * lnods.extent(1) + 1);
 
-  ch.write_list(listing_unit, {" SPARSE MATRIX STRUCTURE:"});
+  ch.write_list(listing_unit, {"SPARSE MATRIX STRUCTURE:"});
   // Progress every tenth of the nodes; every node for meshes of fewer than ten nodes.
   const int progress = std::max(1, numnp / 10);
   long long total = 0;

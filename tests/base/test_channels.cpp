@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
@@ -92,4 +93,82 @@ TEST_F(ChannelsTest, FatalStopWritesMessageAndEndsNonZero) {
   EXPECT_EQ(status, exit_stopped);
   EXPECT_EQ(slurp(dir / "gen.out"), "echo before the stop\n material higher than nummat. stop\n");
   EXPECT_EQ(run_program(ch, [] {}), exit_ok);
+}
+
+// Carrying on the files of an earlier run: a file held until the run resumes keeps what it
+// holds and drops what is written meanwhile; at resume it is cut after the kept part and
+// written on; a log is appended to; a file written anew is emptied; a file that does not
+// exist is written as in a fresh run; a file first opened after resume is cut when opened.
+TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRun) {
+  const std::string long_owner = "an owner name longer than any short string";
+  std::ofstream(dir / "table.txt") << "header\nrow 1\nrow 2\nrow 3\n";
+  std::ofstream(dir / "log.txt") << "first run\n";
+  std::ofstream(dir / "fresh.txt") << "old\n";
+  std::ofstream(dir / "fort.44") << "a\nb\n";
+  std::ofstream(dir / "fort.45") << "c\nd\n";
+  {
+    Channels ch(dir.string());
+    ch.carry_on([&](std::string_view owner) {
+      if (owner == "log") return Carry::append;
+      if (owner == "fresh") return Carry::anew;
+      return Carry::records;
+    });
+    ch.open_output(10, "table.txt", OpenStatus::unknown, long_owner);
+    ch.open_output(11, "log.txt", OpenStatus::unknown, "log");
+    ch.open_output(12, "fresh.txt", OpenStatus::unknown, "fresh");
+    ch.open_output(13, "new.txt", OpenStatus::unknown, long_owner);
+    ch.claim(44, long_owner);
+    for (int u : {10, 11, 12, 13, 44}) ch.write_line(u, "header again");
+    EXPECT_TRUE(ch.holds(10));
+    EXPECT_TRUE(ch.holds(44));
+    EXPECT_FALSE(ch.holds(11));
+    EXPECT_FALSE(ch.holds(13));
+    ch.flush_all();
+    EXPECT_EQ(slurp(dir / "table.txt"), "header\nrow 1\nrow 2\nrow 3\n");
+    EXPECT_EQ(slurp(dir / "fort.44"), "a\nb\n");
+
+    std::vector<std::string> asked;
+    ch.resume([&](std::string_view owner, const std::string& path) -> std::uintmax_t {
+      asked.push_back(std::string(owner) + " " + fs::path(path).filename().string());
+      return fs::path(path).filename() == "table.txt" ? 13 : 2;  // "header\nrow 1\n", "a\n"
+    });
+    EXPECT_FALSE(ch.holds(10));
+    ch.write_line(10, "row 2'");
+    ch.write_line(44, "b'");
+    ch.claim(45, long_owner);
+    ch.write_line(45, "d'");
+    EXPECT_EQ(asked, (std::vector<std::string>{long_owner + " table.txt", long_owner + " fort.44",
+                                               long_owner + " fort.45"}));
+  }
+  EXPECT_EQ(slurp(dir / "table.txt"), "header\nrow 1\nrow 2'\n");
+  EXPECT_EQ(slurp(dir / "fort.44"), "a\nb'\n");
+  EXPECT_EQ(slurp(dir / "fort.45"), "c\nd'\n");
+  EXPECT_EQ(slurp(dir / "log.txt"), "first run\nheader again\n");
+  EXPECT_EQ(slurp(dir / "fresh.txt"), "header again\n");
+  EXPECT_EQ(slurp(dir / "new.txt"), "header again\n");
+}
+
+// A reading that leaves no trace: no file is created, the consoles print nothing, the inputs
+// read as usual.
+TEST_F(ChannelsTest, DiscardedWritesLeaveNoTrace) {
+  std::ofstream(dir / "in.dat") << "value\n";
+  {
+    Channels ch(dir.string(), Channels::Writes::discarded);
+    ch.open_output(10, "listing.txt", OpenStatus::unknown, "listing");
+    ch.write_line(10, "text");
+    ch.write_line(396, "row");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    ch.write_line(Channels::console, "to the console");
+    ch.write_line(Channels::error_console, "to standard error");
+    ch.flush_all();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(ch.open_input(101, "in.dat"));
+    std::string line;
+    ASSERT_TRUE(ch.input(101).next_record(line));
+    EXPECT_EQ(line, "value");
+  }
+  EXPECT_FALSE(fs::exists(dir / "listing.txt"));
+  EXPECT_FALSE(fs::exists(dir / "fort.396"));
 }

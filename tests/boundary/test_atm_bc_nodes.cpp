@@ -77,7 +77,9 @@ TEST_F(AtmBcNodes, NothingWithoutTheTable) {
   AtmProblem p;
   const double x[3] = {0.05, 0.12, 18.0};
   p.set(x, x);
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   BcArrays a = p.arrays();  // no atmospheric table read
   GlobalMatrix gm = p.matrix();
   const int nodes[1] = {1};
@@ -97,7 +99,9 @@ TEST_F(AtmBcNodes, RowsAreTheModelFlowsTimesTheBoundaryShare) {
   const double x[3] = {0.05, 0.12, 18.0};
   p.set(x, x);
   p.dist[0] = 2.5;  // D(1, 1): the node's share of the boundary length
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   p.run(ch(), st);
   // The model at the same state (theta = 1: the new level; saturation from the material).
   AtmNodeState s;
@@ -134,7 +138,9 @@ TEST_F(AtmBcNodes, DerivativesAgreeWithCentralDifferencesAtThetaBelowOne) {
     }
     const double x1[3] = {0.02, 0.1, 16.0};
     const double x0[3] = {0.05, 0.12, 18.0};
-    BoundaryState st;
+    flow::LawMemory laws;
+    AtmModelState atm;
+    BoundaryState st(laws, atm);
     p.set(x0, x1);
     p.clear();
     p.run(ch(), st, vegetation);

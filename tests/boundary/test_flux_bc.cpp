@@ -10,7 +10,7 @@
 #include "boundary/flux_bc.hpp"
 #include "boundary_fixture.hpp"
 #include "flux_fixture.hpp"
-#include "run/group_flux.hpp"
+#include "boundary/group_flux.hpp"
 
 namespace porvane::boundary::test {
 
@@ -58,12 +58,14 @@ TEST_F(FluxBc, PrescribedInflowPerLengthTotalsTheGroupFlow) {
                             FView<const double, 3>(p.parcl.data(), 10, 200, 1),
                             nfaces};
   distribute_bc(ch(), p.rd, da, FView<double, 2>(p.dist.data(), 2, 6));
-  run::spread_group_flux(ch(), p.rd, FView<double, 2>(p.pflux.data(), 40, 1), p.dist);
+  boundary::spread_group_flux(ch(), p.rd, FView<double, 2>(p.pflux.data(), 40, 1), p.dist);
   ASSERT_EQ(text(111), "");
   EXPECT_EQ(p.P(20, 1), 2.0);
   // Nodal volumes of the two elements (areas 2 and 3, a quarter to each node).
   p.nodvol = {0.5, 1.25, 0.75, 0.75, 1.25, 0.5};
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   const BcArrays a = p.arrays();
   GlobalMatrix gm = p.matrix();
   for (int e = 0; e < 2; ++e) {
@@ -98,7 +100,9 @@ TEST_F(FluxBc, LargeTransferCoefficientHoldsThePressure) {
   p.P(11, 1) = 1e10;
   p.P(20, 1) = 1.0;
   p.u2(1, 1) = 0.1;
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   one_node(ch(), p, 1, st);
   GlobalMatrix gm = p.matrix();
   // One Newton step of the boundary term alone lands on the held pressure.
@@ -113,7 +117,9 @@ TEST_F(FluxBc, ElementsOfTheRegionOnlyForVolumeFlows) {
   p.ifluxnode[0] = p.ifluxnode[1] = 1;
   const BcArrays a = p.arrays();
   GlobalMatrix gm = p.matrix();
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   const int inside[2] = {1, 2}, across[2] = {2, 3};
   ElementBc el;
   el.volume = 3.0;
@@ -162,7 +168,9 @@ TEST_F(FluxBc, DerivativesAgreeWithCentralDifferences) {
       };
       const double x0[3] = {0.11, 0.13, 25.0};
       set_state(x0[0], x0[1], x0[2]);
-      BoundaryState st;
+      flow::LawMemory laws;
+      AtmModelState atm;
+      BoundaryState st(laws, atm);
       p.clear();
       one_node(ch(), p, 1, st);
       GlobalMatrix gm = p.matrix();
@@ -226,7 +234,9 @@ TEST_F(FluxBc, SoluteCarriedByWaterAndGasHasConsistentDerivatives) {
         p.dv(3, 4, 1) = 0.45;
       };
       const double x0[3] = {0.12, 0.11, 0.3};
-      BoundaryState st;
+      flow::LawMemory laws;
+      AtmModelState atm;
+      BoundaryState st(laws, atm);
       set_state(x0);
       p.clear();
       one_node(ch(), p, 1, st);
@@ -256,7 +266,9 @@ TEST_F(FluxBc, TimeTableMarkersRampsAndTheStartOfStepPressure) {
   p.tbcf = {0.0, 0.0, 0.0, 2.0, 4.0, 100.0};
   p.P(9, 1) = -99902.0;
   p.P(20, 1) = 1.0;
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   p.rd.ts.time = 20.0;
   p.rd.ts.dtime = 5.0;  // t* = 25
   one_node(ch(), p, 1, st);
@@ -307,7 +319,9 @@ TEST_F(FluxBc, BelowTheReferenceLevelThePressureIsHydrostatic) {
   p.P(33, 1) = 1000.0;
   p.P(20, 1) = 1.0;
   p.u2(1, 1) = 0.0;
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   one_node(ch(), p, 1, st);
   // P10 = 0.1 - 0.01 * 1000 * (-3 + 1) = 20.1; flow -(20.1 - 0) * 1 leaves negative.
   EXPECT_NEAR(p.rhs(1, 1), 20.1, 1e-12);
@@ -320,7 +334,9 @@ TEST_F(FluxBc, HeatTermPullsTowardsTheTemperatureAndDecaysInTime) {
   p.P(16, 1) = 2.0;
   p.P(20, 1) = 1.0;
   p.u2(1, 1) = 20.0;
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   one_node(ch(), p, 1, st);
   EXPECT_DOUBLE_EQ(p.rhs(1, 1), 20.0);
   EXPECT_DOUBLE_EQ(p.matrix().entry(1, 1), 2.0);
@@ -342,7 +358,9 @@ TEST_F(FluxBc, RefusesTransferWithoutTheOutsideState) {
   p.P(20, 1) = 1.0;
   p.P(12, 1) = 1e-3;  // liquid transfer without rhol0
   p.P(8, 1) = 0.02;
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   EXPECT_THROW(one_node(ch(), p, 1, st), RunStop);
   EXPECT_EQ(text(111), "  ERROR: betal>0.0 and rhol0=0, stop\n  boundary condition is not complet\n");
 }
@@ -360,7 +378,9 @@ TEST_F(FluxBc, GeostaticProfileAndModulatedPressureWithItsTrace) {
   p.P(10, 1) = 0.1;
   p.P(11, 1) = 1.0;
   p.P(20, 1) = -3.0;
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   one_node(ch(), p, 1, st);
   EXPECT_NEAR(p.rhs(1, 1), 0.1 + 100.0 * 9.81 * 1000.0 / 1e6, 1e-12);
   // Kind 1 with P37 > 0: P10 (1 + sin(pi P38 t*/P37)), and the pair (t*, P10) on channel 1999.

@@ -44,7 +44,9 @@ class FixedChemistry : public BoundaryChemistry {
 
 struct ChemProblem : FluxProblem {
   FixedChemistry chem;
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st{laws, atm};
   explicit ChemProblem(int ioptxws) : FluxProblem(1, 2, 2, 1, 0, 0, 1, 0) {
     rd.opts.ioptxws = ioptxws;
     add_components(2);

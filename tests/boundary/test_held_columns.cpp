@@ -23,7 +23,9 @@ constexpr double mu = 1e-9;                 // MPa s
 void boundary_terms(Channels& ch, FluxProblem& p, const std::vector<double>& volume) {
   const BcArrays a = p.arrays();
   GlobalMatrix gm = p.matrix();
-  BoundaryState st;
+  flow::LawMemory laws;
+  AtmModelState atm;
+  BoundaryState st(laws, atm);
   for (int e = 1; e < p.numnp; ++e) {
     const int nodes[2] = {e, e + 1};
     ElementBc el;

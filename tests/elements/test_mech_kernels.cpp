@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "elements/strains.hpp"
 #include "kernel_fixture.hpp"
@@ -590,4 +591,38 @@ TEST(MechanicsRules, HoopFreeTypesAndUntouchedOutputs) {
                   bmat_point(FView<const double, 3>(t.bm()), 1), t.ve(1)(1), FView<double, 2>(Ct.data(), 6, 3));
   for (int j = 0; j < 3; ++j)
     for (int a = 0; a < 6; ++a) EXPECT_NEAR(Ct[j * 6 + a], t.ve(1)(1) / 3 * gc(a + 1), 1e-14);
+}
+
+// The rotation of engineering strains against the tensor rule eps' = R E R^T, with R holding
+// the rotated axes as rows, read back with doubled shears.
+TEST(StrainRotation, AgreesWithTheTensorRuleAndIsTheIdentityAtZero) {
+  double t[36];
+  const FView<double, 2> T(t, 6, 6);
+  rot_strain_matrix(T, 0.0, 0.0);
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(T(i, j), i == j ? 1.0 : 0.0) << i << "," << j;
+
+  const double eps[6] = {1e-3, -2e-3, 0.5e-3, 0.8e-3, -0.3e-3, 1.2e-3};  // xx yy zz xy yz zx
+  for (const auto& [A, B] : {std::pair{0.3, 0.7}, std::pair{-1.1, 2.0}, std::pair{M_PI / 2, 0.0}}) {
+    rot_strain_matrix(T, A, B);
+    const double sa = std::sin(A), ca = std::cos(A), sb = std::sin(B), cb = std::cos(B);
+    const double R[3][3] = {{ca * cb, sa * cb, -sb}, {-sa, ca, 0.0}, {ca * sb, sa * sb, cb}};
+    const double E[3][3] = {{eps[0], eps[3] / 2, eps[5] / 2},
+                            {eps[3] / 2, eps[1], eps[4] / 2},
+                            {eps[5] / 2, eps[4] / 2, eps[2]}};
+    double Er[3][3] = {};
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q)
+        for (int k = 0; k < 3; ++k)
+          for (int l = 0; l < 3; ++l) Er[p][q] += R[p][k] * E[k][l] * R[q][l];
+    const double expect[6] = {Er[0][0], Er[1][1], Er[2][2], 2 * Er[0][1], 2 * Er[1][2], 2 * Er[2][0]};
+    for (int i = 1; i <= 6; ++i) {
+      double v = 0.0;
+      for (int j = 1; j <= 6; ++j) v += T(i, j) * eps[j - 1];
+      EXPECT_NEAR(v, expect[i - 1], 1e-15) << "A=" << A << " B=" << B << " row " << i;
+    }
+  }
+  // A pure shear gamma_xy = 1 stretches the rotated z axis by sA cA sB^2 (no factor 2).
+  rot_strain_matrix(T, 0.4, 0.9);
+  EXPECT_NEAR(T(3, 4), std::sin(0.4) * std::cos(0.4) * std::pow(std::sin(0.9), 2), 1e-15);
 }

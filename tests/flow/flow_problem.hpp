@@ -242,7 +242,7 @@ class FlowProblem {
     }
     if (p.ioptpl == 1 && p.ioptpc == 1) e.pl_th += e.pg_th;
     e.t_th = p.iopttemp == 1 ? tw(p.iordt) : p.tcons;
-    if (p.ioptxws == 1 || p.ioptxws == 2) e.xws_th = e.xws_th2 = tw(p.iordxws);
+    if (p.ioptxws == 1 || p.ioptxws == 2) e.xws_solid = e.xws_th = tw(p.iordxws);
     e.nstep0 = 1;
     return e;
   }

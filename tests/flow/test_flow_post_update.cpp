@@ -33,7 +33,8 @@ struct Column {
   int numnp = 3, numel = 2, ndf = 2, nummat = 1, ndve = 10;
   std::vector<int> lnods{1, 2, 2, 3}, nnel{2, 2}, imatel{1, 1}, ihysmat{0}, itycl;
   std::vector<double> parcl, grav{0.0, -10.0}, unk2, unk, depvn, depve, hysnode, elfactor, flux, flux_nd;
-  PostParams prm;
+  FlowParams prm;
+  TimeState ts;
   BarKernels kernels;
   TempChannels tc;
   LawMemory mem;
@@ -77,9 +78,10 @@ struct Column {
     prm.pgcons = 0.1;
     prm.epsilon = 1.0;
     prm.theta = 1.0;
-    prm.time = 5.0;
-    prm.timei = 0.0;
-    prm.timef = 10.0;
+    ts.time = 5.0;
+    ts.timei = 0.0;
+    ts.timef = 10.0;
+    prm.ts = &ts;
   }
   double& P(int k, int icl_number, int m = 1) { return view<3>(parcl, mpar, nicl, nummat)(k, icl_number, m); }
   PostArrays arrays() {
@@ -148,7 +150,7 @@ TEST(FlowPostUpdate, ConstructionSwitch) {
   c.P(1, 50) = 2.0;  // ramp down: also half
   c.run();
   EXPECT_NEAR(c.q(1, 1), -1e-3 * (-0.1 + 5000.0), 1e-12);
-  c.prm.timef = c.prm.timei = c.prm.time;  // an interval of zero length counts as complete
+  c.ts.timef = c.ts.timei = c.ts.time;  // an interval of zero length counts as complete
   c.run();
   EXPECT_NEAR(c.q(1, 1), -1e-3 * (-0.1 + 0.0), 1e-12);
 }

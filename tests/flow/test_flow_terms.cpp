@@ -192,6 +192,96 @@ TEST(PhaseFluxes, ElementWithoutFlowLeavesZeroFlux) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The liquid unknown Pl - Pg (ioptpc = 1): how the gas pressure enters the liquid potential.
+// One bar element whose laws let the liquid flow; the liquid unknown is uniform.
+FlowProblem suction_bar(const FlowOptions& o) {
+  FlowProblem fp(1, {{0.0}, {1.0}}, {{1, {1, 2}}}, o);
+  fp.par(1, 6) = 0.1;
+  fp.par(3, 6) = 0.4;
+  fp.par(5, 6) = 1.0;
+  fp.itycl[13] = 6;
+  fp.par(2, 14) = 1.0;
+  fp.par(3, 14) = 3.0;
+  fp.par(5, 14) = 1.0;
+  fp.geometry();
+  fp.set_elements(1e-12, 0.3);
+  const FlowParams p = fp.params();
+  for (int i = 1; i <= 2; ++i) fp.u_old(i, p.iordpl) = fp.u_new(i, p.iordpl) = -0.2;
+  if (p.iopttemp == 1)
+    for (int i = 1; i <= 2; ++i) fp.u_old(i, p.iordt) = fp.u_new(i, p.iordt) = 20.0;
+  return fp;
+}
+
+// A gas pressure that differs from node to node, the same at both levels: with the gas unknown
+// solved as such it drives the liquid; above the vapour pressure (ioptpg = 2) the potential is
+// the liquid unknown alone, and a uniform one moves no water.
+TEST(SuctionUnknown, GasPressureInTheLiquidPotential) {
+  for (const int ioptpg : {1, 2}) {
+    SCOPED_TRACE(ioptpg);
+    FlowOptions o;
+    o.ioptpl = 1;
+    o.ioptpg = ioptpg;
+    o.ioptpc = 1;
+    FlowProblem fp = suction_bar(o);
+    const int pg = fp.rd.seq.iordpg;
+    fp.u_old(1, pg) = fp.u_new(1, pg) = 0.1;
+    fp.u_old(2, pg) = fp.u_new(2, pg) = 0.2;
+    fp.start_of_step();
+    ASSERT_EQ(fp.assemble(), 0);
+    ASSERT_GT(fp.work->val.krl.value, 0.0);
+    const double r1 = fp.grhs[static_cast<std::size_t>(fp.eq(1, fp.rd.seq.iordpl) - 1)];
+    const double r2 = fp.grhs[static_cast<std::size_t>(fp.eq(2, fp.rd.seq.iordpl) - 1)];
+    if (ioptpg == 2) {
+      EXPECT_EQ(r1, 0.0);
+      EXPECT_EQ(r2, 0.0);
+    } else {
+      EXPECT_NE(r1, 0.0);
+      EXPECT_NEAR(r1 + r2, 0.0, 1e-12 * std::abs(r1));  // what leaves one node enters the other
+    }
+  }
+}
+
+// The liquid flux of the dispersion terms (salt in the liquid, and heat) takes the gas part of
+// the potential at the time level epsilon, the liquid unknown at theta.  The gas pressure has
+// the same element mean at both levels (so the element state does not depend on epsilon) and
+// a gradient at the old level only.
+TEST(SuctionUnknown, DispersionFluxWeightsTheGasPressureWithEpsilon) {
+  struct Case {
+    const char* name;
+    bool salt;  // salt dispersion; otherwise thermal dispersion
+  };
+  for (const Case c : {Case{"salt", true}, Case{"heat", false}}) {
+    SCOPED_TRACE(c.name);
+    auto flux = [&](double theta, double epsilon) {
+      FlowOptions o;
+      o.ioptpl = 1;
+      o.ioptpg = 1;
+      o.ioptpc = 1;
+      o.ioptxhl = c.salt ? 1 : 0;
+      o.iopttemp = c.salt ? 0 : 1;
+      o.theta = theta;
+      o.epsilon = epsilon;
+      FlowProblem fp = suction_bar(o);
+      if (c.salt)
+        fp.par(1, 8) = 0.5;  // longitudinal dispersivity of the liquid
+      else
+        fp.par(4, 8) = 0.5;  // thermal dispersivity
+      const int pg = fp.rd.seq.iordpg;
+      fp.u_old(1, pg) = 0.2;
+      fp.u_old(2, pg) = 0.0;
+      fp.u_new(1, pg) = fp.u_new(2, pg) = 0.1;
+      fp.start_of_step();
+      EXPECT_EQ(fp.assemble(), 0);
+      return fp.work->out.ql[0];
+    };
+    EXPECT_EQ(flux(0.5, 1.0), 0.0);
+    const double half = flux(1.0, 0.5);
+    EXPECT_GT(half, 0.0);  // the old gas pressure falls toward node 2
+    EXPECT_NEAR(flux(1.0, 0.25), 1.5 * half, 1e-12 * half);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Water exchange with an internal storage.
 struct StorageSetup {
   FlowProblem fp;
@@ -366,7 +456,9 @@ TEST(NodalDepvar, SaltFromTheElementTablesInterpolatesOverTheIncrement) {
   p.ioptxhl = 2;
   p.iordxhl = 1;
   p.numnp = 2;
-  p.dtime = 2.0;
+  TimeState ts;
+  ts.dtime = 2.0;
+  p.ts = &ts;
   std::vector<double> d(2 * 2 * 2, 0.0);
   FView<double, 3> dv(d.data(), 2, 2, 2);
   // Index table: entry 8 is k = 1; entry k + 17 = 18 gives the second value's pairs at 5,
@@ -433,8 +525,8 @@ TEST(ElementPreparation, DissolvedSoluteIsTheSaltOfTheLiquidNotOfTheSolid) {
   FlowElement e = fp.element(1, p);
   flow_elem_prep(p, fp.arrays(), e, w);
   EXPECT_DOUBLE_EQ(w.elprop()(1, 1), 0.05);
-  EXPECT_EQ(e.xws_th, 0.0);
-  EXPECT_DOUBLE_EQ(e.xws_th2, 0.05);
+  EXPECT_EQ(e.xws_solid, 0.0);
+  EXPECT_DOUBLE_EQ(e.xws_th, 0.05);
   const SolidDensity sd = solid_density(LawParams{fp.parcl_v().column(10, 1)}, SolidInput{20.0, 0.0, 0.0, 0.1, 0.2, 0.3},
                                         SolidRequest{});
   EXPECT_DOUBLE_EQ(w.elprop()(9, 1), sd.rho);

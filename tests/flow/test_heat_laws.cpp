@@ -84,7 +84,7 @@ TEST(HeatLaws, NonPositiveConductivityStops) {
   EXPECT_THROW(thermal_conductivity(tc.ch(), 4, LawParams{Col{0, 0, 2.0, 0.03, 0.6, 0, 0, 0, 3.0, 0.0}}, 0.5, 20.0),
                RunStop);
   if (list_output_ready()) {
-    EXPECT_EQ(tc.text(echo_unit), "  thermal conductivity is <= 0\n  stop \n");
+    EXPECT_EQ(tc.text(ChannelNumbers::genout_unit), "  thermal conductivity is <= 0\n  stop \n");
   }
   TempChannels tc3;
   const Conductivities zero{0.0, 0.0, 0.0, 0.0};
@@ -92,6 +92,6 @@ TEST(HeatLaws, NonPositiveConductivityStops) {
   EXPECT_THROW(thermal_conductivity_sl(tc3.ch(), 3, LawParams{Col{2.0}}, zero, {0.5}, LawRequest::all(), mem),
                RunStop);
   if (list_output_ready()) {
-    EXPECT_EQ(tc3.text(echo_unit), "  Thermal conductivity <= 0, stop\n");
+    EXPECT_EQ(tc3.text(ChannelNumbers::genout_unit), "  Thermal conductivity <= 0, stop\n");
   }
 }

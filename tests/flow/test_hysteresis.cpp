@@ -143,7 +143,7 @@ TEST(Hysteresis, StateRoutinesOnAMesh) {
   tv(6, 2) = 1;
   std::vector<double> depve(ndve * numel, 0.0), hysnode(4 * numnp * nummat, 0.0),
       hyselem(4 * numel, 0.0), suct(numel, 0.0);
-  HystParams prm;
+  FlowParams prm;
   prm.ndf = 1;
   prm.ioptpl = 1;
   prm.iordpl = 1;
@@ -193,6 +193,7 @@ TEST(Hysteresis, StateRoutinesOnAMesh) {
   prm.iopthys = 0;
   EXPECT_THROW(hyst_state_init(tc.ch(), prm, a, unk), RunStop);
   if (list_output_ready()) {
-    EXPECT_NE(tc.text(echo_unit).find("iopthys"), std::string::npos) << tc.text(echo_unit);
+    const std::string listing = tc.text(ChannelNumbers::genout_unit);
+    EXPECT_NE(listing.find("iopthys"), std::string::npos) << listing;
   }
 }

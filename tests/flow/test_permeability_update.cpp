@@ -20,7 +20,7 @@ struct Mesh {
   int ndim, numel, mnval = 2, nhv = 16;
   std::vector<int> imatel, ltype, itycl;
   std::vector<double> parcl, hvar, stress, geom, depve, elangle, elfactor, work;
-  PermParams prm;
+  FlowParams prm;
   TempChannels tc;
 
   Mesh(int nd, int ne) : ndim(nd), numel(ne) {
@@ -38,7 +38,7 @@ struct Mesh {
       for (int k = 0; k < nd; ++k) elfactor[e * (nd + 3) + k] = 1.0;
     work.assign(nd * nd, 0.0);
     prm.ndim = nd;
-    prm.mnval = mnval;
+    prm.ed.mnval = mnval;
     prm.ioptpl = 1;
     prm.iordpor = 1;
     prm.iordperm = 5;

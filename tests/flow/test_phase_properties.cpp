@@ -60,7 +60,7 @@ TEST(PhaseProperties, LiquidDensityVariants) {
   // Variant 3 is refused.
   EXPECT_THROW(liquid_density(tc.ch(), 3, LawParams{rho_l}, 20.0, 0.3, {}, LawRequest::all()), RunStop);
   if (list_output_ready()) {
-    EXPECT_EQ(tc.text(echo_unit),
+    EXPECT_EQ(tc.text(ChannelNumbers::genout_unit),
               "  Liquid Density ITYCL=3 not available, STOP \n  we recommend to use ITYCL=6 instead \n");
   }
 }

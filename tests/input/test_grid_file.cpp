@@ -414,6 +414,21 @@ TEST(GridFile, TwentyHistoryNodesEchoTheIntervalLine) {
   EXPECT_NE(table.find(" Time evolution of", table.find(" Time evolution of") + 1), std::string::npos);
 }
 
+TEST(GridFile, AccumulatedStrainHistoryHasAChannelOfItsOwn) {
+  GridFixture f("acc_strain");
+  f.rd.readmode = 1;
+  f.open("1 1 0 0 0 0 0 0 0 0 0 0\n2\n0 0\n0 0\n1 3 2 0 0 0 0 0 0 0 0 0\n3\n"
+         "0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n36*0\n12*0\n");
+  std::array<std::string, 100> labels;
+  read_output_options(*f.ch, f.rd, "20260101  ", labels, 1, {"", " Porosity "}, f.sel);
+  EXPECT_EQ(f.sel.element_history_unit[0], 183);
+  EXPECT_EQ(f.sel.element_history_unit[1], 81);
+  EXPECT_NE(f.out("fort.183").find(" Time evolution of acc.strain (position:  3 ) at elements:"),
+            std::string::npos)
+      << f.out("fort.183");
+  EXPECT_EQ(f.listing().find("belongs to another output"), std::string::npos);
+}
+
 TEST(GridFile, HistoryTablesNeverShareAChannelWithOtherOutputs) {
   // Nodal variable 11 would go to channel 60 (head contours of the liquid) and history
   // variable 5 (selector -11) to channel 92 (a grid part file): both get channels of their own.

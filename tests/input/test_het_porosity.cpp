@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "grid_fixture.hpp"
@@ -131,14 +133,43 @@ TEST(HetPorosity, SameInputGivesTheSameField) {
   }
 }
 
-TEST(HetPorosity, EmptyDistanceClassIsRefused) {
-  // A range of 200 puts every pair in the first class: the others would be 0/0.
-  GridFixture f("het_empty_class");
-  line_problem(f, "1\n0.3 0.0 0.0004 200.0 77 0 0 0 1 1\n");
-  EXPECT_THROW(f.read(), RunStop);
-  EXPECT_NE(f.listing().find("distance class 2 of the semivariogram holds no pair of elements"),
-            std::string::npos)
-      << f.listing();
+// Distance classes without pairs: the line holds the class centre alone and the run goes on.
+TEST(HetPorosity, EmptyDistanceClassesAreWrittenWithoutValue) {
+  struct Case {
+    const char* name;
+    const char* het;
+    double range;
+    int members;  // lines of porosity_output.dat
+    int valued;   // leading classes that hold pairs
+  };
+  const Case cases[] = {
+      // A range of 200 puts every pair in the first class.
+      {"het_far_range", "1\n0.3 0.0 0.0004 200.0 77 0 0 0 1 1\n", 200.0, 21, 1},
+      // A zone whose mean porosity matches no element.
+      {"het_no_member", "1\n0.45 0.0 0.0004 10.0 77 0 0 0 1 1\n", 10.0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.name);
+    line_problem(f, c.het);
+    ASSERT_NO_THROW(f.read());
+    const std::string por = f.out("porosity_output.dat");
+    EXPECT_EQ(std::count(por.begin(), por.end(), '\n'), c.members);
+    EXPECT_EQ(f.wa.depve[0] != 0.3, c.members > 0);
+    std::istringstream gamma(f.out("gamma_output.dat"));
+    std::string line;
+    int k = 0;
+    while (std::getline(gamma, line)) {
+      ++k;
+      std::istringstream fields(line);
+      std::vector<double> v;
+      for (double x; fields >> x;) v.push_back(x);
+      ASSERT_FALSE(v.empty()) << line;
+      EXPECT_NEAR(v[0], (k - 0.5) * 0.2 * c.range, 1e-12) << line;
+      EXPECT_EQ(v.size(), k <= c.valued ? 2u : 1u) << line;
+    }
+    EXPECT_EQ(k, 10);
+  }
 }
 
 TEST(HetPorosity, RestartGeneratesNoField) {

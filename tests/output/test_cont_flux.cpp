@@ -23,7 +23,8 @@ struct FluxModel {
   RunData rd;
   input::OutputSelections sel;
   OutputState out;
-  ContFluxState st;
+  flow::LawMemory laws;
+  ContFluxState st{laws};
   std::vector<double> pflux, parcl, gpw, nodeval, volnode, bcarea, coord, unk, unk2, depve,
       depvn, plint, tbcf;
   std::vector<int> ifl, lnods, nnel, nvalel, ltype, imatel, itycl;
@@ -193,6 +194,27 @@ TEST(ContFlux, HeaderOfTenLabelsWithComponentNames) {
   EXPECT_EQ(dir.read("fort.70"),
             "        node      Time       Coord_x       Coord_y       Coord_z       water"
             "         air           energy            Ca(2+)'         HCO3-\n");
+}
+
+
+// Kind -3 in two dimensions: the geostatic profile of the outside pressure follows the node's
+// vertical (last) coordinate, as the flux boundary condition applies it.
+TEST(ContFlux, GeostaticProfileFollowsTheVerticalCoordinate) {
+  TempDir dir;
+  FluxModel m(2);
+  m.rd.seq.iordrhol = 1;
+  for (int n = 1; n <= 3; ++n) {
+    m.depvn[(n - 1) * 2] = 1000.0;  // liquid density
+    m.slot(n, 1) = 1;
+  }
+  m.p(20, 1) = -3;
+  m.p(11, 1) = 2.0;  // transfer toward the outside pressure p10 = 0 at z = 0
+  Channels ch(dir.path());
+  const std::vector<double> t = m.flows(ch);
+  // Pl = 0 everywhere: node 3 at y = 1 sees the outside pressure -9.81e-3 MPa.
+  EXPECT_EQ(t[0], 0.0);
+  EXPECT_EQ(t[1], 0.0);
+  EXPECT_NEAR(t[2], 2.0 * 9.81e-3, 1e-15);
 }
 
 TEST(ContFlux, SteadyColumnTotalsVanish) {

@@ -2,6 +2,7 @@
 // extrapolation of integration-point values to the nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/channels.hpp"
@@ -209,21 +210,11 @@ TEST(FlaviaExtrapolation, BilinearTrilinearAndLinearFieldsAreExact) {
 // the liquid density, each as a block of the results file.
 struct FlaviaModel {
   Model m;
-  std::vector<double> nodeweight, ipweight;
+  std::vector<double> ipweight;
   std::vector<std::string> nodal_names = {"Liq. Pres.", "Liq. Dens."};
   std::vector<std::string> element_names = {"Liq. Sat. ", " Porosity "};
   FlaviaModel(int ndim, int numnp, int numel, int mnnel, int mnval)
       : m(ndim, numnp, numel, mnnel, mnval) {}
-  void weights() {
-    // W(n): the element weight divided by its node count, summed over the node's elements.
-    nodeweight.assign(3 * m.rd.dims.numnp, 0.0);
-    for (int e = 1; e <= m.rd.dims.numel; ++e) {
-      double w = 0;
-      for (int p = 1; p <= m.nvalel[e - 1]; ++p) w += ipweight[(e - 1) * m.rd.dims.mnval + p - 1];
-      for (int k = 1; k <= m.nnel[e - 1]; ++k)
-        nodeweight[m.lnods_v()(k, e) - 1] += w / m.nnel[e - 1];
-    }
-  }
   FlaviaArrays arrays(int iwhead = 0) {
     const PostArrays p = m.arrays();
     FlaviaArrays a;
@@ -236,7 +227,6 @@ struct FlaviaModel {
     a.depvn = p.depvn;
     a.depve = p.depve;
     a.nvalel = p.nvalel;
-    a.nodeweight = nodeweight;
     a.ipweight = FView<const double, 2>(ipweight.data(), m.rd.dims.mnval, m.rd.dims.numel);
     a.nodal_names = nodal_names;
     a.element_names = element_names;
@@ -269,7 +259,6 @@ TEST(FlaviaResults, OneTriangleFlowBlocks) {
   m.flux_v()(1, 1, 1) = 1e-3;
   m.flux_v()(2, 1, 1) = -2e-3;
   f.ipweight = {0.5};
-  f.weights();
   Channels ch(dir.path());
   ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
   ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
@@ -321,7 +310,6 @@ TEST(FlaviaResults, OneQuadrilateralMechanics) {
   m.unknown(3, 2) = -0.02;
   m.depve_v()(m.rd.seq.iordpor, 1) = 0.35;
   f.ipweight = {0.25, 0.25, 0.25, 0.25};
-  f.weights();
   Channels ch(dir.path());
   ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
   ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
@@ -374,7 +362,6 @@ TEST(FlaviaResults, SixNodeTriangleStresses) {
   }
   m.depve_v()(m.rd.seq.iordpor, 1) = 0.3;
   f.ipweight = {2.0 / 3, 2.0 / 3, 2.0 / 3};
-  f.weights();
   Channels ch(dir.path());
   ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
   OutputState st;
@@ -422,7 +409,6 @@ TEST(FlaviaResults, MaterialCopiesMeshAndAverages) {
   m.depve_v()(m.rd.seq.iordpor, 2) = 0.4;
   for (int n = 1; n <= 6; ++n) m.unknown(n, 3) = -0.1 * n;
   f.ipweight.assign(8, 0.25);
-  f.weights();
   Channels ch(dir.path());
   ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
   OutputState st;
@@ -479,7 +465,6 @@ TEST(FlaviaResults, RecordCountsOfALargerMesh) {
   m.rd.ts.time = 86400;
   m.rd.ts.nstep = 1;
   f.ipweight.assign(4 * numel, 0.25);
-  f.weights();
   f.nodal_names = {"Displ. X  ", "Displ. Y  ", "Liq. Pres.", "Temperat. ", "Liq. Dens."};
   Channels ch(dir.path());
   ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
@@ -535,8 +520,7 @@ TEST(FlaviaResults, EighteenHalvingsForceAWrite) {
     m.rd.ts.time = 30;
     m.rd.ts.timef = 1000;
     f.ipweight = {0.5};
-    f.weights();
-    Channels ch(dir.path());
+      Channels ch(dir.path());
     ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
     OutputState st;
     FlaviaScratch scratch(m.rd);
@@ -545,6 +529,43 @@ TEST(FlaviaResults, EighteenHalvingsForceAWrite) {
     EXPECT_EQ(flavia_results(ch, m.rd, st, a, scratch), nhalve == 18);
     EXPECT_EQ(st.tlastwr, nhalve == 18 ? 30.0 : 0.0);
   }
+}
+
+// Two triangles of weights 0.5 and 1.5 sharing an edge: a shared node gets the weighted mean
+// of the two elements' values, the others their own element's value (the node weight is
+// formed from the same elements the averaging adds).
+TEST(FlaviaResults, NodeValueIsTheWeightedMeanOfItsElements) {
+  TempDir dir;
+  FlaviaModel f(2, 4, 2, 3, 1);
+  Model& m = f.m;
+  m.coord = {0, 0, 1, 0, 0, 1, 1, 1};
+  m.lnods = {1, 2, 3, 2, 4, 3};
+  m.set_unknowns(1, 1);
+  m.rd.opts.ioptpl = 1;
+  m.rd.seq.iordpl = 1;
+  m.rd.info.iwrres = 2;
+  m.rd.ts.time = 86400;
+  m.rd.ts.nstep = 1;
+  m.rd.ts.iter = 1;
+  for (int k = 0; k < 3; ++k) {
+    m.depve_v()(m.rd.seq.iordsl + k, 1) = 0.6;
+    m.depve_v()(m.rd.seq.iordsl + k, 2) = 0.8;
+  }
+  f.ipweight = {0.5, 1.5};
+  Channels ch(dir.path());
+  ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
+  OutputState st;
+  FlaviaScratch scratch(m.rd);
+  ASSERT_TRUE(flavia_results(ch, m.rd, st, f.arrays(), scratch));
+  ch.close_all();
+  const auto res = split_lines(dir.read("case.flavia.res"));
+  const auto sat = std::find_if(res.begin(), res.end(), [](const std::string& l) {
+    return l.rfind("     Liq. Sat. ", 0) == 0;
+  });
+  ASSERT_LE(sat + 5, res.end());
+  EXPECT_EQ(std::vector<std::string>(sat + 1, sat + 5),
+            (std::vector<std::string>{"     1 0.60000E+00", "     2 0.75000E+00",
+                                      "     3 0.75000E+00", "     4 0.80000E+00"}));
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ struct TableModel {
   RunData rd;
   input::OutputSelections sel;
   OutputState out;
-  FlowTablesState st;
+  flow::LawMemory st_laws;
+  boundary::AtmModelState st_atm;
+  FlowTablesState st{st_laws, st_atm};
   std::vector<double> pflux, unk, unk2, depvn, dist, atm, parcl, depve, hys;
   std::vector<int> ifl, active, lnods{1, 2}, nnel{2}, imatel{1}, itycl, ihys{0};
 
@@ -105,7 +107,9 @@ TEST(FlowTables, BoundaryTableRowsAreTheModelFlowsOutwardTimesTheShare) {
   Channels ch(dir.path());
   const FlowTableArrays a = m.arrays();
   // The saturation handed to the model comes from the retention curve: suction 0.4, Sl 0.6.
-  FlowTablesState probe;
+  flow::LawMemory probe_laws;
+  boundary::AtmModelState probe_atm;
+  FlowTablesState probe(probe_laws, probe_atm);
   const boundary::AtmNodeState s = table_node_state(ch, m.rd, a, probe, 2);
   EXPECT_NEAR(s.sl.value, 0.6, 1e-12);
   // The model evaluated over the step just completed.
@@ -175,7 +179,9 @@ TEST(FlowTables, RootTableAndUptakeOfTheVegetatedNode) {
   m.dist[1] = 0.25;  // D(2, 1): node 1 has share 0.25 of type 2
   Channels ch(dir.path());
   const FlowTableArrays a = m.arrays();
-  FlowTablesState probe;
+  flow::LawMemory probe_laws;
+  boundary::AtmModelState probe_atm;
+  FlowTablesState probe(probe_laws, probe_atm);
   const boundary::AtmNodeState s = table_node_state(ch, m.rd, a, probe, 1);
   boundary::AtmModelState ref_state;
   boundary::AtmContext ctx;

@@ -2,12 +2,14 @@
 // assembly, and a node of no element keeps its unknowns (unit diagonal, zero residual).
 #include <gtest/gtest.h>
 
-#include "../system/assembly_fixture.hpp"
+#include "../assembly/assembly_fixture.hpp"
+#include "output/flow_tables.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/flow_services.hpp"
 #include "run/nr_iteration.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace porvane::testing {
@@ -22,7 +24,8 @@ TEST(RunAssembly, UndefinedStateFailsTheAssembly) {
   LoopProblem& p = *lp;
   p.set_elements(1e-12, 0.3);
   for (int i = 1; i <= 3; ++i) p.u_old(i, 1) = p.u_new(i, 1) = 0.2;
-  run::ElementLoopAssembly a;
+  run::ElementLoopAssembly a(*p.ch, p.rd, p.params, p.laws, p.atm,
+                             run::Services{p.mech, p.chem});
   run::LoopArrays la;
   run::NrState st;
   a.element_loop(*p.ch, p.rd, p.wa, la, st);
@@ -79,7 +82,9 @@ TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
     for (int i = 0; i < p.rd.dims.numnu; ++i) m = std::max(m, std::abs(p.wa.grhs[static_cast<std::size_t>(i)]));
     return m;
   };
-  run::NodalDepvar depvar;  // old-level densities, as at the start of every step
+  sc.flow_params = flow::FlowParams::from(p.rd);
+  // Old-level densities, as at the start of every step.
+  run::NodalDepvar depvar(sc.flow_params, sc.laws);
   ASSERT_EQ(depvar.update(*p.ch, p.rd, p.wa), 0);
   ASSERT_EQ(p.assemble(), 0);
   const double before = max_residual();
@@ -90,6 +95,76 @@ TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
   EXPECT_LT(dv(p.rd.seq.iordsl, 1), 1.0);
   ASSERT_EQ(p.assemble(), 0);
   EXPECT_LT(max_residual(), 1e-10 * before);
+}
+
+}  // namespace
+}  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// Salt in the liquid and an atmospheric boundary at node 1: the atmospheric model evaluates the
+// liquid's energy without salt, which sets the specific heat of the liquid to 4184 in the run's
+// one law memory.  The element terms of the next assembly then store the liquid's energy with
+// 4184 (before the first atmospheric call, 3144), and so does the boundary-flow table, which
+// reads the same memory.
+TEST(RunAssembly, OneLawMemoryForTheElementTermsAndTheBoundaryFlowTable) {
+  LoopOptions o;
+  o.ioptpl = 1;
+  o.iopttemp = 1;
+  o.ioptxhl = 1;
+  o.nfluxtype = 1;
+  o.atm_rows = 8;
+  o.dtime = 100.0;
+  auto lp = bar_1d(2, 2.0, o);
+  LoopProblem& p = *lp;
+  p.set_elements(1e-12, 0.3, 1.0, 1.0);
+  std::fill(p.wa.nelnode.begin(), p.wa.nelnode.end(), 1);
+  for (int i = 1; i <= 3; ++i) {
+    p.u_old(i, 1) = p.u_new(i, 1) = -0.05;
+    p.u_old(i, 2) = 20.0;
+    p.u_new(i, 2) = 25.0;
+  }
+  // A table of constant atmospheric variables (harmonic columns with their means only).
+  const double mean[7] = {20.0, 0.1, 0.6, 300.0, 0.5, 1e-5, 2.0};
+  auto atm = p.wa.atmdata_view(p.rd);
+  for (int k = 1; k <= 7; ++k) atm(2, 2 * k) = mean[k - 1];
+  // Node 1, with a nodal volume, on a boundary of kind 5 (the atmosphere).
+  p.wa.ifluxnode_view(p.rd)(1, 1) = 1;
+  p.wa.nodvol[0] = 1.0;
+  const double prm[22] = {0.7, 0, 0, 2.0, 0.01, 1.0, 1.2, 0.3, 0.1, 1e-3, 1e-6,
+                          1.0, 1.0, 1.0, 0,   0, 0,   0,   2.0, 5.0, 0,    0.0};
+  auto pflux = p.wa.pflux_view(p.rd);
+  for (int k = 1; k <= 22; ++k) pflux(k, 1) = prm[k - 1];
+
+  run::RunScalars sc;
+  sc.flow_params = flow::FlowParams::from(p.rd);
+  run::ElementLoopAssembly a(*p.ch, p.rd, sc.flow_params, sc.laws, sc.atm,
+                             run::Services{p.mech, p.chem});
+  const FlowTablesState tables(sc.laws, sc.atm);
+  run::LoopArrays la;
+  la.plfix.assign(3, 0.0);
+  run::NrState st;
+  auto energy_row = [&](int node) { return p.wa.grhs[static_cast<std::size_t>(p.eq(node, 2) - 1)]; };
+  auto assemble = [&] {
+    std::fill(p.wa.grhs.begin(), p.wa.grhs.end(), 0.0);
+    std::fill(p.wa.gmat.begin(), p.wa.gmat.end(), 0.0);
+    a.element_loop(*p.ch, p.rd, p.wa, la, st);
+    return std::array<double, 2>{energy_row(2), energy_row(3)};
+  };
+  ASSERT_EQ(p.assemble(), 0);  // the nodal dependent variables of the iterate
+  EXPECT_EQ(tables.laws.heat.liquid_c, 3144.0);
+  // First assembly: element 1 stores with 3144, its boundary node 1 calls the atmosphere,
+  // element 2 then stores with 4184.
+  const auto first = assemble();
+  ASSERT_EQ(st.assembly_fail, 0);
+  EXPECT_EQ(sc.laws.heat.liquid_c, 4184.0);
+  EXPECT_EQ(tables.laws.heat.liquid_c, 4184.0);
+  // Second assembly: both elements store with 4184.  Node 3 (element 2 only) is unchanged,
+  // node 2 (both elements) is not.
+  const auto second = assemble();
+  EXPECT_EQ(first[1], second[1]);
+  EXPECT_NE(first[0], second[0]);
 }
 
 }  // namespace

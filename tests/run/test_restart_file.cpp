@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "base/fortran_format.hpp"
 #include "loop_fixture.hpp"
@@ -81,6 +83,8 @@ TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
                   1e-12 * (1.0 + std::fabs(final_whole.rows[i][j])))
           << "row " << i << " value " << j;
   }
+  // To the last bit: the continued run predicts its first step from the same change.
+  EXPECT_EQ(split.read("case_save.dat"), whole.read("case_save.dat"));
   // The same rows of the convergence table for the second interval, without a header on
   // the continued run.
   const auto rows_whole = table_rows(whole.read("fort.396"));
@@ -92,18 +96,45 @@ TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
   EXPECT_EQ(split_lines(split.read("fort.396")).size(), rows_split.size());
 }
 
-TEST(RestartFile, RestartTimeBeyondTheLastCardStopsTheRun) {
-  ProblemDir dir;
-  DiagonalAssembly a1;
-  ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
-  // The problem now ends at 5: nothing is left to run after the saved time 10.
-  DiagonalAssembly a2;
-  EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 5)}), a2),
-            exit_stopped);
-  const auto listing = split_lines(dir.read("case_gen.out"));
-  ASSERT_FALSE(listing.empty());
-  EXPECT_EQ(listing.back(), "  Error, no parameters and b.c. read");
-  EXPECT_EQ(a2.calls, 0);
+// Every file of the folder but the general data, with its contents.
+std::map<std::string, std::string> outputs_of(const ProblemDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name != "case_gen.dat") files[name] = dir.read(name);
+  }
+  return files;
+}
+
+TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // of the second run
+  };
+  const std::vector<Case> cases = {
+      {"the same card list", {time_card(0, 1, 10)}},
+      {"a card list that now ends before the saved time", {time_card(0, 1, 5)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
+    const auto before = outputs_of(dir);
+    ASSERT_TRUE(before.count("case_save.dat"));
+    DiagonalAssembly a2;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards), a2), exit_stopped);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a2.calls, 0);
+    // Nothing is opened: every file is as the first run left it.
+    EXPECT_EQ(outputs_of(dir), before);
+    EXPECT_NE(message.find("the restart file case_save.dat holds the state at time   0.100000E+02"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("nothing is left to run"), std::string::npos) << message;
+    EXPECT_NE(message.find("remove or rename case_save.dat"), std::string::npos) << message;
+  }
 }
 
 TEST(RestartFile, SaveOptionTwoNamesTheFileWithTheTime) {
@@ -167,6 +198,7 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   p.rd.ts.facttime = 1.0;
   p.rd.ts.dtime_conv = 0.1;
   p.wa.unk2 = {1.0 / 3, 2.0 / 7, -1e-300, 5.5, std::sqrt(2.0), 0.0};
+  p.wa.unk = {0.1, 0.25, 0.0, 0.0, 0.0, 0.0};
   p.wa.strwk = {-0.125};
   p.wa.depve = {0.35};
   p.wa.depvn = {101325.0, -2.5};
@@ -182,7 +214,11 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   EXPECT_EQ(saved, 3.0);
   EXPECT_EQ(q.rd.ts.nstep, 7);
   EXPECT_EQ(q.rd.ts.dtime_conv, 0.1);
-  EXPECT_EQ(q.wa.unk2, p.wa.unk2);
+  // Values and rates as they were; the third column, the change of each value over the step
+  // (value less the value at its start).
+  const std::vector<double> expected = {1.0 / 3, 2.0 / 7, -1e-300, 5.5, 1.0 / 3 - 0.1,
+                                        2.0 / 7 - 0.25};
+  EXPECT_EQ(q.wa.unk2, expected);
   EXPECT_EQ(q.wa.strwk, p.wa.strwk);
   EXPECT_EQ(q.wa.depve, p.wa.depve);
   EXPECT_EQ(q.wa.depvn, p.wa.depvn);
@@ -230,7 +266,6 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
     }
     dir.write("small_save.dat", c.damage(dir.read("small_save.dat")));
     SmallProblem q;
-    q.rd.units.genout_unit = 111;
     {
       Channels ch(dir.path());
       ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
@@ -239,6 +274,64 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
     const std::string listing = dir.read("small_gen.out");
     EXPECT_NE(listing.find("small_save.dat, " + std::string(c.expected)), std::string::npos) << listing;
     EXPECT_NE(listing.find(" the restart file does not match the problem, stop"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// Element variables of a liquid-flow problem: saturations at the two slots 1 and 2, the
+// porosity at slot 3.
+struct StateCase {
+  const char* name;
+  std::vector<double> depve;
+  bool fluid;
+  const char* expected;  // text the message must hold; empty: the file is read
+};
+
+TEST(RestartFile, ImpossibleStateIsRefusedWithItsRecord) {
+  const std::vector<StateCase> cases = {
+      {"saturation below 0", {-0.1, 0.5, 0.3}, true, "the saturation -0.1 of element 1 is outside 0 to 1"},
+      {"saturation above 1", {0.5, 1.5, 0.3}, true, "the saturation 1.5 of element 1 is outside 0 to 1"},
+      {"porosity 0 where the liquid flows", {1.0, 1.0, 0.0}, true, "the porosity 0 of element 1 is outside 0 to 1"},
+      {"porosity 1", {0.0, 1.0, 1.0}, false, "the porosity 1 of element 1 is outside 0 to 1"},
+      {"dry and saturated, porosity 0 without a fluid", {0.0, 1.0, 0.0}, false, ""},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    SmallProblem p;
+    p.rd.info.isaveopt = 1;
+    p.rd.seq.iordsl = 1;
+    p.rd.seq.iordpor = 3;
+    p.rd.seq.ndve = 3;
+    p.wa.depve = c.depve;
+    {
+      Channels ch(dir.path());
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, p.rd, p.wa); }), 0);
+    }
+    SmallProblem q;
+    q.rd.seq = p.rd.seq;
+    q.rd.opts.ioptpl = c.fluid ? 1 : 0;
+    q.wa.depve.assign(3, 0.0);
+    int status = 0;
+    {
+      Channels ch(dir.path());
+      ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+      status = run_program(ch, [&] { run::read_restart(ch, q.rd, q.wa); });
+    }
+    const std::string listing = dir.read("small_gen.out");
+    if (*c.expected == 0) {
+      EXPECT_EQ(status, 0) << listing;
+      EXPECT_EQ(q.wa.depve, c.depve);
+      continue;
+    }
+    EXPECT_EQ(status, exit_stopped);
+    EXPECT_NE(listing.find("small_save.dat, record 5 (element variables)"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(c.expected), std::string::npos) << listing;
   }
 }
 

@@ -93,9 +93,19 @@ const std::vector<StopCase>& stop_cases() {
         " Chemistry (iordxws) ....................:       2", "", "",
         "  Chemistry (ioptxws=3 or 4) is not available in this build, stop"},
        1},
-      {"chemical system file", [](auto&, auto& d) { d.write("case_ChemSys.xml", "<x/>\n"); },
-       {"  Chemical system file case_ChemSys.xml is present,",
-        "  but chemistry is not available in this build, stop"},
+      {"chemical system file with chemistry switched off",
+       [](auto&, auto& d) { d.write("case_ChemSys.xml", "<x/>\n"); },
+       {" Warning: Chemistry will not be solved although chemical input files exist",
+        " MAIN OPTIONS, VARIABLES CALCULATED (1=yes)"},
+       0},
+      {"chemical system file turns a transported unknown into chemistry",
+       [](auto& g, auto& d) {
+         d.write("case_ChemSys.xml", "<x/>\n");
+         set(g, d2_line, "    1    3    0    2    4    3");
+         set(g, main_options_line, "    0    1    0    0    2");
+       },
+       {" Solute (reactive) transport (ioptxws) ..:       4", "", "",
+        "  Chemistry (ioptxws=3 or 4) is not available in this build, stop"},
        1},
       {"homogenized medium",
        [](auto& g, auto&) { set(g, other_options_line, "    0    1    0    0    0    0    0    1"); },

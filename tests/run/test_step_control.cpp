@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "base/fortran_format.hpp"
 #include "loop_fixture.hpp"
+#include "mechanics/mechanics_service.hpp"
+#include "chemistry/chemistry_service.hpp"
 #include "run/balance_logs.hpp"
 #include "run/convergence_control.hpp"
 
@@ -227,6 +231,61 @@ TEST(ConvergenceControl, ExcavatedNodesKeepTheirUnknowns) {
   EXPECT_EQ(unk2(2, 3), 0.0);
   EXPECT_DOUBLE_EQ(unk2(1, 1), 1.0 + 1e-5);
   EXPECT_EQ(p.st.nconv_corr, 1);
+}
+
+// A mechanics whose first stress integration fails: the run copies the status into its pass
+// state, and the step is repeated with half the step size.
+class FailingOnce final : public mechanics::MechanicsService {
+ public:
+  void start(const RunData&) override {}
+  bool element_terms() const override { return false; }
+  mechanics::StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&) override {
+    ++calls;
+    return {calls == 1 ? 1 : 0, 0, 0.0};
+  }
+  void nonlocal_select(const RunData&, WorkArrays&) override {}
+  void nonlocal_points(const RunData&, WorkArrays&) override {}
+  void nonlocal_weights(const RunData&, WorkArrays&) override {}
+  void nonlocal_average(const RunData&, WorkArrays&) override {}
+  mechanics::NonlocalValues nonlocal() const override { return {}; }
+  std::span<double> reactions() override { return {}; }
+  void mech_elem(Channels&, const RunData&, const mechanics::MechArrays&,
+                 const mechanics::MechPoint&, GlobalMatrix&) override {}
+  void mech_elem_tangent_el(Channels&, const RunData&, const mechanics::MechArrays&,
+                            const mechanics::MechPoint&, GlobalMatrix&) override {}
+  void mech_elem_tangent(Channels&, const RunData&, const mechanics::MechArrays&,
+                         const mechanics::MechPoint&, GlobalMatrix&) override {}
+  void write_cont_react(Channels&, const RunData&, WorkArrays&) override {}
+  void write_react_nodes(Channels&, const RunData&, WorkArrays&) override {}
+  int calls = 0;
+};
+
+TEST(ConvergenceControl, FailedStressIntegrationOfTheServiceReducesTheStep) {
+  // The fixed-format case: displacements and liquid pressure, one interval of 86400 s.
+  ProblemDir dir;
+  const std::string data = std::string(PORVANE_TEST_DATA) + "/../cases/porvane/fixed_format/";
+  for (const char* f : {"root.dat", "fixed_gen.dat", "fixed_gri.dat"}) {
+    std::ifstream in(data + f, std::ios::binary);
+    std::stringstream t;
+    t << in.rdbuf();
+    ASSERT_FALSE(t.str().empty()) << f;
+    dir.write(f, t.str());
+  }
+  DiagonalAssembly assembly;
+  FailingOnce mech;
+  chemistry::NoChemistry chem;
+  Channels ch(dir.path());
+  ASSERT_EQ(run_program(ch, [&] { run::main_program(ch, assembly, run::Services{mech, chem}); }), 0);
+  EXPECT_GE(mech.calls, 2);
+  const auto listing = split_lines(dir.read("fixed_gen.out"));
+  EXPECT_EQ(count_prefix(listing, " Time step will be reduced to:"), 1);
+  const auto at = std::find_if(listing.begin(), listing.end(), [](const std::string& l) {
+    return l.rfind(" Time step will be reduced to:", 0) == 0;
+  });
+  ASSERT_NE(at, listing.end());
+  EXPECT_EQ(*(at + 1), " due to problems with mechanical model");
+  // The prescribed mechanical values wait for the element terms, said once.
+  EXPECT_EQ(count_prefix(listing, "  Displacements held at their values"), 1);
 }
 
 TEST(ConvergenceControl, SingularBandMatrixReducesTheStep) {

@@ -1,9 +1,11 @@
 // Whole runs through the time loop with corrections chosen by the test: the sequence of
 // steps against an independent computation of the step-size rules, the interval ends and
-// the end of the run, the iteration logs and the convergence table.
+// the end of the run, the iteration logs and the convergence table, and the tables of a
+// converged step.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "base/fortran_format.hpp"
 #include "loop_fixture.hpp"
@@ -225,6 +227,175 @@ TEST(TimeLoop, SmallFirstStepOfTheCardGrowsPastTheFloor) {
       convergence_card(1),
       {"       0.0   1.0E-14       0.0       0.0     100.0       1.0       0.0       1.0       1.0"});
   EXPECT_EQ(run_loop(dir, gen, assembly), 0) << dir.read("case_gen.out");
+}
+
+TEST(TimeLoop, WriteVectorWritesOneRecordPerRow) {
+  // a(i, j) = i + j/100, stored column after column.
+  auto array = [](int rows, int columns) {
+    std::vector<double> a(static_cast<std::size_t>(std::max(rows, 1) * columns));
+    for (int j = 1; j <= columns; ++j)
+      for (int i = 1; i <= rows; ++i) a[static_cast<std::size_t>((j - 1) * rows + (i - 1))] = i + j / 100.0;
+    return a;
+  };
+  auto row = [](int i, int columns) {
+    std::vector<double> r;
+    for (int j = 1; j <= columns; ++j) r.push_back(i + j / 100.0);
+    return fio::format_records("(10(1X,E9.3))", {std::span<const double>(r)});
+  };
+  struct Case {
+    int rows, columns;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {3, 1, " 0.101E+01\n 0.201E+01\n 0.301E+01\n"},
+      // Twelve values of a row: ten on its first record, two on a second.
+      {2, 12, row(1, 12) + row(2, 12)},
+      {0, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    ProblemDir dir;
+    const std::vector<double> a = array(c.rows, c.columns);
+    {
+      Channels ch(dir.path());
+      ch.claim(22, "salt balance");
+      run::write_vector(ch, 22, c.rows, c.columns, a);
+      ch.close_all();
+    }
+    EXPECT_EQ(dir.exists("fort.22") ? dir.read("fort.22") : "", c.text);
+  }
+}
+
+TEST(TimeLoop, SaltBalanceTableHoldsOneRecordPerNode) {
+  ProblemDir dir;
+  DiagonalAssembly zero;
+  auto gen = loop_gen_lines(convergence_card(1), {time_card(0, 1, 2)});
+  gen[iflags_line] = "    0    0    0    0    1";
+  ASSERT_EQ(run_loop(dir, gen, zero), 0);
+  const auto table = split_lines(dir.read("fort.22"));
+  // Two output steps of the four nodes of the base problem.
+  ASSERT_EQ(table.size(), 2u * 5u);
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(table[5 * s].rfind("  ** salt balance at time:", 0), 0u) << table[5 * s];
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(table[5 * s + n], " 0.000E+00");
+  }
+}
+
+// A 3 x 3 patch of quadrilaterals (16 nodes numbered row by row, inner nodes 6, 7, 10, 11)
+// whose flux type 1, of the atmospheric kind, is given to the outer corner node 1 and to the
+// inner nodes 6 and 7; the boundary distribution is dumped (iflag3 = 9) and the boundary flow
+// table written at every step (iwrflux = 2).
+void patch_problem(ProblemDir& dir, std::vector<std::string>& gen) {
+  gen = loop_gen_lines(convergence_card(1), {time_card(0, 1, 1)});
+  gen[d1_line] = "   16    9    2    0    1    0";
+  gen[d2_line] = "    5   11    0    1    4    3";
+  gen[iflags_line] = "    0    0    9";
+  // Flux type 1: kind 5 with a finite aerodynamic length ratio and measured radiation.
+  gen[flux_type_line + 4] = param_card("P4", "2");
+  gen[flux_type_line + 5] = param_card("P5", "1");
+  gen[flux_type_line + 19] = param_card("P19", "3");
+  gen[flux_type_line + 20] = param_card("P20", "5");
+  std::vector<std::string> grid = {"    0    0"};
+  char buf[80];
+  for (int n = 1; n <= 16; ++n) {
+    const int flux = (n == 1 || n == 6 || n == 7) ? 1 : 0;
+    std::snprintf(buf, sizeof buf, "%5d%10.1f%10.1f  0  0  0%3d  0  0", n, ((n - 1) % 4) * 1.0,
+                  ((n - 1) / 4) * 1.0, flux);
+    grid.push_back(buf);
+  }
+  for (int r = 0, e = 1; r < 3; ++r)
+    for (int c = 0; c < 3; ++c, ++e) {
+      const int n1 = r * 4 + c + 1;
+      std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%5d%5d%5d", e, 1, 2, n1, n1 + 1, n1 + 5, n1 + 4);
+      grid.push_back(buf);
+    }
+  grid.insert(grid.end(), {"    1            0.0", "   16            0.0", "    1            0.3",
+                           "    9            0.3",
+                           "    0    0    0    0    0    0    0    0    0    0    0    0", "",
+                           "    0    0", "    2    0",
+                           "    0    0    0    0    0    0    0    0    0    0    0    0", ""});
+  dir.write_lines("case_gri.dat", grid);
+  // An atmospheric table of 6 rows and 14 columns, every variable given as a constant 0.
+  std::string atm = "6 14\n";
+  for (int r = 0; r < 6; ++r) atm += "0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
+  dir.write("case_atm.dat", atm);
+}
+
+// Records "node values..." of a list-directed table whose first number is the node.
+std::vector<std::vector<double>> node_records(const std::string& text, int node) {
+  std::vector<std::vector<double>> out;
+  for (const std::string& l : split_lines(text)) {
+    std::istringstream in(l);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    if (v.size() >= 2 && v[0] == node) out.push_back(v);
+  }
+  return out;
+}
+
+// Nodes inside the active region (inner nodes of the patch) are not on its boundary: the
+// edge between two of them counts half its length for a flux type, and the boundary flow
+// table passes them over.
+TEST(TimeLoop, NodesInsideTheActiveRegion) {
+  ProblemDir dir;
+  std::vector<std::string> gen;
+  patch_problem(dir, gen);
+  DiagonalAssembly zero;
+  ASSERT_EQ(run_loop(dir, gen, zero), 0) << dir.read("case_gen.out");
+  // Distribution: the edge 6-7 (length 1) is shared by two elements, each giving its nodes
+  // 0.5 x 1/2; the corner node 1 has no neighbour of its type.
+  const std::string dump = dir.read("fort.99");
+  for (int n : {6, 7}) {
+    const auto rows = node_records(dump, n);
+    ASSERT_FALSE(rows.empty()) << dump;
+    for (const auto& v : rows) EXPECT_DOUBLE_EQ(v[1], 0.5) << "node " << n;
+  }
+  for (const auto& v : node_records(dump, 1)) EXPECT_EQ(v[1], 0.0);
+  // Boundary flows: a row for the corner node at each step, none for the inner nodes.
+  std::vector<int> nodes;
+  for (const std::string& l : split_lines(dir.read("fort.701"))) {
+    std::istringstream in(l);
+    int n = 0;
+    if (l.size() > 5 && l.find("FLOWS") == std::string::npos && in >> n) nodes.push_back(n);
+  }
+  EXPECT_EQ(nodes, (std::vector<int>{1})) << dir.read("fort.701");
+}
+
+// The Water_uptake block of the post-processing results follows the boundary terms' own flag:
+// written only once a vegetated boundary has been met.
+class VegetatedAssembly : public DiagonalAssembly {
+ public:
+  int root_uptake_flag() const override { return 1; }
+};
+
+TEST(TimeLoop, WaterUptakeOnlyWithAVegetatedBoundary) {
+  struct Case {
+    const char* name;
+    run::Assembly* assembly;  // nullptr: the element loop of the run
+    bool block;
+  };
+  DiagonalAssembly plain;
+  VegetatedAssembly vegetated;
+  for (const Case& c : {Case{"no vegetated boundary", &plain, false},
+                        Case{"vegetated boundary met", &vegetated, true},
+                        Case{"element loop of the run", nullptr, false}}) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    const auto gen = loop_gen_lines(convergence_card(1), {time_card(0, 1, 1)});
+    int status = 0;
+    if (c.assembly) {
+      status = run_loop(dir, gen, *c.assembly);
+    } else {
+      dir.write("root.dat", "case\n");
+      dir.write_lines("case_gen.dat", gen);
+      dir.write_lines("case_gri.dat", base_grid_lines());
+      Channels ch(dir.path());
+      status = run_program(ch, [&] { run::main_program(ch); });
+    }
+    ASSERT_EQ(status, 0);
+    const std::string res = dir.read("case.post.res");
+    EXPECT_EQ(res.find("Water_uptake") != std::string::npos, c.block);
+  }
 }
 
 }  // namespace

@@ -141,7 +141,9 @@ TEST(WorkArrays, ZeroingLeavesTheExchangeDescriptorAlone) {
   e[15] = 0;  // jasp of the band solver
   WorkArrays wa;
   wa.allocate(e);
-  for (int no = 1; no <= n_work_arrays; ++no) EXPECT_EQ(wa.size_of(no), no == 16 ? 0 : 3);
+  const auto& info = work_array_info();
+  for (int no = 1; no <= n_work_arrays; ++no)
+    EXPECT_EQ(wa.size_of(no), no == 16 || !info[no - 1].allocated ? 0 : 3) << "array " << no;
   wa.lnods[2] = 7;
   wa.exdesc[0] = 5;
   wa.hetflag[1] = 2.0;
@@ -150,6 +152,24 @@ TEST(WorkArrays, ZeroingLeavesTheExchangeDescriptorAlone) {
   EXPECT_EQ(wa.hetflag[1], 0.0);
   EXPECT_EQ(wa.exdesc[0], 5);
   EXPECT_TRUE(wa.jasp.empty());
+}
+
+// Every array that is read gets the extent of its own number; the places that nothing reads
+// keep their number and extent but take no memory, whatever their extent.
+TEST(WorkArrays, OnlyTheArraysThatAreReadAreAllocated) {
+  const auto& info = work_array_info();
+  ArrayExtents e{};
+  for (int k = 0; k < n_work_arrays; ++k) e[k] = k + 2;  // a different extent for every array
+  int unread = 0;
+  while (unread < n_work_arrays && info[unread].allocated) ++unread;
+  ASSERT_LT(unread, n_work_arrays);
+  e[unread] = std::int64_t{1} << 61;  // an extent that no memory could hold
+  WorkArrays wa;
+  ASSERT_NO_THROW(wa.allocate(e));
+  for (int no = 1; no <= n_work_arrays; ++no)
+    EXPECT_EQ(wa.size_of(no), info[no - 1].allocated ? e[no - 1] : 0)
+        << "array " << no << " " << info[no - 1].name;
+  EXPECT_EQ(wa.extents(), e);
 }
 
 TEST(WorkArrays, NamesFollowTheAllocationOrder) {

@@ -148,9 +148,9 @@ TEST_F(BandSolvers, DimensionChecks) {
     int n, lda;
     bool stops;
     const char* message;
-  } rows[] = {{5, 3 * m + 1, true, "  ERROR IN DIMENSIONS OF A, SUBROUT. SOLUT\n"},
+  } rows[] = {{5, 3 * m + 1, true, " ERROR IN DIMENSIONS OF A, SUBROUT. SOLUT\n"},
               {5, 3 * m + 2, false, ""},
-              {1, 3 * m + 2, true, "  ERROR IN DIMENSIONS OF B, SUBROUT. SOLUT\n"}};
+              {1, 3 * m + 2, true, " ERROR IN DIMENSIONS OF B, SUBROUT. SOLUT\n"}};
   for (const auto& row : rows) {
     std::vector<double> a(static_cast<size_t>(row.lda) * row.n, 0.0), b(row.n, 1.0);
     FView<double, 2> av(a.data(), row.lda, row.n);

@@ -350,7 +350,7 @@ TEST_F(Cgs, BlocksOfMoreThanTenUnknownsStopTheRun) {
     }
   }
   {
-    EXPECT_EQ(file(7), "  Stop because ndf is > 10\n  See subr. invert_block_preconditioner\n");
+    EXPECT_EQ(file(7), " Stop because ndf is > 10\n See subr. invert_block_preconditioner\n");
   }
 }
 

@@ -48,7 +48,7 @@ TEST_F(SparsePattern, ReportLinesInTheListing) {
     build(two_triangles(), 2, 14, iasp, jasp, ch);
   }
   // Free-format lines: one blank, then the items (texts as they are, integers in I12).
-  std::string expect = "  SPARSE MATRIX STRUCTURE:\n";
+  std::string expect = " SPARSE MATRIX STRUCTURE:\n";
   for (int n = 1; n <= 4; ++n)
     expect += "  Processing node           " + std::to_string(n) + " of            4\n";
   expect += "\n\n Number of non-zero blocks  in the jacobian matrix (nz):        14\n"

@@ -1,0 +1,556 @@
+// The element loop: element state, construction law, ice pressure, the choice of the
+// mechanical routine and the fixed order of the element terms.
+#include "assembly/element_loop.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "boundary/flux_bc.hpp"
+#include "elements/flow_kernels.hpp"
+#include "flow/vapour_gas_laws.hpp"
+#include "system/global_matrix.hpp"
+
+namespace porvane::assembly {
+
+// ---- laws of the element loop ---------------------------------------------------------
+
+int construction_mode(double p1) { return static_cast<int>(std::trunc(p1)); }
+
+double construction_factor(int mode, double p3, double p4, double p5, double trel) {
+  auto par = [](double x) { return x <= 1e-10 ? 1.0 : x; };
+  p3 = par(p3);
+  p4 = par(p4);
+  p5 = par(p5);
+  if (mode == 1) return trel > 0.0 ? std::pow(trel, p3) : 0.0;
+  if (mode == 2) return trel > 0.0 ? p4 - p5 * std::pow(trel, p3) : 1.0;
+  return 1.0;
+}
+
+GasValues ice_pressure(double pl_old, double pl_new, double pl_th, double t_old, double t_new,
+                       double epsilon, double sl, bool blend) {
+  // Pressure of the ice phase from the Clausius-Clapeyron relation of the freezing front.
+  const double pi_new = 0.91 * pl_new - 306.0 * t_new / (t_new + 273.0);
+  const double pi_old = 0.91 * pl_old - 306.0 * t_old / (t_old + 273.0);
+  const double pi_th = epsilon * pi_new + (1.0 - epsilon) * pi_old;
+  if (!blend) return {pi_old, pi_new, pi_th};
+  const double w = (sl - 0.91) / (1.0 - 0.91);
+  return {pi_old + (pl_old - pi_old) * w, pi_new + (pl_new - pi_new) * w,
+          pi_th + (pl_th - pi_th) * w};
+}
+
+MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, int imat,
+                       int step_repeat) {
+  MechChoice c;
+  auto used = [&](int k) { return itycl(k, imat) > 0; };
+  c.advanced = used(70) || used(21) || used(71) || used(81) || used(90);
+  c.tangent = used(81) || used(90) || used(71) || used(70) ||
+              (parcl(5, 27, imat) < 0.0 && step_repeat == 0 && used(21));
+  c.elastic = parcl(1, 1, imat) + parcl(2, 2, imat) + parcl(1, 3, imat) > 1e-20;
+  return c;
+}
+
+// ---- the loop ---------------------------------------------------------------------------
+
+namespace {
+
+std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL)); }
+
+}  // namespace
+
+ElementLoop::ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
+                         flow::LawMemory& laws, boundary::AtmModelState& atm, Services services)
+    : svc_(services),
+      p_(params),
+      ed_(element_dims(rd)),
+      work_(params, ch, laws),
+      strain_(ed_),
+      bst_(laws, atm) {
+  const Dimensions& d = rd.dims;
+  // The boundary waters carry the components of the chemistry when one is coupled.
+  if (rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) bst_.chemistry = &svc_.chemistry;
+  if (rd.opts.ioptdispl == 1) {
+    epsip_.assign(sz(1LL * d.nstress * d.mnval * d.nelstr), 0.0);
+    epsinv_.assign(sz(2LL * d.mnval * d.nelstr), 0.0);
+  }
+  epsvel_.assign(sz(d.numel), 0.0);
+  epsqel_.assign(sz(d.numel), 0.0);
+  nodal_sl_.assign(sz(std::max(d.mnnel, 1)), 0.0);
+  const int ns = std::max(d.nstress, 3);
+  dwork_.assign(sz(1LL * ns * ns), 0.0);
+  grav0_.assign(sz(d.ndim), 0.0);
+  zero_stress_.assign(sz(6LL * std::max(d.mnval, 1)), 0.0);
+}
+
+ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const LoopInputs& in) {
+  const Dimensions& d = rd.dims;
+  const int ndim = d.ndim, numnp = d.numnp, numel = d.numel;
+  const long long numnu = d.numnu;
+  Views v;
+  v.lnods = FView<const int, 2>(wa.lnods_view(rd));
+  v.itycl = FView<const int, 2>(wa.itycl_view(rd));
+  v.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  v.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, numel);
+  v.volgp = view<2>(std::as_const(wa.ipvol), ed_.mnval, numel);
+  v.gradprod = view<3>(wa.wk39, ndim * ndim, ed_.npairs, ed_.mnval);
+  v.bmat = view<3>(wa.wk40, ed_.nbrows, ndim * d.mnnel, ed_.mnval);
+  v.stress = wa.stress_view(rd);
+  v.strwk = view<3>(wa.strwk, d.nstress, d.mnval, d.nelstr);
+  v.hvar = wa.hvar_view(rd);
+  v.depve = wa.depve_view(rd);
+  v.depvn = wa.depvn_view(rd);
+  v.inodact = view<1>(std::as_const(wa.node_activity), numnp);
+  v.grav = view<1>(wa.grav, 2 * ndim);
+  v.unk = std::span<const double>(wa.unk.data(), sz(numnu));
+  v.unk2 = std::span<const double>(wa.unk2.data(), sz(numnu));
+  v.unkinc = std::span<double>(wa.unkaux.data(), sz(2 * numnu));
+  v.grhs = std::span<double>(wa.grhs.data(), sz(numnu));
+  v.nodes = std::span<int>(wa.wk06.data(), sz(d.mnnel));
+  flow_views(rd, wa, v);
+  term_views(rd, v);
+  // The boundary arrays: the liquid pressures of the interval start and the salt accumulator
+  // shared with the flow and heat element.
+  v.bc = boundary::make_bc_arrays(rd, wa, in.plfix, v.flow.salt_acc);
+  return v;
+}
+
+void ElementLoop::flow_views(const RunData& rd, WorkArrays& wa, Views& v) {
+  const Dimensions& d = rd.dims;
+  const int ndim = d.ndim, numnp = d.numnp, numel = d.numel;
+  flow::FlowArrays& fa = v.flow;
+  fa.itycl = v.itycl;
+  fa.parcl = v.parcl;
+  fa.ihysmat = view<1>(std::as_const(wa.matflag), d.nummat);
+  fa.gradn = v.gradn;
+  fa.volgp = v.volgp;
+  fa.gradprod = v.gradprod;
+  fa.bmat = FView<const double, 3>(v.bmat);
+  fa.grav = std::span<const double>(wa.grav.data(), sz(2 * ndim));
+  fa.unk = v.unk;
+  fa.unk2 = v.unk2;
+  fa.unkinc = v.unkinc;
+  fa.depvn = v.depvn;
+  fa.depve = v.depve;
+  if (rd.opts.iopthys == 1) {
+    fa.hysnode = view<3>(wa.hysnod, 4, numnp, d.nummat);
+    fa.hyselem = view<2>(wa.hysel, 4, numel);
+  }
+  fa.elfactor = view<2>(std::as_const(wa.elanis), ndim + 3, numel);
+  fa.hvar = v.hvar;
+  fa.salt_acc = std::span<double>(wa.poresrc.data(), sz(numnp));
+  fa.grhs = v.grhs;
+}
+
+void ElementLoop::term_views(const RunData& rd, Views& v) {
+  mechanics::MechArrays& ma = v.mech;
+  ma.stress = v.stress;
+  ma.strwk = v.strwk;
+  ma.hvar = v.hvar;
+  ma.itycl = v.itycl;
+  ma.parcl = v.parcl;
+  ma.ihysmat = v.flow.ihysmat;
+  ma.gradprod = FView<const double, 3>(v.gradprod);
+  ma.bmat = FView<const double, 3>(v.bmat);
+  ma.unk = v.unk;
+  ma.unk2 = v.unk2;
+  ma.grhs = v.grhs;
+  ma.grav = v.flow.grav;
+  ma.elprop = FView<const double, 2>(work_.elprop());
+  ma.depve = FView<const double, 2>(v.depve);
+  ma.depvn = FView<const double, 3>(v.depvn);
+  ma.reactions = svc_.mechanics.reactions();
+  const int ns = std::max(rd.dims.nstress, 3);
+  ma.dwork = view<2>(dwork_, ns, ns);
+
+  chemistry::TransportArrays& ta = v.transport;
+  ta.itycl = v.itycl;
+  ta.parcl = v.parcl;
+  ta.gradprod = FView<const double, 3>(v.gradprod);
+  ta.elprop = FView<const double, 2>(work_.elprop());
+  ta.unk = v.unk;
+  ta.unk2 = v.unk2;
+  ta.grhs = v.grhs;
+}
+
+void ElementLoop::start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa, const Views& v) {
+  const Dimensions& d = rd.dims;
+  const StoragePositions& q = rd.seq;
+  const int ndim = d.ndim, ndf = d.ndf, numnp = d.numnp, numel = d.numel;
+  const long long numnu = d.numnu;
+  // Second half of unkinc: velocities and storage rates of this assembly.
+  auto zero_rate = [&](int f) {
+    for (int node = 1; node <= numnp; ++node) v.unkinc[sz(numnu + 1LL * (node - 1) * ndf + f - 1)] = 0.0;
+  };
+  if (rd.opts.ioptdispl == 1)
+    for (int a = 1; a <= ndim; ++a) zero_rate(a);
+  for (int f : {q.iordpl, q.iordpg, q.iordt, q.iordxws})
+    if (f > 0) zero_rate(f);
+  if (rd.opts.iflag4 == 77) ch.write_list(ChannelNumbers::fv_debug_unit, {rd.ts.time});
+  const std::span<double> reactions = svc_.mechanics.reactions();
+  std::fill(reactions.begin(), reactions.end(), 0.0);
+  if (rd.opts.ioptdispl == 1) {
+    // Strains of every point from the old displacements, and their element means.
+    const auto ep = view<3>(epsip_, d.nstress, d.mnval, d.nelstr);
+    const auto ei = view<3>(epsinv_, 2, d.mnval, d.nelstr);
+    const auto nvalel = view<1>(std::as_const(wa.nvalel), numel);
+    strains_all_points(ed_, ch, ndf, FView<const double, 1>(v.unk.data(), static_cast<idx_t>(numnu)),
+                       nvalel, view<1>(std::as_const(wa.nnel), numel), v.lnods,
+                       view<1>(std::as_const(wa.ltype), numel), v.gradn, ep, strain_);
+    mechanics::stress_invariants(FView<const double, 3>(ep), nvalel, ei);
+    for (int e = 1; e <= std::min<int>(numel, d.nelstr); ++e) {
+      double s1 = 0.0, s2 = 0.0;
+      for (int pt = 1; pt <= d.mnval; ++pt) {
+        s1 += ei(1, pt, e);
+        s2 += ei(2, pt, e);
+      }
+      // An element without points has no invariants to average.
+      const int np = nvalel(e);
+      epsvel_[sz(e - 1)] = np >= 1 ? s1 / np : 0.0;
+      epsqel_[sz(e - 1)] = np >= 1 ? s2 / np : 0.0;
+    }
+  }
+  // The working gravity of the step, as the time loop set it (ramped in a loading interval).
+  for (int a = 1; a <= ndim; ++a) grav0_[sz(a - 1)] = v.grav(a);
+}
+
+bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& v,
+                                const LoopInputs& in, int iel, double trel, GlobalMatrix& gm) {
+  const Dimensions& d = rd.dims;
+  const int mnnel = d.mnnel;
+  const int imat = wa.imatel[sz(iel - 1)], lt = wa.ltype[sz(iel - 1)];
+  const int n = wa.nnel[sz(iel - 1)], ngp = wa.nvalel[sz(iel - 1)];
+  for (int k = 1; k <= mnnel; ++k) v.nodes[sz(k - 1)] = v.lnods(k, iel);
+  const std::span<const int> enodes(v.nodes.data(), sz(n));
+  double ve = 0.0;
+  for (int pt = 1; pt <= ngp; ++pt) {
+    double w = v.volgp(pt, iel);
+    if (lt == 7 && pt <= mnnel && !in.nodwidth.empty()) w *= in.nodwidth[sz(v.lnods(pt, iel) - 1)];
+    ve += w;
+  }
+  if (d.isolve == isolve_cgs_sparse) gm.zero_emat();
+
+  // Construction law.
+  const int mode = construction_mode(v.parcl(1, flow::icl::construction, imat));
+  if (mode <= -1) {
+    // Excavated element: unit diagonals at its inactive nodes, nothing else.
+    for (int k = 1; k <= mnnel; ++k) {
+      const int node = v.nodes[sz(k - 1)];
+      if (node > 0 && v.inodact(node) < 0) gm.assemble_unit_diagonal(k, std::span<const int>(v.nodes));
+    }
+    if (d.isolve == isolve_cgs_sparse) gm.scatter_emat_sparse(enodes, n);
+    return false;
+  }
+  flow::FlowElement& st = st_;
+  st = flow::FlowElement{};
+  st.iel = iel;
+  st.imat = imat;
+  st.ltype = lt;
+  st.n = n;
+  st.npts = ngp;
+  st.nodes = enodes;
+  st.ve = ve;
+  st.nstep0 = in.nstep0;
+  st.mode = mode;
+  const double p3 = v.parcl(3, flow::icl::construction, imat),
+               p4 = v.parcl(4, flow::icl::construction, imat),
+               p5 = v.parcl(5, flow::icl::construction, imat);
+  st.gfactor = construction_factor(mode, p3, p4, p5, trel);
+  if (mode == 2 && rd.opts.ioptdispl == 1) {
+    // Gradual release of the element's stresses from those of the interval start.
+    if (rd.ts.iter == 1 && rd.ts.nstep == in.nstep0)
+      for (int pt = 1; pt <= ngp; ++pt)
+        for (int c = 1; c <= d.nstress; ++c) v.stress(c, pt, iel, 2) = v.stress(c, pt, iel, 1);
+    for (int pt = 1; pt <= ngp; ++pt)
+      for (int c = 1; c <= d.nstress; ++c) {
+        const double s = st.gfactor * v.stress(c, pt, iel, 2);
+        v.strwk(c, pt, iel) = s;
+        v.stress(c, pt, iel, 1) = s;
+      }
+  }
+  for (int a = 1; a <= d.ndim; ++a) v.grav(a) = st.gfactor * grav0_[sz(a - 1)];
+  st.epsvel = epsvel_[sz(iel - 1)];
+  st.epsqel = epsqel_[sz(iel - 1)];
+  return true;
+}
+
+bool ElementLoop::element_means(const RunData& rd, const Views& v) {
+  const Options& o = rd.opts;
+  const StoragePositions& q = rd.seq;
+  const int ndf = rd.dims.ndf;
+  const double eps = rd.ts.epsilon;
+  flow::FlowElement& st = st_;
+  const int iel = st.iel, ngp = st.npts;
+  if (o.ioptdispl == 1 && ngp >= 1) {
+    for (int pt = 1; pt <= ngp; ++pt) {
+      st.sm_old += (v.stress(1, pt, iel, 1) + v.stress(2, pt, iel, 1) + v.stress(3, pt, iel, 1)) / 3.0;
+      st.sm_new += (v.strwk(1, pt, iel) + v.strwk(2, pt, iel) + v.strwk(3, pt, iel)) / 3.0;
+    }
+    st.sm_old /= ngp;
+    st.sm_new /= ngp;
+  }
+  auto mean = [&](std::span<const double> u, int f) {
+    double s = 0.0;
+    for (int node : st.nodes) s += u[sz(1LL * (node - 1) * ndf + f - 1)];
+    return s / st.n;
+  };
+  auto levels = [&](int f, double& old_, double& new_, double& th) {
+    old_ = mean(v.unk, f);
+    new_ = mean(v.unk2, f);
+    th = (1.0 - eps) * old_ + eps * new_;
+  };
+  bool defined = true;
+  if (o.ioptpl == 1) {
+    levels(q.iordpl, st.pl_old, st.pl_new, st.pl_th);
+    // The unknown tanh(Pl): its time-weighted mean must lie within (-1, 1).
+    if (o.ioptpc == 2 && !flow::pl_from_tanh(st.pl_th, st.pl_th)) defined = false;
+  } else {
+    st.pl_old = st.pl_new = st.pl_th = rd.info.plcons;
+  }
+  if (o.ioptpg == 1) {
+    levels(q.iordpg, st.pg_old, st.pg_new, st.pg_th);
+  } else if (o.ioptpg == 2) {
+    // Gas pressure above the vapour pressure of every node.
+    auto level_mean = [&](std::span<const double> u, int level) {
+      double s = 0.0;
+      for (int node : st.nodes) {
+        const long long b = 1LL * (node - 1) * ndf - 1;
+        double pl = o.ioptpl == 1 ? u[sz(b + q.iordpl)] : rd.info.plcons;
+        if (o.ioptpl == 1 && o.ioptpc == 2 && !flow::pl_from_tanh(pl, pl)) defined = false;
+        const double t = o.iopttemp == 1 ? u[sz(b + q.iordt)] : rd.info.tcons;
+        const double w = q.iordxhl > 0 ? v.depvn(level, q.iordxhl, node) : 0.0;
+        const double r = o.ioptxhl == 2 ? v.depvn(level, q.iordxhl + 1, node) : 0.0;
+        s += u[sz(b + q.iordpg)] + flow::vapour_pressure_p(pl, t, w, r);
+      }
+      return s / st.n;
+    };
+    st.pg_old = level_mean(v.unk, 1);
+    st.pg_new = level_mean(v.unk2, 2);
+    st.pg_th = (1.0 - eps) * st.pg_old + eps * st.pg_new;
+  } else {
+    st.pg_old = st.pg_new = st.pg_th = rd.info.pgcons;
+  }
+  if (o.ioptpc == 1) st.pl_th += st.pg_th;
+  if (o.iopttemp == 1)
+    levels(q.iordt, st.t_old, st.t_new, st.t_th);
+  else
+    st.t_old = st.t_new = st.t_th = rd.info.tcons;
+  if (o.ioptxws == 1 || o.ioptxws == 2) levels(q.iordxws, st.xws_old, st.xws_new, st.xws_th);
+  return defined;
+}
+
+void ElementLoop::prepare_element(Channels& ch, const RunData& rd, Views& v) {
+  const Options& o = rd.opts;
+  const StoragePositions& q = rd.seq;
+  flow::FlowElement& st = st_;
+  const int iel = st.iel, imat = st.imat;
+  if (o.ioptxws == 2 && o.ioptdispl == 1 &&
+      (v.itycl(4, imat) == 2 || v.itycl(4, imat) == 3) && v.hvar.extent(1) >= 4)
+    for (int pt = 1; pt <= st.npts; ++pt) {
+      v.hvar(3, pt, iel) = st.xws_old;
+      v.hvar(4, pt, iel) = st.xws_new;
+    }
+
+  st.xws_solid = st.xws_th;
+  flow::flow_elem_prep(*pass_, v.flow, st, work_);
+  const auto elprop = work_.elprop();
+  st.por = q.iordpor > 0 ? v.depve(q.iordpor, iel) : 0.0;
+  st.sl = elprop(8, 1);
+  st.dsl_dpl = elprop(8, 2);
+  st.dsl_dpg = elprop(8, 3);
+
+  // Solid density at the start of the step, for the mechanics.
+  st.rhos = flow::solid_density(
+      flow::law_column(v.parcl, flow::icl::solid_phase, imat),
+      flow::SolidInput{st.t_old, st.sm_old, o.ioptxws == 1 ? st.xws_old : 0.0, st.pg_old,
+                       st.pl_old, st.por},
+      flow::SolidRequest{0, 0, 0, false});
+
+  // Gradient products and strain-displacement matrices of the element.
+  const auto gradn_e = element_gradn(v.gradn, iel);
+  const auto volgp_e = element_volgp(v.volgp, iel);
+  shape_functions_ip(ed_, ch, st.n, st.npts, gradn_e, volgp_e, st.ltype, v.gradprod, v.bmat);
+  v.mech.gradn_e = v.transport.gradn_e = gradn_e;
+  v.mech.volgp_e = v.transport.volgp_e = volgp_e;
+  if (q.ndve > 0) v.transport.depve_e = FView<double, 1>(&v.depve(1, iel), q.ndve);
+}
+
+void ElementLoop::mechanics_terms(Channels& ch, const RunData& rd, Views& v, const LoopInputs& in,
+                                  GlobalMatrix& gm) {
+  flow::FlowElement& st = st_;
+  const int imat = st.imat;
+  if (v.itycl(flow::icl::retention, imat) == 18) {
+    // Freezing retention law: the gas values of the element are those of the ice.
+    const bool blend = static_cast<int>(v.parcl(10, flow::icl::retention, imat)) != 0;
+    const GasValues g = ice_pressure(st.pl_old, st.pl_new, st.pl_th, st.t_old, st.t_new,
+                                     rd.ts.epsilon, st.sl, blend);
+    st.pg_old = g.old_;
+    st.pg_new = g.new_;
+    st.pg_th = g.th;
+  }
+  if (st.ltype == 7 || st.ltype == 9) return;
+  std::fill(dwork_.begin(), dwork_.end(), 0.0);
+  mechanics::MechanicsService& mech = svc_.mechanics;
+  const mechanics::NonlocalValues nonlocal = mech.nonlocal();
+  const MechChoice mc = mech_choice(v.itycl, v.parcl, imat, in.step_repeat);
+  mechanics::MechPoint mp;
+  mp.element = &st;
+  for (int ip = 1; ip <= st.npts; ++ip) {
+    mp.ip = ip;
+    if (!mc.advanced) {
+      mp.flag = 0;
+      mech.mech_elem(ch, rd, v.mech, mp, gm);
+      continue;
+    }
+    mp.flag = 1;
+    if (mc.elastic) mech.mech_elem(ch, rd, v.mech, mp, gm);
+    if (mc.tangent) {
+      double value = 0.0;
+      const bool nl = nonlocal.at(st.iel, ip, value);
+      mp.nonlocal_flag = nl ? 1 : 0;
+      mp.nonlocal_value = nl ? value : 0.0;
+      mech.mech_elem_tangent(ch, rd, v.mech, mp, gm);
+    } else {
+      mech.mech_elem_tangent_el(ch, rd, v.mech, mp, gm);
+    }
+  }
+  double k3 = 0.0;
+  for (int b = 1; b <= 3; ++b)
+    for (int a = 1; a <= 3; ++a) k3 += v.mech.dwork(a, b);
+  st.k3 = k3 / 9.0;
+}
+
+void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, GlobalMatrix& gm) {
+  const Dimensions& d = rd.dims;
+  const flow::FlowElement& st = st_;
+  const int iel = st.iel;
+  const auto elprop = work_.elprop();
+  flow::InternalStorageElement is;
+  static_cast<flow::ElementState&>(is) = st;
+  is.rhol = elprop(2, 1);
+  is.xwl = 1.0 - elprop(7, 1) - elprop(1, 1);
+  // The stress-point arrays hold every element only when displacements are solved.
+  if (rd.opts.ioptdispl == 1 && d.nstress >= 3)
+    is.stress_e = FView<const double, 2>(&v.strwk(1, 1, iel), d.nstress, d.mnval);
+  else
+    is.stress_e = FView<const double, 2>(zero_stress_.data(), 6, std::max(d.mnval, 1));
+  if (v.hvar.size() > 0 && iel <= v.hvar.extent(3))
+    is.hvar_e = FView<double, 2>(&v.hvar(1, 1, iel), v.hvar.extent(1), v.hvar.extent(2));
+  const int v4 = v.itycl(4, st.imat);
+  if (v4 == 2 || v4 == 3) {
+    is.pl = st.pl_th;
+    is.pg = st.pg_th;
+    is.cbar = rd.opts.ioptxws == 2 ? st.xws_new : 0.0;
+    flow::flow_elem_hv_term1(*pass_, v.flow, gm, is, work_);
+  }
+  is.pl = st.pl_new;
+  is.pg = st.pg_new;
+  is.cbar = 0.0;
+  if (v4 == 4) flow::flow_elem_hv_term2(*pass_, v.flow, gm, is, work_);
+  if (v.itycl(86, st.imat) == 1) flow::flow_elem_hv_term3(*pass_, v.flow, gm, is, work_);
+}
+
+void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Views& v, GlobalMatrix& gm) {
+  const Dimensions& d = rd.dims;
+  const flow::FlowElement& st = st_;
+  chemistry::TransportElement te;
+  te.element = &st;
+  te.ql = std::span<const double>(work_.out.ql.data(), sz(d.ndim));
+  te.qg = std::span<const double>(work_.out.qg.data(), sz(d.ndim));
+  const int es = rd.opts.ioptdispl == 1 ? st.iel : 1;
+  te.stress_e = FView<const double, 2>(&v.stress(1, 1, es, 1), d.nstress, d.mnval);
+  if (v.hvar.size() > 0)
+    te.hvar_e = FView<const double, 2>(&v.hvar(1, 1, es), v.hvar.extent(1), v.hvar.extent(2));
+  svc_.chemistry.reactive_transport_matrix(ch, rd, v.transport, te, gm);
+}
+
+void ElementLoop::boundary_terms(Channels& ch, const RunData& rd, const Views& v, GlobalMatrix& gm) {
+  const flow::FlowElement& st = st_;
+  const int q_sl = rd.seq.iordsl;
+  if (q_sl > 0)
+    for (int k = 1; k <= st.n; ++k) nodal_sl_[sz(k - 1)] = v.depve(q_sl + k - 1, st.iel);
+  boundary::ElementBc eb;
+  eb.iel = st.iel;
+  eb.imat = st.imat;
+  eb.nodes = st.nodes;
+  eb.volume = st.ve;
+  eb.sl = std::span<const double>(nodal_sl_.data(), sz(st.n));
+  eb.coupling = boundary::SaltCoupling::from_shares(work_.out.shares);
+  boundary::flux_bc(ch, rd, v.bc, eb, gm, bst_);
+  boundary::atm_bc_nodes(ch, rd, v.bc, eb, gm, bst_);
+  boundary::atm_bc_nodes_ext(ch, rd, v.bc, eb, gm, bst_);
+}
+
+void ElementLoop::end_assembly(const RunData& rd, const Views& v, const LoopInputs& in) {
+  const Dimensions& d = rd.dims;
+  const StoragePositions& q = rd.seq;
+  const TimeState& ts = rd.ts;
+  const int ndf = d.ndf;
+  const long long numnu = d.numnu;
+  for (int a = 1; a <= d.ndim; ++a) v.grav(a) = grav0_[sz(a - 1)];
+  const auto active = [&](int node) { return v.inodact(node) > 0; };
+  if (rd.opts.ioptdispl == 1 && ts.dtime > 0.0)
+    for (int node = 1; node <= d.numnp; ++node) {
+      if (!active(node)) continue;
+      for (int a = 1; a <= d.ndim; ++a) {
+        const std::size_t eq = sz(1LL * (node - 1) * ndf + a - 1);
+        v.unkinc[sz(numnu) + eq] = (v.unk2[eq] - v.unk[eq]) / ts.dtime;
+      }
+    }
+  if (pass_->second_order() && ts.nstep > in.nstep0)
+    for (int f : {q.iordpl, q.iordpg, q.iordt, q.iordxws}) {
+      if (f <= 0) continue;
+      for (int node = 1; node <= d.numnp; ++node)
+        if (active(node)) {
+          const std::size_t eq = sz(1LL * (node - 1) * ndf + f - 1);
+          v.grhs[eq] += v.unkinc[eq];
+        }
+    }
+}
+
+int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
+                              const LoopInputs& in) {
+  const Options& o = rd.opts;
+  const TimeState& ts = rd.ts;
+  if (in.ivalueonly == 1) {
+    value_only_ = p_;
+    value_only_.ivalueonly = 1;
+  }
+  pass_ = in.ivalueonly == 1 ? &value_only_ : &p_;
+  GlobalMatrix gm(SystemSizes::from(rd.dims), wa.gmat, wa.emat, wa.iasp, wa.jasp);
+  gm.set_ivalueonly(in.ivalueonly);
+  const bool sparse = rd.dims.isolve == isolve_cgs_sparse;
+  work_.failed = 0;
+
+  Views v = views(rd, wa, in);
+  start_assembly(ch, rd, wa, v);
+  const double span_t = ts.timef - ts.timei;
+  // An interval of no length has reached its end.
+  const double trel = span_t > 0.0 ? (ts.time + ts.dtime - ts.timei) / span_t : 1.0;
+  const bool flow_equations = o.ioptpl == 1 || o.ioptpg != 0 || o.iopttemp == 1;
+
+  for (int iel = 1; iel <= rd.dims.numel; ++iel) {
+    if (!begin_element(rd, wa, v, in, iel, trel, gm)) continue;
+    if (!element_means(rd, v)) {
+      // No element term is defined at this state: the iteration fails and the step is
+      // repeated with a smaller dtime.
+      work_.failed = 1;
+      if (sparse) gm.scatter_emat_sparse(st_.nodes, st_.n);
+      continue;
+    }
+    prepare_element(ch, rd, v);
+    const bool flow_type = st_.ltype != 7 && st_.ltype != 9;
+    if (o.ioptdispl == 1) mechanics_terms(ch, rd, v, in, gm);
+    if (flow_equations) {
+      if (flow_type) flow::flow_heat_element(*pass_, v.flow, gm, st_, work_);
+      if (o.ioptpl == 1) internal_storage_terms(rd, v, gm);
+      if (o.ioptxws == 3 || o.ioptxws == 4) transport_terms(ch, rd, v, gm);
+      if (!(st_.ltype == 8 && o.iflag2 == 3)) boundary_terms(ch, rd, v, gm);
+    }
+    // The element matrix into the blocks of gmat.
+    if (sparse) gm.scatter_emat_sparse(st_.nodes, st_.n);
+  }
+  end_assembly(rd, v, in);
+  return work_.failed != 0 ? assembly_failed : assembly_ok;
+}
+
+}  // namespace porvane::assembly

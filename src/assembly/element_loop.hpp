@@ -1,0 +1,179 @@
+// The element loop: the assembly of the Newton-Raphson system of one iteration.
+//
+// element_loop visits every element once, works out the element's state from the nodal
+// unknowns at the two time levels, lets every active equation add its element terms (the
+// mechanics, the flow and heat balances, the water exchange with an internal storage, the
+// component transport, the boundary terms) into gmat and grhs through the add operations of
+// GlobalMatrix, and in block-sparse mode scatters the element matrix into gmat.  The caller
+// zeroes gmat and grhs before the call and solves the system after it.
+//
+// Per element, in this order: construction law (ICL 50), element state, element
+// preparation, solid density, gradient products and strain-displacement matrices, ice
+// pressure and mechanics (with displacements), flow and heat element, internal-storage terms,
+// component transport, boundary terms (flux boundary conditions and the atmosphere), scatter of
+// the element matrix.
+//
+// The working gravity (grav(1..ndim)) that the caller set for the step (the ramp of a
+// loading interval included) is saved at the start, scaled per element by the construction
+// law and restored at the end.
+//
+// All working storage is sized once, when the ElementLoop is made for the run; nothing is
+// allocated per assembly or per element.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "base/channels.hpp"
+#include "base/fview.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "boundary/flux_bc.hpp"
+#include "chemistry/chemistry_service.hpp"
+#include "elements/element_dims.hpp"
+#include "elements/strains.hpp"
+#include "flow/flow_heat_element.hpp"
+#include "flow/flow_laws.hpp"
+#include "flow/phase_properties.hpp"
+#include "mechanics/mechanics_service.hpp"
+
+namespace porvane::assembly {
+
+// The subsystem services the assembly calls for the mechanical and the chemical terms, created
+// by the run and handed in.
+struct Services {
+  mechanics::MechanicsService& mechanics;
+  chemistry::ChemistryService& chemistry;
+};
+
+// ---- laws of the element loop ---------------------------------------------------------
+
+// Mode of the construction law: the integer part (towards zero) of parcl(1, 50, imat).
+// <= -1 an excavated element, 1 gradual gravity, 2 gradual release of stresses.
+int construction_mode(double p1);
+
+// Factor of the construction law at the relative position trel of the end of the step in
+// the time interval: mode 1: trel^p3 for trel > 0, else 0; mode 2: p4 - p5 trel^p3 for
+// trel > 0, else 1; any other mode 1.  p3, p4, p5 are taken as 1 when <= 1e-10.
+double construction_factor(int mode, double p3, double p4, double p5, double trel);
+
+// Ice pressure of the freezing retention law: replaces the three gas values of the element.
+// pi = 0.91 Pl - 306 T/(T + 273) at both levels and pi_th = eps pi_new + (1 - eps) pi_old;
+// with `blend` (parcl(10, 6) not 0) Pg = pi + (Pl - pi) (Sl - 0.91)/(1 - 0.91).
+struct GasValues {
+  double old_ = 0.0, new_ = 0.0, th = 0.0;
+};
+GasValues ice_pressure(double pl_old, double pl_new, double pl_th, double t_old, double t_new,
+                       double epsilon, double sl, bool blend);
+
+// Choice of the mechanical routine of a material: `advanced` when one of the law columns 70,
+// 21, 71, 81, 90 has a variant > 0; per point `tangent` (mech_elem_tangent rather than
+// mech_elem_tangent_el) when one of 81, 90, 71, 70 has a variant > 0, or parcl(5, 27) < 0 with
+// column 21 in use while the step is not being repeated.
+struct MechChoice {
+  bool advanced = false;
+  bool tangent = false;
+  bool elastic = false;  // the advanced branch calls mech_elem first (elastic parameters given)
+};
+MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, int imat,
+                       int step_repeat);
+
+// ---- the loop ---------------------------------------------------------------------------
+
+// What the run control hands the element loop besides the work arrays.
+struct LoopInputs {
+  int nstep0 = 1;       // step at which the current materials and boundary conditions began
+  int step_repeat = 0;  // 1 while the convergence control repeats the step with a smaller dtime
+  int ivalueonly = 0;   // 1: residuals only, no matrix terms
+  std::span<const double> nodwidth;       // numnp node widths (read for 2-D ltype 7)
+  std::span<const double> plfix;          // numnp liquid pressures of the interval start
+};
+
+// Failure of an assembly: an element met a state for which its terms are undefined (a
+// transformed liquid pressure outside (-1, 1), a zero gas pressure in a diffusion law, ...).
+// The iteration then counts as failed and the step is reduced.
+inline constexpr int assembly_ok = 0;
+inline constexpr int assembly_failed = 1;
+
+class ElementLoop {
+ public:
+  // Sizes the working storage of the run once from the general data.  The settings, the law
+  // memory, the atmospheric state and the services are the run's, kept by the caller for as
+  // long as the loop.
+  ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
+              flow::LawMemory& laws, boundary::AtmModelState& atm, Services services);
+
+  // Assembles gmat (band rows from mbndoff + 1, or block-sparse blocks) and grhs, both
+  // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
+  int element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, const LoopInputs& in);
+
+  // The state of the last element assembled (kept after the call for inspection).
+  const flow::ElementState& state() const { return st_; }
+  // Element means of the two strain invariants of the last assembly (numel values).
+  std::span<const double> epsvel() const { return epsvel_; }
+  std::span<const double> epsqel() const { return epsqel_; }
+  flow::LawMemory& law_memory() { return work_.mem; }
+  flow::FlowWork& flow_work() { return work_; }
+  // What the boundary terms keep from call to call.
+  boundary::BoundaryState& boundary_state() { return bst_; }
+  const boundary::BoundaryState& boundary_state() const { return bst_; }
+
+ private:
+  // The run's arrays as the terms see them, set once per assembly; the element's own slices
+  // (gradn_e, volgp_e, elprop, depve_e) are set for every element.
+  struct Views {
+    FView<const int, 2> lnods, itycl;
+    FView<const double, 3> parcl, gradn;
+    FView<const double, 2> volgp;
+    FView<double, 3> gradprod, bmat, strwk, hvar, depvn;
+    FView<double, 4> stress;
+    FView<double, 2> depve;
+    FView<const int, 1> inodact;
+    FView<double, 1> grav;
+    std::span<const double> unk, unk2;
+    std::span<double> unkinc, grhs;
+    std::span<int> nodes;  // node list of the current element (mnnel)
+    flow::FlowArrays flow;
+    mechanics::MechArrays mech;
+    chemistry::TransportArrays transport;
+    boundary::BcArrays bc;
+  };
+  Views views(const RunData& rd, WorkArrays& wa, const LoopInputs& in);
+  void flow_views(const RunData& rd, WorkArrays& wa, Views& v);
+  void term_views(const RunData& rd, Views& v);  // the mechanics' and the transport's arrays
+  // Start of the assembly: rates of this assembly, reactions, strain invariants, gravity.
+  void start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa, const Views& v);
+  // The element, its node list and volume, and the construction law; false for an excavated
+  // element, which only holds its inactive nodes.
+  bool begin_element(const RunData& rd, WorkArrays& wa, const Views& v, const LoopInputs& in,
+                     int iel, double trel, GlobalMatrix& gm);
+  // The element means of the unknowns at both levels; false when a mean is undefined.
+  bool element_means(const RunData& rd, const Views& v);
+  // Element preparation of the flow terms, porosity, saturation, solid density and the
+  // gradient products of the element.
+  void prepare_element(Channels& ch, const RunData& rd, Views& v);
+  void mechanics_terms(Channels& ch, const RunData& rd, Views& v, const LoopInputs& in,
+                       GlobalMatrix& gm);
+  void internal_storage_terms(const RunData& rd, const Views& v, GlobalMatrix& gm);
+  void transport_terms(Channels& ch, const RunData& rd, Views& v, GlobalMatrix& gm);
+  void boundary_terms(Channels& ch, const RunData& rd, const Views& v, GlobalMatrix& gm);
+  // End of the assembly: gravity restored, nodal velocities, stored second-order increments.
+  void end_assembly(const RunData& rd, const Views& v, const LoopInputs& in);
+
+  Services svc_;
+  const flow::FlowParams& p_;
+  flow::FlowParams value_only_;  // the settings with ivalueonly = 1, for a residual-only pass
+  const flow::FlowParams* pass_ = nullptr;  // the settings of the current assembly
+  ElementDims ed_;
+  flow::FlowWork work_;
+  StrainScratch strain_;
+  std::vector<double> epsip_, epsinv_, epsvel_, epsqel_;
+  std::vector<double> nodal_sl_;  // nodal saturations of the element (mnnel)
+  std::vector<double> dwork_;     // nstress x nstress work matrix of the mechanics
+  std::vector<double> grav0_;     // working gravity saved at the start of the assembly
+  std::vector<double> zero_stress_;  // (6, mnval) zero stresses for elements without stress points
+  boundary::BoundaryState bst_;
+  flow::FlowElement st_;  // the one state of the current element, read by every term
+};
+
+}  // namespace porvane::assembly

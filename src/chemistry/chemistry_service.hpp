@@ -1,0 +1,122 @@
+// The chemistry as the rest of the program sees it: the start-up of the chemical system, the
+// save and restore of the old state, the component unknowns in and out, the speciation of
+// every node, the porosity change of the reactions, the component totals of the boundary
+// waters, the element terms of the reactive transport and the chemistry's own output.  The
+// run creates one service and hands it by reference to the assembly, the boundary terms and
+// the output block; the chemistries of the nodes and waters are the service's own state.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "base/channels.hpp"
+#include "base/fview.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "boundary/bc_chemistry.hpp"
+#include "flow/element_state.hpp"
+
+namespace porvane {
+class GlobalMatrix;
+}
+
+namespace porvane::chemistry {
+
+// What the speciation of every node reports to the run control.
+struct SpeciationStatus {
+  int fail = 0;  // 1: a node did not converge (the step is repeated with a smaller dtime)
+};
+
+// The element of the component transport equations: its state, the phase fluxes the flow
+// terms left, and its slices of the stress-point arrays (element iel with displacements, else
+// element 1).
+struct TransportElement {
+  const flow::ElementState* element = nullptr;
+  std::span<const double> ql, qg;  // liquid and gas Darcy flux vectors of the element
+  FView<const double, 2> stress_e;  // (nstress, mnval)
+  FView<const double, 2> hvar_e;    // (nhv, mnval)
+};
+// The arrays of the component transport terms (the element's own slices are set for every
+// element).
+struct TransportArrays {
+  FView<const int, 2> itycl;
+  FView<const double, 3> parcl;
+  FView<const double, 1> volgp_e;
+  FView<const double, 2> gradn_e;
+  FView<const double, 3> gradprod;
+  FView<double, 1> depve_e;
+  FView<const double, 2> elprop;
+  std::span<const double> unk, unk2;
+  std::span<double> grhs;
+};
+
+class ChemistryService : public boundary::BoundaryChemistry {
+ public:
+  // Start-up: the number of components of the chemical system, the runtime chemistry
+  // (ioptxws = 4) and the text-format chemistry (ioptxws = 3).
+  virtual int ChemSysNumCom(const RunData& rd) = 0;
+  virtual void ChemInit(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+  virtual void init_chem_dat(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+
+  // The old state of every node, saved at the first pass of a step.
+  virtual void ChemSaveOld(const RunData& rd) = 0;
+  virtual void chem_save_old_text(const RunData& rd) = 0;
+
+  // Component unknowns: from the chemistries into unk2 (the last nc unknowns of every node),
+  // and the primary species of the text-format chemistry to and from the unknowns.
+  virtual void ChemGetUnknowns(const RunData& rd, WorkArrays& wa, int nc) = 0;
+  virtual void gather_primaries(const RunData& rd, WorkArrays& wa) = 0;
+  virtual void scatter_primaries(const RunData& rd, WorkArrays& wa) = 0;
+  virtual void ionic_strength(const RunData& rd, WorkArrays& wa) = 0;
+
+  // Speciation of every node at the current iterate.
+  virtual SpeciationStatus nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+
+  // Porosity change of the reactions after a converged step (iupdpor = 3).
+  virtual void porosity_update_chem(const RunData& rd, WorkArrays& wa) = 0;
+
+  // Component transport and reaction terms of one element (ioptxws 3 or 4).
+  virtual void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportArrays& a,
+                                         const TransportElement& e, GlobalMatrix& gm) = 0;
+
+  // Names of the components (the columns of the boundary-flow tables).
+  virtual std::span<const std::string> component_names() const = 0;
+
+  // The chemistry's own results of an output step: its text listing and its post-processing
+  // results (species and minerals).
+  virtual void write_results(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+  virtual void post_results(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+};
+
+// The chemistry of a build without a chemical system: the component count of the general
+// data, no species, no terms and no output.
+class NoChemistry final : public ChemistryService {
+ public:
+  int ChemSysNumCom(const RunData& rd) override;
+  void ChemInit(Channels&, const RunData&, WorkArrays&) override {}
+  void init_chem_dat(Channels&, const RunData&, WorkArrays&) override {}
+  void ChemSaveOld(const RunData&) override {}
+  void chem_save_old_text(const RunData&) override {}
+  void ChemGetUnknowns(const RunData&, WorkArrays&, int) override {}
+  void gather_primaries(const RunData&, WorkArrays&) override {}
+  void scatter_primaries(const RunData&, WorkArrays&) override {}
+  void ionic_strength(const RunData&, WorkArrays&) override {}
+  SpeciationStatus nodal_speciation(Channels&, const RunData&, WorkArrays&) override { return {}; }
+  void porosity_update_chem(const RunData&, WorkArrays&) override {}
+  void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
+                                 const TransportElement&, GlobalMatrix&) override {}
+  std::span<const std::string> component_names() const override { return {}; }
+  void write_results(Channels&, const RunData&, WorkArrays&) override {}
+  void post_results(Channels&, const RunData&, WorkArrays&) override {}
+
+  // Boundary waters: no components to carry.
+  int num_components() const override { return nc_; }
+  void get_com(int, std::string_view, std::span<double> totals) override;
+  void get_der_com(int, std::string_view, std::span<double> derivatives) override;
+  boundary::LegacyChemRecord legacy_record(int) override { return {}; }
+
+ private:
+  int nc_ = 0;  // components counted by ChemSysNumCom
+};
+
+}  // namespace porvane::chemistry

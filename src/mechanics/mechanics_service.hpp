@@ -1,0 +1,164 @@
+// The mechanics as the rest of the program sees it: the stress integration of every stress
+// point, the non-local averaging, the prescribed mechanical values, the tables of the nodal
+// reactions and the element routines that the assembly calls.  The run creates one service
+// and hands it by reference to the assembly and to the output block; what the service keeps
+// between calls (the non-local tables, the nodal reactions) is its own.  The stress-point
+// history itself stays in the contiguous arrays of the run (stress, strwk, hvar).
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "base/channels.hpp"
+#include "base/fview.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "flow/element_state.hpp"
+
+namespace porvane {
+class GlobalMatrix;
+}
+
+namespace porvane::mechanics {
+
+// What the stress integration of every point reports to the run control.
+struct StressStatus {
+  int fail = 0;         // 1 failed (the step is repeated with a smaller dtime), 2 slow
+  int noconv = 0;       // non-zero while a stress point is not converged
+  double errmax = 0.0;  // largest stress-point error of the integration
+};
+
+// One integration point of a mechanical element, as the element loop hands it to mech_elem,
+// mech_elem_tangent_el and mech_elem_tangent: the element's state (its identity, the unknowns
+// at both levels, porosity, saturation, solid density, strain invariants) and the point.
+struct MechPoint {
+  const flow::ElementState* element = nullptr;
+  int ip = 0;
+  int flag = 0;              // mech_elem: 0 from the plain branch, 1 from the advanced one
+  int iswitch = 0;           // held by the element loop, never set
+  int nonlocal_flag = 0;     // mech_elem_tangent: 1 when the point's averaged value applies
+  double nonlocal_value = 0.0;
+};
+
+// The arrays the mechanical element routines read and write (the element's own slices are
+// set for every element).
+struct MechArrays {
+  FView<double, 4> stress;          // (nstress, mnval, nelstr, 2)
+  FView<double, 3> strwk;           // (nstress, mnval, nelstr): stresses of the current state
+  FView<double, 3> hvar;            // (nhv, mnval, nelstr)
+  FView<const int, 2> itycl;        // (nicl, nummat)
+  FView<const double, 3> parcl;     // (mpar, nicl, nummat)
+  FView<const int, 1> ihysmat;      // (nummat)
+  FView<const double, 2> gradn_e;   // (ngradn1, ngradn2): the element's columns
+  FView<const double, 1> volgp_e;   // (mnval)
+  FView<const double, 3> gradprod;  // the element's gradient products
+  FView<const double, 3> bmat;      // the element's strain-displacement matrices
+  std::span<const double> unk, unk2;
+  std::span<double> grhs;
+  std::span<const double> grav;     // working gravity first
+  FView<const double, 2> elprop;    // (10, 4) of the element
+  FView<const double, 2> depve;
+  FView<const double, 3> depvn;
+  std::span<double> reactions;      // numnp*ndf nodal reactions of the assembly
+  // (nstress, nstress): the constitutive or tangent matrix the routines leave after a point;
+  // the element loop averages its upper-left 3 x 3 block.
+  FView<double, 2> dwork;
+};
+
+// The non-local averaging as the element loop reads it: the point count (> 0 when active),
+// the entry of every element in the table (< 1 for none; the points of an element with entry
+// k are k, k+1, ...) and the averaged value of every point.
+struct NonlocalValues {
+  int npoints = 0;
+  std::span<const int> entry;
+  std::span<const double> value;
+  // The averaged value of point ip of element iel, when the averaging applies to it.
+  bool at(int iel, int ip, double& v) const;
+};
+
+class MechanicsService {
+ public:
+  virtual ~MechanicsService() = default;
+
+  // Sizes what the service keeps for the run (called once at the start of the time loop).
+  virtual void start(const RunData& rd) = 0;
+  // Whether the mechanical element terms are assembled.  Without them the run holds the
+  // displacement unknowns at their values.
+  virtual bool element_terms() const = 0;
+
+  // Stress integration of every stress point at the current iterate.
+  virtual StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+
+  // Non-local averaging: the points whose values are averaged (at the start of the run and of
+  // every interval), their coordinates and weights, and the averaged values after every
+  // stress integration.
+  virtual void nonlocal_select(const RunData& rd, WorkArrays& wa) = 0;
+  virtual void nonlocal_points(const RunData& rd, WorkArrays& wa) = 0;
+  virtual void nonlocal_weights(const RunData& rd, WorkArrays& wa) = 0;
+  virtual void nonlocal_average(const RunData& rd, WorkArrays& wa) = 0;
+  virtual NonlocalValues nonlocal() const = 0;
+
+  // Nodal reactions of the last assembly (numnp*ndf), zeroed by the element loop.
+  virtual std::span<double> reactions() = 0;
+
+  // Element routines of one integration point: the mechanical terms (plain branch, and the
+  // advanced branch when the material has elastic parameters), the tangent stiffness of the
+  // models without an advanced mechanism, and that of the advanced models.
+  virtual void mech_elem(Channels& ch, const RunData& rd, const MechArrays& a,
+                         const MechPoint& pt, GlobalMatrix& gm) = 0;
+  virtual void mech_elem_tangent_el(Channels& ch, const RunData& rd, const MechArrays& a,
+                                    const MechPoint& pt, GlobalMatrix& gm) = 0;
+  virtual void mech_elem_tangent(Channels& ch, const RunData& rd, const MechArrays& a,
+                                 const MechPoint& pt, GlobalMatrix& gm) = 0;
+
+  // Tables of the reactions of an output step (post-processing files).
+  virtual void write_cont_react(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+  virtual void write_react_nodes(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+
+  // The prescribed mechanical values (forces and penalty displacements) of every node, after
+  // the assembly.  While the element terms are not assembled, forces without a stiffness
+  // would leave the system singular: the values wait, and the listing says so once.
+  void mech_bc_time(Channels& ch, const RunData& rd, WorkArrays& wa);
+
+ private:
+  bool held_note_written_ = false;
+};
+
+// The mechanics of a build without mechanical models: no element terms (the run holds the
+// displacement rows), stresses that stay as they are, no non-local points and no reactions.
+class HeldMechanics final : public MechanicsService {
+ public:
+  void start(const RunData& rd) override;
+  bool element_terms() const override { return false; }
+  StressStatus stress_update_loop(Channels&, const RunData&, WorkArrays&) override { return {}; }
+  void nonlocal_select(const RunData& rd, WorkArrays& wa) override;
+  void nonlocal_points(const RunData&, WorkArrays&) override {}
+  void nonlocal_weights(const RunData&, WorkArrays&) override {}
+  void nonlocal_average(const RunData&, WorkArrays&) override {}
+  NonlocalValues nonlocal() const override;
+  std::span<double> reactions() override { return reacnod_; }
+  void mech_elem(Channels&, const RunData&, const MechArrays&, const MechPoint&,
+                 GlobalMatrix&) override {}
+  void mech_elem_tangent_el(Channels&, const RunData&, const MechArrays&, const MechPoint&,
+                            GlobalMatrix&) override {}
+  void mech_elem_tangent(Channels&, const RunData&, const MechArrays&, const MechPoint&,
+                         GlobalMatrix&) override {}
+  void write_cont_react(Channels&, const RunData&, WorkArrays&) override {}
+  void write_react_nodes(Channels&, const RunData&, WorkArrays&) override {}
+
+ private:
+  std::vector<double> reacnod_;  // nodal reactions, ndf per node
+  // Non-local table: entry of every element, point count and averaged values (none here).
+  std::vector<int> inlflag_;
+  int nnlpts_ = 0;
+  std::vector<double> nl_value_;
+};
+
+// The two invariants of every point: out(1, p, e) = s1 + s2 + s3 and
+// out(2, p, e) = sqrt(2/3 ((s1-s2)^2 + (s2-s3)^2 + (s3-s1)^2) + s4^2 + s5^2 + s6^2) with
+// s = -v(:, p, e), for p = 1..nvalel(e); every other slot 0.  v (nstress, mnval, nelstr),
+// out (2, mnval, nelstr).
+void stress_invariants(FView<const double, 3> v, FView<const int, 1> nvalel,
+                       FView<double, 3> out);
+
+}  // namespace porvane::mechanics

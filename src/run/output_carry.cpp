@@ -1,0 +1,173 @@
+// What a run that continues from a restart file keeps of the outputs of the run before it.
+#include "run/output_carry.hpp"
+
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "base/fortran_format.hpp"
+#include "input/general_data_input.hpp"
+#include "input/output_selections.hpp"
+#include "output/cont_flux_table.hpp"
+#include "output/flow_tables.hpp"
+#include "output/post_files.hpp"
+#include "output/results_listing.hpp"
+#include "run/balance_logs.hpp"
+#include "run/restart_file.hpp"
+#include "run/time_loop.hpp"
+
+namespace porvane::run {
+
+namespace {
+
+using At = TimeStamps::At;
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The blank-separated words of a record.
+std::vector<std::string_view> words_of(std::string_view s) {
+  std::vector<std::string_view> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    const std::size_t b = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > b) w.push_back(s.substr(b, i - b));
+  }
+  return w;
+}
+
+std::optional<double> real_of(std::string_view w) {
+  double v = 0;
+  if (w.empty() || !fio::parse_real(w, v)) return std::nullopt;
+  return v;
+}
+
+bool integer_word(std::string_view w) {
+  long long v = 0;
+  return !w.empty() && fio::parse_int(w, v);
+}
+
+// The time of a record, when the record carries one.
+std::optional<double> stamp_of(std::string_view line, const TimeStamps& s) {
+  switch (s.at) {
+    case At::none:
+      return std::nullopt;
+    case At::first_word: {
+      const auto w = words_of(line);
+      return w.empty() ? std::nullopt : real_of(w[0]);
+    }
+    case At::second_word: {
+      const auto w = words_of(line);
+      if (w.size() < 2 || !integer_word(w[0])) return std::nullopt;
+      return real_of(w[1]);
+    }
+    case At::after_text: {
+      const std::size_t at = line.find(s.text);
+      if (at == std::string_view::npos) return std::nullopt;
+      const auto w = words_of(line.substr(at + s.text.size()));
+      return w.empty() ? std::nullopt : real_of(w[0]);
+    }
+    case At::before_three_integers: {
+      const auto w = words_of(line);
+      const std::size_t n = w.size();
+      if (n < 5 || !integer_word(w[n - 1]) || !integer_word(w[n - 2]) || !integer_word(w[n - 3]))
+        return std::nullopt;
+      return real_of(w[n - 4]);
+    }
+  }
+  return std::nullopt;
+}
+
+// A record that opens the records of an output time.
+bool opens_output_time(std::string_view line, const TimeStamps& s, bool stamped) {
+  if (s.at == At::second_word) {
+    const auto w = words_of(line);
+    return !w.empty() && w[0] == s.text;
+  }
+  return stamped;
+}
+
+// The restart time as the records print it, read back.
+double printed(double t, const TimeStamps& s) {
+  const std::string text = s.width > 0 ? fio::edit_e(t, s.width, s.digits) : fio::list_record({t});
+  const auto w = words_of(text);
+  double v = t;
+  if (!w.empty()) fio::parse_real(w[0], v);
+  return v;
+}
+
+TimeStamps stamps(At at, std::string_view text, int width, int digits, bool seconds = false,
+                  int lead = 0) {
+  TimeStamps s;
+  s.at = at;
+  s.text = text;
+  s.width = width;
+  s.digits = digits;
+  s.seconds = seconds;
+  s.lead = lead;
+  return s;
+}
+
+}  // namespace
+
+Carry carry_of(std::string_view owner) {
+  if (owner == input::echo_listing_owner) return Carry::append;
+  // The post-processing files are positioned by their writer; the restart file is new.
+  if (owner == post_results_owner || owner == post_mesh_owner || owner == restart_file_owner)
+    return Carry::anew;
+  return Carry::records;
+}
+
+TimeStamps time_stamps_of(std::string_view owner) {
+  if (owner == input::results_listing_owner)
+    return stamps(At::after_text, " RESULTS AT TIME:", 16, 9);
+  if (owner == input::flavia_results_owner) return stamps(At::before_three_integers, {}, 15, 6);
+  if (starts_with(owner, "nodal history ") || starts_with(owner, "element history ") ||
+      owner == boundary_force_x_owner || owner == boundary_force_y_owner)
+    return stamps(At::first_word, {}, 11, 5);
+  if (owner == input::head_liquid_owner || owner == input::head_gas_owner)
+    return stamps(At::after_text, " PIEZOMETRIC HEAD AT TIME:", 11, 5, true);
+  if (owner == input::boundary_flows_owner) return stamps(At::second_word, "node", 13, 6);
+  if (owner == flow_totals_owner || owner == canister_power_owner)
+    return stamps(At::first_word, {}, 0, 0);
+  if (owner == boundary_flow_table_owner || owner == root_flow_table_owner)
+    return stamps(At::after_text, " AT TIME:", 25, 14, false, 1);
+  if (owner == conv_table_owner) return stamps(At::first_word, {}, 18, 6, true);
+  if (owner == salt_balance_owner) return stamps(At::after_text, " at time:", 0, 0, true);
+  return {};
+}
+
+std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
+                           double facttime) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  const double limit = printed(stamps.seconds ? t : t / facttime, stamps);
+  std::vector<std::uintmax_t> starts;  // offsets of the records read
+  std::uintmax_t offset = 0, open = 0;
+  bool opened = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::uintmax_t here = offset;
+    offset += line.size() + (in.eof() ? 0 : 1);
+    starts.push_back(here);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::optional<double> stamp = stamp_of(line, stamps);
+    if (opens_output_time(line, stamps, stamp.has_value())) {
+      const std::size_t k = starts.size() - 1;
+      open = starts[k >= static_cast<std::size_t>(stamps.lead) ? k - stamps.lead : 0];
+      opened = true;
+    }
+    if (stamp && *stamp > limit) return opened ? open : here;
+  }
+  return offset;
+}
+
+Channels::KeptLength carried_outputs(const RunData& rd) {
+  const double t = rd.ts.time, facttime = rd.ts.facttime;
+  return [t, facttime](std::string_view owner, const std::string& path) -> std::uintmax_t {
+    return kept_length(path, time_stamps_of(owner), t, facttime);
+  };
+}
+
+}  // namespace porvane::run

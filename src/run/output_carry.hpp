@@ -1,0 +1,48 @@
+// What a run that continues from a restart file keeps of the output files that the run
+// before it wrote: the records up to the restart time stay, the later ones (of an interval
+// the earlier run did not finish) are replaced by those the continued run writes.  The
+// post-processing results files are positioned by their own writer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/channels.hpp"
+#include "base/general_data.hpp"
+
+namespace porvane::run {
+
+// How the records of an output file carry the time at which they were written.
+struct TimeStamps {
+  enum class At {
+    none,                   // no time: the whole file is kept
+    first_word,             // every record that begins with a number: that number
+    second_word,            // a record that begins with an integer: the word after it
+    after_text,             // a record that holds `text`: the number after it
+    before_three_integers,  // a record that ends with three integers: the number before them
+  };
+  At at = At::none;
+  std::string_view text;     // after_text: the text; second_word: the first word of the
+                             // record that opens the records of an output time
+  int lead = 0;              // records before the opening one that belong to its output time
+  bool seconds = false;      // the time in seconds, else in output units
+  int width = 0, digits = 0; // the time written as Ew.d; 0: list-directed
+};
+
+// The carrying on and the time stamps of the output of an owner (the name under which the
+// writer opens or claims its channel).
+Carry carry_of(std::string_view owner);
+TimeStamps time_stamps_of(std::string_view owner);
+
+// The length of the part of a file to keep: everything before the records of the first
+// output time later than the restart time t (seconds; output units t / facttime), compared
+// as the records print it.  The whole file when it has no later record.
+std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
+                           double facttime);
+
+// The kept length of every output file of the run, at the restart time the run started from.
+Channels::KeptLength carried_outputs(const RunData& rd);
+
+}  // namespace porvane::run

@@ -1,0 +1,93 @@
+# The run of the case (in this folder) is the uninterrupted run.  The same problem is run again
+# in pieces, each continuing from the restart file of the one before, and every file must come
+# out byte for byte as the uninterrupted run wrote it.
+set -u
+case_dir=$1
+run=$PORVANE_PROGRAM
+fail=0
+inputs="root.dat col_gri.dat"
+
+# Every output of folder $1 as in folder $2 (the echo listing is the log of each run; the
+# convergence table is compared without its two CPU-time columns).
+same_outputs() {
+  local a=$1 b=$2 what=$3 f n
+  for f in "$a"/*; do
+    n=$(basename "$f")
+    [ -f "$f" ] || continue
+    case $n in
+      col_gen.out|col_gen.dat|root.dat|col_gri.dat|stdout.actual|stderr.actual|split|post|saved) continue ;;
+      fort.396)
+        cmp -s <(cut -c1-36,73- "$f") <(cut -c1-36,73- "$b/$n") ||
+          { echo "$what: $n differs (without the CPU columns)"; fail=1; } ;;
+      *)
+        cmp -s "$f" "$b/$n" || { echo "$what: $n differs"; diff "$f" "$b/$n" | head -6; fail=1; } ;;
+    esac
+    [ -f "$b/$n" ] || { echo "$what: $n missing"; fail=1; }
+  done
+  for f in "$b"/*; do
+    n=$(basename "$f")
+    [ -f "$f" ] || continue
+    [ -e "$a/$n" ] || { echo "$what: $n written only by the continued runs"; fail=1; }
+  done
+}
+
+# run_in <folder> <general data>: one run with that card list; the exit status.
+run_in() {
+  [ "$2" -ef "$1/col_gen.dat" ] || cp "$2" "$1/col_gen.dat"
+  (cd "$1" && "$run" </dev/null >stdout.actual 2>stderr.actual)
+}
+
+# A chain of three runs (the first interval, then the second, then the third) in folder $1,
+# with general data files $2, $3, $4; keeps the restart file after the second run in $1/saved.
+chain() {
+  local dir=$1 status
+  rm -rf "$dir" && mkdir -p "$dir/saved"
+  for f in $inputs; do cp "$case_dir/$f" "$dir/"; done
+  run_in "$dir" "$2" || { echo "$dir: first piece: status $?"; fail=1; }
+  run_in "$dir" "$3" || { echo "$dir: second piece: status $?"; fail=1; }
+  cp "$dir/col_save.dat" "$dir/saved/"
+  run_in "$dir" "$4" || { echo "$dir: third piece: status $?"; fail=1; }
+  rm -f "$dir/stdout.actual" "$dir/stderr.actual"
+}
+
+# 1. Listing, flavia results, history, head, boundary-flow and convergence tables.
+chain pieces "$case_dir/split/col_gen_1.dat" "$case_dir/split/col_gen_2.dat" "$case_dir/col_gen.dat"
+same_outputs . pieces "split in three"
+[ "$(grep -c 'PROBLEM:' pieces/col_gen.out)" = 3 ] ||
+  { echo "the echo listing does not hold the log of all three runs"; fail=1; }
+
+# 2. The problem has been run to its end: a further run stops at once and changes nothing.
+before=$(cd pieces && md5sum * 2>/dev/null)
+if run_in pieces "$case_dir/col_gen.dat"; then
+  echo "a run of a finished problem ended normally"; fail=1
+fi
+grep -q 'nothing is left to run' pieces/stderr.actual ||
+  { echo "no message on a finished problem:"; cat pieces/stderr.actual; fail=1; }
+rm -f pieces/stdout.actual pieces/stderr.actual
+[ "$(cd pieces && md5sum * 2>/dev/null)" = "$before" ] ||
+  { echo "a run of a finished problem changed files"; fail=1; }
+
+# 3. The run before went beyond the restart time (its results of the third interval are
+# there): they are replaced, none is repeated.
+rm -rf beyond && mkdir beyond
+for f in *; do [ -f "$f" ] && cp "$f" beyond/; done
+rm -f beyond/stdout.actual beyond/stderr.actual
+cp pieces/saved/col_save.dat beyond/
+run_in beyond "$case_dir/col_gen.dat" || { echo "beyond: status $?"; fail=1; }
+rm -f beyond/stdout.actual beyond/stderr.actual
+same_outputs . beyond "continued from an earlier restart file"
+
+# 4. The post-processing results file, written every 2 hours of output time.
+post() { sed -e 's/^0 3 20 3 100 0 1 0 0$/0 3 20 5 100 0 1 0 0/' -e 's/ 3 3600.0$/ -2 3600.0/' "$1" >"$2"; }
+rm -rf post && mkdir -p post/split
+post "$case_dir/col_gen.dat" post/col_gen.dat
+post "$case_dir/split/col_gen_1.dat" post/split/col_gen_1.dat
+post "$case_dir/split/col_gen_2.dat" post/split/col_gen_2.dat
+for f in $inputs; do cp "$case_dir/$f" post/; done
+run_in post post/col_gen.dat || { echo "post: status $?"; fail=1; }
+rm -f post/stdout.actual post/stderr.actual
+chain post_pieces post/split/col_gen_1.dat post/split/col_gen_2.dat post/col_gen.dat
+same_outputs post post_pieces "post-processing results, split in three"
+[ -s post/col.post.res ] || { echo "no post-processing results written"; fail=1; }
+
+exit $fail
