@@ -59,8 +59,9 @@ void read_general_info(Channels& ch, RunData& rd) {
            "' Maximum number of solver iterations ....:',I5/"
            "' Error estimation for time stepping .....:',I5///)",
            {g.iowit, ts.inter, g.itermax, g.iwrres, g.itersol, ts.itime});
-  check_option(ch, out, gen, "iowit", g.iowit);
-  check_option(ch, out, gen, "iwrres", g.iwrres);
+  for (auto [name, value] : {std::pair<const char*, int>{"iowit", g.iowit}, {"iwrres", g.iwrres},
+                             {"isaveopt", g.isaveopt}, {"iwrall", g.iwrall}})
+    check_option(ch, out, gen, name, value);
   // The writing frequency and the step control are taken as whole numbers with a sign.
   for (auto [name, value] : {std::pair<const char*, int>{"inter", ts.inter}, {"itime", ts.itime}})
     if (value < -99'999'999 || value > 99'999'999)

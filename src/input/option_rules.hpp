@@ -14,22 +14,27 @@
 namespace porvane::input {
 
 struct OptionRule {
-  std::string_view name;        // the switch, as the echo listing names it
-  std::string_view card;        // the card that holds it
-  std::span<const int> values;  // the values accepted, in increasing order
+  std::string_view name;         // the switch, as the echo listing and the user documentation name it
+  std::string_view card;         // the card that holds it
+  std::span<const int> values;   // the values a problem runs with, in increasing order
+  std::span<const int> stopped;  // values read, then stopped by a message of their own: what
+                                 // they ask for is not built (empty for most switches)
 };
 
-// Every switch with its accepted values: ndim, iaxisym and isolve of the DIMENSIONS cards, the
-// switches of the MAIN and OTHER OPTIONS cards, iowit and iwrres of the CONVERGENCE card.
+// Every switch with its values: ndim, iaxisym and isolve of the DIMENSIONS cards, the
+// switches of the MAIN and OTHER OPTIONS cards, iflag1 of the IFLAGS card, iowit, iwrres,
+// isaveopt and iwrall of the CONVERGENCE card.  The other values of the IFLAGS card and of
+// the CONVERGENCE card (itime, iwrsep) have a meaning for every integer and are not listed.
 std::span<const OptionRule> option_rules();
 
 // The rule of a switch; a name that is not in the table is a fault of the program
 // (std::logic_error).
 const OptionRule& option_rule(std::string_view name);
 
+// True when the reader lets the value through: one of `values` or of `stopped`.
 bool option_accepts(std::string_view name, int value);
 
-// The accepted values as the messages list them: "0, 1, 2".
+// The values a problem runs with as the messages list them: "0, 1, 2".
 std::string accepted_values(const OptionRule& rule);
 
 // Stops the run when the value is not accepted: the message names the switch, its value, its

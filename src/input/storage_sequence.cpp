@@ -5,6 +5,7 @@
 #include "base/fatal.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
+#include "input/option_rules.hpp"
 
 namespace porvane::input {
 
@@ -115,8 +116,8 @@ void storage_sequence(Channels& ch, RunData& rd) {
            {s.iordsl, s.iordpor, s.iordperm, s.iordtherm, s.ndve});
 
   // IFLAGS.
-  read_card(ch.input(rd.units.gen_unit), rd.readmode, "(10I5)",
-            {&o.iflag1, &o.iflag2, &o.iflag3, &o.iflag4, &o.iflag5});
+  fio::InputFile& gen = ch.input(rd.units.gen_unit);
+  read_card(gen, rd.readmode, "(10I5)", {&o.iflag1, &o.iflag2, &o.iflag3, &o.iflag4, &o.iflag5});
   ch.write(out,
            "(' IFLAGS'/' ======'/"
            "' (iflag1) ..............................:',I8/"
@@ -125,6 +126,7 @@ void storage_sequence(Channels& ch, RunData& rd) {
            "' (iflag4) ..............................:',I8/"
            "' (iflag5) ..............................:',I8//)",
            {o.iflag1, o.iflag2, o.iflag3, o.iflag4, o.iflag5});
+  check_option(ch, out, gen, "iflag1", o.iflag1);
 
   // Dimensions of the atmospheric table (always free format).
   rd.seq.nrowatm = rd.seq.ncolatm = 1;

@@ -11,16 +11,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "base_problem.hpp"
+#include "input/option_rules.hpp"
 
 namespace porvane::testing {
 namespace {
@@ -43,7 +46,7 @@ struct Edit {
 };
 
 struct Row {
-  const char* name;
+  std::string name;
   Base base;
   std::vector<Edit> edits;
   std::string message;  // a line of standard error holds it
@@ -74,7 +77,8 @@ std::vector<std::string> free_grid_lines() {
 
 // Places in the free-format general data and grid.
 enum FreeLine {
-  free_d1 = 2, free_d2 = 3, free_b = 4, free_main = 5, free_other = 6, free_convergence = 10,
+  free_d1 = 2, free_d2 = 3, free_b = 4, free_main = 5, free_other = 6, free_iflags = 7,
+  free_convergence = 10,
   free_time_card = 14, free_law_card = 16, free_flux_type = 24,
   free_grid_element = 5, free_grid_nodal_histories = 9, free_grid_element_histories = 13,
 };
@@ -117,6 +121,59 @@ Edit gen_two_flux_types(const std::vector<std::string>& material_extra) {
 }
 
 const std::string long_token(100, '7');
+
+// Where each switch of the table of option values stands in the free-format general data:
+// the record and the value within it (counted from 0).
+struct Place {
+  int line;
+  int field;
+};
+const std::map<std::string_view, Place>& switch_places() {
+  static const std::map<std::string_view, Place> places = {
+      {"ndim", {free_d1, 2}},          {"iaxisym", {free_d1, 3}},      {"isolve", {free_d2, 5}},
+      {"ioptdispl", {free_main, 0}},   {"ioptpl", {free_main, 1}},     {"ioptpg", {free_main, 2}},
+      {"iopttemp", {free_main, 3}},    {"ioptxws", {free_main, 4}},    {"ioptxhl", {free_other, 0}},
+      {"iupdpor", {free_other, 1}},    {"ioptxwg", {free_other, 2}},   {"ioptxal", {free_other, 3}},
+      {"ioptpc", {free_other, 4}},     {"iopthys", {free_other, 5}},   {"iupdc", {free_other, 6}},
+      {"iopthom", {free_other, 7}},    {"iflag1", {free_iflags, 0}},   {"iowit", {free_convergence, 0}},
+      {"iwrres", {free_convergence, 3}}, {"isaveopt", {free_convergence, 6}},
+      {"iwrall", {free_convergence, 7}},
+  };
+  return places;
+}
+
+// The free-format general data with one value of a record changed.
+Edit free_gen_value(Place p, int value) {
+  std::istringstream in(free_gen_lines().at(static_cast<std::size_t>(p.line)));
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  words.at(static_cast<std::size_t>(p.field)) = std::to_string(value);
+  std::string text;
+  for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+  return {"case_gen.dat", p.line, text};
+}
+
+// Rows made from the table of option values: every switch, one below its smallest and one above
+// its largest value, is refused where it is read.
+std::vector<Row> option_rows() {
+  std::vector<Row> rows;
+  for (const input::OptionRule& rule : input::option_rules()) {
+    const auto place = switch_places().find(rule.name);
+    if (place == switch_places().end()) continue;  // reported by its own test below
+    std::vector<int> known(rule.values.begin(), rule.values.end());
+    known.insert(known.end(), rule.stopped.begin(), rule.stopped.end());
+    const auto [lo, hi] = std::minmax_element(known.begin(), known.end());
+    // The solver keeps the message it always had.
+    const std::string message = rule.name == "isolve"
+                                    ? std::string("ISOLVE must be changed. stop")
+                                    : " " + std::string(rule.name) + " takes one of " +
+                                          input::accepted_values(rule) + ", stop";
+    const std::string name = "option_" + std::string(rule.name);
+    rows.push_back({name + "_below", Base::free_format, {free_gen_value(place->second, *lo - 1)}, message, 1});
+    rows.push_back({name + "_above", Base::free_format, {free_gen_value(place->second, *hi + 1)}, message, 1});
+  }
+  return rows;
+}
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
@@ -226,7 +283,12 @@ const std::vector<Row>& rows() {
       {"atmcheck_argument", Base::fixed, {}, "usage: atmcheck   (no arguments)", 2, {"--help"},
        ATMCHECK_PROGRAM},
   };
-  return table;
+  static const std::vector<Row> all = [] {
+    std::vector<Row> r = table;
+    for (Row& o : option_rows()) r.push_back(std::move(o));
+    return r;
+  }();
+  return all;
 }
 
 std::string slurp(const fs::path& p) {
@@ -382,6 +444,12 @@ TEST_P(BadInput, EndsWithItsMessageAndStatus) {
     EXPECT_EQ(snapshot(dir), before) << "the problem folder was changed";
   }
   if (!HasFailure()) fs::remove_all(root);
+}
+
+// Every switch of the table of option values has its row above.
+TEST(BadInputTable, EverySwitchHasItsPlaceInTheGeneralData) {
+  for (const input::OptionRule& rule : input::option_rules())
+    EXPECT_TRUE(switch_places().count(rule.name)) << rule.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::Range<std::size_t>(0, rows().size()),
