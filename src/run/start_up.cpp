@@ -68,7 +68,7 @@ void main_program(Channels& ch, Assembly& assembly) {
   main_program(ch, assembly, Services{mech, chem});
 }
 
-void main_program(Channels& ch) {
+void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& through) {
   mechanics::HeldMechanics mech;
   chemistry::NoChemistry chem;
   const Services services{mech, chem};
@@ -78,7 +78,11 @@ void main_program(Channels& ch) {
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
   ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.laws, sc.atm, services);
-  prepare_and_loop(ch, rd, wa, sc, assembly, services);
+  prepare_and_loop(ch, rd, wa, sc, through(assembly), services);
+}
+
+void main_program(Channels& ch) {
+  main_program(ch, [](Assembly& a) -> Assembly& { return a; });
 }
 
 }  // namespace porvane::run

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -24,7 +25,7 @@
 #include "base/fatal.hpp"
 #include "base/work_arrays.hpp"
 #include "input/general_data_input.hpp"
-#include "run/element_loop_assembly.hpp"
+#include "run/time_loop.hpp"
 #include "run/run_control.hpp"
 
 namespace porvane::fuzz {
@@ -34,15 +35,16 @@ namespace fs = std::filesystem;
 // The run's own element loop, ended after `limit` assemblies.
 class BoundedAssembly : public run::Assembly {
  public:
-  explicit BoundedAssembly(int limit) : limit_(limit) {}
+  BoundedAssembly(run::Assembly& inner, int limit) : inner_(inner), limit_(limit) {}
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, run::LoopArrays& la,
                     run::NrState& st) override {
     if (++calls_ > limit_) throw RunStop(exit_ok);
     inner_.element_loop(ch, rd, wa, la, st);
   }
+  int root_uptake_flag() const override { return inner_.root_uptake_flag(); }
 
  private:
-  run::ElementLoopAssembly inner_;
+  run::Assembly& inner_;
   int limit_;
   int calls_ = 0;
 };
@@ -68,8 +70,10 @@ class Harness {
     }
     if (!fits()) return;
     Channels ch(dir_.string());
-    BoundedAssembly assembly(400);
-    run_program(ch, [&] { run::main_program(ch, assembly); }, {"fuzz", -1});
+    std::optional<BoundedAssembly> bounded;
+    run_program(ch, [&] {
+      run::main_program(ch, [&](run::Assembly& a) -> run::Assembly& { return bounded.emplace(a, 400); });
+    }, {"fuzz", -1});
   }
 
  private:
