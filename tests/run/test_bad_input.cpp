@@ -214,6 +214,8 @@ const std::vector<Row>& rows() {
        "Error: mxdifn=2147483647", 1},
       {"block_sparse_sizes_int_max", Base::free_format,
        {{"case_gen.dat", free_d2, "2147483647 2147483647 0 1 4 5"}}, "Error: nz1=2147483647", 1},
+      {"mfronth_int_max", Base::free_format, {{"case_gen.dat", free_d2, "1 3 2147483647 1 4 3"}},
+       "Error: mfronth=2147483647", 1},
       {"mnval_int_max", Base::free_format, {{"case_gen.dat", free_d2, "1 3 0 1 2147483647 3"}},
        "Error: mnval=2147483647", 1},
       {"nfluxtype_int_max", Base::free_format, {{"case_gen.dat", free_b, "0 2147483647"}},
