@@ -26,6 +26,7 @@ struct Problem {
   std::vector<double> coord, gradn, volgp, nodwidth, section, gradprod, bmat, parcl, unk, unk2, unkinc,
       grhs, depvn, depve, hysnode, hyselem, elfactor, hvar, salt, grav, gmat, emat;
   std::vector<int> lnods, ltype, itycl, ihysmat;
+  MaterialModelSet models;
   SystemSizes ss;
 
   explicit Problem(int n) : nx(n) {
@@ -117,9 +118,10 @@ struct Problem {
   }
 
   FlowArrays arrays() {
+    models = MaterialModelSet::read({FView<const int, 2>(itycl.data(), 200, 1),
+                                     FView<const double, 3>(parcl.data(), 10, 200, 1)});
     FlowArrays a;
-    a.itycl = FView<const int, 2>(itycl.data(), 200, 1);
-    a.parcl = FView<const double, 3>(parcl.data(), 10, 200, 1);
+    a.models = &models;
     a.ihysmat = FView<const int, 1>(ihysmat.data(), 1);
     a.gradn = FView<const double, 3>(gradn.data(), ed.ngradn1, ed.ngradn2, ed.numel);
     a.volgp = FView<const double, 2>(volgp.data(), ed.mnval, ed.numel);
@@ -161,7 +163,7 @@ void BM_FlowHeatAssembly(benchmark::State& state) {
   FlowWork w(pb.p, ch, mem);
   const FlowArrays a = pb.arrays();
   GlobalMatrix gm(pb.ss, pb.gmat, pb.emat);
-  nodal_depvar_start(pb.p, 2, 2, pb.unk2, a.depvn, a.itycl, a.parcl, 0, w);
+  nodal_depvar_start(pb.p, 2, 2, pb.unk2, a.depvn, a.shared(), 0, w);
   for (auto _ : state) {
     for (int iel = 1; iel <= pb.ed.numel; ++iel) {
       FlowElement e;

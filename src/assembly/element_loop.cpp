@@ -59,9 +59,11 @@ std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL));
 }  // namespace
 
 ElementLoop::ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
-                         flow::LawMemory& laws, boundary::AtmModelState& atm, Services services)
+                         const flow::MaterialModelSet& models, flow::LawMemory& laws,
+                         boundary::AtmModelState& atm, Services services)
     : svc_(services),
       p_(params),
+      models_(models),
       ed_(element_dims(rd)),
       work_(params, ch, laws),
       strain_(ed_),
@@ -110,7 +112,7 @@ ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const L
   term_views(rd, v);
   // The boundary arrays: the liquid pressures of the interval start and the salt accumulator
   // shared with the flow and heat element.
-  v.bc = boundary::make_bc_arrays(rd, wa, in.plfix, v.flow.salt_acc);
+  v.bc = boundary::make_bc_arrays(rd, wa, models_, in.plfix, v.flow.salt_acc);
   return v;
 }
 
@@ -118,8 +120,7 @@ void ElementLoop::flow_views(const RunData& rd, WorkArrays& wa, Views& v) {
   const Dimensions& d = rd.dims;
   const int ndim = d.ndim, numnp = d.numnp, numel = d.numel;
   flow::FlowArrays& fa = v.flow;
-  fa.itycl = v.itycl;
-  fa.parcl = v.parcl;
+  fa.models = &models_;
   fa.ihysmat = view<1>(std::as_const(wa.matflag), d.nummat);
   fa.gradn = v.gradn;
   fa.volgp = v.volgp;
@@ -230,7 +231,8 @@ bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& 
   if (d.isolve == isolve_cgs_sparse) gm.zero_emat();
 
   // Construction law.
-  const int mode = construction_mode(v.parcl(1, flow::icl::construction, imat));
+  const flow::ConstructionModel& con = models_.material(imat).construction;
+  const int mode = construction_mode(con.switch_value);
   if (mode <= -1) {
     // Excavated element: unit diagonals at its inactive nodes, nothing else.
     for (int k = 1; k <= mnnel; ++k) {
@@ -251,10 +253,8 @@ bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& 
   st.ve = ve;
   st.nstep0 = in.nstep0;
   st.mode = mode;
-  const double p3 = v.parcl(3, flow::icl::construction, imat),
-               p4 = v.parcl(4, flow::icl::construction, imat),
-               p5 = v.parcl(5, flow::icl::construction, imat);
-  st.gfactor = construction_factor(mode, p3, p4, p5, trel);
+  st.gfactor = construction_factor(mode, con.ramp_exponent, con.release_start,
+                                   con.release_slope, trel);
   if (mode == 2 && rd.opts.ioptdispl == 1) {
     // Gradual release of the element's stresses from those of the interval start.
     if (rd.ts.iter == 1 && rd.ts.nstep == in.nstep0)
@@ -342,9 +342,10 @@ void ElementLoop::prepare_element(Channels& ch, const RunData& rd, Views& v) {
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
   flow::FlowElement& st = st_;
-  const int iel = st.iel, imat = st.imat;
-  if (o.ioptxws == 2 && o.ioptdispl == 1 &&
-      (v.itycl(4, imat) == 2 || v.itycl(4, imat) == 3) && v.hvar.extent(1) >= 4)
+  const int iel = st.iel;
+  const flow::MaterialModels& mm = models_.material(st.imat);
+  const int v4 = mm.internal_storage.variant;
+  if (o.ioptxws == 2 && o.ioptdispl == 1 && (v4 == 2 || v4 == 3) && v.hvar.extent(1) >= 4)
     for (int pt = 1; pt <= st.npts; ++pt) {
       v.hvar(3, pt, iel) = st.xws_old;
       v.hvar(4, pt, iel) = st.xws_new;
@@ -360,7 +361,7 @@ void ElementLoop::prepare_element(Channels& ch, const RunData& rd, Views& v) {
 
   // Solid density at the start of the step, for the mechanics.
   st.rhos = flow::solid_density(
-      flow::law_column(v.parcl, flow::icl::solid_phase, imat),
+      mm.solid.p,
       flow::SolidInput{st.t_old, st.sm_old, o.ioptxws == 1 ? st.xws_old : 0.0, st.pg_old,
                        st.pl_old, st.por},
       flow::SolidRequest{0, 0, 0, false});
@@ -378,11 +379,11 @@ void ElementLoop::mechanics_terms(Channels& ch, const RunData& rd, Views& v, con
                                   GlobalMatrix& gm) {
   flow::FlowElement& st = st_;
   const int imat = st.imat;
-  if (v.itycl(flow::icl::retention, imat) == 18) {
+  const flow::RetentionModel& ret = models_.material(imat).retention;
+  if (ret.freezing()) {
     // Freezing retention law: the gas values of the element are those of the ice.
-    const bool blend = static_cast<int>(v.parcl(10, flow::icl::retention, imat)) != 0;
     const GasValues g = ice_pressure(st.pl_old, st.pl_new, st.pl_th, st.t_old, st.t_new,
-                                     rd.ts.epsilon, st.sl, blend);
+                                     rd.ts.epsilon, st.sl, ret.ice_blend);
     st.pg_old = g.old_;
     st.pg_new = g.new_;
     st.pg_th = g.th;
@@ -435,7 +436,8 @@ void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, Glob
     is.stress_e = FView<const double, 2>(zero_stress_.data(), 6, std::max(d.mnval, 1));
   if (v.hvar.size() > 0 && iel <= v.hvar.extent(3))
     is.hvar_e = FView<double, 2>(&v.hvar(1, 1, iel), v.hvar.extent(1), v.hvar.extent(2));
-  const int v4 = v.itycl(4, st.imat);
+  const flow::InternalStorageModel& storage = models_.material(st.imat).internal_storage;
+  const int v4 = storage.variant;
   if (v4 == 2 || v4 == 3) {
     is.pl = st.pl_th;
     is.pg = st.pg_th;
@@ -446,7 +448,7 @@ void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, Glob
   is.pg = st.pg_new;
   is.cbar = 0.0;
   if (v4 == 4) flow::flow_elem_hv_term2(*pass_, v.flow, gm, is, work_);
-  if (v.itycl(86, st.imat) == 1) flow::flow_elem_hv_term3(*pass_, v.flow, gm, is, work_);
+  if (storage.variant_86 == 1) flow::flow_elem_hv_term3(*pass_, v.flow, gm, is, work_);
 }
 
 void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Views& v, GlobalMatrix& gm) {

@@ -48,8 +48,9 @@ struct Services {
 
 // ---- laws of the element loop ---------------------------------------------------------
 
-// Mode of the construction law: the integer part (towards zero) of parcl(1, 50, imat).
-// <= -1 an excavated element, 1 gradual gravity, 2 gradual release of stresses.
+// Mode of the construction law: the integer part (towards zero) of the material's switch p1
+// (flow::ConstructionModel::switch_value).  <= -1 an excavated element, 1 gradual gravity,
+// 2 gradual release of stresses.
 int construction_mode(double p1);
 
 // Factor of the construction law at the relative position trel of the end of the step in
@@ -59,7 +60,7 @@ double construction_factor(int mode, double p3, double p4, double p5, double tre
 
 // Ice pressure of the freezing retention law: replaces the three gas values of the element.
 // pi = 0.91 Pl - 306 T/(T + 273) at both levels and pi_th = eps pi_new + (1 - eps) pi_old;
-// with `blend` (parcl(10, 6) not 0) Pg = pi + (Pl - pi) (Sl - 0.91)/(1 - 0.91).
+// with `blend` (flow::RetentionModel::ice_blend) Pg = pi + (Pl - pi) (Sl - 0.91)/(1 - 0.91).
 struct GasValues {
   double old_ = 0.0, new_ = 0.0, th = 0.0;
 };
@@ -97,11 +98,12 @@ inline constexpr int assembly_failed = 1;
 
 class ElementLoop {
  public:
-  // Sizes the working storage of the run once from the general data.  The settings, the law
-  // memory, the atmospheric state and the services are the run's, kept by the caller for as
-  // long as the loop.
+  // Sizes the working storage of the run once from the general data.  The settings, the
+  // models of the materials, the law memory, the atmospheric state and the services are the
+  // run's, kept by the caller for as long as the loop.
   ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
-              flow::LawMemory& laws, boundary::AtmModelState& atm, Services services);
+              const flow::MaterialModelSet& models, flow::LawMemory& laws,
+              boundary::AtmModelState& atm, Services services);
 
   // Assembles gmat (band rows from mbndoff + 1, or block-sparse blocks) and grhs, both
   // zeroed by the caller.  Returns assembly_failed when an element could not be assembled.
@@ -122,8 +124,12 @@ class ElementLoop {
   // The run's arrays as the terms see them, set once per assembly; the element's own slices
   // (gradn_e, volgp_e, elprop, depve_e) are set for every element.
   struct Views {
-    FView<const int, 2> lnods, itycl;
-    FView<const double, 3> parcl, gradn;
+    FView<const int, 2> lnods;
+    // The material table as the mechanics and the transport terms read it (their models are
+    // not in the model set).
+    FView<const int, 2> itycl;
+    FView<const double, 3> parcl;
+    FView<const double, 3> gradn;
     FView<const double, 2> volgp;
     FView<double, 3> gradprod, bmat, strwk, hvar, depvn;
     FView<double, 4> stress;
@@ -162,6 +168,7 @@ class ElementLoop {
 
   Services svc_;
   const flow::FlowParams& p_;
+  const flow::MaterialModelSet& models_;
   flow::FlowParams value_only_;  // the settings with ivalueonly = 1, for a residual-only pass
   const flow::FlowParams* pass_ = nullptr;  // the settings of the current assembly
   ElementDims ed_;

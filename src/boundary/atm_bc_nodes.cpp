@@ -100,10 +100,10 @@ NodeState node_state(Channels& ch, const RunData& rd, const BcArrays& a, const E
       set = {a.hysnode(1, n, imat), a.hysnode(2, n, imat), a.hysnode(3, n, imat),
              a.hysnode(4, n, imat)};
     const flow::LawRequest req = flow::LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp);
-    const LawValue slnew = flow::retention_curve(
-        ch, hyst ? 1 : 0, a.itycl(6, imat), flow::law_column(a.parcl, 6, imat),
-        flow::law_column(a.parcl, 66, imat), in, req, o.ioptpc == 1 ? 1 : 0, st.laws.retention,
-        hyst ? &set : nullptr);
+    const flow::RetentionModel& r = a.material(imat).retention;
+    const LawValue slnew =
+        flow::retention_curve(ch, hyst ? 1 : 0, r.variant, r.p, r.q, in, req, o.ioptpc == 1 ? 1 : 0,
+                              st.laws.retention, hyst ? &set : nullptr);
     if (hyst) {
       a.hysnode(2, n, imat) = set.s_last;
       a.hysnode(4, n, imat) = set.sl_last;

@@ -78,7 +78,7 @@ void distribute_bc(Channels& ch, const RunData& rd, const DistributeArrays& a, F
     return t >= 1 && t <= (col0 == 0 && mech ? d.nfdtype : d.nfluxtype);
   };
   auto material_counts = [&](int e) {
-    return a.parcl(1, 50, a.imatel[e - 1]) < 0.0 ? 0.0 : 1.0;
+    return a.models->material(a.imatel[e - 1]).construction.removed() ? 0.0 : 1.0;
   };
 
   if (d.ndim == 1) {

@@ -7,6 +7,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane {
 class Channels;
@@ -26,7 +27,9 @@ struct DistributeArrays {
   std::span<const int> nnel;        // numel
   std::span<const int> ltype;       // numel
   std::span<const int> imatel;      // numel
-  FView<const double, 3> parcl;     // (mpar, nicl, nummat): parcl(1, 50, m) < 0 adds nothing
+  // The models of the materials (required): an element whose construction switch removes it
+  // adds nothing.
+  const flow::MaterialModelSet* models = nullptr;
   std::span<const int> nfaces;      // face count of element type ltype at entry ltype - 1
 };
 

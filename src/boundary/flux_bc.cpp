@@ -417,10 +417,11 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   if (temp) {
     const flow::IceEnergies li = flow::liquid_ice_energy(t, o.ioptxhl, st.laws.heat);
     const flow::IceEnergies li0 = flow::liquid_ice_energy(P[15], o.ioptxhl, st.laws.heat);
-    const FView<const int, 2>& ity = a.itycl;
-    const flow::LawParams g17 = flow::law_column(a.parcl, 17, 1);
-    const flow::GasEnergies ge = flow::gas_energy(ity(17, 1), g17, pg, t, false, st.laws.gas);
-    const flow::GasEnergies ge0 = flow::gas_energy(ity(17, 1), g17, pg, P[15], true, st.laws.gas);
+    const flow::SharedModels& m1 = a.shared();
+    const flow::GasEnergies ge =
+        flow::gas_energy(m1.gas_density_variant, m1.gas_density, pg, t, false, st.laws.gas);
+    const flow::GasEnergies ge0 =
+        flow::gas_energy(m1.gas_density_variant, m1.gas_density, pg, P[15], true, st.laws.gas);
     const Upwind es = upwind(js.value, li.e2, li.de2_dt, li0.e2);
     const Upwind ew = upwind(jw.value, li.ew, li.dew_dt, li0.ew);
     const Upwind eal = upwind(ja.value, li.e3, li.de3_dt, li0.e3);
@@ -479,11 +480,9 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     }
     if (gas) {
       // Partition of the solute into the gas: Henry's constant of the gas-density law.
-      const double henry = a.parcl(3, 17, el.imat);
+      const double henry = a.material(el.imat).gas_density.solute_henry;
       const double pgs = q.iordpg > 0 ? unknown(rd, a.unk, n, q.iordpg) : info.pgcons;
-      const double kk = (a.itycl(17, el.imat) == 3 && henry > 0.0 && pgs != 0.0)
-                            ? henry * 0.018 / (pgs * 0.02895)
-                            : 0.0;
+      const double kk = (henry > 0.0 && pgs != 0.0) ? henry * 0.018 / (pgs * 0.02895) : 0.0;
       const double cg = kk * sv, c0g = kk * conc0;
       double qv = 0.0, dq = 0.0, cstar = 0.0;
       if (jag.value > 0.0) {
@@ -582,8 +581,8 @@ void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int 
 
 }  // namespace
 
-BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const double> pl_interval,
-                        std::span<double> salt_flow) {
+BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, const flow::MaterialModelSet& models,
+                        std::span<const double> pl_interval, std::span<double> salt_flow) {
   BcArrays a;
   a.ifluxnode = wa.ifluxnode_view(rd);
   a.coord = FView<const double, 2>(wa.coord.data(), rd.dims.ndim, rd.dims.numnp);
@@ -605,8 +604,7 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const doubl
   a.grhs = wa.grhs;
   a.dist = FView<const double, 2>(wa.bcnodq.data(), rd.dims.nfdtype + rd.dims.nfluxtype,
                                   rd.dims.numnp);
-  a.itycl = wa.itycl_view(rd);
-  a.parcl = wa.parcl_view(rd);
+  a.models = &models;
   a.ihysmat = wa.matflag;
   if (rd.opts.iopthys == 1)
     a.hysnode = FView<double, 3>(wa.hysnod.data(), 4, rd.dims.numnp, rd.dims.nummat);

@@ -16,6 +16,7 @@
 #include "boundary/bc_chemistry.hpp"
 #include "boundary/bc_tables.hpp"
 #include "flow/flow_laws.hpp"
+#include "flow/material_models.hpp"
 #include "system/global_matrix.hpp"
 
 namespace porvane {
@@ -43,18 +44,21 @@ struct BcArrays {
   std::span<double> salt_flow;      // per-node salt-flow accumulator (ioptxhl = 1, iupdpor = 1)
   std::span<double> grhs;           // numnu
   FView<const double, 2> dist;      // distribution table D(nfdtype + nfluxtype, numnp)
-  FView<const int, 2> itycl;        // (nicl, nummat)
-  FView<const double, 3> parcl;     // (mpar, nicl, nummat)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   std::span<const int> ihysmat;     // per material: 1 = hysteretic retention curve
   FView<double, 3> hysnode;         // (4, numnp, nummat) hysteresis state (iopthys = 1)
   FView<const double, 2> atmdata;   // (nrowatm, ncolatm); empty extent when absent
   bool atm_read = false;            // whether <root>_atm.dat was read
+
+  const flow::MaterialModels& material(int imat) const { return models->material(imat); }
+  const flow::SharedModels& shared() const { return models->shared(); }
 };
 
-// The views of BcArrays over the work arrays of the run.  pl_interval and salt_flow are the
-// time loop's per-node liquid-pressure table and salt accumulator (numnp values each).
-BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, std::span<const double> pl_interval,
-                        std::span<double> salt_flow);
+// The views of BcArrays over the work arrays of the run, with the run's models of the
+// materials.  pl_interval and salt_flow are the time loop's per-node liquid-pressure table and
+// salt accumulator (numnp values each).
+BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, const flow::MaterialModelSet& models,
+                        std::span<const double> pl_interval, std::span<double> salt_flow);
 
 // The coupling factors of the salt (solute) flow that the flow and heat element routine left
 // for the current element: fw, fa, fe, fs (water, air, energy, solute balances), fr (salt

@@ -13,7 +13,7 @@ void nodal_volumes(const ElementDims& d, Channels& ch, int unit, const NodalVolu
                    int iflag2) {
   for (int n = 1; n <= d.numnp; ++n) a.vnode(n) = 0.0;
   for (int e = 1; e <= d.numel; ++e) {
-    if (a.parcl(1, 50, a.imatel(e)) < 0.0) continue;  // excavated or inactive material
+    if (a.removed[static_cast<std::size_t>(a.imatel(e) - 1)] != 0) continue;
     double ve = 0.0;
     if (d.ndim == 2 && a.ltype(e) == 7) {
       for (int p = 1; p <= std::min(4, d.mnval); ++p)

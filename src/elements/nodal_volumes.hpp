@@ -18,12 +18,14 @@ struct NodalVolumeArrays {
   FView<double, 2> volgp;           // (mnval, numel): entry 1 of segments may be filled in
   FView<double, 1> vnode;           // (numnp): result, the volume of the cell of every node
   FView<const double, 1> nodwidth;  // (numnp)
-  FView<const double, 3> parcl;     // (mpar, nicl, nummat): parameter 1 of law column 50
+  // Per material (nummat): 1 when its elements are excavated or inactive (construction
+  // switch below 0), else 0.
+  std::span<const int> removed;
   FView<const int, 1> imatel;       // (numel)
 };
 
 // Every node receives an equal share (V_e / nnel) of the volume of each element around it;
-// elements whose material has parcl(1, 50, m) < 0 add nothing.  Segments (ltype 8) whose
+// elements of a removed material add nothing.  Segments (ltype 8) whose
 // volgp(1, e) is below 1e-14 then take the nodal volume of their first node.  iflag2 = 1
 // prints the nodal volumes on unit; iflag2 = 3 prints them and the element volumes on
 // channel 33.

@@ -10,6 +10,9 @@ namespace porvane::flow {
 using namespace detail;
 
 void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, FlowWork& w) {
+  w.material = a.material(e.imat);
+  w.shared = a.shared();
+  const SharedModels& m1 = w.shared;
   auto ep = w.elprop();
   w.elprop_buf.fill(0.0);
   const LawRequest req = p.req();
@@ -34,8 +37,7 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
   // Liquid density (law 15 of material 1).
   LawValue rhol{};
   if (p.ioptpl == 1)
-    rhol = liquid_density(w.ch, a.itycl(icl::liquid_density, 1), col(a, icl::liquid_density, 1), t, pl,
-                          salt, req);
+    rhol = liquid_density(w.ch, m1.liquid_density_variant, m1.liquid_density, t, pl, salt, req);
   ep(2, 1) = rhol.value;
   ep(2, 2) = rhol.dpl;
   ep(2, 4) = rhol.dt;
@@ -58,8 +60,7 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
   // Dry air in the gas (law 17 of material 1).
   LawValue rho_a{};
   if (p.iordrhog != 0)
-    rho_a = gas_density(a.itycl(icl::gas_density, 1), col(a, icl::gas_density, 1), pg, t, rho_v, req,
-                        0.0, w.mem.gas);
+    rho_a = gas_density(m1.gas_density_variant, m1.gas_density, pg, t, rho_v, req, 0.0, w.mem.gas);
   put(4, rho_a);
 
   // Vapour mass fraction and gas density.
@@ -68,11 +69,11 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
 
   // Dissolved air, and the liquid density corrected for it.
   if (p.iordxal != 0) {
-    const LawValue xal = dissolved_air(a.itycl(icl::gas_density, 1), col(a, icl::gas_density, 1), t,
-                                       pg, rho_a, req, w.mem.gas);
+    const LawValue xal =
+        dissolved_air(m1.gas_density_variant, m1.gas_density, t, pg, rho_a, req, w.mem.gas);
     put(7, xal);
-    ep(2, 1) = liquid_density_corr(a.itycl(icl::liquid_density, 1), col(a, icl::liquid_density, 1), t,
-                                   ep(2, 1), xal.value);
+    ep(2, 1) = liquid_density_corr(m1.liquid_density_variant, m1.liquid_density, t, ep(2, 1),
+                                   xal.value);
   }
 
   // Degree of saturation.
@@ -85,18 +86,11 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
       hs = a.hyselem.column(e.iel);
       set = HystSet::from(hs);
     }
+    const RetentionModel& r = w.material.retention;
     std::array<double, mpar> buf{};
-    LawParams p6{a.parcl.column(icl::retention, e.imat)};
-    if (a.elfactor.size() > 0 && a.elfactor(p.ndim + 1, e.iel) > 0.0) {
-      std::copy(p6.col.begin(), p6.col.end(), buf.begin());
-      buf[0] *= a.elfactor(p.ndim + 1, e.iel);
-      buf[2] *= a.elfactor(p.ndim + 2, e.iel);
-      buf[3] *= a.elfactor(p.ndim + 3, e.iel);
-      p6 = LawParams{std::span<const double>(buf.data(), buf.size())};
-    }
+    const LawParams p6 = r.for_element(a.elfactor, p.ndim, e.iel, buf);
     const RetentionInput in{pl, pg, t, por, salt};
-    const LawValue sl = retention_curve(w.ch, h, a.itycl(icl::retention, e.imat), p6,
-                                        col(a, icl::retention_extra, e.imat), in, req, p.lopt.ioptpc,
+    const LawValue sl = retention_curve(w.ch, h, r.variant, p6, r.q, in, req, p.lopt.ioptpc,
                                         w.mem.retention, h == 1 ? &set : nullptr);
     put(8, sl);
     if (h == 1) {
@@ -108,7 +102,7 @@ void flow_elem_prep(const FlowParams& p, const FlowArrays& a, FlowElement& e, Fl
 
   // Solid density.
   const SolidDensity sd = solid_density(
-      col(a, icl::solid_phase, e.imat), SolidInput{t, e.sm_old, e.xws_solid, pg, pl, por},
+      w.material.solid.p, SolidInput{t, e.sm_old, e.xws_solid, pg, pl, por},
       SolidRequest{p.iopttemp, p.ioptdispl, p.ioptxws == 1 ? 1 : 0, req.value_only});
   ep(9, 1) = sd.rho;
   ep(9, 2) = sd.drho_dt;

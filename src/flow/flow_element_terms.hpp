@@ -67,11 +67,12 @@ NodeState node_state(const FlowParams& p, FView<const double, 3> depvn, std::spa
 // (ioptpc = 1, ioptpg = 1): weighted in time like the liquid unknown, or with epsilon.
 enum class GasWeight { theta, epsilon };
 // theta-weighted potential of the liquid at every element node (pk[0..n-1]): the liquid
-// pressure transformed back, less sigma times the osmotic pressure for ioptxws = 2 when
-// osmotic is true; cl[k] receives dPl/du of the node at the new level.  With the liquid
-// unknown Pl - Pg (ioptpc = 1) the gas pressure is added to it when it is solved as such
-// (ioptpg = 1, weighted by gw) or constant (ioptpg = 0, pgcons), and not with ioptpg = 2.
-// False when a transformed unknown lies outside (-1, 1).
+// pressure transformed back, less sigma (the osmotic efficiency of the element's material,
+// w.material) times the osmotic pressure for ioptxws = 2 when osmotic is true; cl[k] receives
+// dPl/du of the node at the new level.  With the liquid unknown Pl - Pg (ioptpc = 1) the gas
+// pressure is added to it when it is solved as such (ioptpg = 1, weighted by gw) or constant
+// (ioptpg = 0, pgcons), and not with ioptpg = 2.  False when a transformed unknown lies
+// outside (-1, 1).
 bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowElement& e,
                        const FlowWork& w, bool osmotic, std::span<double> pk, std::span<double> cl,
                        GasWeight gw = GasWeight::theta);
@@ -133,9 +134,6 @@ inline FView<const double, 2> elem_gradn(const FlowArrays& a, int iel) {
 }
 inline FView<const double, 2> elem_products(const FlowArrays& a) {
   return FView<const double, 2>(gradprod_block(a.gradprod, 1));
-}
-inline LawParams col(const FlowArrays& a, int icl_number, int imat) {
-  return law_column(a.parcl, icl_number, imat);
 }
 
 }  // namespace porvane::flow::detail

@@ -94,7 +94,7 @@ bool liquid_potentials(const FlowParams& p, const FlowArrays& a, const FlowEleme
                        GasWeight gw) {
   const double th = p.theta;
   const bool osm = osmotic && p.ioptxws == 2;
-  const double sigma = osm ? a.parcl(7, icl::intrinsic_perm, e.imat) : 0.0;
+  const double sigma = osm ? w.material.permeability.osmotic_efficiency : 0.0;
   // The liquid unknown Pl - Pg with the gas unknown above the vapour pressure, or with the gas
   // part weighted by epsilon: the stored unknowns, and the gas pressure apart.
   const bool suction = p.ioptpl == 1 && p.ioptpc == 1;
@@ -174,7 +174,8 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
   if (p.ioptpl == 1) {
     const std::span<const double> nsl(w.nodal_sl.data(), w.nodal_sl.size());
     const std::span<const double> np(w.nodal_p.data(), w.nodal_p.size());
-    rel_perm_elem(p, a.itycl, a.parcl, e.imat, e.n, val.sl, nsl, np, val.krl, val.krg);
+    rel_perm_elem(p, w.material.liquid_relperm, w.material.gas_relperm, e.n, val.sl, nsl, np, val.krl,
+                  val.krg);
   } else {
     val.krl = LawValue{};
     val.krg = LawValue{p.gas() ? 1.0 : 0.0, 0.0, 0.0, 0.0};
@@ -220,15 +221,15 @@ LawValue krg_law(int v, LawParams p, const LawValue& krl, const ChainInput& s, L
 }
 }  // namespace
 
-void rel_perm_elem(const FlowParams& p, FView<const int, 2> itycl, FView<const double, 3> parcl,
-                   int imat, int n, const LawValue& sl_e, std::span<const double> nodal_sl,
-                   std::span<const double> nodal_p, LawValue& krl, LawValue& krg) {
+void rel_perm_elem(const FlowParams& p, const LiquidRelPermModel& liquid,
+                   const GasRelPermModel& gas_law, int n, const LawValue& sl_e,
+                   std::span<const double> nodal_sl, std::span<const double> nodal_p,
+                   LawValue& krl, LawValue& krg) {
   krl = LawValue{};
   krg = LawValue{};
   const LawRequest req = p.req();
-  const int v14 = itycl(icl::liquid_relperm, imat), v19 = itycl(icl::gas_relperm, imat);
-  const LawParams p14 = law_column(parcl, icl::liquid_relperm, imat);
-  const LawParams p19 = law_column(parcl, icl::gas_relperm, imat);
+  const int v14 = liquid.variant, v19 = gas_law.variant;
+  const LawParams p14 = liquid.p, p19 = gas_law.p;
   const int pc = p.ioptpc;
   const bool gas = p.gas();
 

@@ -25,6 +25,7 @@
 #include "flow/element_state.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/flow_params.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane {
 class Channels;
@@ -36,8 +37,8 @@ namespace porvane::flow {
 // The arrays of the run that the balance equations read and write.  Views that a run does not
 // need may stay empty (hvar without history variables, elfactor without element data, ...).
 struct FlowArrays {
-  FView<const int, 2> itycl;       // (nicl, nummat)
-  FView<const double, 3> parcl;    // (mpar, nicl, nummat)
+  // The models of the materials, the run's set (required).
+  const MaterialModelSet* models = nullptr;
   FView<const int, 1> ihysmat;     // (nummat): 1 for a hysteretic retention law
   FView<const double, 3> gradn;    // (ngradn1, ngradn2, numel)
   FView<const double, 2> volgp;    // (mnval, numel)
@@ -55,6 +56,9 @@ struct FlowArrays {
   FView<double, 3> hvar;           // (nhv, mnval, nelstr)
   std::span<double> salt_acc;      // numnp: nodal salt accumulator
   std::span<double> grhs;          // numnu
+
+  const MaterialModels& material(int imat) const { return models->material(imat); }
+  const SharedModels& shared() const { return models->shared(); }
 };
 
 // One element as the element loop hands it over: its state, and the solute part of the solid
@@ -80,6 +84,11 @@ class FlowWork {
 
   Channels& ch;
   LawMemory& mem;
+
+  // The models of the current element's material and the laws every element takes from
+  // material 1, taken by flow_elem_prep for the element that flow_heat_element then assembles.
+  MaterialModels material;
+  SharedModels shared;
 
   // Element property table elprop(10, 4): value, then derivatives (rows 1-8, 10: Pl, Pg, T;
   // row 9, the solid density: T, xws, mean stress).
@@ -138,9 +147,10 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
 // Relative permeabilities of an element from its saturation (ioptpc 0, -1; 1 and 2 as 0) or
 // from nodal values (ioptpc -2 to -5).  nodal_sl holds four blocks of n values (Sl_k and its
 // derivatives with respect to Pl, Pg, T), nodal_p two (Pl_k, Pg_k).  krl and krg on return.
-void rel_perm_elem(const FlowParams& p, FView<const int, 2> itycl, FView<const double, 3> parcl,
-                   int imat, int n, const LawValue& sl_e, std::span<const double> nodal_sl,
-                   std::span<const double> nodal_p, LawValue& krl, LawValue& krg);
+void rel_perm_elem(const FlowParams& p, const LiquidRelPermModel& liquid,
+                   const GasRelPermModel& gas, int n, const LawValue& sl_e,
+                   std::span<const double> nodal_sl, std::span<const double> nodal_p,
+                   LawValue& krl, LawValue& krg);
 
 // Water exchange with an internal storage of the element (water row): the element's state
 // (pl_old, pg_old the start-of-step means, por), and pl, pg the means of the level the term
@@ -159,24 +169,22 @@ void flow_elem_hv_term2(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
 void flow_elem_hv_term3(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                         const InternalStorageElement& e, FlowWork& w);
 
-// Highest history variable that the internal-storage terms of material imat write (0 when
-// they write none): the material reader refuses a material that needs more than nhv.
-int internal_storage_nhv_needed(FView<const int, 2> itycl, int imat);
-// Stops the run (message on channel unit) when material imat needs more history variables
-// than nhv.
-void check_internal_storage_nhv(Channels& ch, FView<const int, 2> itycl, int imat, int nhv,
-                                int unit);
+// Highest history variable that the internal-storage terms write for the variants v4 (ICL 4)
+// and v86 (ICL 86) of a material (0 when they write none): the model set refuses a material
+// that needs more than nhv.
+int internal_storage_nhv_needed(int v4, int v86);
 
 // Nodal dependent variables.  nodal_depvar_start: at iter = 1 of a step nstep > 1 with a
 // non-negative state flag, value 1 <- value 2; then value 2 and its derivatives from unk2.
 // nodal_depvar_upd: value 1 from the start-of-step unknowns unk, without derivatives.
 // Both return 1 when a transformed liquid pressure lies outside (-1, 1) (nothing undefined is
 // stored; the caller reduces the step), else 0.
+// Nodes have no material: the laws are those of material 1 (m1).
 int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
-                       FView<double, 3> depvn, FView<const int, 2> itycl,
-                       FView<const double, 3> parcl, int state_flag, FlowWork& w);
+                       FView<double, 3> depvn, const SharedModels& m1, int state_flag,
+                       FlowWork& w);
 int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
-                     FView<const int, 2> itycl, FView<const double, 3> parcl, FlowWork& w);
+                     const SharedModels& m1, FlowWork& w);
 // ioptxhl = 2: both salt values of every node from the value table x at the positions that
 // the index table desc gives (k = desc(8), xhl pairs from desc(k + 18), the second value from
 // desc(k + 17)), value 2 interpolated over the reference increment h.

@@ -68,14 +68,14 @@ struct Element {
   void run(int i) {
     const int m = a.imatel(i);
     const int nn = a.nnel(i);
-    auto col = [&](int icl_number, int mat) { return LawParams{a.parcl.column(icl_number, mat)}; };
-    auto var = [&](int icl_number, int mat) { return a.itycl(icl_number, mat); };
+    const MaterialModels& mm = a.models->material(m);
+    const SharedModels& m1 = a.models->shared();
 
     // Construction and excavation switch: skip, or ramp the gravity over the interval.
-    const LawParams p50 = col(icl::construction, m);
-    const int mode = static_cast<int>(p50(1));
+    const int mode = static_cast<int>(mm.construction.switch_value);
     if (mode == -1) return;
-    const double expo = p50(3) <= 1e-11 ? 1.0 : p50(3);
+    const double expo =
+        mm.construction.ramp_exponent <= 1e-11 ? 1.0 : mm.construction.ramp_exponent;
     const TimeState& ts = *prm.ts;
     const double span = ts.timef - ts.timei;
     const double r = span != 0.0 ? (ts.time - ts.timei) / span : 1.0;
@@ -128,15 +128,16 @@ struct Element {
     else if (prm.ioptxws == 2) w = xws;
     const SaltInput salt{w, 0.0, 0.0};
     const LawRequest vo = LawRequest::values();
-    double rho_l = liquid_density(ch, var(icl::liquid_density, 1), col(icl::liquid_density, 1), t, pl, salt, vo).value;
+    double rho_l =
+        liquid_density(ch, m1.liquid_density_variant, m1.liquid_density, t, pl, salt, vo).value;
     double xa = 0.0;
     LawValue rho_a{};
     if (liquid) {
       if (prm.iordrhog != 0 || prm.iordxal != 0)
-        rho_a = gas_density(var(icl::gas_density, m), col(icl::gas_density, m), pg, t, {}, vo, 0.0, mem.gas);
+        rho_a = gas_density(mm.gas_density.variant, mm.gas_density.p, pg, t, {}, vo, 0.0, mem.gas);
       if (prm.iordxal != 0)
-        xa = dissolved_air(var(icl::gas_density, m), col(icl::gas_density, m), t, pg, rho_a, vo, mem.gas).value;
-      rho_l = liquid_density_corr(var(icl::liquid_density, 1), col(icl::liquid_density, 1), t, rho_l, xa);
+        xa = dissolved_air(mm.gas_density.variant, mm.gas_density.p, t, pg, rho_a, vo, mem.gas).value;
+      rho_l = liquid_density_corr(m1.liquid_density_variant, m1.liquid_density, t, rho_l, xa);
     }
 
     // Saturation and liquid relative permeability.
@@ -145,19 +146,13 @@ struct Element {
     const int nb_heat = 1 + (liquid ? 1 : 0) + (gas ? 1 : 0);
     std::array<double, max_nodes> ubuf{};
     if (liquid) {
-      const int v14 = var(icl::liquid_relperm, m);
-      const LawParams p14 = col(icl::liquid_relperm, m);
+      const int v14 = mm.liquid_relperm.variant;
+      const LawParams p14 = mm.liquid_relperm.p;
       const int pc = prm.ioptpc;
       const bool nodal_kr = pc >= -5 && pc <= -2;
       if (nodal_kr) {
-        std::array<double, mpar> p6{};
-        const auto c6 = a.parcl.column(icl::retention, m);
-        std::copy(c6.begin(), c6.end(), p6.begin());
-        if (a.elfactor.size() > 0 && a.elfactor(ndim + 1, i) > 0.0) {
-          p6[0] *= a.elfactor(ndim + 1, i);
-          p6[2] *= a.elfactor(ndim + 2, i);
-          p6[3] *= a.elfactor(ndim + 3, i);
-        }
+        std::array<double, mpar> p6buf{};
+        const LawParams p6 = mm.retention.for_element(a.elfactor, ndim, i, p6buf);
         double sum = 0.0, best = pc == -5 ? 1.0 : 0.0;
         int positive = 0;
         for (int k = 1; k <= nn; ++k) {
@@ -167,8 +162,8 @@ struct Element {
           const int h = a.ihysmat(m);
           HystSet set;
           if (h == 1) set = HystSet::from(a.hysnode.column(n, m));
-          const double s = retention_curve(ch, h, var(icl::retention, m), LawParams{p6},
-                                           col(icl::retention_extra, m), in, vo, pc, mem.retention, &set)
+          const double s = retention_curve(ch, h, mm.retention.variant, p6, mm.retention.q, in, vo,
+                                           pc, mem.retention, &set)
                                .value;
           const double sk = prm.epsilon * s + (1.0 - prm.epsilon) * a.depve(prm.iordsl + k - 1, i);
           const double kr = rel_perm_liquid(v14, p14, {sk}, vo).value;
@@ -184,7 +179,7 @@ struct Element {
       // The element's saturation (with ioptpc = 3 as well).
       sl = a.depve(prm.iordsl + nn + ((pc == -1 || pc == -2) ? 1 : 0), i);
       if (!nodal_kr) krl = rel_perm_liquid(v14, p14, {sl}, vo).value;
-      const double mu_l = liquid_viscosity(col(icl::liquid_viscosity, 1), t, salt, vo).value;
+      const double mu_l = liquid_viscosity(m1.liquid_viscosity, t, salt, vo).value;
       const auto u = nodal(i, ubuf, [&](std::span<const double> uu, int n, int) { return node_pl(uu, n); });
       kernels.darcy_flux(i, krl, mu_l, rho_l, kmat, grav, u, block(a.elem_flux, i, nb_liquid));
     }
@@ -201,23 +196,23 @@ struct Element {
         const LawValue pv = vapour_pressure(t, vs, vo);
         rho_v = psychrometric_law(pl, pg, t, pv, rho_l, vo, prm.lopt);
       }
-      const LawValue ra = gas_density(var(icl::gas_density, m), col(icl::gas_density, m), pg, t,
-                                      rho_v, vo, 0.0, mem.gas);
+      const LawValue ra =
+          gas_density(mm.gas_density.variant, mm.gas_density.p, pg, t, rho_v, vo, 0.0, mem.gas);
       rho_g = gas_density_sum(rho_v, ra, 0.0, true).value;
     };
     double krg = 0.0;
     if (gas) {
       gas_phase();
-      krg = rel_perm_gas(var(icl::gas_relperm, m), col(icl::gas_relperm, m), LawValue{krl}, {sl}, vo).value;
+      krg = rel_perm_gas(mm.gas_relperm.variant, mm.gas_relperm.p, LawValue{krl}, {sl}, vo).value;
       double prod = 1.0;
       for (int k = 1; k <= ndim; ++k) prod *= kmat(k, k);
       const double kbar = std::pow(prod, 1.0 / ndim);
       double pg_mu = pg;
-      const double mu_g = gas_viscosity(var(icl::gas_viscosity, 1), col(icl::gas_viscosity, 1), t, pg_mu,
+      const double mu_g = gas_viscosity(m1.gas_viscosity_variant, m1.gas_viscosity, t, pg_mu,
                                         krg * kbar, vo).value;
-      if (var(icl::intrinsic_perm, m) == 15) {
-        const LawParams p7 = col(icl::intrinsic_perm, m);
-        const double km = std::pow(p7(1) * p7(2) * p7(3), 1.0 / ndim);
+      if (mm.permeability.fracture()) {
+        const std::array<double, 3>& k0 = mm.permeability.principal;
+        const double km = std::pow(k0[0] * k0[1] * k0[2], 1.0 / ndim);
         if (km < kbar) krg = (krg * km + (1.0 - sl) * (kbar - km)) / kbar;
       }
       const auto u = nodal(i, ubuf, [&](std::span<const double> uu, int n, int lv) { return node_pg(uu, n, lv); });
@@ -226,19 +221,19 @@ struct Element {
 
     // Heat conduction.
     if (prm.iopttemp == 1) {
-      const LawParams p9 = col(icl::conductivity, m);
-      Conductivities k{p9(1), p9(2), 0.0, 0.0};
-      if (p9(1) + p9(2) <= 1e-15) {
-        if (std::abs(p9(6)) + std::abs(p9(7)) + std::abs(p9(8)) > 0.0) {
-          k = thermal_conductivity(ch, var(icl::conductivity, m), p9, phi, t);
+      const ConductivityModel& cm = mm.conductivity;
+      Conductivities k{cm.p(1), cm.p(2), 0.0, 0.0};
+      if (cm.p(1) + cm.p(2) <= 1e-15) {
+        if (cm.temperature_dependent()) {
+          k = thermal_conductivity(ch, cm.variant, cm.p, phi, t);
         } else {
           k.dry = a.depve(prm.iordtherm, i);
           k.sat = a.depve(prm.iordtherm + 1, i);
         }
       }
       const double s = liquid ? sl : 0.0;
-      const double lambda = thermal_conductivity_sl(ch, var(icl::conductivity_2, m), col(icl::conductivity_2, m),
-                                                    k, {s}, vo, mem.heat).value;
+      const double lambda =
+          thermal_conductivity_sl(ch, cm.sl_variant, cm.sl_p, k, {s}, vo, mem.heat).value;
       const auto u = nodal(i, ubuf, [&](std::span<const double> uu, int n, int) { return node_t(uu, n); });
       kernels.conductive_flux(i, lambda, u, block(a.elem_flux, i, nb_heat));
     }
@@ -249,7 +244,7 @@ struct Element {
                                              : FView<const double, 1>(zero.data(), ndim);
     const FView<const double, 1> qg = gas ? FView<const double, 1>(&a.elem_flux(1, i, nb_gas), ndim)
                                           : FView<const double, 1>(zero.data(), ndim);
-    const LawParams p8 = col(icl::dispersivity, m);
+    const DispersionModel& disp = mm.dispersion;
     std::array<double, 9> dbuf{};
     FView<double, 2> d(dbuf.data(), ndim, ndim);
     auto clear_d = [&] { dbuf.fill(0.0); };
@@ -272,8 +267,8 @@ struct Element {
       ++nb;
       if (krl > 0.0) {
         clear_d();
-        if (p8(1) > 1e-20) dispersion(ndim, p8(1), p8(2), d, ql);
-        const double da = air_diffusion(col(icl::air_diffusion, m), t, vo).value;
+        if (disp.liquid()) dispersion(ndim, disp.liquid_long, disp.liquid_trans, d, ql);
+        const double da = air_diffusion(mm.diffusion.air, t, vo).value;
         scale_d(rho_l);
         add_iso(phi * da * sl * rho_l);
         kernels.diffusive_flux(i, d, nodal_dep(prm.iordxal), block(a.elem_flux_nd, i, nb));
@@ -282,12 +277,10 @@ struct Element {
     if (prm.iordxwg != 0) {
       ++nb;
       clear_d();
-      if (gas && krg > 0.0 && (p8(1) > 1e-20 || p8(6) > 1e-20)) {
-        if (p8(6) > 1e-20) dispersion(ndim, p8(6), p8(7), d, qg);
-        else dispersion(ndim, p8(1), p8(2), d, qg);
-      }
-      const double dv = vapour_diffusion(var(icl::vapour_diffusion, m), col(icl::vapour_diffusion, m), pg, t,
-                                         sl, phi, vo).value;
+      if (gas && krg > 0.0 && (disp.liquid() || disp.gas_own()))
+        dispersion(ndim, disp.gas_long_used(), disp.gas_trans_used(), d, qg);
+      const double dv = vapour_diffusion(mm.diffusion.vapour_variant, mm.diffusion.vapour, pg, t, sl,
+                                         phi, vo).value;
       gas_phase();
       scale_d(rho_g);
       add_iso(dv * rho_g * phi * (1.0 - sl));
@@ -297,8 +290,8 @@ struct Element {
       ++nb;
       clear_d();
       const IceEnergies e = liquid_ice_energy(t, prm.ioptxhl, mem.heat);
-      if (p8(4) > 0.0 || col(icl::conductivity_2, m)(6) > 0.0) {
-        dispersion(ndim, p8(4), p8(5), d, ql);
+      if (disp.heat_long > 0.0 || mm.conductivity.anisotropic[0] > 0.0) {
+        dispersion(ndim, disp.heat_long, disp.heat_trans, d, ql);
         scale_d((e.de2_dt * w + e.de3_dt * xa + (1.0 - w - xa) * e.dew_dt) * rho_l);
       }
       const auto u = nodal(i, ubuf, [&](std::span<const double> uu, int n, int) { return node_t(uu, n); });
@@ -308,8 +301,8 @@ struct Element {
       ++nb;
       if (liquid && krl > 0.0) {
         clear_d();
-        if (p8(1) > 1e-20) dispersion(ndim, p8(1), p8(2), d, ql);
-        const double da = air_diffusion(col(icl::air_diffusion, m), t, vo).value;
+        if (disp.liquid()) dispersion(ndim, disp.liquid_long, disp.liquid_trans, d, ql);
+        const double da = air_diffusion(mm.diffusion.air, t, vo).value;
         scale_d(rho_l);
         add_iso(phi * da * sl * rho_l);
         const auto u = nodal(i, ubuf, [&](std::span<const double> uu, int n, int) {

@@ -9,6 +9,7 @@
 #include "base/fview.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/flow_params.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane {
 class Channels;
@@ -38,8 +39,7 @@ struct PostArrays {
   FView<const int, 1> nnel;         // (numel)
   FView<const int, 1> imatel;       // (numel)
   FView<const int, 1> ihysmat;      // (nummat)
-  FView<const int, 2> itycl;        // (nicl, nummat)
-  FView<const double, 3> parcl;     // (mpar, nicl, nummat)
+  const MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 1> grav;      // (2 ndim): values ndim + 1 .. 2 ndim the gravity vector
   std::span<const double> unk2;     // current nodal unknowns
   std::span<const double> unk;      // nodal unknowns at the start of the step

@@ -29,14 +29,14 @@ void gas_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   double prod = 1.0;
   for (int d = 1; d <= nd; ++d) prod *= k(d, d);
   const double kmean = std::pow(prod, 1.0 / nd);
-  const LawValue visg = gas_viscosity(a.itycl(icl::gas_viscosity, 1), col(a, icl::gas_viscosity, 1),
+  const LawValue visg = gas_viscosity(w.shared.gas_viscosity_variant, w.shared.gas_viscosity,
                                       e.t_th, val.pg_e, val.krg.value * kmean, p.req());
   val.visg = visg.value;
   val.visg_set = true;
 
   // Blend of krg where the permeability has grown above its reference.
-  if (a.itycl(icl::intrinsic_perm, e.imat) == 15)
-    gas_relperm_blend(col(a, icl::intrinsic_perm, e.imat), col(a, icl::gas_relperm, e.imat), nd, kmean,
+  if (w.material.permeability.fracture())
+    gas_relperm_blend(w.material.permeability.p, w.material.gas_relperm.p, nd, kmean,
                       ChainInput{val.sl.value, val.sl.dpl, val.sl.dpg, val.sl.dt}, val.krg);
   if (!(val.krg.value > 0.0)) return;
 

@@ -18,7 +18,6 @@ namespace {
 using flow::LawParams;
 using flow::LawRequest;
 using flow::LawValue;
-namespace icl = flow::icl;
 
 constexpr double water_molar_mass = 0.018;
 constexpr double air_molar_mass = 0.02895;
@@ -59,13 +58,14 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
   FView<double, 2> K(sc.k.data(), ndim, ndim), D(sc.dten.data(), ndim, ndim);
   FView<double, 1> qv(sc.q.data(), ndim);
   FView<const double, 1> gvec(a.grav.data() + ndim, ndim);  // the gravity as read
-  auto mat1 = [&](int c) { return flow::law_column(a.parcl, c, 1); };
+  const flow::SharedModels& m1 = a.models->shared();
 
   for (int e = 1; e <= rd.dims.numel; ++e) {
     // The element and its volume (the points of a type-7 element weighed by their node's
     // factor).
     const int lt = a.ltype(e), m = a.imatel(e), nn = a.nnel(e), np = a.nvalel(e);
     if (nn < 1) continue;  // an element without nodes has no state
+    const flow::MaterialModels& mm = a.models->material(m);
     double vol = 0.0;
     for (int k = 1; k <= np; ++k) {
       if (lt == 7) {
@@ -105,28 +105,20 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
       flow::SaltInput vs = salt;
       if (o.ioptxhl == 2) vs.w = -a.depve(q.iordxhle + 1, e);
       const LawValue pv = flow::vapour_pressure(t, vs, vo);
-      const double rhol = flow::liquid_density(ch, a.itycl(icl::liquid_density, 1),
-                                               mat1(icl::liquid_density), t, pls, salt, vo)
-                              .value;
+      const double rhol =
+          flow::liquid_density(ch, m1.liquid_density_variant, m1.liquid_density, t, pls, salt, vo)
+              .value;
       rhov = flow::psychrometric_law(pls, pg, t, pv, rhol, vo, lopt);
     }
     if (q.iordrhog != 0)
-      rhoa = flow::gas_density(a.itycl(icl::gas_density, 1), mat1(icl::gas_density), pg, t, rhov,
-                               vo, 0.0, sc.laws.gas);
+      rhoa = flow::gas_density(m1.gas_density_variant, m1.gas_density, pg, t, rhov, vo, 0.0,
+                               sc.laws.gas);
     const double x = q.iordxwg != 0 ? flow::vapour_mass_fraction(rhov, rhoa, 0.0, vo).value : 0.0;
     const double rhog = q.iordrhog != 0 ? flow::gas_density_sum(rhov, rhoa, 0.0, true).value : 0.0;
     // Element saturation, with the element's retention factors.
     const double phi = a.depve(q.iordpor, e);
-    std::array<double, 10> p6{};
-    {
-      const auto col = a.parcl.column(icl::retention, m);
-      for (int k = 0; k < 10 && k < static_cast<int>(col.size()); ++k) p6[k] = col[k];
-      if (a.elanis.size() > 0 && a.elanis(ndim + 1, e) > 0.0) {
-        p6[0] *= a.elanis(ndim + 1, e);
-        p6[2] *= a.elanis(ndim + 2, e);
-        p6[3] *= a.elanis(ndim + 3, e);
-      }
-    }
+    std::array<double, flow::mpar> p6buf{};
+    const LawParams p6 = mm.retention.for_element(a.elanis, ndim, e, p6buf);
     // The hysteretic branch needs the states of every node and element; a run whose storage
     // holds none (hysteresis not switched on) uses the closed-form curve.
     const bool states = a.hysnode.extent(1) >= 4 && a.hysnode.extent(2) >= rd.dims.numnp &&
@@ -134,13 +126,13 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
                         a.hyselem.extent(2) >= e;
     const int hyst =
         states && m <= static_cast<int>(a.ihysmat.size()) && a.ihysmat[m - 1] == 1 ? 1 : 0;
-    const int v6 = a.itycl(icl::retention, m);
-    const LawParams q66 = flow::law_column(a.parcl, icl::retention_extra, m);
+    const int v6 = mm.retention.variant;
+    const LawParams q66 = mm.retention.q;
     const int pc1 = o.ioptpc == 1 ? 1 : 0;
     flow::RetentionInput in{pls, pg, t, phi, salt};
     flow::HystSet eset;
     if (hyst) eset = {a.hyselem(1, e), a.hyselem(2, e), a.hyselem(3, e), a.hyselem(4, e)};
-    LawValue sle = flow::retention_curve(ch, hyst, v6, LawParams{p6}, q66, in, req, pc1,
+    LawValue sle = flow::retention_curve(ch, hyst, v6, p6, q66, in, req, pc1,
                                          sc.laws.retention, hyst ? &eset : nullptr);
     if (hyst) {
       a.hyselem(2, e) = eset.s_last;
@@ -169,7 +161,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
       (void)pl_s;
       flow::HystSet nset;
       if (hyst) nset = {a.hysnode(1, n, m), a.hysnode(2, n, m), a.hysnode(3, n, m), a.hysnode(4, n, m)};
-      const double sln = flow::retention_curve(ch, hyst, v6, LawParams{p6}, q66, ni, req, pc1,
+      const double sln = flow::retention_curve(ch, hyst, v6, p6, q66, ni, req, pc1,
                                                sc.laws.retention, hyst ? &nset : nullptr)
                              .value;
       if (hyst) {
@@ -190,8 +182,8 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
     a.depve(q.iordsl + nn + 1, e) = slm;
     if (o.ioptpc == -2 || o.ioptpc == -1) sle.value = slm;
     LawValue krl, krg;
-    flow::rel_perm_elem(fp, a.itycl, a.parcl, m, nn,
-                        sle, std::span<const double>(sc.nodal_sl.data(), 4 * static_cast<size_t>(nn)),
+    flow::rel_perm_elem(fp, mm.liquid_relperm, mm.gas_relperm, nn, sle,
+                        std::span<const double>(sc.nodal_sl.data(), 4 * static_cast<size_t>(nn)),
                         std::span<const double>(sc.nodal_p.data(), 2 * static_cast<size_t>(nn)), krl,
                         krg);
     // Summed products, permeability tensor and the conductance matrix.
@@ -233,8 +225,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
       double km = 1.0;
       for (int i = 1; i <= ndim; ++i) km *= K(i, i);
       km = std::pow(km, 1.0 / ndim);
-      mug = flow::gas_viscosity(a.itycl(icl::gas_viscosity, 1), mat1(icl::gas_viscosity), t, pg,
-                                km * krg.value, vo)
+      mug = flow::gas_viscosity(m1.gas_viscosity_variant, m1.gas_viscosity, t, pg, km * krg.value, vo)
                 .value;
       const double aa = krg.value * rhog * (1.0 - x) / mug;
       const double vv = krg.value * rhog * x / mug;
@@ -249,20 +240,17 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
     // Vapour diffusion and dispersion, with the opposite molar flow of air.
     if (q.iordxwg != 0) {
       std::fill(sc.dten.begin(), sc.dten.end(), 0.0);
-      const auto p8 = flow::law_column(a.parcl, icl::dispersivity, m);
-      if (advect && (p8(1) > 1e-20 || p8(6) > 1e-20)) {
+      const flow::DispersionModel& disp = mm.dispersion;
+      if (advect && (disp.liquid() || disp.gas_own())) {
         std::fill(sc.q.begin(), sc.q.end(), 0.0);
         gravity_flux_terms(ndim, nn, gradn_e, lt, krg.value, mug, rhog, FView<const double, 2>(K),
                            gvec, pgth, qv);
         double qn = 0.0;
-        if (p8(6) > 1e-20)
-          dispersion_tensor(ndim, p8(6), p8(7), D, FView<const double, 1>(qv), qn);
-        else
-          dispersion_tensor(ndim, p8(1), p8(2), D, FView<const double, 1>(qv), qn);
+        dispersion_tensor(ndim, disp.gas_long_used(), disp.gas_trans_used(), D,
+                          FView<const double, 1>(qv), qn);
       }
-      const double dv = flow::vapour_diffusion(a.itycl(icl::vapour_diffusion, m),
-                                               flow::law_column(a.parcl, icl::vapour_diffusion, m),
-                                               pg, t, sle.value, phi, vo)
+      const double dv = flow::vapour_diffusion(mm.diffusion.vapour_variant, mm.diffusion.vapour, pg,
+                                               t, sle.value, phi, vo)
                             .value;
       for (int i = 1; i <= ndim; ++i)
         for (int j = 1; j <= ndim; ++j)

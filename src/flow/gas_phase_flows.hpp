@@ -11,6 +11,7 @@
 #include "elements/element_dims.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/flow_params.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane {
 
@@ -20,9 +21,8 @@ struct GasPhaseArrays {
   FView<const int, 1> ltype, imatel, nnel, nvalel;  // (numel)
   FView<const int, 2> lnods;         // (mnnel, numel)
   std::span<const int> ihysmat;      // (nummat)
-  FView<const int, 2> itycl;         // (nicl, nummat)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 2> ipvol;      // (mnval, numel)
-  FView<const double, 3> parcl;      // (mpar, nicl, nummat)
   std::span<const double> grav;      // 2 ndim: the second half is the gravity as read
   FView<const double, 3> gradn;      // (ngradn1, ngradn2, numel)
   FView<const double, 2> unk, unk2;  // (numnu, 3)

@@ -43,20 +43,20 @@ void heat_conduction(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const std::span<const double> h(w.h.data(), un);
 
   // Conductivity of the element.
-  const LawParams p9 = col(a, icl::conductivity, e.imat);
+  const ConductivityModel& cm = w.material.conductivity;
   Conductivities kd;
-  if (std::abs(p9(6)) + std::abs(p9(7)) + std::abs(p9(8)) > 0.0) {
-    kd = thermal_conductivity(w.ch, a.itycl(icl::conductivity, e.imat), p9, val.por, e.t_th);
+  if (cm.temperature_dependent()) {
+    kd = thermal_conductivity(w.ch, cm.variant, cm.p, val.por, e.t_th);
   } else {
     kd.dry = a.depve(p.iordtherm, e.iel);
     kd.sat = a.depve(p.iordtherm + 1, e.iel);
   }
   const LawValue lam = thermal_conductivity_sl(
-      w.ch, a.itycl(icl::conductivity_2, e.imat), col(a, icl::conductivity_2, e.imat), kd,
-      ChainInput{val.sl.value, val.sl.dpl, val.sl.dpg, val.sl.dt}, p.req(), w.mem.heat);
+      w.ch, cm.sl_variant, cm.sl_p, kd, ChainInput{val.sl.value, val.sl.dpl, val.sl.dpg, val.sl.dt},
+      p.req(), w.mem.heat);
 
   // Coefficient of the energy row: the conductivity, with the thermal diffusion of the solute.
-  const double d_t = p.ioptxws == 1 ? a.parcl(1, 13, e.imat) : 0.0;
+  const double d_t = p.ioptxws == 1 ? w.material.diffusion.thermal_solute : 0.0;
   const Dv es{val.es, {0, 0, val.des, 0}}, ex{val.ex, {0, 0, val.dex, 0}};
   Dv l = Dv::of(lam);
   if (p.ioptxws == 1) l = l + d_t * (es + ex - share(w, 3));
@@ -92,9 +92,9 @@ void thermal_dispersion(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
   auto& val = w.val;
   const int n = e.n, nd = p.ndim;
   const auto un = static_cast<std::size_t>(n);
-  const double dl = a.parcl(4, icl::dispersivity, e.imat), dtr = a.parcl(5, icl::dispersivity, e.imat);
-  const double l1 = a.parcl(6, icl::conductivity_2, e.imat), l2 = a.parcl(7, icl::conductivity_2, e.imat),
-               l3 = a.parcl(8, icl::conductivity_2, e.imat);
+  const double dl = w.material.dispersion.heat_long, dtr = w.material.dispersion.heat_trans;
+  const std::array<double, 3>& lan = w.material.conductivity.anisotropic;
+  const double l1 = lan[0], l2 = lan[1], l3 = lan[2];
   if (!(((p.ioptpl == 1 && dl > 0.0) || l1 > 0.0) && (dl >= 1e-15 || l1 >= 1e-15))) return;
 
   std::array<double, 9> dbuf{};

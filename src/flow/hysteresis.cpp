@@ -143,21 +143,6 @@ RetentionInput node_state(const FlowParams& prm, const HystArrays& a, std::span<
   return in;
 }
 
-// The material's retention columns; p1, p3 and p4 scaled by the element's heterogeneity
-// factors when the first of them is positive.
-std::array<double, mpar> retention_column(const FlowParams& prm, const HystArrays& a, int el,
-                                          int imat) {
-  std::array<double, mpar> p{};
-  const auto col = a.parcl.column(icl::retention, imat);
-  for (int k = 0; k < mpar; ++k) p[static_cast<std::size_t>(k)] = col[static_cast<std::size_t>(k)];
-  if (a.elfactor.size() > 0 && a.elfactor(prm.ndim + 1, el) > 0.0) {
-    p[0] *= a.elfactor(prm.ndim + 1, el);
-    p[2] *= a.elfactor(prm.ndim + 2, el);
-    p[3] *= a.elfactor(prm.ndim + 3, el);
-  }
-  return p;
-}
-
 HystSet get_set(std::span<const double> v) { return HystSet::from(v); }
 
 void put_latest(std::span<double> v, const HystSet& s) {
@@ -173,9 +158,11 @@ void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
   for (int el = 1; el <= numel; ++el) {
     const int imat = a.imatel(el);
     const int h = a.ihysmat(imat);
-    const int v = a.itycl(icl::retention, imat);
-    const auto p = retention_column(prm, a, el, imat);
-    const LawParams q{a.parcl.column(icl::retention_extra, imat)};
+    const RetentionModel& r = a.models->material(imat).retention;
+    const int v = r.variant;
+    std::array<double, mpar> pbuf{};
+    const LawParams p = r.for_element(a.elfactor, prm.ndim, el, pbuf);
+    const LawParams q = r.q;
     const double phi = a.depve(prm.iordpor, el);
     const int nn = a.nnel(el);
     RetentionInput mean{};
@@ -189,7 +176,7 @@ void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
       mean.salt.w += in.salt.w / nn;
       HystSet set;
       if (h == 1) set = get_set(a.hysnode.column(n, imat));
-      const LawValue sl = retention_curve(ch, h, v, LawParams{p}, q, in, LawRequest{},
+      const LawValue sl = retention_curve(ch, h, v, p, q, in, LawRequest{},
                                           prm.ioptpc, mem, &set);
       if (h == 1) put_latest(a.hysnode.column(n, imat), set);
       a.depve(prm.iordsl + k - 1, el) = sl.value;
@@ -197,7 +184,7 @@ void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
     if (element_sets && h == 1) {
       mean.phi = phi;
       HystSet set = get_set(a.hyselem.column(el));
-      retention_curve(ch, h, v, LawParams{p}, q, mean, LawRequest{}, prm.ioptpc, mem,
+      retention_curve(ch, h, v, p, q, mean, LawRequest{}, prm.ioptpc, mem,
                       &set);
       put_latest(a.hyselem.column(el), set);
     }
@@ -222,16 +209,12 @@ void suctelem_update(const FlowParams& prm, const HystArrays& a, std::span<const
   }
 }
 
-void hyst_state_init(Channels& ch, const FlowParams& prm, const HystArrays& a,
-                     std::span<const double> unk) {
+void hyst_state_init(const FlowParams& prm, const HystArrays& a, std::span<const double> unk) {
   const int numel = static_cast<int>(a.nnel.extent(1));
   for (int el = 1; el <= numel; ++el) {
     const int imat = a.imatel(el);
     if (a.ihysmat(imat) != 1) continue;
-    if (prm.iopthys != 1)
-      fatal_stop(ch, ChannelNumbers::genout_unit,
-                 {"Hysteretic retention (itycl 20) needs the hysteresis storage: set iopthys = 1"});
-    const LawParams p{a.parcl.column(icl::retention, imat)};
+    const LawParams p = a.models->material(imat).retention.p;
     const int nn = a.nnel(el);
     double mean_s = 0.0;
     for (int k = 1; k <= nn; ++k) {

@@ -11,6 +11,7 @@
 #include "base/fview.hpp"
 #include "flow/flow_params.hpp"
 #include "flow/law_frame.hpp"
+#include "flow/material_models.hpp"
 #include "flow/retention_curve.hpp"
 
 namespace porvane {
@@ -47,8 +48,7 @@ struct HystArrays {
   FView<const int, 1> nnel;        // (numel)
   FView<const int, 1> imatel;      // (numel)
   FView<const int, 1> ihysmat;     // (nummat)
-  FView<const double, 3> parcl;    // (mpar, nicl, nummat)
-  FView<const int, 2> itycl;       // (nicl, nummat)
+  const MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<double, 2> depve;          // (ndve, numel)
   FView<const double, 3> depvn;    // (nvdvn, ndvn, numnp); may be empty when ioptxhl = 0
   FView<const double, 2> elfactor; // (ndim + 3, numel); may be empty
@@ -58,10 +58,9 @@ struct HystArrays {
 };
 
 // Preparation: every set of a hysteretic material at its initial point (p8, p9), or on a
-// restart at the restored nodal state.  unk holds the nodal unknowns.  A hysteretic material
-// without the state storage (iopthys != 1) is refused.
-void hyst_state_init(Channels& ch, const FlowParams& prm, const HystArrays& a,
-                     std::span<const double> unk);
+// restart at the restored nodal state.  unk holds the nodal unknowns.  (The model set refuses
+// a hysteretic material without the state storage, iopthys != 1.)
+void hyst_state_init(const FlowParams& prm, const HystArrays& a, std::span<const double> unk);
 
 // Start of a step: nodal saturations of every element from the current unknowns, the latest
 // point of every hysteresis set, and at the first step the element sets and suctelem.

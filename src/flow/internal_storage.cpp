@@ -36,9 +36,8 @@ void exchange_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
 // Internal storage balance G (s_m - s) - h (S(s_m) - S0) = 0 with the exponential retention
 // S(x) = exp(-x^l / o), three Newton updates.  Positions: previous, start, written s_m, R.
 void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
-                     const InternalStorageElement& e, FlowWork& w, int icl_number, int prev,
+                     const InternalStorageElement& e, FlowWork& w, LawParams q, int prev,
                      int start, int out_sm, int out_r, bool trace) {
-  const LawParams q = law_column(a.parcl, icl_number, e.imat);
   if (e.hvar_e.size() == 0 || e.hvar_e.extent(1) < std::max({prev, start, out_sm, out_r})) {
     fatal_stop(w.ch, ChannelNumbers::genout_unit,
                {" Internal water storage needs more history variables than nhv"});
@@ -101,8 +100,10 @@ void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
 
 void flow_elem_hv_term1(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                         const InternalStorageElement& e, FlowWork& w) {
-  if (!(p.ioptpl != 0 && a.itycl(4, e.imat) == 2)) return;
-  const LawParams q = law_column(a.parcl, 4, e.imat);
+  if (p.ioptpl == 0) return;
+  const InternalStorageModel st = a.material(e.imat).internal_storage;
+  if (st.variant != 2) return;
+  const LawParams q = st.p;
   const double av = q(7), b = q(8), k = q(9);
   double vn = e.ve / e.n;
   if (p.iflag2 == 3 && e.ltype == 8) vn = 0.0;
@@ -128,30 +129,20 @@ void flow_elem_hv_term1(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
 
 void flow_elem_hv_term2(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                         const InternalStorageElement& e, FlowWork& w) {
-  storage_balance(p, a, gm, e, w, 4, 8, 7, 7, 9, false);
+  storage_balance(p, a, gm, e, w, a.material(e.imat).internal_storage.p, 8, 7, 7, 9, false);
 }
 
 void flow_elem_hv_term3(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                         const InternalStorageElement& e, FlowWork& w) {
-  storage_balance(p, a, gm, e, w, 86, 77, 78, 78, 79, true);
+  storage_balance(p, a, gm, e, w, a.material(e.imat).internal_storage.p86, 77, 78, 78, 79, true);
 }
 
-int internal_storage_nhv_needed(FView<const int, 2> itycl, int imat) {
+int internal_storage_nhv_needed(int v4, int v86) {
   int need = 0;
-  const int v4 = itycl(4, imat);
   if (v4 == 2 || v4 == 3) need = 2;
   if (v4 == 4) need = 9;
-  if (itycl(86, imat) == 1) need = 79;
+  if (v86 == 1) need = 79;
   return need;
-}
-
-void check_internal_storage_nhv(Channels& ch, FView<const int, 2> itycl, int imat, int nhv,
-                                int unit) {
-  const int need = internal_storage_nhv_needed(itycl, imat);
-  if (need > nhv)
-    fatal_stop(ch, unit,
-               {" Material " + std::to_string(imat) + " needs " + std::to_string(need) +
-                    " history variables for its internal water storage; nhv is " + std::to_string(nhv)});
 }
 
 }  // namespace porvane::flow

@@ -55,7 +55,7 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
 
   // Viscosity and mobility.
   const Dv rhol = ep_value(w, 2), xal = ep_value(w, 7), xhl = ep_value(w, 1);
-  const LawValue visl = liquid_viscosity(col(a, icl::liquid_viscosity, 1), e.t_th,
+  const LawValue visl = liquid_viscosity(w.shared.liquid_viscosity, e.t_th,
                                          SaltInput{xhl.v, xhl.d[cpl], xhl.d[ct]}, p.req());
   val.visl = visl.value;
   const Dv mob = Dv::of(val.krl) / Dv::of(visl);

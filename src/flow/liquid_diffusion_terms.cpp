@@ -11,14 +11,15 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
                             const FlowElement& e, FlowWork& w) {
   auto& val = w.val;
   if (!((p.ioptxhl >= 1 || p.iordxal != 0) && val.krl.value > 0.0)) return;
-  const int n = e.n, nd = p.ndim, im = e.imat;
+  const int n = e.n, nd = p.ndim;
   const auto un = static_cast<std::size_t>(n);
   const double rhol = ep_value(w, 2).v;
+  const DispersionModel& disp = w.material.dispersion;
 
   // Dispersion by the liquid flux.
   std::array<double, 9> dbuf{};
   FView<double, 2> dm(dbuf.data(), nd, nd);
-  if (a.parcl(1, icl::dispersivity, im) > 1e-20) {
+  if (disp.liquid()) {
     const std::span<double> pk(w.pk.data(), un);
     if (!liquid_potentials(p, a, e, w, true, pk, {}, GasWeight::epsilon)) {
       w.failed = 1;
@@ -29,12 +30,11 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
                        FView<const double, 2>(w.kten(nd)), FView<const double, 1>(a.grav.data(), nd),
                        FView<const double, 1>(pk.data(), n), q);
     double qn = 0.0;
-    dispersion_tensor(nd, a.parcl(1, icl::dispersivity, im), a.parcl(2, icl::dispersivity, im), dm,
-                      FView<const double, 1>(q), qn);
+    dispersion_tensor(nd, disp.liquid_long, disp.liquid_trans, dm, FView<const double, 1>(q), qn);
   }
   // Molecular diffusion in the liquid added to the dispersion, and the conductance matrix of the
   // tensor.
-  const LawValue dl = air_diffusion(col(a, icl::air_diffusion, im), e.t_th,
+  const LawValue dl = air_diffusion(w.material.diffusion.air, e.t_th,
                                     LawRequest{0, 0, p.iopttemp, p.ivalueonly == 1});
   const double cl = val.por * dl.value * val.sl.value * rhol;
   for (int j = 1; j <= nd; ++j) {

@@ -1,7 +1,7 @@
 // Nodal dependent variables: salt, vapour and dissolved-air mass fractions and the gas and
 // liquid densities of every node, at the start of the step (value 1) and at the current iterate
 // (value 2, with its derivatives with respect to the node's unknowns).  Nodes have no material:
-// the laws take the parameters of material 1.
+// the laws take the parameters of material 1 (SharedModels).
 #include "flow/flow_element_terms.hpp"
 
 namespace porvane::flow {
@@ -18,8 +18,7 @@ bool any_position(const FlowParams& p) {
 // derivatives when derivs is set).  False when a transformed liquid unknown lies outside
 // (-1, 1); nothing is written then.
 bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3> dv,
-                 FView<const int, 2> itycl, FView<const double, 3> parcl, int node, int level,
-                 bool derivs, FlowWork& w) {
+                 const SharedModels& m1, int node, int level, bool derivs, FlowWork& w) {
   const LawRequest req = derivs ? p.req() : LawRequest::values();
   auto store = [&](int pos, const LawValue& x) {
     dv(level, pos, node) = x.value;
@@ -58,8 +57,7 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   // Liquid density.
   LawValue rhol{};
   if (p.ioptpl == 1) {
-    rhol = liquid_density(w.ch, itycl(icl::liquid_density, 1), law_column(parcl, icl::liquid_density, 1), t,
-                          pl, salt, req);
+    rhol = liquid_density(w.ch, m1.liquid_density_variant, m1.liquid_density, t, pl, salt, req);
     // With the liquid unknown Pl - Pg the density follows the gas unknown as well.
     if (p.ioptpc == 1 && p.ioptpg == 1 && req.want_pg()) rhol.dpg = rhol.dpl;
     if (p.iordrhol != 0) store(p.iordrhol, rhol);
@@ -73,19 +71,18 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   // Density of the dry air in the gas.
   LawValue rho_a{};
   if (p.iordrhog != 0)
-    rho_a = gas_density(itycl(icl::gas_density, 1), law_column(parcl, icl::gas_density, 1), pg, t, rho_v,
-                        req, 0.0, w.mem.gas);
+    rho_a = gas_density(m1.gas_density_variant, m1.gas_density, pg, t, rho_v, req, 0.0, w.mem.gas);
   // Vapour mass fraction and gas density.
   if (p.iordxwg != 0) store(p.iordxwg, vapour_mass_fraction(rho_v, rho_a, 0.0, req));
   if (p.iordrhog != 0) store(p.iordrhog, gas_density_sum(rho_v, rho_a, 0.0, req.value_only));
   // Dissolved air, and the liquid density corrected for it.
   if (p.iordxal != 0) {
-    const LawValue xal = dissolved_air(itycl(icl::gas_density, 1), law_column(parcl, icl::gas_density, 1), t,
-                                       pg, rho_a, req, w.mem.gas);
+    const LawValue xal =
+        dissolved_air(m1.gas_density_variant, m1.gas_density, t, pg, rho_a, req, w.mem.gas);
     store(p.iordxal, xal);
     if (p.iordrhol != 0)
-      dv(level, p.iordrhol, node) = liquid_density_corr(
-          itycl(icl::liquid_density, 1), law_column(parcl, icl::liquid_density, 1), t, rhol.value, xal.value);
+      dv(level, p.iordrhol, node) = liquid_density_corr(m1.liquid_density_variant, m1.liquid_density,
+                                                        t, rhol.value, xal.value);
   }
   return true;
 }
@@ -93,8 +90,8 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
 }  // namespace
 
 int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
-                       FView<double, 3> depvn, FView<const int, 2> itycl,
-                       FView<const double, 3> parcl, int state_flag, FlowWork& w) {
+                       FView<double, 3> depvn, const SharedModels& m1, int state_flag,
+                       FlowWork& w) {
   if (!any_position(p)) return 0;
   const int ndvn = static_cast<int>(depvn.extent(2));
   if (iter == 1 && nstep > 1 && state_flag >= 0) {
@@ -106,16 +103,16 @@ int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const
   }
   int failed = 0;
   for (int node = 1; node <= p.numnp; ++node)
-    if (!depvar_node(p, unk2, depvn, itycl, parcl, node, 2, true, w)) failed = 1;
+    if (!depvar_node(p, unk2, depvn, m1, node, 2, true, w)) failed = 1;
   return failed;
 }
 
 int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
-                     FView<const int, 2> itycl, FView<const double, 3> parcl, FlowWork& w) {
+                     const SharedModels& m1, FlowWork& w) {
   if (!any_position(p)) return 0;
   int failed = 0;
   for (int node = 1; node <= p.numnp; ++node)
-    if (!depvar_node(p, unk, depvn, itycl, parcl, node, 1, false, w)) failed = 1;
+    if (!depvar_node(p, unk, depvn, m1, node, 1, false, w)) failed = 1;
   return failed;
 }
 

@@ -47,30 +47,21 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
   if (flow && (full || partial)) {
     for (int i = 1; i <= numel; ++i) {
       if (a.ltype(i) == 7) continue;
-      const int m = a.imatel(i);
-      const int v = a.itycl(icl::intrinsic_perm, m);
-      const LawParams p{a.parcl.column(icl::intrinsic_perm, m)};
-      auto pc = [&](int k, int column) { return a.parcl(k, column, m); };
-      const double phi0 = p(4), b = p(6);
+      const MaterialModels& mm = a.models->material(a.imatel(i));
+      const PermeabilityCouplingModel& mc = mm.permeability_coupling;
+      const int v = mm.permeability.variant;
+      const LawParams p = mm.permeability.p;
+      const double phi0 = mm.permeability.ref_porosity, b = p(6);
       double phi = a.depve(prm.iordpor, i);
       const bool strain_law = v == 4 || v == 5 || v == 15 || v == 16;
       if (!full && std::abs(phi - a.depve(prm.iordpor + 1, i)) <= 1e-15 && !strain_law) continue;
       // Expansive clay: the porosity of the macrostructure.
-      if (a.itycl(81, m) != 0 && pc(10, 81) == 0.0) phi -= a.hvar(8, 1, i);
-      const double damage = a.itycl(70, m) != 0 ? a.hvar(10, 1, i) : 0.0;
+      if (mc.clay_macro_porosity) phi -= a.hvar(8, 1, i);
+      const double damage = mc.damage ? a.hvar(10, 1, i) : 0.0;
       // Threshold factor of the rock models.
-      const int mode = a.itycl(72, m);
-      double h = 0.0, h0 = 0.0, ff = 0.0;
-      if (a.itycl(71, m) != 0 && a.itycl(73, m) != 0) {
-        h = mode == 1 ? a.hvar(8, 1, i) : mode == 2 ? a.hvar(2, 1, i) : 0.0;
-        h0 = pc(8, 72);
-        ff = pc(7, 72);
-      }
-      if (a.itycl(83, m) != 0) {
-        h = a.hvar(14, 1, i);
-        h0 = 0.0;
-        ff = pc(9, 82);
-      }
+      const int mode = mc.threshold_mode;
+      const double h = mc.threshold_hvar > 0 ? a.hvar(mc.threshold_hvar, 1, i) : 0.0;
+      const double h0 = mc.threshold_h0, ff = mc.threshold_factor;
       double thr = 1.0;
       if (h0 < h) {
         if (mode == 1) thr = std::exp(ff * (h - h0));
@@ -90,8 +81,7 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
       if (v == 16 && phi0 <= 0.0) {
         // Joint: cubic law of the hydraulic aperture.
         if (p(1) == 1.0) {
-          const double j = static_cast<int>(p(6));
-          if (j == 0.0) law_fault(ch, i, "joint roughness P6 below 1");
+          const double j = static_cast<int>(p(6));  // 1 or more (the model set refuses less)
           const double e0m = a.geom(5, 1, i);  // initial mechanical aperture
           a.elangle(1, i) = 0.0;
           const double e0 = e0m * e0m / std::pow(j, 2.5);
@@ -107,7 +97,7 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
           case 1: {
             double phie = phi;
             if (damage > 0.0)
-              phie = phi + pc(1, 72) * pc(6, 72) * std::sqrt(std::max(0.0, 1.0 - std::exp(-damage)));
+              phie = phi + mc.damage_porosity * std::sqrt(std::max(0.0, 1.0 - std::exp(-damage)));
             fa = fb = guarded_kozeny(phie) * thr;
             break;
           }
@@ -121,9 +111,7 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
           case 4:
           case 5:
           case 15: {
-            if (p(8) == 0.0) law_fault(ch, i, "fracture spacing P8 is 0");
-            if (p(1) == 0.0 || (v != 4 && (ndim == 2 ? p(2) : p(3)) == 0.0))
-              law_fault(ch, i, "base permeability is 0 in the fracture law");
+            // The spacing P8 and the base permeabilities are not 0: the model set refuses them.
             FractureInput in;
             in.b0 = p(7);
             in.a = p(8);
@@ -147,7 +135,6 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
           }
           case 6: {
             if (prm.ioptdispl == 0) fatal_stop(ch, Channels::console, {" Error: no mechanical equation "});
-            if (p(1) == 0.0 || p(7) == 0.0) law_fault(ch, i, "P1 or P7 is 0 in the stress-dependent law");
             // Mean stress tensor over all point slots of the element.
             std::array<double, 6> s{};
             for (int k = 1; k <= prm.ed.mnval; ++k)
@@ -169,7 +156,6 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
             break;
           }
           case 7: {
-            if (p(3) == -1.0) law_fault(ch, i, "P3 = -1 in the volumetric-strain law");
             const double ev = -a.depve(prm.iordpor + 3, i);
             if (p(3) < ev) {
               const double r = (ev + 1.0) / (p(3) + 1.0);
@@ -234,11 +220,9 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
   if (prm.iopttemp != 0) {
     for (int i = 1; i <= numel; ++i) {
       if (a.ltype(i) == 7) continue;
-      const int m = a.imatel(i);
-      const LawParams p{a.parcl.column(icl::conductivity, m)};
-      if (std::abs(p(6)) + std::abs(p(7)) + std::abs(p(8)) != 0.0) continue;
-      const Conductivities k =
-          thermal_conductivity(ch, a.itycl(icl::conductivity, m), p, a.depve(prm.iordpor, i), 0.0);
+      const ConductivityModel& cm = a.models->material(a.imatel(i)).conductivity;
+      if (cm.temperature_dependent()) continue;
+      const Conductivities k = thermal_conductivity(ch, cm.variant, cm.p, a.depve(prm.iordpor, i), 0.0);
       a.depve(prm.iordtherm, i) = k.dry;
       a.depve(prm.iordtherm + 1, i) = k.sat;
     }

@@ -8,6 +8,7 @@
 
 #include "base/fview.hpp"
 #include "flow/flow_params.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane {
 class Channels;
@@ -18,8 +19,7 @@ namespace porvane::flow {
 struct PermArrays {
   FView<const int, 1> imatel;      // (numel)
   FView<const int, 1> ltype;       // (numel)
-  FView<const int, 2> itycl;       // (nicl, nummat)
-  FView<const double, 3> parcl;    // (mpar, nicl, nummat)
+  const MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 3> hvar;     // (nhv, mnval, numel)
   FView<const double, 4> stress;   // (6, mnval, numel, 2)
   FView<const double, 3> geom;     // element geometric data (point block, mnval, numel)
@@ -32,8 +32,8 @@ struct PermArrays {
 // Updates the permeability tensor of the elements: of every element at the first step of the
 // run and of each time interval (nstep = 1 or nstep = nstepint), at other steps only when the
 // porosity can change, and then only for elements whose porosity changed or whose law depends
-// on strain or joint aperture.  A law whose parameters make it divide by zero stops the run with
-// a message naming the element.
+// on strain or joint aperture.  A porosity of 1 or more in the Kozeny form stops the run with a
+// message naming the element (the parameters themselves were checked with the model set).
 void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, int nstep,
                       int nstepint);
 

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
-#include "base/fatal.hpp"
 #include "elements/mech_kernels.hpp"
 #include "elements/strains.hpp"
 #include "flow/law_frame.hpp"
@@ -99,19 +97,6 @@ double nodal_mean(const RunData& rd, const WorkArrays& wa, const std::vector<dou
   return n > 0 ? s / n : constant;
 }
 
-// Solid density of the solid-loss source of material m, stopping on a zero density.
-double loss_solid_density(Channels& ch, const RunData& rd, FView<const double, 3> parcl, int m) {
-  const double rho = parcl(2, 10, m);
-  if (rho == 0.0) {
-    ch.write_list(rd.units.genout_unit,
-                  {" Error: material " + std::to_string(m) +
-                   " loses solid (law 45) but its solid density (law 10, P2) is 0, stop"});
-    ch.flush_all();
-    stop_run();
-  }
-  return rho;
-}
-
 }  // namespace
 
 void save_porosity(const RunData& rd, WorkArrays& wa) {
@@ -121,21 +106,21 @@ void save_porosity(const RunData& rd, WorkArrays& wa) {
   for (int e = 1; e <= rd.dims.numel; ++e) depve(ip + 1, e) = depve(ip, e);
 }
 
-void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa, PorosityScratch& s) {
+void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa,
+                          const MaterialModelSet& models, PorosityScratch& s) {
   const int ip = rd.seq.iordpor;
   if (ip <= 0) return;
   const Options& o = rd.opts;
   const ElementDims d = element_dims(rd);
   const auto depve = wa.depve_view(rd);
-  const FView<const double, 3> parcl(wa.parcl_view(rd));
   const auto stress = wa.stress_view(rd);
   const auto strwk = view<3>(wa.strwk, rd.dims.nstress, rd.dims.mnval, rd.dims.nelstr);
   const double eps_t = rd.ts.epsilon;
   const bool precipitation = o.iupdpor == 1 && (o.ioptxws == 1 || o.ioptxhl == 1);
   for (int e = 1; e <= rd.dims.numel; ++e) {
-    const int m = wa.imatel[static_cast<std::size_t>(e - 1)];
+    const MaterialModels& mm = models.material(wa.imatel[static_cast<std::size_t>(e - 1)]);
     const int lt = wa.ltype[static_cast<std::size_t>(e - 1)];
-    if (parcl(1, 50, m) < 0.0 || lt == 16 || lt == 9) continue;
+    if (mm.construction.removed() || lt == 16 || lt == 9) continue;
     const double phi0 = depve(ip + 1, e);
 
     // Change of the solid density over the step.
@@ -157,8 +142,8 @@ void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa, Poros
       const double pg0 = nodal_mean(rd, wa, wa.unk, e, o.ioptpg == 1, rd.seq.iordpg, rd.info.pgcons);
       const double pg1 = nodal_mean(rd, wa, wa.unk2, e, o.ioptpg == 1, rd.seq.iordpg, rd.info.pgcons);
       if (o.iopttemp == 1 || o.ioptpl == 1 || o.ioptpg == 1) {
-        const flow::LawParams col = flow::law_column(parcl, 10, m);
-        flow::SolidRequest req;
+        const LawParams col = mm.solid.p;
+        SolidRequest req;
         req.value_only = true;
         const double rho0 = flow::solid_density(col, {t0, s0, 0.0, pg0, pl0, phi0}, req).rho;
         const double rho1 = flow::solid_density(col, {t1, s1, 0.0, pg1, pl1, phi0}, req).rho;
@@ -172,18 +157,20 @@ void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa, Poros
     depve(ip + 2, e) += st.directional;
     const double mv = st.volumetric;
     const double phi_star = (h + phi0 + (1.0 - (1.0 - eps_t) * phi0) * mv) / (mv * eps_t + 1.0);
-    depve(ip, e) = std::max(phi_star, parcl(5, 7, m));
+    depve(ip, e) = std::max(phi_star, mm.permeability.min_porosity);
     // An element without solid has no relative change to accumulate.
     if (phi0 != 1.0) depve(ip + 3, e) += (phi_star - phi0) / (1.0 - phi0);
   }
 }
 
-void precip_porosity_update(const RunData& rd, WorkArrays& wa) {
+void precip_porosity_update(const RunData& rd, WorkArrays& wa, const MaterialModelSet& models) {
   const int ip = rd.seq.iordpor;
   if (ip <= 0) return;
   const int numnp = rd.dims.numnp, numel = rd.dims.numel;
   const auto depve = wa.depve_view(rd);
-  const FView<const double, 3> parcl(wa.parcl_view(rd));
+  auto min_porosity = [&](int e) {
+    return models.material(wa.imatel[static_cast<std::size_t>(e - 1)]).permeability.min_porosity;
+  };
   const auto lnods = view<2>(wa.lnods, rd.dims.mnnel, numel);
   const auto w = view<2>(wa.nodvol, numnp, 3);  // columns 2 and 3: the weight sums
   std::span<int> count(wa.wk17);               // elements of every node that take part
@@ -200,7 +187,7 @@ void precip_porosity_update(const RunData& rd, WorkArrays& wa) {
   if (rd.opts.iflag4 == 1)
     for (int e = 1; e <= numel; ++e)
       if (takes_part(e))
-        depve(ip, e) = std::max(depve(ip, e), parcl(5, 7, wa.imatel[static_cast<std::size_t>(e - 1)]));
+        depve(ip, e) = std::max(depve(ip, e), min_porosity(e));
 
   for (int k = 1; k <= numnp; ++k) {
     w(k, 2) = 0.0;
@@ -234,8 +221,7 @@ void precip_porosity_update(const RunData& rd, WorkArrays& wa) {
       const double f = wsum > 0.0 ? we / wsum : 1.0 / count[static_cast<std::size_t>(k - 1)];
       sum += a * f;
     }
-    const int m = wa.imatel[static_cast<std::size_t>(e - 1)];
-    const double phimin = parcl(5, 7, m);
+    const double phimin = min_porosity(e);
     // An element without volume takes no share of a volume rate.
     const double dphi = v > 0.0 ? sum * rd.ts.dtime / v : 0.0;
     const double phi1 = depve(ip, e) + dphi;
@@ -244,34 +230,33 @@ void precip_porosity_update(const RunData& rd, WorkArrays& wa) {
   }
 }
 
-void first_step_strain(Channels& ch, const RunData& rd, WorkArrays& wa, PorosityScratch& s) {
+void first_step_strain(Channels& ch, const RunData& rd, WorkArrays& wa,
+                       const MaterialModelSet& models, PorosityScratch& s) {
   const int ip = rd.seq.iordpor;
   if (ip <= 0) return;
   const ElementDims d = element_dims(rd);
   const auto depve = wa.depve_view(rd);
-  const FView<const double, 3> parcl(wa.parcl_view(rd));
   for (int e = 1; e <= rd.dims.numel; ++e) {
-    const int m = wa.imatel[static_cast<std::size_t>(e - 1)];
-    if (parcl(1, 50, m) < 0.0) continue;
+    if (models.material(wa.imatel[static_cast<std::size_t>(e - 1)]).construction.removed()) continue;
     depve(ip + 2, e) += element_strain(ch, rd, wa, s, d, e, false).directional;
   }
 }
 
-void solid_loss_terms(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<double> grhs) {
+void solid_loss_terms(const RunData& rd, WorkArrays& wa, const MaterialModelSet& models,
+                      std::span<double> grhs) {
   const Options& o = rd.opts;
   const StoragePositions& sq = rd.seq;
-  const FView<const double, 3> parcl(wa.parcl_view(rd));
   const auto depve = wa.depve_view(rd);
   const auto depvn = wa.depvn_view(rd);
   const auto lnods = view<2>(wa.lnods, rd.dims.mnnel, rd.dims.numel);
   const double t = rd.ts.time + rd.ts.dtime;
   for (int e = 1; e <= rd.dims.numel; ++e) {
-    const int m = wa.imatel[static_cast<std::size_t>(e - 1)];
-    const double a = parcl(1, 45, m);
-    if (!(std::fabs(a) > 0.0)) continue;
-    const double k = parcl(2, 45, m), g = parcl(3, 45, m), q = parcl(4, 45, m);
-    const double rhos = loss_solid_density(ch, rd, parcl, m);
-    const double rate = a * k * std::exp(-k * t);
+    const MaterialModels& mm = models.material(wa.imatel[static_cast<std::size_t>(e - 1)]);
+    const SolidLossModel& loss = mm.solid_loss;
+    if (!loss.active()) continue;
+    const double k = loss.rate, g = loss.gas, q = loss.heat;
+    const double rhos = mm.solid.density;  // positive: the model set refuses other values
+    const double rate = loss.amount * k * std::exp(-k * t);
     const double j = rate / rhos;
     const double gas = g * rate, heat = q * rate;
     const int n = wa.nnel[static_cast<std::size_t>(e - 1)];
@@ -295,18 +280,17 @@ void solid_loss_terms(Channels& ch, const RunData& rd, WorkArrays& wa, std::span
   }
 }
 
-void solid_loss_porosity(Channels& ch, const RunData& rd, WorkArrays& wa) {
+void solid_loss_porosity(const RunData& rd, WorkArrays& wa, const MaterialModelSet& models) {
   const int ip = rd.seq.iordpor;
   if (ip <= 0) return;
-  const FView<const double, 3> parcl(wa.parcl_view(rd));
   const auto depve = wa.depve_view(rd);
   const double t = rd.ts.time;
   for (int e = 1; e <= rd.dims.numel; ++e) {
-    const int m = wa.imatel[static_cast<std::size_t>(e - 1)];
-    const double a = parcl(1, 45, m);
-    if (!(std::fabs(a) > 0.0)) continue;
-    const double k = parcl(2, 45, m);
-    depve(ip, e) += rd.ts.dtime * a * k * std::exp(-k * t) / loss_solid_density(ch, rd, parcl, m);
+    const MaterialModels& mm = models.material(wa.imatel[static_cast<std::size_t>(e - 1)]);
+    const SolidLossModel& loss = mm.solid_loss;
+    if (!loss.active()) continue;
+    const double k = loss.rate;
+    depve(ip, e) += rd.ts.dtime * loss.amount * k * std::exp(-k * t) / mm.solid.density;
   }
 }
 

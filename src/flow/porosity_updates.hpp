@@ -12,6 +12,7 @@
 #include "base/work_arrays.hpp"
 #include "elements/element_dims.hpp"
 #include "elements/strains.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane::flow {
 
@@ -29,19 +30,22 @@ void save_porosity(const RunData& rd, WorkArrays& wa);
 
 // Porosity from the volumetric strain of the step and the change of the solid density;
 // accumulates the directional strain and the relative porosity change.
-void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa, PorosityScratch& s);
+void mech_porosity_update(Channels& ch, const RunData& rd, WorkArrays& wa,
+                          const MaterialModelSet& models, PorosityScratch& s);
 
 // Shares the nodal pore-volume rate (poresrc) out to the elements around every node and
 // sets their porosity rate (porrate).
-void precip_porosity_update(const RunData& rd, WorkArrays& wa);
+void precip_porosity_update(const RunData& rd, WorkArrays& wa, const MaterialModelSet& models);
 
 // Adds the directional strain of the displacements present at the first step.
-void first_step_strain(Channels& ch, const RunData& rd, WorkArrays& wa, PorosityScratch& s);
+void first_step_strain(Channels& ch, const RunData& rd, WorkArrays& wa,
+                       const MaterialModelSet& models, PorosityScratch& s);
 
 // Source terms of the solid loss at the end of the step being iterated, added to grhs.
-void solid_loss_terms(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<double> grhs);
+void solid_loss_terms(const RunData& rd, WorkArrays& wa, const MaterialModelSet& models,
+                      std::span<double> grhs);
 
 // Porosity growth of the solid loss over the converged step ending at time.
-void solid_loss_porosity(Channels& ch, const RunData& rd, WorkArrays& wa);
+void solid_loss_porosity(const RunData& rd, WorkArrays& wa, const MaterialModelSet& models);
 
 }  // namespace porvane::flow

@@ -38,11 +38,12 @@ void phase_matrix(const FlowParams& p, const FlowArrays& a, const FlowElement& e
 void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
                   const FlowElement& e, FlowWork& w) {
   auto& val = w.val;
-  const int n = e.n, nd = p.ndim, im = e.imat;
+  const int n = e.n, nd = p.ndim;
   const auto un = static_cast<std::size_t>(n);
   const std::span<double> pk(w.pk.data(), un);
   const double rhol = ep_value(w, 2).v, rhog = ep_value(w, 6).v;
-  const double p18 = a.parcl(1, icl::dispersivity, im), p68 = a.parcl(6, icl::dispersivity, im);
+  const DispersionModel& disp = w.material.dispersion;
+  const DiffusionModel& dif = w.material.diffusion;
   const bool liquid = p.ioptpl == 1 && val.krl.value > 0.0;
   const bool gas = p.gas() && val.krg.value > 0.0;
 
@@ -68,9 +69,9 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
         w.failed = 1;
         return;
       }
-      const double dl = air_diffusion(col(a, icl::air_diffusion, im), e.t_th, LawRequest::values()).value;
-      phase_matrix(p, a, e, w, p18 > 1e-20, p18, a.parcl(2, icl::dispersivity, im), val.krl.value, val.visl,
-                   rhol, pk, w.out.ql, val.por * val.sl.value * rhol * dl, m);
+      const double dl = air_diffusion(dif.air, e.t_th, LawRequest::values()).value;
+      phase_matrix(p, a, e, w, disp.liquid(), disp.liquid_long, disp.liquid_trans, val.krl.value,
+                   val.visl, rhol, pk, w.out.ql, val.por * val.sl.value * rhol * dl, m);
       add(FView<const double, 2>(m), 1.0);
     }
     // Gas phase.
@@ -80,13 +81,12 @@ void solute_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
         return;
       }
       gas_potentials(p, a, e, w, false, pk);
-      const bool own = p68 > 1e-20;
-      const double dv = vapour_diffusion(a.itycl(icl::vapour_diffusion, im), col(a, icl::vapour_diffusion, im),
-                                         val.pg_e, e.t_th, val.sl.value, val.por, LawRequest::values())
+      const double dv = vapour_diffusion(dif.vapour_variant, dif.vapour, val.pg_e, e.t_th,
+                                         val.sl.value, val.por, LawRequest::values())
                             .value;
-      phase_matrix(p, a, e, w, p18 > 1e-20 || own, own ? p68 : p18,
-                   own ? a.parcl(7, icl::dispersivity, im) : a.parcl(2, icl::dispersivity, im), val.krg.value,
-                   val.visg, rhog, pk, w.out.qg, val.por * (1.0 - val.sl.value) * rhog * dv, m);
+      phase_matrix(p, a, e, w, disp.liquid() || disp.gas_own(), disp.gas_long_used(),
+                   disp.gas_trans_used(), val.krg.value, val.visg, rhog, pk, w.out.qg,
+                   val.por * (1.0 - val.sl.value) * rhog * dv, m);
       add(FView<const double, 2>(m), val.kappa);
     }
     return;

@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 
-#include "base/fatal.hpp"
 #include "elements/mech_kernels.hpp"
 #include "flow/flow_element_terms.hpp"
 #include "system/global_matrix.hpp"
@@ -75,8 +74,7 @@ Contents contents(const FlowParams& p, const Dv& sl, const Dv& rhol, const Dv& x
   return c;
 }
 
-Energies energies(const FlowParams& p, const FlowArrays& a, int imat, double pg, double t,
-                  FlowWork& w) {
+Energies energies(const FlowParams& p, double pg, double t, FlowWork& w) {
   Energies en;
   if (p.iopttemp != 1) return en;
   const IceEnergies ie = liquid_ice_energy(t, p.ioptxhl, w.mem.heat);
@@ -84,29 +82,15 @@ Energies energies(const FlowParams& p, const FlowArrays& a, int imat, double pg,
   en.ea = {ie.e3, {0, 0, ie.de3_dt, 0}};
   en.ew = {ie.ew, {0, 0, ie.dew_dt, 0}};
   if (p.iordrhog != 0) {
-    const GasEnergies ge = gas_energy(a.itycl(icl::gas_density, 1), col(a, icl::gas_density, 1), pg,
-                                      t, false, w.mem.gas);
+    const GasEnergies ge = gas_energy(w.shared.gas_density_variant, w.shared.gas_density, pg, t,
+                                      false, w.mem.gas);
     en.ev = {ge.hv, {0, 0, ge.dhv_dt, 0}};
     en.eag = {ge.hg, {0, p.gas() ? ge.dhg_dpg : 0.0, ge.dhg_dt, 0}};
   }
-  const PhaseEnergies pe =
-      liquid_energy(a.itycl(icl::solid_phase, imat), col(a, icl::solid_phase, imat), t);
+  const PhaseEnergies pe = liquid_energy(w.material.solid.variant, w.material.solid.p, t);
   en.es = {pe.es, {0, 0, pe.des_dt, 0}};
   en.ex = {pe.el, {0, 0, pe.del_dt, 0}};
   return en;
-}
-
-// Retention parameters of the element: law 6 of the material, parameters 1, 3 and 4 scaled by
-// the element data when its first factor is positive.
-LawParams retention_params(const FlowArrays& a, const FlowParams& p, const FlowElement& e,
-                           std::array<double, mpar>& buf) {
-  const auto c6 = a.parcl.column(icl::retention, e.imat);
-  if (a.elfactor.size() == 0 || !(a.elfactor(p.ndim + 1, e.iel) > 0.0)) return LawParams{c6};
-  std::copy(c6.begin(), c6.end(), buf.begin());
-  buf[0] *= a.elfactor(p.ndim + 1, e.iel);
-  buf[2] *= a.elfactor(p.ndim + 2, e.iel);
-  buf[3] *= a.elfactor(p.ndim + 3, e.iel);
-  return LawParams{std::span<const double>(buf.data(), buf.size())};
 }
 
 }  // namespace
@@ -119,7 +103,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const LawRequest req = p.req();
 
   // Contents and salt shares at the element state.
-  const Energies een = energies(p, a, e.imat, e.pg_th, e.t_th, w);
+  const Energies een = energies(p, e.pg_th, e.t_th, w);
   val.eh = een.eh.v;
   val.ea = een.ea.v;
   val.ew = een.ew.v;
@@ -160,14 +144,14 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     for (int c = 0; c < 4; ++c)
       out[static_cast<std::size_t>(5 + 4 * (k - 1) + c)] = s[static_cast<std::size_t>(k)].d[static_cast<std::size_t>(c)];
   }
-  if (p.ioptxws == 2 && a.itycl(icl::gas_density, e.imat) == 3 &&
-      a.parcl(3, icl::gas_density, e.imat) > 0.0) {
+  const double henry = w.material.gas_density.solute_henry;
+  if (p.ioptxws == 2 && henry > 0.0) {
     if (!(e.pg_th > 0.0)) {
       w.failed = 1;
       w.failed_element = true;
       return;
     }
-    val.kappa = a.parcl(3, icl::gas_density, e.imat) * 0.018 / (0.02895 * e.pg_th);
+    val.kappa = henry * 0.018 / (0.02895 * e.pg_th);
   }
 
   // Rows that are solved, with the share each counts the salt with.
@@ -187,11 +171,8 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const auto numnu = static_cast<std::size_t>(p.numnp) * static_cast<std::size_t>(p.ndf);
 
   // Volumetric-strain coupling.
-  if (p.ioptdispl == 1 && a.parcl(7, icl::construction, e.imat) != 1.0) {
-    const double sw = std::round(a.parcl(10, icl::construction, 1));
-    if (sw != 0.0 && sw != 1.0)
-      fatal_stop(w.ch, ChannelNumbers::genout_unit,
-                 {" Strain increment switch (parameter 10 of law 50) must be 0 or 1"});
+  if (p.ioptdispl == 1 && w.material.construction.strain_coupling) {
+    const double sw = w.shared.strain_increment;
     const int nd = p.ndim;
     FView<double, 2> csum(w.csum.data(), nd * n, n);
     FView<double, 2> cp(w.cbuf.data(), nd * n, n);
@@ -262,12 +243,13 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   if (e.ltype == 8 && p.iflag2 == 3) f = 0.0;
   const FView<const double, 3> dv(a.depvn);
   std::array<double, mpar> p6buf{};
-  const LawParams p6 = retention_params(a, p, e, p6buf);
-  const LawParams p66 = col(a, icl::retention_extra, e.imat);
-  const int v6 = a.itycl(icl::retention, e.imat);
+  const RetentionModel& ret = w.material.retention;
+  const LawParams p6 = ret.for_element(a.elfactor, p.ndim, e.iel, p6buf);
+  const LawParams p66 = ret.q;
+  const int v6 = ret.variant;
   const int h = a.ihysmat.size() > 0 ? a.ihysmat(e.imat) : 0;
-  const LawParams p10 = col(a, icl::solid_phase, e.imat);
-  const double rf = std::max(1.0, a.parcl(6, icl::air_diffusion, e.imat));
+  const LawParams p10 = w.material.solid.p;
+  const double rf = w.material.diffusion.retardation;
   Dv slsum{};
   const auto un = static_cast<std::size_t>(n);
   for (int k = 1; k <= n; ++k) {
@@ -318,7 +300,7 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
           SolidRequest{level == 2 ? p.iopttemp : 0, 0, level == 2 && p.ioptxws == 1 ? 1 : 0,
                        level == 1 || p.ivalueonly == 1});
       const Dv rhos{sd.rho, {0, 0, sd.drho_dt, sd.drho_dx}};
-      const Energies en = energies(p, a, e.imat, st.pg, st.t, w);
+      const Energies en = energies(p, st.pg, st.t, w);
       Contents& c = lv[static_cast<std::size_t>(level - 1)];
       c = contents(p, sl, rhol, xhl, xal, xwg, rhog, rhos, Dv{x, {0, 0, 0, 1.0}}, en);
       c.c = Dv{st.xws, {0, 0, 0, 1.0}};

@@ -11,27 +11,25 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
                             const FlowElement& e, FlowWork& w) {
   if (p.iordxwg == 0) return;
   auto& val = w.val;
-  const int n = e.n, nd = p.ndim, im = e.imat;
+  const int n = e.n, nd = p.ndim;
   const auto un = static_cast<std::size_t>(n);
   const double rhog = ep_value(w, 6).v;
+  const DispersionModel& disp = w.material.dispersion;
 
   // Dispersion by the gas flux.
   std::array<double, 9> dbuf{};
   FView<double, 2> dm(dbuf.data(), nd, nd);
   if (p.gas() && val.krg.value > 0.0) {
-    const double p18 = a.parcl(1, icl::dispersivity, im), p68 = a.parcl(6, icl::dispersivity, im);
-    if (p18 > 1e-20 || p68 > 1e-20) {
+    if (disp.liquid() || disp.gas_own()) {
       const std::span<double> pk(w.pk.data(), un);
       gas_potentials(p, a, e, w, false, pk);
       FView<double, 1> q(w.out.qg.data(), nd);
       gravity_flux_terms(nd, n, elem_gradn(a, e.iel), e.ltype, val.krg.value, val.visg, rhog,
                          FView<const double, 2>(w.kten(nd)), FView<const double, 1>(a.grav.data(), nd),
                          FView<const double, 1>(pk.data(), n), q);
-      const bool own = p68 > 1e-20;
-      const double dl = own ? p68 : p18;
-      const double dtr = own ? a.parcl(7, icl::dispersivity, im) : a.parcl(2, icl::dispersivity, im);
       double qn = 0.0;
-      dispersion_tensor(nd, dl, dtr, dm, FView<const double, 1>(q), qn);
+      dispersion_tensor(nd, disp.gas_long_used(), disp.gas_trans_used(), dm,
+                        FView<const double, 1>(q), qn);
     }
   }
 
@@ -40,8 +38,9 @@ void vapour_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     w.failed = 1;
     return;
   }
-  const double dv = vapour_diffusion(a.itycl(icl::vapour_diffusion, im), col(a, icl::vapour_diffusion, im),
-                                     val.pg_e, e.t_th, val.sl.value, val.por, LawRequest::values())
+  const DiffusionModel& dif = w.material.diffusion;
+  const double dv = vapour_diffusion(dif.vapour_variant, dif.vapour, val.pg_e, e.t_th, val.sl.value,
+                                     val.por, LawRequest::values())
                         .value;
   // Molecular diffusion of the vapour added to the dispersion, and the conductance matrix of the
   // tensor.

@@ -88,7 +88,8 @@ int read_time_card(Channels& ch, RunData& rd);
 
 // Reads the material blocks of one time interval into itycl(nicl, nummat) and
 // parcl(mpar, nicl, nummat) and completes the table.  first_reading: 0 on the first call of
-// the run (first-reading variants are set), otherwise non-zero.
+// the run (first-reading variants are set), otherwise non-zero.  The run then builds its model
+// set from the table (flow::MaterialModelSet), which checks the parameters of the laws.
 void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
                     int first_reading);
 // flag m = 1 when the retention curve of material m has variant 20, else 0.

@@ -3,8 +3,6 @@
 #include <string>
 
 #include "base/fatal.hpp"
-#include "flow/flow_heat_element.hpp"
-#include "flow/law_checks.hpp"
 #include "flow/law_defaults.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
@@ -181,13 +179,9 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     }
   }
 
-  // Defaults of the fluid and heat laws, and the checks of their parameters.
+  // Defaults of the fluid and heat laws.  (The run checks the completed table when it builds
+  // its model set from it.)
   flow::apply_law_defaults(parcl);
-  // Parameters with which a fluid or heat law would divide by zero are refused here.
-  for (int m = 1; m <= nummat; ++m) flow::check_flow_law_parameters(ch, parcl, itycl, m);
-  // A material whose internal water storage keeps more history variables than nhv is refused.
-  for (int m = 1; m <= nummat; ++m)
-    flow::check_internal_storage_nhv(ch, FView<const int, 2>(itycl), m, rd.dims.nhv, out);
 
   // Mechanical laws: the warning on linear elasticity with the state-surface model, and the
   // elastic parameter of the ARGILLITE model.

@@ -252,8 +252,9 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
     if (o.iopttemp == 1) {
       const flow::IceEnergies en = flow::liquid_ice_energy(temp, o.ioptxhl, st.laws.heat);
       const flow::IceEnergies eo = flow::liquid_ice_energy(P[15], o.ioptxhl, st.laws.heat);
-      const flow::LawParams g17 = flow::law_column(a.parcl, 17, 1);
-      const int v17 = a.itycl(17, 1);
+      const flow::SharedModels& m1 = a.models->shared();
+      const flow::LawParams g17 = m1.gas_density;
+      const int v17 = m1.gas_density_variant;
       const flow::GasEnergies gn = flow::gas_energy(v17, g17, pg, temp, true, st.laws.gas);
       const flow::GasEnergies go = flow::gas_energy(v17, g17, pg, P[15], true, st.laws.gas);
       auto up = [](double flow, double node, double out) { return flow > 0.0 ? node : out; };

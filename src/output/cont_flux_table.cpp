@@ -77,7 +77,7 @@ void boundary_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, Con
   auto evaluated = [](int kind) { return kind == 1 || kind == -1 || kind == -3 || kind == 2; };
   for (int e = 1; e <= dm.numel; ++e) {
     // Elements left out of the nodal volumes contribute nothing.
-    if (a.parcl(1, 50, a.imatel(e)) < 0.0) continue;
+    if (a.models->material(a.imatel(e)).construction.removed()) continue;
     const int nn = a.nnel(e);
     if (nn < 1) continue;
     int sum = 0;

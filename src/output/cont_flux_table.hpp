@@ -9,6 +9,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "flow/material_models.hpp"
 #include "boundary/bc_chemistry.hpp"
 #include "boundary/bc_tables.hpp"
 #include "flow/flow_laws.hpp"
@@ -26,8 +27,7 @@ struct ContFluxArrays {
   FView<double, 2> pflux;            // (npflux, nfluxtype)
   FView<const int, 2> lnods;         // (mnnel, numel)
   FView<const int, 1> nnel, nvalel, ltype, imatel;  // (numel)
-  FView<const int, 2> itycl;         // (nicl, nummat)
-  FView<const double, 3> parcl;      // (mpar, nicl, nummat)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 2> gpweight;   // (mnval, numel)
   std::span<const double> nodeval;   // nodal factor of every node (element type 7)
   std::span<const double> volnode;   // (numnp) volume of every node

@@ -28,22 +28,6 @@ void set_pair(std::vector<double>& block, int i, double first, double second) {
   block[2 * (i - 1) + 1] = second;
 }
 
-// Parameters of the retention law (column 6) of material m, with P1, P3 and P4 scaled by the
-// element's retention factors when the first of them is positive.
-std::array<double, 10> retention_params(const RunData& rd, const ExchangeArrays& a, int m, int e) {
-  std::array<double, 10> p{};
-  const auto col = a.parcl.column(6, m);
-  for (int k = 0; k < 10 && k < static_cast<int>(col.size()); ++k) p[k] = col[k];
-  const int d = rd.dims.ndim;
-  if (a.elanis.size() > 0 && e <= a.elanis.extent(2) && a.elanis.extent(1) >= d + 3 &&
-      a.elanis(d + 1, e) > 0.0) {
-    p[0] *= a.elanis(d + 1, e);
-    p[2] *= a.elanis(d + 2, e);
-    p[3] *= a.elanis(d + 3, e);
-  }
-  return p;
-}
-
 }  // namespace
 
 ExchangeSet::ExchangeSet(int np, int ne, int nd)
@@ -73,7 +57,9 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
     for (int p = 1; p <= a.nvalel(e); ++p) v += a.ipvol(p, e);
     const double phi = q.iordpor > 0 ? a.depve(q.iordpor, e) : 0.0;
     const int m = a.imatel(e);
-    const std::array<double, 10> p6 = retention_params(rd, a, m, e);
+    const flow::RetentionModel& ret = a.models->material(m).retention;
+    std::array<double, flow::mpar> p6buf{};
+    const flow::LawParams p6 = ret.for_element(a.elanis, rd.dims.ndim, e, p6buf);
     const int h = m <= static_cast<int>(a.ihysmat.size()) ? a.ihysmat[m - 1] : 0;
     const bool hyst = h == 1 && a.hysnode.extent(1) >= 4 && a.hysnode.extent(2) >= numnp &&
                       a.hysnode.extent(3) >= m;
@@ -92,9 +78,9 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
       if (hyst)
         set = {a.hysnode(1, n, m), a.hysnode(2, n, m), a.hysnode(3, n, m), a.hysnode(4, n, m)};
       const double sr =
-          flow::retention_curve(ch, hyst ? 1 : 0, a.itycl(6, m), flow::LawParams{p6},
-                                flow::law_column(a.parcl, 66, m), in, flow::LawRequest::values(),
-                                o.ioptpc == 1 ? 1 : 0, st.laws.retention, hyst ? &set : nullptr)
+          flow::retention_curve(ch, hyst ? 1 : 0, ret.variant, p6, ret.q, in,
+                                flow::LawRequest::values(), o.ioptpc == 1 ? 1 : 0,
+                                st.laws.retention, hyst ? &set : nullptr)
               .value;
       if (hyst) {
         a.hysnode(2, n, m) = set.s_last;

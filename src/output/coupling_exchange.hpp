@@ -9,6 +9,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "flow/material_models.hpp"
 #include "boundary/atm_boundary.hpp"
 #include "flow/flow_laws.hpp"
 
@@ -51,8 +52,7 @@ struct ExchangeArrays {
   FView<const int, 2> lnods;          // (mnnel, numel)
   FView<const int, 1> nnel, nvalel, ltype, imatel;  // (numel)
   FView<const double, 2> ipvol;       // (mnval, numel)
-  FView<const int, 2> itycl;          // (nicl, nummat)
-  FView<const double, 3> parcl;       // (mpar, nicl, nummat)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 2> elanis;      // (ndim + 3, numel): factors ndim+1..ndim+3 scale the retention law
   std::span<const int> ihysmat;       // (nummat)
   FView<double, 3> hysnode;           // (4, numnp, nummat): values 2 and 4 are updated

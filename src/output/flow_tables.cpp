@@ -91,8 +91,8 @@ boundary::AtmNodeState table_node_state(Channels& ch, const RunData& rd, const F
                         a.hysnode.extent(2) >= rd.dims.numnp && a.hysnode.extent(3) >= m;
       if (hyst)
         set = {a.hysnode(1, n, m), a.hysnode(2, n, m), a.hysnode(3, n, m), a.hysnode(4, n, m)};
-      st.sl = flow::retention_curve(ch, hyst ? 1 : 0, a.itycl(6, m), flow::law_column(a.parcl, 6, m),
-                                    flow::law_column(a.parcl, 66, m), in,
+      const flow::RetentionModel& r = a.models->material(m).retention;
+      st.sl = flow::retention_curve(ch, hyst ? 1 : 0, r.variant, r.p, r.q, in,
                                     flow::LawRequest::values(), o.ioptpc == 1 ? 1 : 0,
                                     st.laws.retention, hyst ? &set : nullptr)
                   .value;

@@ -8,6 +8,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "flow/material_models.hpp"
 #include "boundary/atm_boundary.hpp"
 #include "flow/flow_laws.hpp"
 #include "input/output_selections.hpp"
@@ -29,8 +30,7 @@ struct FlowTableArrays {
   // of the material of the first element that holds the node, at that element's porosity.
   FView<const int, 2> lnods;         // (mnnel, numel)
   FView<const int, 1> nnel, imatel;  // (numel)
-  FView<const int, 2> itycl;         // (nicl, nummat)
-  FView<const double, 3> parcl;      // (mpar, nicl, nummat)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 2> depve;      // (ndve, numel)
   std::span<const int> ihysmat;      // (nummat) 1: hysteretic retention curve
   FView<const double, 3> hysnode;    // (4, numnp, nummat) hysteresis state (read only)

@@ -101,7 +101,8 @@ void effective_stresses(const RunData& rd, const EffectiveStressInput& in, FView
     const double s = q.iordsl != 0 ? in.depve(q.iordsl + nn + 1, e) : 0.0;
     const int npts = static_cast<int>(std::min<idx_t>(in.nvalel(e), eff.extent(2)));
 
-    if (in.itycl(6, m) == 18) {
+    const flow::MaterialModels& mm = in.models->material(m);
+    if (mm.retention.freezing()) {
       // Frozen soil: the ice pressure takes the place of the gas pressure.
       const double sstar = (s - 0.91) / (1.0 - 0.91);
       const double pi = 0.91 * pl - 306.0 * t / (t + 273.0);
@@ -109,25 +110,15 @@ void effective_stresses(const RunData& rd, const EffectiveStressInput& in, FView
         for (int c = 1; c <= 3; ++c) {
           const double sig = in.stress_ip(c, k, e);
           if (pl >= pi) eff(c, k, e) = sig + pl;
-          else if (in.parcl(10, 6, m) == 0.0) eff(c, k, e) = sig + pi;
+          else if (!mm.retention.ice_blend) eff(c, k, e) = sig + pi;
           else eff(c, k, e) = sig + pi - sstar * (pi - pl);
         }
         for (int c = 4; c <= nstr; ++c) eff(c, k, e) = in.stress_ip(c, k, e);
       }
       continue;
     }
-    double b = in.parcl(6, 22, m) > 0.0 ? in.parcl(6, 22, m) : 1.0;
-    if (in.itycl(70, m) > 0 || in.itycl(71, m) > 0) {
-      const double b72 = in.parcl(2, 72, m);
-      if (b72 > 0.0 && b72 <= 1.0) b = b72;
-    }
-    auto int_part_is_one = [](double v) { return std::trunc(v) == 1.0; };
-    const bool model = in.itycl(21, m) > 0 || in.itycl(70, m) > 0 || in.itycl(71, m) > 0 ||
-                       in.itycl(81, m) > 0 || in.itycl(90, m) > 0;
-    const bool bishop =
-        model && ((in.itycl(72, m) < 4 && int_part_is_one(in.parcl(5, 72, m))) ||
-                  (in.itycl(90, m) == 2 && int_part_is_one(in.parcl(6, 91, m))) ||
-                  (in.itycl(21, m) == 1 && int_part_is_one(in.parcl(10, 27, m))));
+    const double b = mm.pore_pressure.biot;
+    const bool bishop = mm.pore_pressure.bishop;
     for (int k = 1; k <= npts; ++k) {
       for (int c = 1; c <= 3; ++c) {
         const double sig = in.stress_ip(c, k, e);

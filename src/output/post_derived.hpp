@@ -6,6 +6,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane {
 
@@ -32,8 +33,7 @@ struct EffectiveStressInput {
   FView<const double, 2> depve;      // (ndve, numel)
   FView<const int, 2> lnods;
   FView<const int, 1> nnel, nvalel, imatel;
-  FView<const int, 2> itycl;     // (nicl, nummat)
-  FView<const double, 3> parcl;  // (mpar, nicl, nummat)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
 };
 
 // Effective stresses of every point into eff(nstress, mnval, nelstr) (cleared first): the

@@ -94,7 +94,7 @@ bool post_results(Channels& ch, const RunData& rd, const PostSelection& sel, Out
   if (o.ioptpl == 1 && o.iopttemp == 1) {
     bool freezing = false;
     for (int e = 1; e <= rd.dims.numel && !freezing; ++e)
-      freezing = a.itycl(6, a.mesh.imatel(e)) == 18;
+      freezing = a.models->material(a.mesh.imatel(e)).retention.freezing();
     if (freezing) {
       for (int n = 1; n <= numnp; ++n) {
         const double t = unknown(n, q.iordt);
@@ -141,7 +141,7 @@ class ElementBlock {
   // Material excluded from the output by its construction switch (unless saved).
   bool filtered(int e) const {
     const int m = a_.mesh.imatel(e);
-    return a_.parcl(1, 50, m) == -1.0 && rd_.info.isaveopt <= 0;
+    return a_.models->material(m).construction.hidden_from_output() && rd_.info.isaveopt <= 0;
   }
 
   // Writes variable i for the elements that pass test; fill(e, column) fills the column.
@@ -243,11 +243,12 @@ void post_element_results(Channels& ch, const RunData& rd, const PostSelection& 
   if (o.ioptpl == 1 && sel_on(13))
     blk.write(13, 1, true, all, scalar([&](int e) {
                 const double sl = a.depve(q.iordsl + a.mesh.nnel(e) + 1, e);
-                return ity(6, e) == 18 ? (sl - 0.91) / (1.0 - 0.91) : sl;
+                return a.models->material(mat(e)).retention.freezing() ? (sl - 0.91) / (1.0 - 0.91)
+                                                                       : sl;
               }));
   if (o.ioptdispl == 1 && o.ioptpl == 1 && sel_on(63))
     blk.write(63, 1, true, all, scalar([&](int e) {
-                return (1.0 - a.depve(q.iordpor, e)) * a.parcl(2, 10, mat(e));
+                return (1.0 - a.depve(q.iordpor, e)) * a.models->material(mat(e)).solid.density;
               }));
   if (o.iopttemp == 1 && sel_on(14)) blk.write(14, ndim, true, all, flux(a.elem_flux, 1 + pl1 + pg12));
   if (o.ioptpl == 1 && sel_on(15)) blk.write(15, ndim, true, all, flux(a.elem_flux, 1));
@@ -274,7 +275,7 @@ void post_element_results(Channels& ch, const RunData& rd, const PostSelection& 
 
   if (sel_on(34) || sel_on(36)) {
     const EffectiveStressInput in{a.stress_ip, a.unk2, a.depvn, a.depve, a.mesh.lnods,
-                                  a.mesh.nnel, a.nvalel, a.mesh.imatel, a.itycl, a.parcl};
+                                  a.mesh.nnel, a.nvalel, a.mesh.imatel, a.models};
     effective_stresses(rd, in, eff);
   }
   const bool strains = o.iupdc == 0 && (sel_on(39) || sel_on(40) || sel_on(41)) &&
@@ -352,7 +353,9 @@ void post_element_results(Channels& ch, const RunData& rd, const PostSelection& 
   hist({50, false, 1, 14, 0}, bexm);
   hist({51, false, 1, 16, 0}, bexm);
   hist({52, false, 1, 18, 0}, bexm);
-  hist({64, false, 1, 78, 0}, [&](int e) { return bexm(e) && ity(86, e) != 0; });
+  hist({64, false, 1, 78, 0}, [&](int e) {
+    return bexm(e) && a.models->material(mat(e)).internal_storage.variant_86 != 0;
+  });
   hist({21, false, 1, 2, 0}, [&](int e) { return ity(90, e) != 0; });
   hist({33, false, 1, 8, 0}, [&](int e) { return ity(90, e) == 3; });
   hist({62, false, 1, 1, 0}, [&](int e) { return ity(3, e) == 3; });

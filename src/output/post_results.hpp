@@ -9,6 +9,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "flow/material_models.hpp"
 #include "elements/element_dims.hpp"
 #include "elements/strains.hpp"
 #include "output/output_state.hpp"
@@ -29,8 +30,9 @@ struct PostArrays {
   FView<const double, 3> depvn;         // (nvdvn, ndvn, numnp)
   FView<const double, 2> depve;         // (ndve, numel)
   FView<const int, 1> nvalel;           // (numel)
+  const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
+  // Variants of the mechanical models, which select the history variables written.
   FView<const int, 2> itycl;            // (nicl, nummat)
-  FView<const double, 3> parcl;         // (mpar, nicl, nummat)
   // Shape-function data for the strains (only read when strains are written).
   const ElementDims* element_dims = nullptr;
   FView<const double, 3> gradn;

@@ -9,7 +9,9 @@
 namespace porvane::run {
 namespace {
 
-double activity_value(FView<const double, 3> parcl, int m) { return parcl(1, 50, m); }
+double activity_value(const flow::MaterialModelSet& models, int m) {
+  return models.material(m).construction.switch_value;
+}
 
 }  // namespace
 
@@ -61,13 +63,13 @@ std::array<int, mxltype> faces(Channels& ch, const RunData& rd, std::span<const 
   return nf;
 }
 
-bool material_inactive(FView<const double, 3> parcl, int m) {
-  return std::trunc(activity_value(parcl, m)) <= -1.0;
+bool material_inactive(const flow::MaterialModelSet& models, int m) {
+  return models.material(m).construction.inactive();
 }
 
 void elem_activity(const RunData& rd, std::span<int> node_activity, std::span<const int> nnel,
                    std::span<const int> imatel, std::span<const int> lnods,
-                   std::span<int> ifluxnode, FView<const double, 3> parcl) {
+                   std::span<int> ifluxnode, const flow::MaterialModelSet& models) {
   const Dimensions& d = rd.dims;
   const Options& o = rd.opts;
   std::fill(node_activity.begin(), node_activity.end(), 0);
@@ -77,10 +79,10 @@ void elem_activity(const RunData& rd, std::span<int> node_activity, std::span<co
   for (int e = 1; e <= d.numel; ++e) {
     const int m = imatel[e - 1];
     int contribution = 1000;
-    if (material_inactive(parcl, m)) {
+    if (material_inactive(models, m)) {
       contribution = -1;
       if (flow) {
-        const int t = static_cast<int>(std::trunc(parcl(6, 50, m)));
+        const int t = models.material(m).construction.inactive_flux_type;
         for (int k = 1; k <= nnel[e - 1]; ++k) {
           const int n = ln(k, e);
           if (iflux(n, 1) == t) continue;
@@ -103,7 +105,8 @@ void elem_activity(const RunData& rd, std::span<int> node_activity, std::span<co
 void active_nodes(const RunData& rd, const NodeElemIncidence& ielnode, std::span<int> active_flag,
                   std::span<const int> lnods, std::span<const int> nnel,
                   std::span<const int> ltype, std::span<const int> imatel,
-                  FView<const double, 3> parcl, const std::array<int, mxltype>& nfaces) {
+                  const flow::MaterialModelSet& models,
+                  const std::array<int, mxltype>& nfaces) {
   const Dimensions& d = rd.dims;
   std::fill(active_flag.begin(), active_flag.end(), 0);
   if (d.ndim == 1) {
@@ -112,7 +115,7 @@ void active_nodes(const RunData& rd, const NodeElemIncidence& ielnode, std::span
   }
   auto ln = FView<const int, 2>(lnods.data(), d.mnnel, d.numel);
   auto iel = ielnode.view(d.numnp);
-  auto v = [&](int e) { return activity_value(parcl, imatel[e - 1]); };
+  auto v = [&](int e) { return activity_value(models, imatel[e - 1]); };
 
   // Whether element e contains every node of the side.
   auto contains_all = [&](int e, std::span<const int> side) {

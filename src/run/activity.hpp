@@ -1,7 +1,8 @@
 // Construction and excavation: the elements of every node, the edges or faces of every
 // element type, the activity count of every node and the nodes on the boundary of the active
-// part of the mesh.  A material is inactive when the integer part of parcl(1, 50, m) is -1
-// or less; parcl(6, 50, m) names the flux boundary-condition type its nodes receive.
+// part of the mesh.  A material is inactive when the integer part of its construction switch
+// (flow::ConstructionModel::switch_value) is -1 or less; its inactive_flux_type names the flux
+// boundary-condition type its nodes receive.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include "base/channels.hpp"
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane::run {
 
@@ -37,18 +39,19 @@ NodeElemIncidence node_elem_incidence(const RunData& rd, std::span<const int> ln
 std::array<int, mxltype> faces(Channels& ch, const RunData& rd, std::span<const int> ltype);
 
 // Whether material m is inactive (integer part of its activity value -1 or less).
-bool material_inactive(FView<const double, 3> parcl, int m);
+bool material_inactive(const flow::MaterialModelSet& models, int m);
 
 // Recomputes node_activity (1000 per active element of a node, -1 per inactive one) and
 // puts the flux boundary-condition type of inactive materials on their nodes (flow problems).
 void elem_activity(const RunData& rd, std::span<int> node_activity, std::span<const int> nnel,
                    std::span<const int> imatel, std::span<const int> lnods,
-                   std::span<int> ifluxnode, FView<const double, 3> parcl);
+                   std::span<int> ifluxnode, const flow::MaterialModelSet& models);
 
 // Recomputes active_flag: 1 for the nodes on the boundary of the active region.
 void active_nodes(const RunData& rd, const NodeElemIncidence& ielnode, std::span<int> active_flag,
                   std::span<const int> lnods, std::span<const int> nnel,
                   std::span<const int> ltype, std::span<const int> imatel,
-                  FView<const double, 3> parcl, const std::array<int, mxltype>& nfaces);
+                  const flow::MaterialModelSet& models,
+                  const std::array<int, mxltype>& nfaces);
 
 }  // namespace porvane::run

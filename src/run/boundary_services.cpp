@@ -13,7 +13,8 @@ namespace porvane::run {
 // The active nodes are those of bnd_flag: the nodes on the boundary of the active region
 // (active_nodes), so that an edge or face between two nodes inside the active region gives
 // no mechanical share and half its flux share.
-void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int> bnd_flag) {
+void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa,
+                   const flow::MaterialModelSet& models, std::span<const int> bnd_flag) {
   const Dimensions& d = rd.dims;
   boundary::check_flux_params(ch, rd, FView<const double, 2>(wa.pflux_view(rd)));
   std::vector<int> nfaces(mxltype, 0);
@@ -29,7 +30,7 @@ void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<co
                                      wa.nnel,
                                      wa.ltype,
                                      wa.imatel,
-                                     wa.parcl_view(rd),
+                                     &models,
                                      nfaces};
   boundary::distribute_bc(ch, rd, a,
                           FView<double, 2>(wa.bcnodq.data(), d.nfdtype + d.nfluxtype, d.numnp));

@@ -7,11 +7,13 @@
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "flow/material_models.hpp"
 
 namespace porvane::run {
 
 // The checks of the parameter sets and the share of every node in the boundary length or area
 // of each type.  A node is active when it belongs to at least one active element.
-void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa, std::span<const int> bnd_flag);
+void distribute_bc(Channels& ch, const RunData& rd, WorkArrays& wa,
+                   const flow::MaterialModelSet& models, std::span<const int> bnd_flag);
 
 }  // namespace porvane::run

@@ -9,9 +9,11 @@
 namespace porvane::run {
 
 ElementLoopAssembly::ElementLoopAssembly(Channels& ch, const RunData& rd,
-                                         const flow::FlowParams& params, flow::LawMemory& laws,
-                                         boundary::AtmModelState& atm, Services services)
-    : loop_(ch, rd, params, laws, atm, services), mech_(services.mechanics) {}
+                                         const flow::FlowParams& params,
+                                         const flow::MaterialModelSet& models,
+                                         flow::LawMemory& laws, boundary::AtmModelState& atm,
+                                         Services services)
+    : loop_(ch, rd, params, models, laws, atm, services), mech_(services.mechanics) {}
 
 void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                        LoopArrays& la, NrState& st) {
@@ -61,15 +63,13 @@ flow::FlowWork& NodalDepvar::work(Channels& ch) {
 int NodalDepvar::update(Channels& ch, const RunData& rd, WorkArrays& wa) {
   return flow::nodal_depvar_upd(params_,
                                 std::span<const double>(wa.unk.data(), static_cast<std::size_t>(rd.dims.numnu)),
-                                wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
-                                FView<const double, 3>(wa.parcl_view(rd)), work(ch));
+                                wa.depvn_view(rd), models_.shared(), work(ch));
 }
 
 int NodalDepvar::start(Channels& ch, const RunData& rd, WorkArrays& wa) {
   return flow::nodal_depvar_start(params_, rd.ts.iter, rd.ts.nstep,
                                   std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
-                                  wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
-                                  FView<const double, 3>(wa.parcl_view(rd)), 0, work(ch));
+                                  wa.depvn_view(rd), models_.shared(), 0, work(ch));
 }
 
 }  // namespace porvane::run

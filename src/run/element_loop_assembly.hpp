@@ -18,7 +18,8 @@ namespace porvane::run {
 class ElementLoopAssembly : public Assembly {
  public:
   ElementLoopAssembly(Channels& ch, const RunData& rd, const flow::FlowParams& params,
-                      flow::LawMemory& laws, boundary::AtmModelState& atm, Services services);
+                      const flow::MaterialModelSet& models, flow::LawMemory& laws,
+                      boundary::AtmModelState& atm, Services services);
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, LoopArrays& la,
                     NrState& st) override;
   int root_uptake_flag() const override { return loop_.boundary_state().root_uptake_flag; }
@@ -40,10 +41,12 @@ void hold_free_nodes(const RunData& rd, WorkArrays& wa);
 
 // The nodal dependent variables (vapour and air mass fractions, densities, salt) of every
 // node, with the working storage of the laws they use and the run's law memory; one per run.
+// Nodes have no material: the laws are those every element takes from material 1.
 class NodalDepvar {
  public:
-  NodalDepvar(const flow::FlowParams& params, flow::LawMemory& laws)
-      : params_(params), laws_(laws) {}
+  NodalDepvar(const flow::FlowParams& params, const flow::MaterialModelSet& models,
+              flow::LawMemory& laws)
+      : params_(params), models_(models), laws_(laws) {}
   // At the old time level, from the start-of-step unknowns unk.  Returns 1 when a node's
   // state is undefined (the step is then reduced), else 0.
   int update(Channels& ch, const RunData& rd, WorkArrays& wa);
@@ -53,6 +56,7 @@ class NodalDepvar {
  private:
   flow::FlowWork& work(Channels& ch);
   const flow::FlowParams& params_;
+  const flow::MaterialModelSet& models_;
   flow::LawMemory& laws_;
   std::unique_ptr<flow::FlowWork> work_;
 };

@@ -9,7 +9,7 @@ namespace porvane::run {
 
 namespace {
 
-ExchangeArrays exchange_arrays(const RunData& rd, WorkArrays& wa) {
+ExchangeArrays exchange_arrays(const RunData& rd, WorkArrays& wa, const RunScalars& sc) {
   const Dimensions& d = rd.dims;
   const ElementDims ed = element_dims(rd);
   ExchangeArrays a;
@@ -23,8 +23,7 @@ ExchangeArrays exchange_arrays(const RunData& rd, WorkArrays& wa) {
   a.ltype = FView<const int, 1>(wa.ltype.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.ipvol = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
-  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  a.models = &sc.models;
   a.elanis = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
   a.ihysmat = std::span<const int>(wa.matflag.data(), static_cast<std::size_t>(d.nummat));
   a.hysnode = view<3>(wa.hysnod, d.nhys[0], d.nhys[1], d.nhys[2]);
@@ -46,11 +45,11 @@ ExchangeSet& exchange_set(const RunData& rd, RunScalars& sc) {
 }  // namespace
 
 void copy_velmora(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
-  porvane::copy_velmora(ch, rd, exchange_arrays(rd, wa), sc.exchange_state, exchange_set(rd, sc));
+  porvane::copy_velmora(ch, rd, exchange_arrays(rd, wa, sc), sc.exchange_state, exchange_set(rd, sc));
 }
 
 void exchange_element_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
-  exchange_bc_flows(ch, rd, exchange_arrays(rd, wa), sc.exchange_state, exchange_set(rd, sc));
+  exchange_bc_flows(ch, rd, exchange_arrays(rd, wa, sc), sc.exchange_state, exchange_set(rd, sc));
 }
 
 void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
@@ -64,9 +63,8 @@ void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
   a.nvalel = FView<const int, 1>(wa.nvalel.data(), d.numel);
   a.lnods = FView<const int, 2>(wa.lnods_view(rd));
   a.ihysmat = std::span<const int>(wa.matflag.data(), static_cast<std::size_t>(d.nummat));
-  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
+  a.models = &sc.models;
   a.ipvol = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
   a.grav = std::span<const double>(wa.grav.data(), static_cast<std::size_t>(2 * d.ndim));
   a.gradn = view<3>(std::as_const(wa.shpdat), ed.ngradn1, ed.ngradn2, d.numel);
   a.unk = FView<const double, 2>(wa.unk.data(), d.numnu, 3);
@@ -82,7 +80,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
 }
 
 void exchange_gas_pressure(Channels&, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
-  exchange_gradient(rd, exchange_arrays(rd, wa), rd.seq.iordpg, exchange_set(rd, sc));
+  exchange_gradient(rd, exchange_arrays(rd, wa, sc), rd.seq.iordpg, exchange_set(rd, sc));
 }
 
 }  // namespace porvane::run

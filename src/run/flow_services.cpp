@@ -15,8 +15,7 @@ void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa, const Run
   flow::PermArrays a;
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.ltype = FView<const int, 1>(wa.ltype.data(), d.numel);
-  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  a.models = &sc.models;
   // The stress-point arrays hold nelstr elements (1 without mechanics): only the laws that
   // need the mechanics read them.
   a.hvar = FView<const double, 3>(wa.hvar_view(rd));
@@ -33,15 +32,15 @@ namespace {
 
 // The state arrays have their full extents only with iopthys = 1 (1 x 1 x 1 otherwise: the
 // nodal updates then read none of them).
-flow::HystArrays hyst_arrays(const RunData& rd, WorkArrays& wa) {
+flow::HystArrays hyst_arrays(const RunData& rd, WorkArrays& wa,
+                             const flow::MaterialModelSet& models) {
   const Dimensions& d = rd.dims;
   flow::HystArrays a;
   a.lnods = FView<const int, 2>(wa.lnods_view(rd));
   a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.ihysmat = FView<const int, 1>(wa.matflag.data(), d.nummat);
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
-  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
+  a.models = &models;
   a.depve = wa.depve_view(rd);
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
@@ -57,10 +56,10 @@ std::span<const double> level(const RunData& rd, const std::vector<double>& u) {
 
 }  // namespace
 
-void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
+void init_elem_depvar(const RunData& rd, WorkArrays& wa, const RunScalars& sc) {
   if (rd.opts.iopthys != 1) return;
   // On a restart the restored iterate is the state to start from.
-  flow::hyst_state_init(ch, sc.flow_params, hyst_arrays(rd, wa),
+  flow::hyst_state_init(sc.flow_params, hyst_arrays(rd, wa, sc.models),
                         level(rd, rd.files.irestart == 1 ? wa.unk2 : wa.unk));
 }
 
@@ -68,14 +67,14 @@ void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScala
   // The saturations of the element nodes (depve from iordsl) are the old level of the storage
   // terms, for every retention curve; the hysteresis sets are advanced only with iopthys = 1.
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
-  flow::hyst_update_start(ch, sc.flow_params, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
-                          sc.laws.retention);
+  flow::hyst_update_start(ch, sc.flow_params, hyst_arrays(rd, wa, sc.models), rd.ts.nstep,
+                          level(rd, wa.unk), sc.laws.retention);
 }
 
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
-  flow::hyst_update_conv(ch, sc.flow_params, hyst_arrays(rd, wa), rd.ts.nstep, level(rd, wa.unk),
-                         level(rd, wa.unk2), sc.laws.retention);
+  flow::hyst_update_conv(ch, sc.flow_params, hyst_arrays(rd, wa, sc.models), rd.ts.nstep,
+                         level(rd, wa.unk), level(rd, wa.unk2), sc.laws.retention);
 }
 
 void output_step(const RunData& rd, const RunScalars& sc, int& flag) {

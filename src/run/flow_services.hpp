@@ -15,7 +15,7 @@ void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa, const Run
 
 // Hysteresis state of the retention curves (iopthys = 1): set up by the preparation, at the
 // start of a step, after a converged step.
-void init_elem_depvar(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
+void init_elem_depvar(const RunData& rd, WorkArrays& wa, const RunScalars& sc);
 void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 // The output-step rule for the current step: sets flag to 1 on an output step, otherwise

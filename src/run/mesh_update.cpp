@@ -2,6 +2,7 @@
 #include "run/mesh_update.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "elements/element_geometry.hpp"
 #include "elements/nodal_volumes.hpp"
@@ -55,7 +56,10 @@ void compute_nodal_volumes(Channels& ch, const RunData& rd, WorkArrays& wa, RunS
   a.volgp = view<2>(wa.ipvol, dm.mnval, dm.numel);
   a.vnode = FView<double, 1>(wa.nodvol.data(), dm.numnp);
   a.nodwidth = FView<const double, 1>(sc.nodwidth.data(), dm.numnp);
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  std::vector<int> removed(static_cast<std::size_t>(dm.nummat), 0);
+  for (int m = 1; m <= dm.nummat; ++m)
+    removed[static_cast<std::size_t>(m - 1)] = sc.models.material(m).construction.removed() ? 1 : 0;
+  a.removed = removed;
   a.imatel = FView<const int, 1>(wa.imatel.data(), dm.numel);
   nodal_volumes(d, ch, rd.units.genout_unit, a, rd.opts.iflag2);
 }
@@ -100,7 +104,7 @@ void mesh_update(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc
   update_coords(rd, wa);
   compute_element_geometry(ch, rd, wa, sc);
   compute_nodal_volumes(ch, rd, wa, sc);
-  distribute_bc(ch, rd, wa, la.active_flag);
+  distribute_bc(ch, rd, wa, sc.models, la.active_flag);
   if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
   if (mech.nonlocal().npoints > 0) {
     mech.nonlocal_points(rd, wa);

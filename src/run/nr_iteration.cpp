@@ -23,7 +23,7 @@ LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, 
       svc(v),
       ps(element_dims(r)),
       sizes(SystemSizes::from(r.dims)),
-      depvar(s.flow_params, s.laws),
+      depvar(s.flow_params, s.models, s.laws),
       out(r, v, s.flow_params, s.laws, s.atm) {}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
@@ -135,7 +135,7 @@ void newton_raphson(LoopContext& c) {
     c.assembly.element_loop(ch, rd, wa, c.la, st);
     if (st.assembly_fail == 1) continue;
     if (o.ioptdispl == 1) mech.mech_bc_time(ch, rd, wa);
-    if (o.iflag5 == 444) flow::solid_loss_terms(ch, rd, wa, grhs);
+    if (o.iflag5 == 444) flow::solid_loss_terms(rd, wa, c.sc.models, grhs);
     // Residual balance and convergence counts.
     balance_residuals(ch, rd, grhs, c.la.active_flag, wa.node_activity, st);
     // Solution; the correction stays in grhs for the next pass.

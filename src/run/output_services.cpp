@@ -104,8 +104,7 @@ void RunOutput::flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa
   a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.ihysmat = FView<const int, 1>(wa.matflag.data(), d.nummat);
-  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  a.models = &sc.models;
   a.grav = FView<const double, 1>(wa.grav.data(), 2 * d.ndim);
   a.unk2 = std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(d.numnu));
   a.unk = std::span<const double>(wa.unk.data(), static_cast<std::size_t>(d.numnu));
@@ -156,8 +155,7 @@ void RunOutput::write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa,
   a.nvalel = FView<const int, 1>(wa.nvalel.data(), d.numel);
   a.ltype = FView<const int, 1>(wa.ltype.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
-  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  a.models = &sc.models;
   a.gpweight = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
   a.nodeval = la.nodwidth;
   a.volnode = std::span<const double>(wa.nodvol.data(), static_cast<std::size_t>(d.numnp));
@@ -178,7 +176,7 @@ void RunOutput::write_cont_flux(Channels& ch, const RunData& rd, WorkArrays& wa,
 }
 
 FlowTableArrays RunOutput::flow_table_arrays(const RunData& rd, WorkArrays& wa,
-                                             LoopArrays& la) const {
+                                             const RunScalars& sc, LoopArrays& la) const {
   const Dimensions& d = rd.dims;
   FlowTableArrays a;
   a.ifluxnode = FView<const int, 2>(wa.ifluxnode_view(rd));
@@ -192,8 +190,7 @@ FlowTableArrays RunOutput::flow_table_arrays(const RunData& rd, WorkArrays& wa,
   a.lnods = FView<const int, 2>(wa.lnods_view(rd));
   a.nnel = FView<const int, 1>(wa.nnel.data(), d.numel);
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
-  a.itycl = FView<const int, 2>(wa.itycl_view(rd));
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  a.models = &sc.models;
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.ihysmat = std::span<const int>(wa.matflag.data(), static_cast<std::size_t>(d.nummat));
   a.hysnode = view<3>(std::as_const(wa.hysnod), d.nhys[0], d.nhys[1], d.nhys[2]);
@@ -202,12 +199,12 @@ FlowTableArrays RunOutput::flow_table_arrays(const RunData& rd, WorkArrays& wa,
 
 void RunOutput::write_boundary_flows(Channels& ch, const RunData& rd, WorkArrays& wa,
                                      RunScalars& sc, LoopArrays& la) {
-  porvane::write_boundary_flows(ch, rd, sc.selections, sc.output, flow_table_arrays(rd, wa, la), tables_);
+  porvane::write_boundary_flows(ch, rd, sc.selections, sc.output, flow_table_arrays(rd, wa, sc, la), tables_);
 }
 
 void RunOutput::write_root_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
                                  LoopArrays& la) {
-  porvane::write_root_flows(ch, rd, sc.selections, sc.output, flow_table_arrays(rd, wa, la), tables_,
+  porvane::write_root_flows(ch, rd, sc.selections, sc.output, flow_table_arrays(rd, wa, sc, la), tables_,
                             std::span<double>(root_uptake.data(), static_cast<std::size_t>(rd.dims.numnp)));
 }
 
@@ -252,7 +249,7 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.nvalel = FView<const int, 1>(wa.nvalel.data(), d.numel);
   a.itycl = FView<const int, 2>(wa.itycl_view(rd));
-  a.parcl = FView<const double, 3>(wa.parcl_view(rd));
+  a.models = &sc.models;
   a.element_dims = &ed_;
   a.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, d.numel);
   a.root_uptake = std::span<const double>(root_uptake.data(), static_cast<std::size_t>(d.numnp));

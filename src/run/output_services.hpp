@@ -62,7 +62,8 @@ class RunOutput {
   std::vector<double> root_uptake;  // numnp
 
  private:
-  FlowTableArrays flow_table_arrays(const RunData& rd, WorkArrays& wa, LoopArrays& la) const;
+  FlowTableArrays flow_table_arrays(const RunData& rd, WorkArrays& wa, const RunScalars& sc,
+                                    LoopArrays& la) const;
   static bool chemistry_coupled(const RunData& rd) {
     return rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
   }

@@ -34,6 +34,14 @@ namespace {
 
 }  // namespace
 
+void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                    int first_reading) {
+  input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), first_reading);
+  sc.models.build(ch, rd, {wa.itycl_view(rd), wa.parcl_view(rd)});
+  // The checks of the mechanical law parameters of the materials belong here, beside the
+  // model set's checks of the flow and heat laws.
+}
+
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
                  chemistry::ChemistryService& chem) {
   // Gravity.
@@ -71,7 +79,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
   new_time_card(rd, sc);
 
-  input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), 0);
+  read_materials(ch, rd, wa, sc, 0);
 
   compute_element_geometry(ch, rd, wa, sc);
   if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
@@ -89,8 +97,9 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   double restart_time = 0.0;
   if (rd.files.irestart == 1) {
     const double saved = read_restart(ch, rd, wa);
-    if (!pass_done_intervals(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), wa.pflux_view(rd),
-                             wa.pfd_view(rd), saved))
+    if (!pass_done_intervals(
+            ch, rd, [&] { read_materials(ch, rd, wa, sc, 1); }, wa.pflux_view(rd),
+            wa.pfd_view(rd), saved))
       no_interval(ch, rd);
     new_time_card(rd, sc);
     restart_time = saved;
@@ -101,11 +110,10 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   // Element activity at the start: activity count of every node and the flux boundary
   // condition of the nodes of inactive materials.
-  const FView<const double, 3> parcl = wa.parcl_view(rd);
-  elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, parcl);
+  elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, sc.models);
   compute_nodal_volumes(ch, rd, wa, sc);
-  active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, parcl, nfaces);
-  distribute_bc(ch, rd, wa, ibndact);
+  active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, sc.models, nfaces);
+  distribute_bc(ch, rd, wa, sc.models, ibndact);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
     boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
@@ -116,7 +124,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
     input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
-    init_elem_depvar(ch, rd, wa, sc);
+    init_elem_depvar(rd, wa, sc);
   }
 
   // Output at the start.

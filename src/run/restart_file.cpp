@@ -291,13 +291,13 @@ double rounded_start(const RunData& rd) {
   return t;
 }
 
-bool pass_done_intervals(Channels& ch, RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
+bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>& read_materials,
                          FView<double, 2> pflux, FView<double, 2> pfd, double saved) {
   while (saved > rounded_start(rd)) {
     rd.ts.facttime = 1;
     rd.ts.dtime = 0;
     if (input::read_time_card(ch, rd) == 1) return false;
-    input::read_materials(ch, rd, itycl, parcl, 1);
+    read_materials();
     input::read_bc_params(ch, rd, pflux, pfd);
   }
   return true;
@@ -341,7 +341,8 @@ RestartCheck check_restart(const std::string& directory) {
     }
     input::read_materials(dry, rd, it, pc, 0);
     input::read_bc_params(dry, rd, pf, pd);
-    c.finished = !pass_done_intervals(dry, rd, it, pc, pf, pd, c.saved);
+    c.finished = !pass_done_intervals(
+        dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.saved);
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.
     c.finished = false;

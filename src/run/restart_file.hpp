@@ -4,6 +4,7 @@
 // and read back at the start of a run that continues from it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/channels.hpp"
@@ -47,7 +48,8 @@ double rounded_start(const RunData& rd);
 // Reads the time cards (with their material and boundary-condition blocks) of the intervals
 // that start before the saved time (output units), so that the run continues with the first
 // interval whose start is not earlier; false when the list of time cards ends first.
-bool pass_done_intervals(Channels& ch, RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
+// read_materials reads the material blocks of each such card (not the first of the run).
+bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>& read_materials,
                          FView<double, 2> pflux, FView<double, 2> pfd, double saved);
 
 // The problem in the channels' directory continues from a restart file that already holds

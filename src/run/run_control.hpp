@@ -14,6 +14,7 @@
 #include "boundary/atm_boundary.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/flow_params.hpp"
+#include "flow/material_models.hpp"
 #include "output/output_state.hpp"
 #include "flow/gas_phase_flows.hpp"
 #include "output/coupling_exchange.hpp"
@@ -43,6 +44,9 @@ struct RunScalars {
   std::vector<double> nodwidth;
   // What the results writers keep from one call to the next.
   OutputState output;
+  // The models of the materials, built from the material table after every material reading
+  // (read_materials).
+  flow::MaterialModelSet models;
   // The coupling exchange set of the output steps (iflag2 = -999), sized from the mesh at its
   // first use, with what its routines keep from call to call.
   ExchangeSet exchange;
@@ -67,6 +71,12 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa);
 // after " Error, no parameters and b.c. read".
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
                  chemistry::ChemistryService& chem);
+
+// Reads the material blocks of a time card (input::read_materials) and builds the run's model
+// set from the completed table: a law parameter out of range stops the run there.
+// first_reading as for input::read_materials.
+void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
+                    int first_reading);
 
 class Assembly;
 

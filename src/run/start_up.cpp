@@ -77,7 +77,7 @@ void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& throu
   read_general_data(ch, rd, wa);
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
-  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.laws, sc.atm, services);
+  ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, through(assembly), services);
 }
 

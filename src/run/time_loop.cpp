@@ -141,25 +141,26 @@ bool start_interval(LoopContext& c) {
   }
   write_restart_if_asked(c);
 
-  const auto parcl = wa.parcl_view(rd);
+  // The construction switches of the interval that ends, before the new materials replace them.
   for (int m = 1; m <= rd.dims.nummat; ++m)
-    c.la.saved_activity[static_cast<std::size_t>(m - 1)] = static_cast<int>(std::trunc(parcl(1, 50, m)));
-  input::read_materials(c.ch, rd, wa.itycl_view(rd), parcl, rd.ts.nstep);
+    c.la.saved_activity[static_cast<std::size_t>(m - 1)] =
+        static_cast<int>(std::trunc(c.sc.models.material(m).construction.switch_value));
+  read_materials(c.ch, rd, wa, c.sc, rd.ts.nstep);
   input::read_bc_params(c.ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
   if (rd.opts.ioptpl == 1 && keeps_liquid_pressure(rd, wa)) copy_pl_column(rd, wa.unk, c.la.plfix);
 
   // Activation changes: the first material whose activity value changed.
-  const FView<const double, 3> cparcl(parcl);
   for (int m = 1; m <= rd.dims.nummat; ++m) {
-    if (parcl(1, 50, m) != static_cast<double>(c.la.saved_activity[static_cast<std::size_t>(m - 1)])) {
-      elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, cparcl);
+    if (c.sc.models.material(m).construction.switch_value !=
+        static_cast<double>(c.la.saved_activity[static_cast<std::size_t>(m - 1)])) {
+      elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, c.sc.models);
       active_nodes(rd, c.la.ielnode, c.la.active_flag, wa.lnods, wa.nnel, wa.ltype, wa.imatel,
-                   cparcl, c.la.nfaces);
+                   c.sc.models, c.la.nfaces);
       compute_nodal_volumes(c.ch, rd, wa, c.sc);
       break;
     }
   }
-  distribute_bc(c.ch, rd, wa, c.la.active_flag);
+  distribute_bc(c.ch, rd, wa, c.sc.models, c.la.active_flag);
   if (rd.opts.ioptpl + rd.opts.ioptpg + rd.opts.iopttemp > 0)
     boundary::spread_group_flux(c.ch, rd, wa.pflux_view(rd), wa.bcnodq);
   rd.ts.nstep_int0 = rd.ts.nstep;
@@ -175,7 +176,8 @@ void step_start(LoopContext& c) {
   st.nr_restart = st.nhalve = st.nreduce = 0;
   st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
   st.mech_fail = st.solver_fail = st.chem_fail = st.assembly_fail = 0;
-  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1) flow::first_step_strain(c.ch, rd, c.wa, c.ps);
+  if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1)
+    flow::first_step_strain(c.ch, rd, c.wa, c.sc.models, c.ps);
   upd_permeability(c.ch, rd, c.wa, c.sc);
   if (rd.ts.nstep == 1) {
     chemistry::ChemistryService& chem = c.svc.chemistry;
@@ -227,11 +229,12 @@ bool after_converged_step(LoopContext& c) {
   ts.dtime_conv = ts.dtime;
   ts.ntiter += ts.iter - 1;
   flow::save_porosity(rd, wa);
-  if (o.ioptdispl == 1) flow::mech_porosity_update(ch, rd, wa, c.ps);
-  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1) flow::precip_porosity_update(rd, wa);
+  if (o.ioptdispl == 1) flow::mech_porosity_update(ch, rd, wa, c.sc.models, c.ps);
+  if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1)
+    flow::precip_porosity_update(rd, wa, c.sc.models);
   if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3)
     c.svc.chemistry.porosity_update_chem(rd, wa);
-  if (o.iflag5 == 444) flow::solid_loss_porosity(ch, rd, wa);
+  if (o.iflag5 == 444) flow::solid_loss_porosity(rd, wa, c.sc.models);
   if (o.iflag5 == 1) {
     int flag = 0;
     output_step(rd, c.sc, flag);
@@ -303,7 +306,7 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
     }
   }
   active_nodes(rd, c.la.ielnode, c.la.active_flag, wa.lnods, wa.nnel, wa.ltype, wa.imatel,
-               FView<const double, 3>(wa.parcl_view(rd)), c.la.nfaces);
+               c.sc.models, c.la.nfaces);
   if (ts.nstep == 0 || rd.files.irestart == 1) {
     st.cpustart = cputime();
     st.cpusolver = 0.0;

@@ -174,7 +174,8 @@ class LoopProblem {
     }
     geometry();
     params = flow::FlowParams::from(rd);
-    loop = std::make_unique<assembly::ElementLoop>(*ch, rd, params, laws, atm,
+    read_models();
+    loop = std::make_unique<assembly::ElementLoop>(*ch, rd, params, models, laws, atm,
                                                    assembly::Services{mech, chem});
   }
   ~LoopProblem() {
@@ -202,6 +203,12 @@ class LoopProblem {
   }
 
   double& par(int i, int icl_number, int imat = 1) { return wa.parcl_view(rd)(i, icl_number, imat); }
+  // The models of the materials from the table as it stands, as the run builds them after a
+  // material reading.
+  void read_models() {
+    models = flow::MaterialModelSet::read(
+        {FView<const int, 2>(wa.itycl_view(rd)), FView<const double, 3>(wa.parcl_view(rd))});
+  }
   int eq(int node, int dof) const { return (node - 1) * rd.dims.ndf + dof; }
   double& u_old(int node, int dof) { return wa.unk[static_cast<std::size_t>(eq(node, dof) - 1)]; }
   double& u_new(int node, int dof) { return wa.unk2[static_cast<std::size_t>(eq(node, dof) - 1)]; }
@@ -225,13 +232,13 @@ class LoopProblem {
 
   // One assembly with gmat and grhs zeroed first, after the nodal dependent variables of the
   // current iterate (as the time loop has them computed before every assembly).
-  // The settings are taken again from the general data, as the run does after a time card (a
-  // test may change them between assemblies).
+  // The settings and the models are taken again from the general data and the material table,
+  // as the run does after a time card (a test may change them between assemblies).
   int assemble(assembly::LoopInputs in = {}) {
     params = flow::FlowParams::from(rd);
+    read_models();
     flow::nodal_depvar_start(params, 2, 2, std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
-                             wa.depvn_view(rd), FView<const int, 2>(wa.itycl_view(rd)),
-                             FView<const double, 3>(wa.parcl_view(rd)), 0, loop->flow_work());
+                             wa.depvn_view(rd), models.shared(), 0, loop->flow_work());
     std::fill(wa.grhs.begin(), wa.grhs.end(), 0.0);
     std::fill(wa.gmat.begin(), wa.gmat.end(), 0.0);
     if (in.nodwidth.empty()) in.nodwidth = nodwidth;
@@ -265,6 +272,7 @@ class LoopProblem {
   SystemSizes ss;
   std::unique_ptr<Channels> ch;
   flow::FlowParams params;
+  flow::MaterialModelSet models;
   flow::LawMemory laws;
   boundary::AtmModelState atm;
   mechanics::HeldMechanics mech;

@@ -17,6 +17,7 @@ struct FluxProblem {
   std::vector<double> coord, pflux, depvn, depve, nodvol, unk, unk2, grhs, dist, parcl;
   std::vector<double> tbcf, pl_interval, salt, gmat, hys;
   std::vector<int> itycl, ihysmat;
+  flow::MaterialModelSet models;
   SystemSizes sizes;
   std::vector<double> emat;
 
@@ -121,8 +122,10 @@ struct FluxProblem {
     a.salt_flow = salt;
     a.grhs = grhs;
     a.dist = {dist.data(), 1 + ntypes, numnp};
-    a.itycl = {itycl.data(), 200, 1};
-    a.parcl = {parcl.data(), 10, 200, 1};
+    // The models of the material, read from the table as it stands.
+    models = flow::MaterialModelSet::read(
+        {FView<const int, 2>(itycl.data(), 200, 1), FView<const double, 3>(parcl.data(), 10, 200, 1)});
+    a.models = &models;
     a.ihysmat = ihysmat;
     return a;
   }

@@ -21,6 +21,7 @@ struct Mesh {
   std::vector<double> coord;
   std::vector<int> lnods, nnel, ltype, imatel, ifd, iflux, active;
   std::vector<double> parcl = std::vector<double>(10 * 200, 0.0);
+  std::vector<int> itycl = std::vector<int>(200, 0);
   std::vector<int> nfaces = std::vector<int>(33, 0);
   RunData rd;
 
@@ -52,6 +53,8 @@ struct Mesh {
   // D(1, n) mechanical and D(2, n) flux shares.
   std::vector<double> run(Channels& ch) {
     std::vector<double> d(2 * numnp, -1.0);
+    const flow::MaterialModelSet models = flow::MaterialModelSet::read(
+        {FView<const int, 2>(itycl.data(), 200, 1), FView<const double, 3>(parcl.data(), 10, 200, 1)});
     const DistributeArrays a{FView<const int, 2>(ifd.data(), numnp, 3),
                              FView<const int, 2>(iflux.data(), numnp, 3),
                              active,
@@ -60,7 +63,7 @@ struct Mesh {
                              nnel,
                              ltype,
                              imatel,
-                             FView<const double, 3>(parcl.data(), 10, 200, 1),
+                             &models,
                              nfaces};
     distribute_bc(ch, rd, a, FView<double, 2>(d.data(), 2, numnp));
     return d;

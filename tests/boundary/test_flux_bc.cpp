@@ -47,6 +47,8 @@ TEST_F(FluxBc, PrescribedInflowPerLengthTotalsTheGroupFlow) {
   p.P(9, 1) = 0.7;
   p.P(20, 1) = -5.0;
   const std::vector<int> nfaces(33, 4);
+  const flow::MaterialModelSet models = flow::MaterialModelSet::read(
+      {FView<const int, 2>(p.itycl.data(), 200, 1), FView<const double, 3>(p.parcl.data(), 10, 200, 1)});
   const DistributeArrays da{FView<const int, 2>(ifd.data(), 6, 3),
                             FView<const int, 2>(p.ifluxnode.data(), 6, 3),
                             active,
@@ -55,7 +57,7 @@ TEST_F(FluxBc, PrescribedInflowPerLengthTotalsTheGroupFlow) {
                             nnel,
                             ltype,
                             imat,
-                            FView<const double, 3>(p.parcl.data(), 10, 200, 1),
+                            &models,
                             nfaces};
   distribute_bc(ch(), p.rd, da, FView<double, 2>(p.dist.data(), 2, 6));
   boundary::spread_group_flux(ch(), p.rd, FView<double, 2>(p.pflux.data(), 40, 1), p.dist);
@@ -444,7 +446,9 @@ TEST(BcArraysOfTheRun, ViewsCoverTheWorkArrays) {
   WorkArrays wa;
   wa.allocate(array_extents(rd));
   std::vector<double> pl(4), salt(4);
-  const BcArrays a = make_bc_arrays(rd, wa, pl, salt);
+  const flow::MaterialModelSet models;
+  const BcArrays a = make_bc_arrays(rd, wa, models, pl, salt);
+  EXPECT_EQ(a.models, &models);
   EXPECT_EQ(a.pflux.extent(2), 2);
   EXPECT_EQ(a.dist.extent(1), 3);
   EXPECT_EQ(a.dist.extent(2), 4);

@@ -104,7 +104,8 @@ TEST(Messages, NodalVolumeListing) {
   a.volgp = m.v();
   a.vnode = view<1>(vnode, 3);
   a.nodwidth = view<1>(std::as_const(m.nodwidth), 3);
-  a.parcl = view<3>(std::as_const(m.parcl), m.mpar, m.nicl, 1);
+  const std::vector<int> removed = {0};
+  a.removed = removed;
   a.imatel = view<1>(std::as_const(imatel), 1);
   const std::string nodes =
       "\n\n Volume associated to cell centered in nodes\n\n"

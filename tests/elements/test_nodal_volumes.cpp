@@ -14,6 +14,7 @@ namespace {
 struct VolumeSetup {
   Mesh m;
   std::vector<int> nnel, imatel;
+  std::vector<int> removed;  // per material: 1 when its elements are excavated or inactive
   std::vector<double> vnode;
   explicit VolumeSetup(Mesh mesh) : m(std::move(mesh)) {
     for (int e = 1; e <= m.d.numel; ++e) {
@@ -30,7 +31,8 @@ struct VolumeSetup {
     a.volgp = m.v();
     a.vnode = view<1>(vnode, m.d.numnp);
     a.nodwidth = view<1>(std::as_const(m.nodwidth), m.d.numnp);
-    a.parcl = view<3>(std::as_const(m.parcl), m.mpar, m.nicl, m.d.nummat);
+    removed.resize(static_cast<std::size_t>(m.d.nummat), 0);
+    a.removed = removed;
     a.imatel = view<1>(std::as_const(imatel), m.d.numel);
     return a;
   }
@@ -59,13 +61,12 @@ TEST(NodalVolumes, ExcavatedMaterialAddsNothing) {
   VolumeSetup s(Mesh(2, 0, 1, {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
                      {{1, {1, 2, 3}}, {1, {2, 4, 3}}}, 2));
   s.imatel = {1, 2};
-  auto par = view<3>(s.m.parcl, s.m.mpar, s.m.nicl, 2);
-  par(1, 50, 2) = -1.0;
+  s.removed = {0, 1};
   Channels ch(scratch_dir().string());
   s.run(ch);
   EXPECT_DOUBLE_EQ(s.vnode[3], 0.0);
   EXPECT_DOUBLE_EQ(s.vnode[1], 0.5 / 3);
-  par(1, 50, 2) = 0.0;
+  s.removed = {0, 0};
   s.run(ch);
   EXPECT_DOUBLE_EQ(s.vnode[3], 0.5 / 3);
 }

@@ -178,10 +178,17 @@ class FlowProblem {
 
   FlowParams params() const { return FlowParams::from(rd); }
 
+  // The models of the material, read again from the table (a test may change it between
+  // assemblies, as a new time card does).
+  const MaterialModelSet& read_models() {
+    models = MaterialModelSet::read({FView<const int, 2>(itycl.data(), 200, 1),
+                                     FView<const double, 3>(parcl.data(), 10, 200, 1)});
+    return models;
+  }
+
   FlowArrays arrays() {
     FlowArrays a;
-    a.itycl = FView<const int, 2>(itycl.data(), 200, 1);
-    a.parcl = FView<const double, 3>(parcl.data(), 10, 200, 1);
+    a.models = &read_models();
     a.ihysmat = FView<const int, 1>(ihysmat.data(), 1);
     a.gradn = FView<const double, 3>(gradn_v());
     a.volgp = FView<const double, 2>(volgp.data(), ed.mnval, ed.numel);
@@ -256,8 +263,7 @@ class FlowProblem {
     std::fill(gmat.begin(), gmat.end(), 0.0);
     std::fill(salt_acc.begin(), salt_acc.end(), 0.0);
     work->failed = 0;
-    nodal_depvar_start(p, 2, 2, unk2, depvn_v(), FView<const int, 2>(itycl_v()), FView<const double, 3>(parcl_v()),
-                       0, *work);
+    nodal_depvar_start(p, 2, 2, unk2, depvn_v(), read_models().shared(), 0, *work);
     GlobalMatrix gm(ss, gmat, emat);
     const FlowArrays a = arrays();
     for (int iel = 1; iel <= ed.numel; ++iel) {
@@ -276,7 +282,7 @@ class FlowProblem {
   void start_of_step() {
     const FlowParams p = params();
     if (!work) work = std::make_unique<FlowWork>(p, tc->ch(), *memp);
-    nodal_depvar_upd(p, unk, depvn_v(), FView<const int, 2>(itycl_v()), FView<const double, 3>(parcl_v()), *work);
+    nodal_depvar_upd(p, unk, depvn_v(), read_models().shared(), *work);
     if (p.ioptpl == 1) {
       auto dv = depve_v();
       for (int iel = 1; iel <= ed.numel; ++iel)
@@ -313,6 +319,7 @@ class FlowProblem {
   std::unique_ptr<LawMemory> memp = std::make_unique<LawMemory>();
   LawMemory& memr() { return *memp; }
   std::unique_ptr<FlowWork> work;
+  MaterialModelSet models;
   std::array<double, 21> shares1{};
   SystemSizes ss;
   std::vector<double> coord, gradn, volgp, nodwidth, section, gradprod, bmat, parcl;

@@ -35,6 +35,7 @@ struct Column {
   std::vector<double> parcl, grav{0.0, -10.0}, unk2, unk, depvn, depve, hysnode, elfactor, flux, flux_nd;
   FlowParams prm;
   TimeState ts;
+  MaterialModelSet models;
   BarKernels kernels;
   TempChannels tc;
   LawMemory mem;
@@ -90,8 +91,9 @@ struct Column {
     a.nnel = view<1>(nnel, numel);
     a.imatel = view<1>(imatel, numel);
     a.ihysmat = view<1>(ihysmat, nummat);
-    a.itycl = view<2>(itycl, nicl, nummat);
-    a.parcl = view<3>(parcl, mpar, nicl, nummat);
+    models = MaterialModelSet::read({view<2>(std::as_const(itycl), nicl, nummat),
+                                     view<3>(std::as_const(parcl), mpar, nicl, nummat)});
+    a.models = &models;
     a.grav = view<1>(grav, 2);
     a.unk2 = unk2;
     a.unk = unk;

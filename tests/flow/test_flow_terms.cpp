@@ -41,8 +41,10 @@ TEST_P(RelPermElem, CombinesTheNodalValues) {
   }
   LawValue krl, krg;
   const LawValue sl_e{0.45, 7.0, 0.0, 0.0};
-  rel_perm_elem(p, FView<const int, 2>(itycl.data(), 200, 1), FView<const double, 3>(parcl.data(), 10, 200, 1), 1, 4,
-                sl_e, nsl, np, krl, krg);
+  const MaterialTable t{FView<const int, 2>(itycl.data(), 200, 1),
+                        FView<const double, 3>(parcl.data(), 10, 200, 1)};
+  rel_perm_elem(p, LiquidRelPermModel::read(t, 1), GasRelPermModel::read(t, 1), 4, sl_e, nsl, np,
+                krl, krg);
   EXPECT_DOUBLE_EQ(krl.value, c.krl);
   EXPECT_DOUBLE_EQ(krl.dpl, c.dkrl);
   EXPECT_EQ(krg.value, 0.0);  // no gas pressure solved
@@ -365,17 +367,19 @@ TEST(InternalStorage, UndefinedStatesFailTheIterationWithoutNaN) {
   }
 }
 
-TEST(InternalStorage, MaterialNeedingMoreHistoryVariablesIsRefused) {
-  std::vector<int> itycl(200, 0);
-  const FView<const int, 2> ity(itycl.data(), 200, 1);
-  TempChannels tc;
-  EXPECT_NO_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 0, 111));
-  itycl[3] = 4;  // law 4 variant 4 writes history variables 7 and 9
-  EXPECT_EQ(internal_storage_nhv_needed(ity, 1), 9);
-  EXPECT_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 8, 111), RunStop);
-  EXPECT_NO_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 9, 111));
-  itycl[85] = 1;  // law 86 writes 78 and 79
-  EXPECT_THROW(check_internal_storage_nhv(tc.ch(), ity, 1, 78, 111), RunStop);
+// The highest history variable each exchange writes (the model set refuses a material that
+// needs more than nhv).
+TEST(InternalStorage, HistoryVariablesTheExchangesWrite) {
+  const struct {
+    int v4, v86, need;
+  } cases[] = {{0, 0, 0},
+               {2, 0, 2},   // law 4 variant 2 writes history variable 2
+               {3, 0, 2},
+               {4, 0, 9},   // law 4 variant 4 writes history variables 7 and 9
+               {4, 1, 79},  // law 86 writes 78 and 79
+               {0, 1, 79}};
+  for (const auto& c : cases)
+    EXPECT_EQ(internal_storage_nhv_needed(c.v4, c.v86), c.need) << c.v4 << " " << c.v86;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,18 +398,18 @@ TEST(NodalDepvar, StartKeepsTheLastValueAtANewStepOnly) {
   const LawValue rho = liquid_density(fp.tc->ch(), 1, LawParams{fp.parcl_v().column(15, 1)}, 20.0, 0.5, {},
                                       LawRequest::all());
   dv(2, r, 1) = 999.0;
-  nodal_depvar_start(p, 1, 1, fp.unk2, dv, FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), 0, w);
+  nodal_depvar_start(p, 1, 1, fp.unk2, dv, fp.read_models().shared(), 0, w);
   EXPECT_EQ(dv(1, r, 1), 0.0);  // first step: no copy
   EXPECT_DOUBLE_EQ(dv(2, r, 1), rho.value);
   EXPECT_DOUBLE_EQ(dv(3, r, 1), rho.dpl);
   dv(2, r, 1) = 999.0;
-  nodal_depvar_start(p, 1, 2, fp.unk2, dv, FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), 0, w);
+  nodal_depvar_start(p, 1, 2, fp.unk2, dv, fp.read_models().shared(), 0, w);
   EXPECT_EQ(dv(1, r, 1), 999.0);
   EXPECT_DOUBLE_EQ(dv(2, r, 1), rho.value);
   // The start-of-step values: value 1 only.
   fp.u_old(1, 1) = 0.5;
   dv(2, r, 1) = 7.0;
-  nodal_depvar_upd(p, fp.unk, dv, FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), w);
+  nodal_depvar_upd(p, fp.unk, dv, fp.read_models().shared(), w);
   EXPECT_DOUBLE_EQ(dv(1, r, 1), rho.value);
   EXPECT_EQ(dv(2, r, 1), 7.0);
 }
@@ -421,8 +425,7 @@ TEST(NodalDepvar, TanhUnknownOutsideItsRangeIsReportedNotStored) {
   const int r = p.iordrhol;
   fp.u_new(1, 1) = 0.0;  // Pl = 0
   fp.u_new(2, 1) = 1.0;  // outside (-1, 1)
-  EXPECT_EQ(nodal_depvar_start(p, 2, 2, fp.unk2, dv, FView<const int, 2>(fp.itycl_v()),
-                               FView<const double, 3>(fp.parcl_v()), 0, w),
+  EXPECT_EQ(nodal_depvar_start(p, 2, 2, fp.unk2, dv, fp.read_models().shared(), 0, w),
             1);
   const double rho0 = liquid_density(fp.tc->ch(), 1, LawParams{fp.parcl_v().column(15, 1)}, 20.0, 0.0, {},
                                      LawRequest::values())
@@ -445,9 +448,8 @@ TEST(NodalDepvar, NothingTrackedLeavesTheArrayAlone) {
   const FlowParams p = fp.params();
   FlowWork w(p, fp.tc->ch(), *fp.memp);
   std::fill(fp.depvn.begin(), fp.depvn.end(), 3.0);
-  nodal_depvar_start(p, 1, 5, fp.unk2, fp.depvn_v(), FView<const int, 2>(fp.itycl_v()),
-                     FView<const double, 3>(fp.parcl_v()), 0, w);
-  nodal_depvar_upd(p, fp.unk, fp.depvn_v(), FView<const int, 2>(fp.itycl_v()), FView<const double, 3>(fp.parcl_v()), w);
+  nodal_depvar_start(p, 1, 5, fp.unk2, fp.depvn_v(), fp.read_models().shared(), 0, w);
+  nodal_depvar_upd(p, fp.unk, fp.depvn_v(), fp.read_models().shared(), w);
   for (double v : fp.depvn) EXPECT_EQ(v, 3.0);
 }
 

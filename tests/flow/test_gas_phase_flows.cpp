@@ -28,6 +28,7 @@ struct GasModel {
   std::vector<double> unk, unk2, depvn, depve, ipvol, parcl, grav, gradn, hysn, hyse, nodfac;
   std::vector<int> ltype{1, 1}, imatel{1, 1}, nnel{2, 0}, nvalel{1, 1}, lnods{1, 2, 0, 0}, itycl,
       ihys{0};
+  flow::MaterialModelSet models;
 
   explicit GasModel(bool vapour) {
     Dimensions& d = rd.dims;
@@ -95,9 +96,10 @@ struct GasModel {
     a.nvalel = {nvalel.data(), 2};
     a.lnods = {lnods.data(), 2, 2};
     a.ihysmat = ihys;
-    a.itycl = {itycl.data(), d.nicl, 1};
+    models = flow::MaterialModelSet::read(
+        {FView<const int, 2>(itycl.data(), d.nicl, 1), FView<const double, 3>(parcl.data(), d.mpar, d.nicl, 1)});
+    a.models = &models;
     a.ipvol = {ipvol.data(), 1, 2};
-    a.parcl = {parcl.data(), d.mpar, d.nicl, 1};
     a.grav = grav;
     a.gradn = {gradn.data(), ed.ngradn1, ed.ngradn2, 2};
     a.unk = {unk.data(), 4, 3};

@@ -158,15 +158,15 @@ TEST(Hysteresis, StateRoutinesOnAMesh) {
   a.nnel = view<1>(nnel, numel);
   a.imatel = view<1>(imatel, numel);
   a.ihysmat = view<1>(ihysmat, nummat);
-  a.parcl = pv;
-  a.itycl = tv;
+  const MaterialModelSet models = MaterialModelSet::read({tv, pv});
+  a.models = &models;
   a.depve = view<2>(depve, ndve, numel);
   a.hysnode = view<3>(hysnode, 4, numnp, nummat);
   a.hyselem = view<2>(hyselem, 4, numel);
   a.suctelem = view<1>(suct, numel);
 
   std::vector<double> unk{-0.1, -0.4, -0.9};  // suctions 0.2, 0.5, 1.0
-  hyst_state_init(tc.ch(), prm, a, unk);
+  hyst_state_init(prm, a, unk);
   EXPECT_EQ(a.hysnode(1, 1, 1), 0.2);
   EXPECT_EQ(a.hysnode(4, 2, 1), 0.8);
   EXPECT_EQ(a.hyselem(3, 1), 0.8);
@@ -188,12 +188,4 @@ TEST(Hysteresis, StateRoutinesOnAMesh) {
   EXPECT_NEAR(a.hysnode(1, 2, 1), 0.3, 1e-15);  // the converged point became the reversal point
   EXPECT_EQ(a.hysnode(3, 2, 1), a.depve(2, 1));
   EXPECT_NEAR(suct[0], 0.25, 1e-15);
-
-  // A hysteretic material without the state storage is refused.
-  prm.iopthys = 0;
-  EXPECT_THROW(hyst_state_init(tc.ch(), prm, a, unk), RunStop);
-  if (list_output_ready()) {
-    const std::string listing = tc.text(ChannelNumbers::genout_unit);
-    EXPECT_NE(listing.find("iopthys"), std::string::npos) << listing;
-  }
 }

@@ -21,6 +21,7 @@ struct Mesh {
   std::vector<int> imatel, ltype, itycl;
   std::vector<double> parcl, hvar, stress, geom, depve, elangle, elfactor, work;
   FlowParams prm;
+  MaterialModelSet models;
   TempChannels tc;
 
   Mesh(int nd, int ne) : ndim(nd), numel(ne) {
@@ -54,8 +55,9 @@ struct Mesh {
     PermArrays a;
     a.imatel = view<1>(imatel, numel);
     a.ltype = view<1>(ltype, numel);
-    a.itycl = view<2>(itycl, nicl, 1);
-    a.parcl = view<3>(parcl, mpar, nicl, 1);
+    models = MaterialModelSet::read({view<2>(std::as_const(itycl), nicl, 1),
+                                     view<3>(std::as_const(parcl), mpar, nicl, 1)});
+    a.models = &models;
     a.hvar = view<3>(hvar, nhv, mnval, numel);
     a.stress = view<4>(stress, 6, mnval, numel, 2);
     a.geom = view<3>(geom, 8, mnval, numel);

@@ -60,6 +60,12 @@ struct Mesh {
     wa.porrate.assign(sz(numel), 0.0);
   }
   double& par(int i, int icl, int m) { return wa.parcl_view(rd)(i, icl, m); }
+  // The models of the materials as the table holds them now.
+  const flow::MaterialModelSet& models() {
+    set = flow::MaterialModelSet::read({wa.itycl_view(rd), wa.parcl_view(rd)});
+    return set;
+  }
+  flow::MaterialModelSet set;
   double& dv(int i, int e) { return wa.depve_view(rd)(i, e); }
 };
 
@@ -100,7 +106,7 @@ TEST(PorosityUpdate, StrainWithFullTimeWeightConservesTheSolidVolume) {
   flow::PorosityScratch scratch(element_dims(m.rd));
   flow::save_porosity(m.rd, m.wa);
   EXPECT_EQ(m.dv(2, 1), phi0);
-  flow::mech_porosity_update(ch, m.rd, m.wa, scratch);
+  flow::mech_porosity_update(ch, m.rd, m.wa, m.models(), scratch);
   const double vol = a + b;  // volumetric strain of the plane stretch
   const double phi = m.dv(1, 1);
   EXPECT_NEAR((1 - phi) * (1 + vol), 1 - phi0, 1e-14);
@@ -118,7 +124,7 @@ TEST(PorosityUpdate, StrainWithFullTimeWeightConservesTheSolidVolume) {
   n.par(5, 7, 1) = 0.5;
   stretch(n, a, b);
   flow::save_porosity(n.rd, n.wa);
-  flow::mech_porosity_update(ch, n.rd, n.wa, scratch);
+  flow::mech_porosity_update(ch, n.rd, n.wa, n.models(), scratch);
   EXPECT_EQ(n.dv(1, 1), 0.5);
   EXPECT_NEAR(n.dv(4, 1), m.dv(4, 1), 1e-15);
 }
@@ -156,7 +162,7 @@ TEST(PorosityUpdate, StrainAndHeatingConserveTheSolidMass) {
   ASSERT_EQ(run_program(ch, [&] { run::compute_element_geometry(ch, m.rd, m.wa, sc); }), 0);
   flow::PorosityScratch scratch(element_dims(m.rd));
   flow::save_porosity(m.rd, m.wa);
-  flow::mech_porosity_update(ch, m.rd, m.wa, scratch);
+  flow::mech_porosity_update(ch, m.rd, m.wa, m.models(), scratch);
   const double ratio = std::exp(-3 * 1e-5 * (t1 - t0));  // rho1 / rho0
   EXPECT_NEAR(ratio * (1 - m.dv(1, 1)) * (1 + a + b), 1 - phi0, 1e-14);
 }
@@ -174,7 +180,7 @@ TEST(PorosityUpdate, FirstStepAddsTheDirectionalStrainOfTheDisplacementsPresent)
   m.wa.eldir[0] = 2 * 1.5708;
   m.dv(3, 1) = 0.001;
   flow::PorosityScratch scratch(element_dims(m.rd));
-  flow::first_step_strain(ch, m.rd, m.wa, scratch);
+  flow::first_step_strain(ch, m.rd, m.wa, m.models(), scratch);
   const double sn = std::sin(1.5708);
   EXPECT_NEAR(m.dv(3, 1), 0.001 + b * sn * sn, 1e-15);  // normal strain along the direction
   EXPECT_EQ(m.dv(1, 1), 0.0);                 // the porosity itself is not touched
@@ -190,7 +196,7 @@ TEST(PorosityUpdate, ExcludedElementsKeepTheirPorosity) {
     Channels ch(::testing::TempDir());
     flow::PorosityScratch scratch(element_dims(m.rd));
     flow::save_porosity(m.rd, m.wa);
-    flow::mech_porosity_update(ch, m.rd, m.wa, scratch);
+    flow::mech_porosity_update(ch, m.rd, m.wa, m.models(), scratch);
     EXPECT_EQ(m.dv(1, 1), 0.3);
     EXPECT_EQ(m.dv(3, 1), 0.01);
     EXPECT_EQ(m.dv(4, 1), 0.0);
@@ -215,7 +221,7 @@ TEST(PrecipitationUpdate, NodalRatesAreSharedOutWhole) {
     Mesh m = two_bars(phis.first, phis.second);
     m.wa.poresrc = {-0.01, 0.02, -0.005};
     flow::save_porosity(m.rd, m.wa);
-    flow::precip_porosity_update(m.rd, m.wa);
+    flow::precip_porosity_update(m.rd, m.wa, m.models());
     // Every nodal rate reaches the elements: the element rates times the volumes add up to
     // the nodal rates.
     const double elements = m.wa.porrate[0] * 2.0 + m.wa.porrate[1] * 1.0;
@@ -238,8 +244,7 @@ TEST(SolidLoss, PorosityIncrementOfAStep) {
   m.par(2, 10, 2) = rhos;
   m.rd.ts.time = t;
   m.rd.ts.dtime = dt;
-  Channels ch(::testing::TempDir());
-  flow::solid_loss_porosity(ch, m.rd, m.wa);
+  flow::solid_loss_porosity(m.rd, m.wa, m.models());
   // (to the rounding of the porosity 0.3 it is added to)
   EXPECT_NEAR(m.dv(1, 1) - 0.3, dt * amp * k * std::exp(-k * t) / rhos, 1e-16);
   EXPECT_EQ(m.dv(1, 2), 0.3);
@@ -264,18 +269,12 @@ TEST(SolidLoss, WaterRowsLoseThePoreWaterOfTheGrowingPores) {
   m.rd.ts.time = 5e4;
   m.rd.ts.dtime = 5e4;
   std::vector<double> grhs(3, 0.0);
-  Channels ch(::testing::TempDir());
-  flow::solid_loss_terms(ch, m.rd, m.wa, grhs);
+  flow::solid_loss_terms(m.rd, m.wa, m.models(), grhs);
   const double j = amp * k * std::exp(-k * 1e5) / rhos;
   const double per_node = -1000.0 * 0.6 * j * 2.0 / 2;
   EXPECT_NEAR(grhs[0], per_node, 1e-20);
   EXPECT_NEAR(grhs[1], per_node, 1e-20);
   EXPECT_EQ(grhs[2], 0.0);
-
-  // A source material without solid density is refused.
-  m.par(2, 10, 1) = 0.0;
-  ch.open_output(111, "loss_gen.out", OpenStatus::unknown, "echo listing");
-  EXPECT_EQ(run_program(ch, [&] { flow::solid_loss_terms(ch, m.rd, m.wa, grhs); }), exit_stopped);
 }
 
 TEST(MeshUpdate, CoordinatesFollowTheStepAndMidSideNodesStayOnTheEdges) {

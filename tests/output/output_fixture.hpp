@@ -88,6 +88,8 @@ struct Model {
       parcl, grav, root_uptake;
   std::vector<int> lnods, ltype, nnel, nvalel, imatel, itycl;
   int root_uptake_flag = 0;
+  // The models of the materials, read from the table when the arrays are handed out.
+  mutable flow::MaterialModelSet models;
 
   // ndim, nodes, elements, nodes per element (max), points per element (max).
   Model(int ndim, int numnp, int numel, int mnnel, int mnval) {
@@ -173,7 +175,9 @@ struct Model {
     a.depve = FView<const double, 2>(depve.data(), rd.seq.ndve, d.numel);
     a.nvalel = FView<const int, 1>(nvalel.data(), d.numel);
     a.itycl = FView<const int, 2>(itycl.data(), d.nicl, d.nummat);
-    a.parcl = FView<const double, 3>(parcl.data(), d.mpar, d.nicl, d.nummat);
+    models = flow::MaterialModelSet::read(
+        {a.itycl, FView<const double, 3>(parcl.data(), d.mpar, d.nicl, d.nummat)});
+    a.models = &models;
     a.root_uptake = root_uptake;
     a.root_uptake_flag = root_uptake_flag;
     return a;

@@ -28,6 +28,7 @@ struct FluxModel {
   std::vector<double> pflux, parcl, gpw, nodeval, volnode, bcarea, coord, unk, unk2, depve,
       depvn, plint, tbcf;
   std::vector<int> ifl, lnods, nnel, nvalel, ltype, imatel, itycl;
+  mutable flow::MaterialModelSet models;
 
   // ndim 1: a two-node bar from x = 0 to 1; ndim 2: the triangle (0,0) (1,0) (0,1).
   explicit FluxModel(int ndim) {
@@ -94,8 +95,9 @@ struct FluxModel {
     a.nvalel = {nvalel.data(), 1};
     a.ltype = {ltype.data(), 1};
     a.imatel = {imatel.data(), 1};
-    a.itycl = {itycl.data(), d.nicl, 1};
-    a.parcl = {parcl.data(), d.mpar, d.nicl, 1};
+    models = flow::MaterialModelSet::read({FView<const int, 2>(itycl.data(), d.nicl, 1),
+                                           FView<const double, 3>(parcl.data(), d.mpar, d.nicl, 1)});
+    a.models = &models;
     a.gpweight = {gpw.data(), 1, 1};
     a.nodeval = nodeval;
     a.volnode = volnode;

@@ -41,6 +41,7 @@ struct ExchangeModel {
       atm, gradn;
   std::vector<int> lnods{1, 2, 2, 3}, nnel{2, 2}, nvalel{1, 1}, ltype{1, 1}, imatel{1, 1}, itycl,
       ihys{0}, ifl;
+  mutable flow::MaterialModelSet models;
 
   ExchangeModel() {
     Dimensions& d = rd.dims;
@@ -117,8 +118,9 @@ struct ExchangeModel {
     a.ltype = {ltype.data(), 2};
     a.imatel = {imatel.data(), 2};
     a.ipvol = {ipvol.data(), 1, 2};
-    a.itycl = {itycl.data(), d.nicl, 1};
-    a.parcl = {parcl.data(), d.mpar, d.nicl, 1};
+    models = flow::MaterialModelSet::read({FView<const int, 2>(itycl.data(), d.nicl, 1),
+                                           FView<const double, 3>(parcl.data(), d.mpar, d.nicl, 1)});
+    a.models = &models;
     a.elanis = {elanis.data(), 4, 2};
     a.ihysmat = ihys;
     a.hysnode = {hys.data(), 4, 4, 1};

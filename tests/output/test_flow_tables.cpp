@@ -23,6 +23,7 @@ struct TableModel {
   FlowTablesState st{st_laws, st_atm};
   std::vector<double> pflux, unk, unk2, depvn, dist, atm, parcl, depve, hys;
   std::vector<int> ifl, active, lnods{1, 2}, nnel{2}, imatel{1}, itycl, ihys{0};
+  mutable flow::MaterialModelSet models;
 
   TableModel() {
     Dimensions& d = rd.dims;
@@ -93,8 +94,9 @@ struct TableModel {
     a.lnods = {lnods.data(), 2, 1};
     a.nnel = {nnel.data(), 1};
     a.imatel = {imatel.data(), 1};
-    a.itycl = {itycl.data(), d.nicl, 1};
-    a.parcl = {parcl.data(), d.mpar, d.nicl, 1};
+    models = flow::MaterialModelSet::read({FView<const int, 2>(itycl.data(), d.nicl, 1),
+                                           FView<const double, 3>(parcl.data(), d.mpar, d.nicl, 1)});
+    a.models = &models;
     a.depve = {depve.data(), 1, 1};
     a.ihysmat = ihys;
     return a;

@@ -110,7 +110,7 @@ TEST(EffectiveStresses, SaturatedBishopNetAndFrozen) {
     std::vector<double> eff(6, -9.0);
     const PostArrays a = m.arrays();
     const EffectiveStressInput in{a.stress_ip, a.unk2, a.depvn, a.depve, a.mesh.lnods,
-                                  a.mesh.nnel, a.nvalel, a.mesh.imatel, a.itycl, a.parcl};
+                                  a.mesh.nnel, a.nvalel, a.mesh.imatel, a.models};
     effective_stresses(m.rd, in, FView<double, 3>(eff.data(), 6, 1, 1));
     EXPECT_NEAR(eff[0], c.expected_xx, 1e-12) << c.what;
     EXPECT_NEAR(eff[1] - eff[0], 2.0, 1e-12) << c.what << ": yy gets the same pressure";

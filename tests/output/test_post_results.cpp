@@ -225,6 +225,34 @@ TEST(PostResults, ElementFilterAndHistoryBlocks) {
   EXPECT_EQ(p0, 4);
 }
 
+// The second internal storage's history variable is written for the elements whose material
+// has both the BExM model (ICL 81) and the second internal storage (ICL 86), and only for them.
+TEST(PostResults, HistoryOfTheSecondInternalStorage) {
+  const struct {
+    const char* name;
+    int v81, v86;
+    bool written;
+  } cases[] = {{"both models", 1, 1, true},
+               {"without the second storage", 1, 0, false},
+               {"without BExM", 0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Model m = grid_model(2, 2);  // material 1 then 2 by row
+    m.iwrvar.fill(0);
+    m.iwrvar[64 - 1] = 1;
+    m.itycl_v()(81, 2) = c.v81;
+    m.itycl_v()(86, 2) = c.v86;
+    m.write_post(dir.path());
+    const Counted n = count_records(dir.read("case.post.msh"), dir.read("case.post.res"));
+    int records = 0;
+    for (const auto& b : n.blocks) records += b.second;
+    // Material 2 holds 2 triangles and 1 quadrilateral (a first and three continuation
+    // records).
+    EXPECT_EQ(records, c.written ? 2 + 4 : 0);
+  }
+}
+
 TEST(PostResults, WidenedNumbersAndNames) {
   EXPECT_EQ(number_field(0, 99999), "I5");
   EXPECT_EQ(number_field(0, 123456), "I6");

@@ -5,10 +5,18 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "flow/material_models.hpp"
 #include "run/activity.hpp"
 
 namespace porvane::run {
 namespace {
+
+// The models of nummat materials from a table of law parameters (every variant 0).
+flow::MaterialModelSet models_of(const std::vector<double>& parcl, int nummat) {
+  const std::vector<int> itycl(static_cast<std::size_t>(200 * nummat), 0);
+  return flow::MaterialModelSet::read({FView<const int, 2>(itycl.data(), 200, nummat),
+                                       FView<const double, 3>(parcl.data(), 10, 200, nummat)});
+}
 
 // A 3x3 patch of four-node quadrilaterals (type 2) on a 4x4 grid of nodes numbered row by
 // row; material 1 is active, material 2 carries the activity value v.
@@ -38,7 +46,7 @@ struct Patch {
     par(6, 50, 2) = 7;  // flux type of the excavated nodes
   }
   double& par(int i, int icl, int m) { return parcl[(i - 1) + 10 * ((icl - 1) + 200 * (m - 1))]; }
-  FView<const double, 3> parcl_view() const { return FView<const double, 3>(parcl.data(), 10, 200, 2); }
+  flow::MaterialModelSet models() const { return models_of(parcl, 2); }
 };
 
 const std::vector<int> inner = {6, 7, 10, 11};
@@ -47,12 +55,12 @@ bool is_inner(int n) { return n == 6 || n == 7 || n == 10 || n == 11; }
 TEST(Activity, AllActivePatchFlagsTheTwelveOuterNodes) {
   Patch p(0.0);
   std::vector<int> act(16), flag(16);
-  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.parcl_view());
+  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.models());
   const auto inc = node_elem_incidence(p.rd, p.lnods);
   EXPECT_EQ(inc.mxelnode, 4);
   Channels ch(std::filesystem::temp_directory_path().string());
   const auto nf = faces(ch, p.rd, p.ltype);
-  active_nodes(p.rd, inc, flag, p.lnods, p.nnel, p.ltype, p.imatel, p.parcl_view(), nf);
+  active_nodes(p.rd, inc, flag, p.lnods, p.nnel, p.ltype, p.imatel, p.models(), nf);
   int flagged = 0;
   for (int n = 1; n <= 16; ++n) {
     EXPECT_EQ(flag[n - 1], is_inner(n) ? 0 : 1) << "node " << n;
@@ -69,10 +77,10 @@ TEST(Activity, AllActivePatchFlagsTheTwelveOuterNodes) {
 TEST(Activity, InactiveMiddleElementOpensItsEdges) {
   Patch p(-1.0);
   std::vector<int> act(16), flag(16);
-  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.parcl_view());
+  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.models());
   const auto inc = node_elem_incidence(p.rd, p.lnods);
   Channels ch(std::filesystem::temp_directory_path().string());
-  active_nodes(p.rd, inc, flag, p.lnods, p.nnel, p.ltype, p.imatel, p.parcl_view(),
+  active_nodes(p.rd, inc, flag, p.lnods, p.nnel, p.ltype, p.imatel, p.models(),
                faces(ch, p.rd, p.ltype));
   for (int n : inner) {
     EXPECT_EQ(act[n - 1], 2999) << "node " << n;
@@ -87,7 +95,7 @@ TEST(Activity, ActivityValueIsTruncatedTowardZero) {
   for (auto [v, expected] : {std::pair{-0.9, 4000}, std::pair{-1.5, 2999}}) {
     Patch p(v);
     std::vector<int> act(16);
-    elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.parcl_view());
+    elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.models());
     EXPECT_EQ(act[5], expected) << "v = " << v;
   }
 }
@@ -103,7 +111,7 @@ TEST(Activity, FluxSlotsOfExcavatedNodes) {
   slot(7, 3) = 3;
   slot(10, 1) = 4;
   std::vector<int> act(16);
-  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.parcl_view());
+  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.models());
   EXPECT_EQ(slot(6, 1), 7);
   EXPECT_EQ(slot(6, 2), 0);
   EXPECT_EQ(slot(7, 3), 7);
@@ -112,7 +120,7 @@ TEST(Activity, FluxSlotsOfExcavatedNodes) {
   // Without flow nothing is put on the nodes.
   Patch q(-1.0);
   q.rd.opts.ioptpl = 0;
-  elem_activity(q.rd, act, q.nnel, q.imatel, q.lnods, q.ifluxnode, q.parcl_view());
+  elem_activity(q.rd, act, q.nnel, q.imatel, q.lnods, q.ifluxnode, q.models());
   for (int v : q.ifluxnode) EXPECT_EQ(v, 0);
 }
 
@@ -120,7 +128,7 @@ TEST(Activity, NodeOfInactiveElementsOnlyIsNegative) {
   Patch p(-1.0);
   p.imatel.assign(9, 2);
   std::vector<int> act(16);
-  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.parcl_view());
+  elem_activity(p.rd, act, p.nnel, p.imatel, p.lnods, p.ifluxnode, p.models());
   EXPECT_EQ(act[0], -1);
   EXPECT_EQ(act[5], -4);
 }
@@ -187,7 +195,7 @@ void hex_block(double v, std::vector<int>& flag) {
   Channels ch(std::filesystem::temp_directory_path().string());
   flag.assign(27, 0);
   active_nodes(rd, inc, flag, lnods, nnel, ltype, imatel,
-               FView<const double, 3>(parcl.data(), 10, 200, 2), faces(ch, rd, ltype));
+               models_of(parcl, 2), faces(ch, rd, ltype));
 }
 
 TEST(Activity, HexahedraAcrossQuadrilateralFaces) {
@@ -214,7 +222,7 @@ TEST(Activity, OneDimensionFlagsEveryNode) {
   std::vector<int> flag(3, 0);
   const auto inc = node_elem_incidence(rd, lnods);
   active_nodes(rd, inc, flag, lnods, nnel, ltype, imatel,
-               FView<const double, 3>(parcl.data(), 10, 200, 1), {});
+               models_of(parcl, 1), {});
   EXPECT_EQ(flag, (std::vector<int>{1, 1, 1}));
 }
 

@@ -24,7 +24,7 @@ TEST(RunAssembly, UndefinedStateFailsTheAssembly) {
   LoopProblem& p = *lp;
   p.set_elements(1e-12, 0.3);
   for (int i = 1; i <= 3; ++i) p.u_old(i, 1) = p.u_new(i, 1) = 0.2;
-  run::ElementLoopAssembly a(*p.ch, p.rd, p.params, p.laws, p.atm,
+  run::ElementLoopAssembly a(*p.ch, p.rd, p.params, p.models, p.laws, p.atm,
                              run::Services{p.mech, p.chem});
   run::LoopArrays la;
   run::NrState st;
@@ -76,6 +76,7 @@ TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
   p.par(5, 6) = 1.0;
   for (int i = 1; i <= 4; ++i) p.u_old(i, 1) = p.u_new(i, 1) = -0.4;  // suction 0.5 MPa
   run::RunScalars sc;
+  sc.models = flow::MaterialModelSet::read({p.wa.itycl_view(p.rd), p.wa.parcl_view(p.rd)});
   p.rd.ts.nstep = 1;
   auto max_residual = [&] {
     double m = 0.0;
@@ -84,7 +85,7 @@ TEST(RunAssembly, StateAtRestHasNoStorageResidual) {
   };
   sc.flow_params = flow::FlowParams::from(p.rd);
   // Old-level densities, as at the start of every step.
-  run::NodalDepvar depvar(sc.flow_params, sc.laws);
+  run::NodalDepvar depvar(sc.flow_params, sc.models, sc.laws);
   ASSERT_EQ(depvar.update(*p.ch, p.rd, p.wa), 0);
   ASSERT_EQ(p.assemble(), 0);
   const double before = max_residual();
@@ -139,7 +140,8 @@ TEST(RunAssembly, OneLawMemoryForTheElementTermsAndTheBoundaryFlowTable) {
 
   run::RunScalars sc;
   sc.flow_params = flow::FlowParams::from(p.rd);
-  run::ElementLoopAssembly a(*p.ch, p.rd, sc.flow_params, sc.laws, sc.atm,
+  sc.models = flow::MaterialModelSet::read({p.wa.itycl_view(p.rd), p.wa.parcl_view(p.rd)});
+  run::ElementLoopAssembly a(*p.ch, p.rd, sc.flow_params, sc.models, sc.laws, sc.atm,
                              run::Services{p.mech, p.chem});
   const FlowTablesState tables(sc.laws, sc.atm);
   run::LoopArrays la;

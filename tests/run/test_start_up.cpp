@@ -2,12 +2,9 @@
 // each with its message lines in the echo listing and the exit status of the run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
-#include "../input/problem_fixture.hpp"
-#include "base_problem.hpp"
-#include "run/run_control.hpp"
+#include "problem_run.hpp"
 
 namespace porvane::testing {
 namespace {
@@ -18,23 +15,6 @@ struct StopCase {
   std::vector<std::string> lines;  // consecutive lines the listing must hold
   int status;
 };
-
-bool holds_lines(const std::vector<std::string>& text, const std::vector<std::string>& want) {
-  if (want.empty()) return true;
-  for (std::size_t i = 0; i + want.size() <= text.size(); ++i)
-    if (std::equal(want.begin(), want.end(), text.begin() + i)) return true;
-  return false;
-}
-
-int run_problem(ProblemDir& dir, const std::vector<std::string>& gen, std::string& listing) {
-  dir.write("root.dat", "case\n");
-  dir.write_lines("case_gen.dat", gen);
-  if (!dir.exists("case_gri.dat")) dir.write_lines("case_gri.dat", base_grid_lines());
-  Channels ch(dir.path());
-  int status = run_program(ch, [&] { run::main_program(ch); });
-  listing = dir.read("case_gen.out");
-  return status;
-}
 
 void set(std::vector<std::string>& g, int line, const std::string& text) { g[line] = text; }
 

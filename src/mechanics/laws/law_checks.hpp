@@ -18,8 +18,17 @@ namespace porvane::mech {
 
 // One message per fault found, each naming the material and the law, for example
 // " Material 2, law ICL 1: Poisson's ratio P3 = 0.5 must lie in (-1, 0.5)".  Empty when the
-// material passes.  Call it for the materials of a run that solves displacements.
-std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat);
+// material passes.  Call it for the materials of a run that solves displacements; ndim is the
+// problem's number of space dimensions (the cross-anisotropic laws need 2 or 3, and the fixed
+// Poisson's ratio of creep variant 15 depends on it).
+std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, int imat, int ndim);
+
+// The element a material's laws need: ICL 1 variant 16 reads the joint angle that only the
+// two-dimensional joint elements (type 16) hold.  One message for an element of material imat
+// of another kind, for example " Material 2, law ICL 1: variant 16 needs two-dimensional joint
+// elements (type 16); element 7 is of type 1", empty otherwise.
+std::vector<std::string> check_mech_law_element(const MaterialColumns& mat, int imat, int iel,
+                                                int ndim, int ltype);
 
 // Records of the history-variable requirements.
 namespace nhv_records {

@@ -45,6 +45,12 @@ struct MaterialColumns {
   int variant(int icl_number) const { return itycl(icl_number); }
 };
 
+// Reference porosity phi0 of the porosity measure e = (phi - phi0)/(1 + phi0 - phi): P5 of the
+// elastic law (P6 for its variant 16).
+inline double reference_porosity(const MaterialColumns& m) {
+  return m.p(m.variant(icl::elasticity) == 16 ? 6 : 5, icl::elasticity);
+}
+
 // Damage acts when its P1 is not zero.
 inline bool damage_in_use(const MaterialColumns& m) { return std::fabs(m.p(1, icl::damage)) > 0.0; }
 

@@ -98,7 +98,7 @@ LawContext start_context(const MaterialColumns& mat, const LawStep& step, const 
   ctx.temperature = derivatives && step.iopttemp == 1;
 
   const int v = mat.variant(icl::elasticity);
-  const double phi0 = mat.p(v == 16 ? 6 : 5, icl::elasticity);
+  const double phi0 = reference_porosity(mat);
   ctx.xpor = (pt.por - phi0) / ((phi0 + 1.0) - pt.por);
   ctx.sigma_t = v == 1 ? mat.p(10, icl::elasticity) : 0.0;
   if (mat.p(1, icl::elasticity) > 0.0 && (v == 1 || v == 3 || v == 4))

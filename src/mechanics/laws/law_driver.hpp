@@ -101,6 +101,9 @@ struct LawResult {
   std::string_view law;                      // not_available: the law asked for
   std::array<std::string_view, 3> stop_lines{};  // stop: the records of the message
   int nstop_lines = 0;
+  // Records of a warning for the echo listing; the evaluation goes on (none when 0).
+  std::array<std::string_view, 2> warning_lines{};
+  int nwarning_lines = 0;
 };
 
 void upd_stress_evp(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt,

@@ -1,8 +1,7 @@
 // The steps of the law driver, one function per law, and what the laws of one evaluation
 // share.  The driver calls them in a fixed order; each adds its part to the results and may
-// end the evaluation by setting a status.  A law that is not built yet is a function that
-// reports itself not available when the material uses it: building the law replaces that
-// function's body and changes nothing else.
+// end the evaluation by setting a status.  A law a build lacks would be a function that
+// reports itself not available (not_available) when the material uses it.
 #pragma once
 
 #include <initializer_list>

@@ -34,4 +34,39 @@ struct Mat6 {
   double operator()(int i, int j) const { return view()(i, j); }
 };
 
+// y = A x.
+inline Vec6 product(const Mat6& A, const Vec6& x) {
+  Vec6 y;
+  for (int j = 1; j <= nstress; ++j)
+    for (int i = 1; i <= nstress; ++i) y(i) += A(i, j) * x(j);
+  return y;
+}
+
+// y = A^T x.
+inline Vec6 transposed_product(const Mat6& A, const Vec6& x) {
+  Vec6 y;
+  for (int i = 1; i <= nstress; ++i)
+    for (int k = 1; k <= nstress; ++k) y(i) += A(k, i) * x(k);
+  return y;
+}
+
+// R^T M R: a matrix of one set of axes carried to another by the transformation R.
+inline Mat6 congruence(const Mat6& R, const Mat6& M) {
+  Mat6 mr;  // M R
+  for (int j = 1; j <= nstress; ++j)
+    for (int k = 1; k <= nstress; ++k) {
+      const double r = R(k, j);
+      if (r == 0.0) continue;
+      for (int i = 1; i <= nstress; ++i) mr(i, j) += M(i, k) * r;
+    }
+  Mat6 out;  // R^T (M R)
+  for (int j = 1; j <= nstress; ++j)
+    for (int i = 1; i <= nstress; ++i) {
+      double s = 0.0;
+      for (int k = 1; k <= nstress; ++k) s += R(k, i) * mr(k, j);
+      out(i, j) = s;
+    }
+  return out;
+}
+
 }  // namespace porvane::mech

@@ -92,35 +92,14 @@ TEST(LawDriver, ModulusNotPositiveStops) {
             (std::vector<std::string>{" Elastic modulus negative or zero", " Element 1, material 1"}));
 }
 
-// Each law the material asks for and this build does not have ends the evaluation with its
-// name.
+// A law the material asks for and this build does not have ends the evaluation with its
+// name; columns present but switched off are not asked for.
 TEST(LawDriver, LawsNotBuiltAreReported) {
-  struct Case {
-    std::string law;  // as named in the message
-    std::function<void(Material&)> ask;
-  };
-  const std::vector<Case> cases = {
-      {"ICL 1 variant 6", [](Material& m) { m.variants()(icl::elasticity) = 6; }},
-      {"ICL 1 variant 15", [](Material& m) { m.variants()(icl::elasticity) = 15; }},
-      {"ICL 1 variant 16", [](Material& m) { m.law(icl::elasticity, 16, {}); }},
-      {"ICL 2", [](Material& m) { m.law(icl::creep, 4, {1e6, 1e6}); }},
-      {"ICL 2", [](Material& m) { m.law(icl::creep, 11, {}); }},
-      {"ICL 3", [](Material& m) { m.law(icl::second_creep, 1, {1e-3}); }},
-      {"ICL 33", [](Material& m) { m.law(icl::evp, 1, {1.0}); }},
-      {"ICL 34 to 36", [](Material& m) { m.law(icl::vp_yield, 1, {2.0}); }},
-      {"ICL 4", [](Material& m) { m.law(icl::state_surface, 1, {0, 0, -0.1}); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.law);
-    Material m = elastic_material();
-    c.ask(m);
-    const LawResult r = Point().evaluate(m);
-    ASSERT_EQ(r.status, LawStatus::not_available);
-    const std::vector<std::string> lines = law_stop_records(r, 8, 5);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(" Element 8, material 5: law " + c.law, 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(" is not available in this build"), std::string::npos) << lines[0];
-  }
+  LawResult missing;
+  not_available(missing, "ICL 99 (a law of a later build)");
+  EXPECT_EQ(law_stop_records(missing, 8, 5),
+            (std::vector<std::string>{
+                " Element 8, material 5: law ICL 99 (a law of a later build) is not available in this build"}));
   // Columns present but switched off are not asked for.
   Material off = elastic_material();
   off.law(icl::creep, 10, {1e6, 1e6});  // variant 10 does nothing
