@@ -131,6 +131,8 @@ void Channels::claim(int unit, std::string_view owner) {
 
 bool Channels::is_open(int unit) const { return outputs_.count(unit) || inputs_.count(unit); }
 
+bool Channels::in_use(int unit) const { return is_open(unit) || owners_.count(unit); }
+
 void Channels::close(int unit) {
   outputs_.erase(unit);
   inputs_.erase(unit);

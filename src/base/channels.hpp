@@ -61,6 +61,9 @@ class Channels {
   void claim(int unit, std::string_view owner);
 
   bool is_open(int unit) const;
+  // Open, or claimed by an output that has not written yet: a reader looking for a free
+  // channel must not take it.
+  bool in_use(int unit) const;
   bool exists(const std::string& path) const;  // relative to the working directory
   void close(int unit);
   void rewind(int unit);

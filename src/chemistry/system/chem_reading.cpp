@@ -1,0 +1,41 @@
+#include "chemistry/system/chem_reading.hpp"
+
+#include <string>
+
+#include "base/fatal.hpp"
+
+namespace porvane::chem {
+
+void chem_stop(XmlIo& io, const XMLFILE_T& r, std::string_view message) {
+  XML_ERROR(io, r, message);
+  io.ch.flush_all();
+  stop_run();
+}
+
+void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within) {
+  XML_GET(io, r, t, chem_slots);
+  if (r.at_eof) chem_stop(io, r, "Error: unexpected end of file in " + std::string(within));
+  if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed in " + std::string(within));
+  if (r.attribs_dropped)
+    chem_stop(io, r, "Error: more than " + std::to_string(chem_slots.attribs) + " attributes in " +
+                         t.tag);
+}
+
+bool is_tag(const XmlTag& t, std::string_view name) { return same_name(t.tag, name); }
+
+bool is_end_of(const XmlTag& t, std::string_view name) { return t.end_tag && is_tag(t, name); }
+
+void read_to_end(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view name) {
+  while (!is_end_of(t, name)) chem_next(io, r, t, name);
+}
+
+double attr_number(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name, double dflt) {
+  std::string value;
+  if (XML_FINDATTRIB(t.attribs, name, value) < 0) return dflt;
+  double v = 0;
+  if (!first_number(value, v))
+    chem_stop(io, r, "Error: the value of " + std::string(name) + " is not a number");
+  return v;
+}
+
+}  // namespace porvane::chem

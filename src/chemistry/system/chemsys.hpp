@@ -1,0 +1,19 @@
+// The chemical system: what <root>_ChemSys.xml defines, shared by every chemistry of a run.
+// It is an object owned by the run's chemistry; the reaction list, the components and the
+// options of the speciation join it with their readers.
+#pragma once
+
+#include <cstdint>
+
+#include "chemistry/system/phase.hpp"
+
+namespace porvane::chem {
+
+struct CHEMSYS_T {
+  PhaseList phases;        // liq phases, then gas phases, then imm phases
+  std::int32_t nliq = 0;   // phases 1 to nliq
+  std::int32_t ngas = 0;   // phases nliq+1 to nliq+ngas
+  std::int32_t nimm = 0;   // the rest
+};
+
+}  // namespace porvane::chem
