@@ -1,5 +1,7 @@
 // atmcheck: checks the atmospheric data table of the problem in the current directory.
-// Command-line arguments are ignored.  Exit status 0 only when the table passed the check.
+// It takes no command-line arguments: any argument only brings the usage text (exit status
+// 2).  Exit status 0 only when the table passed the check.
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -14,9 +16,22 @@ void write_error(std::string_view message) {
   std::cout << '\t' << message << std::endl;
 }
 
+constexpr const char* usage_text =
+    "usage: atmcheck   (no arguments)\n"
+    "\n"
+    "atmcheck checks the layout of the atmospheric data table of the problem in the current\n"
+    "directory: root.dat names the problem <root>, and the table is <root>_atm.dat.  It writes\n"
+    "a short report to standard output, ending with \"*** file format is ok ***\" or with\n"
+    "\"Execution error :\" and the first error found, and writes no file.  Exit status: 0 only\n"
+    "when the table is correct.  See README.md.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
+  if (argc > 1) {
+    std::fputs(usage_text, stderr);
+    return 2;
+  }
   int status = 0;
   try {
     porvane::atmcheck::AtmChecker checker;

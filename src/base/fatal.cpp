@@ -1,34 +1,120 @@
 #include "base/fatal.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "base/channels.hpp"
 
 namespace porvane {
 
+namespace {
+
+std::string file_name(const std::string& path) {
+  return path.empty() ? std::string() : std::filesystem::path(path).filename().string();
+}
+
+std::vector<std::string> split_records(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    lines.emplace_back(text.substr(0, nl));
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+void to_console(std::string_view program, std::string_view file, std::string_view line) {
+  const std::string text = console_line(program, file, line);
+  if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace
+
+std::string console_line(std::string_view program, std::string_view file, std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+  std::string text(program);
+  text += ": ";
+  if (!file.empty()) {
+    text += file;
+    text += ": ";
+  }
+  text += line;
+  return text;
+}
+
 void fatal_stop(Channels& ch, int unit, std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) ch.write_list(unit, {line});
+  std::vector<std::string> records;
+  for (std::string_view line : lines) {
+    ch.write_list(unit, {line});
+    records.emplace_back(line);
+  }
   ch.flush_all();
-  throw RunStop(exit_stopped);
+  throw RunStop(exit_stopped, std::move(records), file_name(ch.path_of(unit)));
+}
+
+void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) ch.write_list(unit, {line});
+  ch.flush_all();
+  throw RunStop(exit_stopped, lines, file_name(ch.path_of(unit)));
+}
+
+void fatal_stop_records(Channels& ch, int unit, std::string_view format, fio::Items items) {
+  const std::string text = fio::format_records(format, items);
+  ch.write_text(unit, text);
+  ch.flush_all();
+  throw RunStop(exit_stopped, split_records(text), file_name(ch.path_of(unit)));
+}
+
+void stop_after_message(Channels& ch, int unit, std::vector<std::string> records, int status) {
+  ch.flush_all();
+  throw RunStop(status, std::move(records), file_name(ch.path_of(unit)));
 }
 
 void stop_run() { throw RunStop(exit_stopped); }
 
-int run_program(Channels& ch, const std::function<void()>& body) {
+int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity who) {
   int status = exit_ok;
+  const auto listing = [&] {
+    return who.listing_unit >= 0 && ch.is_open(who.listing_unit)
+               ? file_name(ch.path_of(who.listing_unit))
+               : std::string();
+  };
+  // A failure of the file layer: on the console, and at the end of the listing when one is
+  // open, so that the listing does not end without a word.
+  const auto report = [&](const std::string& message) {
+    const std::string file = listing();
+    if (!file.empty()) {
+      try {
+        ch.write_list(who.listing_unit, {" " + message});
+      } catch (const std::exception&) {
+        // The listing itself cannot be written: the console copy remains.
+      }
+    }
+    to_console(who.name, file, message);
+  };
   try {
     body();
   } catch (const RunStop& stop) {
     status = stop.status();
+    if (!stop.lines().empty()) {
+      for (const std::string& line : stop.lines()) to_console(who.name, stop.file(), line);
+    } else {
+      const std::string file = listing();
+      to_console(who.name, file,
+                 file.empty() ? "the run stopped" : "the run stopped; the message ends this file");
+    }
   } catch (const fio::ReadError& e) {
-    std::fprintf(stderr, "Read error: %s\n", e.what());
+    report(std::string("Read error: ") + e.what());
     status = exit_io_error;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Not enough memory for the work arrays of the run\n");
+    report("Not enough memory for the work arrays of the run");
     status = exit_no_memory;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Error: %s\n", e.what());
+    report(std::string("Error: ") + e.what());
     status = exit_io_error;
   }
   ch.close_all();

@@ -1,6 +1,10 @@
 // Ends of a run.  A fatal stop writes its message lines through the channels, then unwinds
 // to the program's entry point, which flushes and closes every channel and ends the process
 // with a non-zero exit status.  Nothing already written is lost.
+//
+// The message of a stop is also copied to standard error, each line prefixed with the
+// program's name and the name of the file that holds the message ("porvane: case_gen.out:
+// Error: ..."), so that a console run never ends in silence.
 #pragma once
 
 #include <functional>
@@ -8,6 +12,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/fortran_format.hpp"
 
 namespace porvane {
 
@@ -18,26 +25,56 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_stopped = 1;   // a fatal input, model or convergence stop
 inline constexpr int exit_io_error = 2;  // a required file missing or a record unreadable
 inline constexpr int exit_no_memory = 3;
+inline constexpr int exit_usage = 2;     // the program was given command-line arguments
 
-// Thrown to end the run after its message has been written.
+// Thrown to end the run after its message has been written.  lines are the message's records
+// as written (empty when the writer did not hand them over) and file the name of the file
+// they went to.
 class RunStop : public std::exception {
  public:
-  explicit RunStop(int status = exit_stopped) : status_(status) {}
+  explicit RunStop(int status = exit_stopped, std::vector<std::string> lines = {},
+                   std::string file = {})
+      : status_(status), lines_(std::move(lines)), file_(std::move(file)) {}
   int status() const { return status_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+  const std::string& file() const { return file_; }
   const char* what() const noexcept override { return "run stopped"; }
 
  private:
   int status_;
+  std::vector<std::string> lines_;
+  std::string file_;
 };
 
 // Writes each line as a free-format record (one leading blank) on the channel, then stops.
 [[noreturn]] void fatal_stop(Channels& ch, int unit, std::initializer_list<std::string_view> lines);
-// Stops after a message that the caller wrote itself.
+[[noreturn]] void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines);
+// Writes the records of a message given as a format text of the code, then stops.
+[[noreturn]] void fatal_stop_records(Channels& ch, int unit, std::string_view format,
+                                     fio::Items items = {});
+// Stops after a message that the caller wrote itself (records), to the file on `unit` and
+// perhaps to others as well.
+[[noreturn]] void stop_after_message(Channels& ch, int unit, std::vector<std::string> records,
+                                     int status = exit_stopped);
+// Stops after a message that the caller wrote itself without handing it over: the console
+// copy then only points at the listing.
 [[noreturn]] void stop_run();
+
+// The program a body runs for: its name on the console and the channel of its listing
+// (-1: none), where read errors are recorded too.
+struct ProgramIdentity {
+  std::string_view name = "porvane";
+  int listing_unit = -1;
+};
 
 // Runs the body of a program: returns exit_ok when it returns normally, and the status of
 // the stop otherwise.  Read errors and failures of the file layer are written to standard
-// error with the file and record they concern; every channel is flushed and closed.
-int run_program(Channels& ch, const std::function<void()>& body);
+// error with the file and record they concern (and to the listing when it is open); every
+// channel is flushed and closed.
+int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity who = {});
+
+// The text of the record written to standard error for one message line (the line without
+// its leading and trailing blanks); empty for a blank line.
+std::string console_line(std::string_view program, std::string_view file, std::string_view line);
 
 }  // namespace porvane

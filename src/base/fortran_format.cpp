@@ -56,7 +56,7 @@ class Parser {
 
  private:
   [[noreturn]] void fail(std::size_t at, const std::string& what) const {
-    throw FormatError("format \"" + std::string(s_) + "\", position " + std::to_string(at + 1) +
+    throw FormatError("format " + quoted_token(s_) + ", position " + std::to_string(at + 1) +
                       ": " + what);
   }
 

@@ -155,7 +155,8 @@ class InputFile {
 enum class ReadStatus { ok, error, end_of_file };
 struct ReadOutcome {
   ReadStatus status = ReadStatus::ok;
-  int count = 0;  // values stored before the read ended
+  int count = 0;        // values stored before the read ended
+  std::string message;  // what the strict read would have thrown (file, record, value)
   bool ok() const { return status == ReadStatus::ok; }
 };
 
@@ -196,6 +197,10 @@ ReadOutcome read_free_tolerant(InputFile& in, std::span<const Target> targets);
 inline ReadOutcome read_free_tolerant(InputFile& in, Targets t) {
   return read_free_tolerant(in, std::span<const Target>(t.begin(), t.size()));
 }
+
+// A token of an input record as messages quote it: in double quotes, at most its first 40
+// characters, "..." after the closing quote when it is longer.
+std::string quoted_token(std::string_view s);
 
 // Reading of one value from a text, as the free-format reader does (for callers that split
 // records themselves).  False when the text is not a number of that kind.

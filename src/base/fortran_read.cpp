@@ -333,14 +333,7 @@ struct ReadFailure {
                     in.name() + ", record " + std::to_string(in.record_number()) + ": " + what};
 }
 
-std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '"';
-  q += s;
-  q += '"';
-  return q;
-}
+std::string quoted(std::string_view s) { return quoted_token(s); }
 
 // ---------------------------------------------------------------------------------------
 // Fixed format.
@@ -639,6 +632,7 @@ ReadOutcome tolerant(Read&& read) {
     read(out.count);
   } catch (const ReadFailure& f) {
     out.status = f.status;
+    out.message = f.message;
   }
   return out;
 }
@@ -669,6 +663,17 @@ void read_free(InputFile& in, std::span<const Target> targets) {
 
 ReadOutcome read_free_tolerant(InputFile& in, std::span<const Target> targets) {
   return tolerant([&](int& count) { free_read(in, targets, count); });
+}
+
+std::string quoted_token(std::string_view s) {
+  constexpr std::size_t max_quoted = 40;
+  std::string q;
+  q.reserve(std::min(s.size(), max_quoted) + 5);
+  q += '"';
+  q += s.substr(0, max_quoted);
+  q += '"';
+  if (s.size() > max_quoted) q += "...";
+  return q;
 }
 
 bool parse_int(std::string_view text, long long& v) { return integer_text(trim(text), v); }

@@ -616,10 +616,10 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, const flow::MaterialM
 void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
              GlobalMatrix& gm, BoundaryState& st) {
   const int nn = el.nnel();
-  // Nothing to do for an element without flux types.
+  // Nothing to do for an element without flux types (a type of 0 or less is an empty slot).
   int sum = 0;
   for (int n : el.nodes)
-    for (int s = 1; s <= 3; ++s) sum += a.ifluxnode(n, s);
+    for (int s = 1; s <= 3; ++s) sum += a.ifluxnode(n, s) > 0 ? 1 : 0;
   if (sum == 0) return;
 
   // Kind -1: the last such type of the element's nodes and how many slots hold it.

@@ -38,7 +38,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
   if (o.ioptdispl == 1) {
     for (int c = 1;; ++c) {
       const int t = read_type_card(gen, rd.readmode);
-      if (t > d.nfdtype)
+      if (t > mech_types_declared(d))
         fatal_stop(ch, out,
                    {" boundary condition with ", " index higher than nfdtype, stop",
                     " nfdtype must be increased"});
@@ -48,8 +48,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
                    {" boundary condition with ", " index lower than 1 in a mech. b.c. type card, stop"});
       if (c == 1) ch.write(out, "(/' PARAMETERS FOR MECH. BOUNDARY COND.:')", {});
       if (c == d.nfdtype + 1) {
-        ch.write(out, "(/' Error, mech. b.c. block does not end with -1'/)", {});
-        stop_run();
+        fatal_stop_records(ch, out, "(/' Error, mech. b.c. block does not end with -1'/)");
       }
       ch.write(out, "(' Type:',I5)", {t});
       const int half = d.npfd / 2;
@@ -70,7 +69,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
     int c = 1;
     for (;;) {
       const int t = read_type_card(gen, rd.readmode);
-      if (t > d.nfluxtype)
+      if (t > flux_types_declared(d))
         fatal_stop(ch, out,
                    {" boundary condition with ", " index higher than nfluxtype, stop",
                     " nfluxtype must be increased"});
@@ -80,8 +79,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
                    {" boundary condition with ", " index lower than 1 in a flux b.c. type card, stop"});
       if (c == 1) ch.write(out, "(/' PARAMETERS FOR BALANCE BOUNDARY COND.:')", {});
       if (c == d.nfluxtype + 1) {
-        ch.write(out, "(/' Error, flux b.c. block does not end with -1'/)", {});
-        stop_run();
+        fatal_stop_records(ch, out, "(/' Error, flux b.c. block does not end with -1'/)");
       }
       ch.write(out, "(' Type:',I5)", {t});
       for (int j = 1; j <= 20; ++j) {

@@ -26,6 +26,17 @@ inline std::string fit(std::string_view s, std::size_t n) {
   return r;
 }
 
+// A text of an input record as a message shows it: at most its first 40 characters, "..."
+// after them when it is longer.
+inline std::string shown_text(std::string_view s) {
+  return s.size() > 40 ? std::string(s.substr(0, 40)) + "..." : std::string(s);
+}
+
+inline std::string trim_left(std::string_view s) {
+  const std::size_t n = s.find_first_not_of(' ');
+  return n == std::string_view::npos ? std::string() : std::string(s.substr(n));
+}
+
 inline std::string trim_right(std::string_view s) {
   std::size_t n = s.find_last_not_of(' ');
   return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));

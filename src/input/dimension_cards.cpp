@@ -1,14 +1,17 @@
 // The dimension and option cards of the general-data file and the sizes derived from them.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.hpp"
 #include "elements/element_dims.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
+#include "input/option_rules.hpp"
 
 namespace porvane::input {
 
@@ -72,6 +75,22 @@ int prescan_free_card(fio::InputFile& in, int ndim, bool& at_end) {
     if (!fio::parse_int(values[k], v)) return k > 2 ? ltype : 0;
   }
   return ltype;
+}
+
+// A count of the dimension cards outside lo..hi stops the run with a message naming the value,
+// its card, the file and the record.  The upper bound of every count is the largest number the
+// echo's eight-digit fields show; it also keeps every size derived from the counts (band
+// widths, work-array extents) within the integers that hold them.
+constexpr int max_count = 99'999'999;
+
+void check_count(Channels& ch, int out, const fio::InputFile& in, std::string_view place,
+                 std::string_view name, long long value, long long lo, long long hi = max_count) {
+  if (value >= lo && value <= hi) return;
+  fatal_stop(ch, out,
+             {" Error: " + std::string(name) + "=" + std::to_string(value) + " (" +
+                  std::string(place) + ", " + in.name() + ", record " +
+                  std::to_string(in.record_number()) + ") lies outside " + std::to_string(lo) +
+                  " to " + std::to_string(hi) + ", stop"});
 }
 
 }  // namespace
@@ -163,9 +182,25 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     rd.readmode = 1;
     fio::read_free(gen, {&d.numnp, &d.numel, &d.ndim, &d.iaxisym, &d.nummat, &d.nhv});
   }
+  // Every size of the run follows from these values: they are checked before any is used.
+  const std::string_view dims_card = "DIMENSIONS card";
+  check_count(ch, out, gen, dims_card, "numnp", d.numnp, 1);
+  check_count(ch, out, gen, dims_card, "numel", d.numel, 1);
+  check_option(ch, out, gen, "ndim", d.ndim);
+  check_option(ch, out, gen, "iaxisym", d.iaxisym);
+  check_count(ch, out, gen, dims_card, "nummat", d.nummat, 1);
+  check_count(ch, out, gen, dims_card, "nhv", d.nhv, 0);
   // DIMENSIONS D2: band and front widths, unknowns per node, integration points, solver.
   read_card(gen, rd.readmode, "(10I5)",
             {&d.mxdifn, &d.mbandt, &d.mfronth, &d.ndf, &d.mnval, &d.isolve});
+  // The band widths must be at least 0 for the band solver; the block-sparse sizes (read in
+  // the same places) below 1 become 1.
+  const long long band_low = d.isolve == 5 ? -max_count : 0;
+  check_count(ch, out, gen, dims_card, d.isolve == 5 ? "nz1" : "mxdifn", d.mxdifn, band_low);
+  check_count(ch, out, gen, dims_card, d.isolve == 5 ? "nz2" : "mbandt", d.mbandt, band_low);
+  check_count(ch, out, gen, dims_card, "mfronth", d.mfronth, 0);
+  check_count(ch, out, gen, dims_card, "ndf", d.ndf, 0);
+  check_count(ch, out, gen, dims_card, "mnval", d.mnval, 0);
 
   // Chemical components add to the unknowns per node.
   d.nc = 0;
@@ -173,6 +208,11 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     fio::InputFile& chem = ch.input(rd.units.chem_unit);
     double first = 0, second = 0;
     fio::read_free(chem, {&first, &second});
+    if (!(second >= 0 && second <= max_count))
+      fatal_stop(ch, out,
+                 {" Error: the number of chemical components in the first record of " +
+                      chem.name() + " is not a count from 0 to " + std::to_string(max_count) +
+                      ", stop"});
     d.nc = static_cast<int>(second);
     ch.rewind(rd.units.chem_unit);
     ch.close(rd.units.chem_unit);
@@ -190,6 +230,11 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.nz2 = d.mbandt;
     d.nz = static_cast<long long>(d.nz1) * d.nz2;
     d.ncgsvec = d.ndf + 10;
+    if (d.nz > std::numeric_limits<long long>::max() / std::max(d.ndf, 1))
+      fatal_stop(ch, out,
+                 {" Error: the block-sparse storage nz1*nz2*ndf = " + std::to_string(d.nz1) + "*" +
+                      std::to_string(d.nz2) + "*" + std::to_string(d.ndf) +
+                      " does not fit in 64 bits, stop"});
   } else {
     if (d.mbandt != 2 * d.mxdifn + 1) {
       ch.write_list(out, {" WARNING:"});
@@ -208,13 +253,11 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   if (d.nhv == 0) d.nhv = d.ndim;
 
   // Only the band solver (3) and the iterative solver (5) are available.
-  if (d.isolve != 3 && d.isolve != 5) {
-    ch.write(out,
-             "(' WARNING: OPTIONS FOR SOLVER ARE:'/' isolve=3: direct solver (LU+backsubst.)'/"
-             "' isolve=5: iterative solver (CGS)'/' (these two options do not require'/"
-             "' external libraries)'/' ISOLVE must be changed. stop')",
-             {});
-    stop_run();
+  if (!option_accepts("isolve", d.isolve)) {
+    fatal_stop_records(ch, out,
+                       "(' WARNING: OPTIONS FOR SOLVER ARE:'/' isolve=3: direct solver (LU+backsubst.)'/"
+                       "' isolve=5: iterative solver (CGS)'/' (these two options do not require'/"
+                       "' external libraries)'/' ISOLVE must be changed. stop')");
   }
 
   // Echo of the DIMENSIONS.
@@ -275,6 +318,8 @@ void read_gen_dims(Channels& ch, RunData& rd) {
 
   // Boundary-condition type counts and the size of the bcf table.
   read_card(gen, rd.readmode, "(10I5)", {&d.nfdtype, &d.nfluxtype});
+  check_count(ch, out, gen, "card of the boundary-condition types", "nfdtype", d.nfdtype, 0);
+  check_count(ch, out, gen, "card of the boundary-condition types", "nfluxtype", d.nfluxtype, 0);
   d.npfd = d.nfdtype != 0 ? (2 * d.ndim + 4) * d.ndim + 2 : 0;
   d.npflux = d.nfluxtype != 0 ? 40 : 0;
   ch.write(out,
@@ -287,7 +332,9 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     fio::InputFile& bcf = ch.input(rd.units.bcf_unit);
     int n = 0;
     fio::read_free(bcf, {&d.nrowbcf});
+    check_count(ch, out, bcf, "row count of the table", "nrowbcf", d.nrowbcf, -max_count);
     fio::read_free(bcf, {&n});
+    check_count(ch, out, bcf, "column count of the table", "n", n, -max_count);
     ch.rewind(rd.units.bcf_unit);
     d.ncolbcf = 2 * std::abs(n);
   } else {
@@ -304,6 +351,10 @@ void read_gen_dims(Channels& ch, RunData& rd) {
 
   // MAIN OPTIONS and the chemistry option.
   read_card(gen, rd.readmode, "(10I5)", {&o.ioptdispl, &o.ioptpl, &o.ioptpg, &o.iopttemp, &o.ioptxws});
+  for (auto [name, value] : {std::pair<const char*, int>{"ioptdispl", o.ioptdispl},
+                             {"ioptpl", o.ioptpl}, {"ioptpg", o.ioptpg},
+                             {"iopttemp", o.iopttemp}, {"ioptxws", o.ioptxws}})
+    check_option(ch, out, gen, name, value);
   const int chem = rd.files.ichemfile;
   const bool chem_asked = o.ioptxws == 3 || o.ioptxws == 4;
   if ((chem == 0 && chem_asked) || (chem == 901 && o.ioptxws == 4) ||
@@ -330,6 +381,11 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   read_card(gen, rd.readmode, "(10I5)",
             {&o.ioptxhl, &o.iupdpor, &o.ioptxwg, &o.ioptxal, &o.ioptpc, &o.iopthys, &o.iupdc,
              &o.iopthom});
+  for (auto [name, value] : {std::pair<const char*, int>{"ioptxhl", o.ioptxhl},
+                             {"iupdpor", o.iupdpor}, {"ioptxwg", o.ioptxwg},
+                             {"ioptxal", o.ioptxal}, {"ioptpc", o.ioptpc},
+                             {"iopthys", o.iopthys}, {"iupdc", o.iupdc}, {"iopthom", o.iopthom}})
+    check_option(ch, out, gen, name, value);
   if (o.ioptxws == 3 || o.ioptxws == 4) o.iupdpor = 3;
 
   // Echo of the OTHER OPTIONS.
@@ -408,8 +464,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     k += d.nc;
   }
   if (k != d.ndf) {
-    ch.write(out, "(' Error: ndf and options are not in acordance, stop')", {});
-    stop_run();
+    fatal_stop_records(ch, out, "(' Error: ndf and options are not in acordance, stop')");
   }
 
   // Echo of the storage sequence.

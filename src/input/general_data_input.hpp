@@ -47,6 +47,11 @@ int element_node_count(int ndim, int ltype);
 // The DIMENSIONS cards, boundary-condition type counts, MAIN and OTHER OPTIONS cards, with the
 // grid pre-scan for mnnel and every size derived from them.
 void read_gen_dims(Channels& ch, RunData& rd);
+// The boundary-condition types the DIMENSIONS cards declare.  A count of 0 is kept as 1 (with
+// one parameter) for the sizes of the tables, but then no type exists: a type number of 1 or
+// more names nothing.
+inline int mech_types_declared(const Dimensions& d) { return d.npfd > 1 ? d.nfdtype : 0; }
+inline int flux_types_declared(const Dimensions& d) { return d.npflux > 1 ? d.nfluxtype : 0; }
 // Refuses the homogenized medium; sets the homogenisation size factors.
 void check_iopthom(Channels& ch, RunData& rd);
 

@@ -1,10 +1,13 @@
 // The general information block: constants, convergence switches, tolerances of the solved
 // fields, the iterative solver card and the closing -1.
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "base/fatal.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
+#include "input/option_rules.hpp"
 
 namespace porvane::input {
 
@@ -56,6 +59,17 @@ void read_general_info(Channels& ch, RunData& rd) {
            "' Maximum number of solver iterations ....:',I5/"
            "' Error estimation for time stepping .....:',I5///)",
            {g.iowit, ts.inter, g.itermax, g.iwrres, g.itersol, ts.itime});
+  for (auto [name, value] : {std::pair<const char*, int>{"iowit", g.iowit}, {"iwrres", g.iwrres},
+                             {"isaveopt", g.isaveopt}, {"iwrall", g.iwrall}})
+    check_option(ch, out, gen, name, value);
+  // The writing frequency and the step control are taken as whole numbers with a sign.
+  for (auto [name, value] : {std::pair<const char*, int>{"inter", ts.inter}, {"itime", ts.itime}})
+    if (value < -99'999'999 || value > 99'999'999)
+      fatal_stop(ch, out,
+                 {" Error: " + std::string(name) + "=" + std::to_string(value) +
+                      " on the CONVERGENCE card (" + gen.name() + ", record " +
+                      std::to_string(gen.record_number()) + ")",
+                  " lies outside -99999999 to 99999999, stop"});
   // The iteration limit divides later; a step needs at least one iteration.
   if (g.itermax < 1)
     fatal_stop(ch, out,
@@ -130,11 +144,9 @@ void read_general_info(Channels& ch, RunData& rd) {
   if (closing == -1) {
     ch.write(out, "(//10('*'),' General information read '//)", {});
   } else {
-    ch.write(out,
-             "(' Error: General information block',' does not end with -1 or ',"
-             "' incorrect no. of lines '//)",
-             {});
-    stop_run();
+    fatal_stop_records(ch, out,
+                       "(' Error: General information block',' does not end with -1 or ',"
+                       "' incorrect no. of lines '//)");
   }
 
   // Extent factors of the output work arrays.

@@ -15,9 +15,7 @@ namespace {
 
 [[noreturn]] void stop_listing(Channels& ch, const RunData& rd,
                                std::initializer_list<std::string> lines) {
-  for (const auto& l : lines) ch.write_list(rd.units.genout_unit, {l});
-  ch.flush_all();
-  stop_run();
+  fatal_stop(ch, rd.units.genout_unit, std::vector<std::string>(lines));
 }
 
 // A free-format card that found no value at all: the end of the file (or a record that is no
@@ -52,19 +50,22 @@ void read_initial_conditions(Channels& ch, const RunData& rd, const GridState& g
                               " (end of file or unreadable record), stop"});
     }
     if (m < expected) {
-      ch.write(rd.units.mesh_unit,
-               "(' Initial condition reading error, stop'/' I have read:',I5,"
-               "' and I was expecting:',I5)",
-               {m, expected});
-      ch.flush_all();
-      stop_run();
+      fatal_stop_records(ch, rd.units.mesh_unit,
+                         "(' Initial condition reading error, stop'/' I have read:',I5,"
+                         "' and I was expecting:',I5)",
+                         {m, expected});
     }
     if (m > d.numnp)
       stop_listing(ch, rd, {" Initial condition card " + std::to_string(m) +
                             ": node number higher than numnp=" + std::to_string(d.numnp) + ", stop"});
+    // A first card of another number is most likely a card of the element group: the group
+    // before held more cards than numel counts.
     if (expected == 1 && m > 1)
       stop_listing(ch, rd, {" Initial condition card " + std::to_string(m) +
-                            ": the first card must be node 1 (no node to interpolate from), stop"});
+                                ": the first card must be node 1 (no node to interpolate from), stop",
+                            " (the initial conditions begin at " + in.name() + ", record " +
+                                std::to_string(in.record_number()) +
+                                ": do numnp and numel of the DIMENSIONS card match the grid?)"});
     for (int f = 1; f <= ndf; ++f) u(f, m) = values[f - 1];
     // Linear interpolation between the node before the gap and node m.
     if (m > expected) {
@@ -275,11 +276,9 @@ void read_elem_data(Channels& ch, const RunData& rd, int unit, WorkArrays& wa) {
   if (rd.opts.ioptpl == 1 || rd.opts.ioptpg == 1 || rd.opts.ioptpg == 2) {
     for (int e = 1; e <= numel; ++e) {
       if ((has_porosity ? porosity(e) : 0.0) < 1e-25) {
-        ch.write_list(rd.units.genout_unit, {" Porosity cannot be = 0.0 for    "});
-        ch.write_list(rd.units.genout_unit, {" fluid flow problems, stop.      "});
-        ch.write_list(rd.units.genout_unit, {" Use values greater than 1.e-25  "});
-        ch.flush_all();
-        stop_run();
+        fatal_stop(ch, rd.units.genout_unit,
+                   {" Porosity cannot be = 0.0 for    ", " fluid flow problems, stop.      ",
+                    " Use values greater than 1.e-25  "});
       }
     }
   }

@@ -13,6 +13,31 @@ namespace {
 
 int whole(double v) { return static_cast<int>(std::trunc(v)); }
 
+// Law column 50 holds numbers the run takes as whole numbers: the activity (P1), the material
+// the laws are taken from (P2) and the flux type that the nodes of an inactive material
+// receive (P6, which must name a declared flux type; 0 or less names none).
+void check_activity_column(Channels& ch, const RunData& rd, FView<const double, 3> parcl, int m) {
+  const int out = rd.units.genout_unit;
+  for (int i : {1, 2, 6}) {
+    const double p = parcl(i, 50, m);
+    if (!(std::fabs(p) < 1e8))
+      fatal_stop(ch, out,
+                 {" Error: material " + std::to_string(m) + ", law 50 (activity), parameter P" +
+                      std::to_string(i) + " = " + trim_left(fio::edit_g(p, 14, 6)) + ":",
+                  " it is read as a whole number and must lie within +-99999999, stop"});
+  }
+  const Options& o = rd.opts;
+  if (o.ioptpl + o.ioptpg + o.iopttemp + o.ioptxws == 0) return;
+  const int t = whole(parcl(6, 50, m)), declared = flux_types_declared(rd.dims);
+  if (t > declared)
+    fatal_stop(ch, out,
+               {" Error: material " + std::to_string(m) + ", law 50 (activity), parameter P6 = " +
+                    std::to_string(t) + " names flux boundary-condition type " +
+                    std::to_string(t) + ",",
+                " but the DIMENSIONS cards declare " + std::to_string(declared) +
+                    " flux types (nfluxtype), stop"});
+}
+
 }  // namespace
 
 void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<double, 3> parcl,
@@ -80,6 +105,7 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
 
   // Nothing read: the table stays as it was.
   if (blocks == 0) return;
+  for (int m = 1; m <= nummat; ++m) check_activity_column(ch, rd, FView<const double, 3>(parcl), m);
 
   // Closing line of the echo: every material read, or how many were.
   if (blocks == nummat)

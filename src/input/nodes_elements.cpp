@@ -18,8 +18,7 @@ namespace {
 [[noreturn]] void stop_both(Channels& ch, const RunData& rd, std::initializer_list<std::string> lines) {
   for (const auto& l : lines) ch.write_list(rd.units.genout_unit, {l});
   for (const auto& l : lines) ch.write_list(rd.units.mesh_unit, {l});
-  ch.flush_all();
-  stop_run();
+  stop_after_message(ch, rd.units.genout_unit, std::vector<std::string>(lines));
 }
 
 // The same, with records written as they are (no blank added).
@@ -27,8 +26,21 @@ namespace {
                                     std::initializer_list<std::string_view> lines) {
   for (auto l : lines) ch.write_line(rd.units.genout_unit, l);
   for (auto l : lines) ch.write_line(rd.units.mesh_unit, l);
-  ch.flush_all();
-  stop_run();
+  stop_after_message(ch, rd.units.genout_unit, std::vector<std::string>(lines.begin(), lines.end()));
+}
+
+// Reads one card of a group; a card that cannot be read ends the run with the read error and
+// a line saying which card was expected, so that a count of the DIMENSIONS card that does not
+// match the grid is named.
+template <class Read>
+void read_group_card(Channels& ch, const RunData& rd, const std::string& expected, Read&& read) {
+  try {
+    read();
+  } catch (const fio::ReadError& e) {
+    const std::vector<std::string> lines = {std::string(" Read error: ") + e.what(), expected};
+    for (const auto& l : lines) ch.write_list(rd.units.genout_unit, {l});
+    stop_after_message(ch, rd.units.genout_unit, lines, exit_io_error);
+  }
 }
 
 std::string node_record_format(int ndim) {
@@ -55,7 +67,8 @@ void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit
       try {
         card_format = fio::Format::parse(trim_right(text));
       } catch (const fio::FormatError& e) {
-        stop_both(ch, rd, {" Node group: the format line is not a format: " + trim_right(text),
+        stop_both(ch, rd, {" Node group: the format line is not a format: " +
+                               shown_text(trim_right(text)),
                            std::string(" ") + e.what() + ", stop"});
       }
     }
@@ -70,14 +83,24 @@ void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit
     int bc[6] = {0, 0, 0, 0, 0, 0};
     std::span<double> xs(x, ndim);
     std::span<int> bcs(bc, 6);
-    if (rd.readmode == 0) {
-      const fio::Target t[] = {&m, xs, bcs};
-      fio::read_fixed(in, card_format, t);
-    } else {
-      fio::read_free(in, {&m, xs, bcs});
-    }
+    const std::string numnp_hint = " (node card " + std::to_string(expected) + " of numnp=" +
+                                   std::to_string(d.numnp) + " in " + in.name() +
+                                   ": does numnp of the DIMENSIONS card match the node cards?)";
+    read_group_card(ch, rd, numnp_hint, [&] {
+      if (rd.readmode == 0) {
+        const fio::Target t[] = {&m, xs, bcs};
+        fio::read_fixed(in, card_format, t);
+      } else {
+        fio::read_free(in, {&m, xs, bcs});
+      }
+    });
     if (m < expected) {
-      stop_both_records(ch, rd, {" Grid node reading error, stop"});
+      const std::string where = " Node " + std::to_string(expected) + " of numnp=" +
+                                std::to_string(d.numnp) + " was expected at " + in.name() +
+                                ", record " + std::to_string(in.record_number()) +
+                                ", which holds node number " + std::to_string(m) + ":";
+      stop_both_records(ch, rd, {" Grid node reading error, stop", where,
+                                 " does numnp of the DIMENSIONS card match the node cards?"});
     }
     if (m > d.numnp)
       stop_both(ch, rd, {" Node card " + std::to_string(m) + ": node number higher than numnp=" +
@@ -113,9 +136,10 @@ void read_nodes(Channels& ch, const RunData& rd, const GridState& grid, int unit
   }
 
   // A type index beyond the declared counts would reach past the parameter sets of its kind.
+  // (A type of 0 or less leaves its slot empty.)
   for (int n = 1; n <= d.numnp; ++n)
     for (int k = 1; k <= 3; ++k)
-      if (ifd(n, k) > d.nfdtype || iflux(n, k) > d.nfluxtype)
+      if (ifd(n, k) > mech_types_declared(d) || iflux(n, k) > flux_types_declared(d))
         fatal_stop(ch, rd.units.genout_unit,
                    {"Error: node " + std::to_string(n) + " has a boundary-condition type above",
                     "nfdtype or nfluxtype of the DIMENSIONS cards, stop"});
@@ -143,7 +167,8 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
     try {
       card_format = fio::Format::parse(trim_right(text));
     } catch (const fio::FormatError& e) {
-      stop_both(ch, rd, {" Element group: the format line is not a format: " + trim_right(text),
+      stop_both(ch, rd, {" Element group: the format line is not a format: " +
+                             shown_text(trim_right(text)),
                          std::string(" ") + e.what() + ", stop"});
     }
   }
@@ -165,46 +190,58 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
     const int expected = last + 1;
     std::fill(nodes.begin(), nodes.end(), 0);
     std::span<int> all_nodes(nodes.data(), mnnel);
-    if (!new_layout) {
-      if (rd.readmode == 0) {
-        const fio::Target t[] = {&m, &mat, &type, all_nodes};
-        fio::read_fixed(in, card_format, t);
-      } else {
-        // Tolerant: what the card does not hold keeps its former value; a card missing
-        // altogether leaves the element number as it was, which fails the number test.
-        fio::read_free_tolerant(in, {&m, &mat, &type, all_nodes});
-      }
-    } else {
-      // The card's type decides how many node numbers it carries: read the first three
-      // fields, then the card again with its node numbers.
-      const int before = in.record_number();
-      if (rd.readmode == 0) {
-        const fio::Target t[] = {&m, &mat, &type};
-        fio::read_fixed(in, card_format, t);
-      } else {
-        fio::read_free(in, {&m, &mat, &type});
-      }
-      const int n = element_node_count(ndim, type);
-      if (n == 0)
-        stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) +
-                           " is not an element type of ndim=" + std::to_string(ndim) + ", stop"});
-      if (n > mnnel)
-        stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
-                           std::to_string(n) + " nodes, more than mnnel=" +
-                           std::to_string(mnnel) + ", stop"});
-      std::span<int> own(nodes.data(), n);
-      if (in.record_number() == before + 1) {
-        in.unread_record();
+    // In the old layout the element cards follow the node cards: a first element card that
+    // cannot be read is most likely a node card beyond numnp.
+    const std::string count_hint =
+        " (element card " + std::to_string(expected) + " of numel=" + std::to_string(d.numel) +
+        " in " + in.name() +
+        (expected == 1 && !new_layout
+             ? ": does numnp of the DIMENSIONS card match the node cards before it?)"
+             : ": does numel of the DIMENSIONS card match the element cards?)");
+    read_group_card(ch, rd, count_hint, [&] {
+      if (!new_layout) {
         if (rd.readmode == 0) {
-          const fio::Target t[] = {&m, &mat, &type, own};
+          const fio::Target t[] = {&m, &mat, &type, all_nodes};
           fio::read_fixed(in, card_format, t);
         } else {
-          fio::read_free(in, {&m, &mat, &type, own});
+          // Tolerant of the end of the file: what the card does not hold keeps its former
+          // value, and a card missing altogether leaves the element number as it was, which
+          // fails the number test.  A value that is no integer is an error.
+          const fio::ReadOutcome r = fio::read_free_tolerant(in, {&m, &mat, &type, all_nodes});
+          if (r.status == fio::ReadStatus::error) throw fio::ReadError(r.message);
         }
       } else {
-        fio::read_free(in, {own});
+        // The card's type decides how many node numbers it carries: read the first three
+        // fields, then the card again with its node numbers.
+        const int before = in.record_number();
+        if (rd.readmode == 0) {
+          const fio::Target t[] = {&m, &mat, &type};
+          fio::read_fixed(in, card_format, t);
+        } else {
+          fio::read_free(in, {&m, &mat, &type});
+        }
+        const int n = element_node_count(ndim, type);
+        if (n == 0)
+          stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) +
+                             " is not an element type of ndim=" + std::to_string(ndim) + ", stop"});
+        if (n > mnnel)
+          stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
+                             std::to_string(n) + " nodes, more than mnnel=" +
+                             std::to_string(mnnel) + ", stop"});
+        std::span<int> own(nodes.data(), n);
+        if (in.record_number() == before + 1) {
+          in.unread_record();
+          if (rd.readmode == 0) {
+            const fio::Target t[] = {&m, &mat, &type, own};
+            fio::read_fixed(in, card_format, t);
+          } else {
+            fio::read_free(in, {&m, &mat, &type, own});
+          }
+        } else {
+          fio::read_free(in, {own});
+        }
       }
-    }
+    });
     // Numbers outside the arrays, and a gap before the first card, are refused.
     if (m >= 1 && m > d.numel)
       stop_both(ch, rd, {card(m) + "element number higher than numel=" +
@@ -212,21 +249,28 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
     if (expected == 1 && m > 1)
       stop_both(ch, rd, {card(m) + "the first element card must be element 1 " +
                          "(no element to generate from), stop"});
-    if (m < 1) stop_both_records(ch, rd, {" Grid element reading error, stop"});
+    const std::string numel_hint = " Element " + std::to_string(expected) + " of numel=" +
+                                   std::to_string(d.numel) + " was expected at " + in.name() +
+                                   ", record " + std::to_string(in.record_number()) +
+                                   ", which holds element number " + std::to_string(m) +
+                                   ": does numel of the DIMENSIONS card match the element cards?";
+    if (m < 1) stop_both_records(ch, rd, {" Grid element reading error, stop", numel_hint});
 
     if (mat > d.nummat) {
+      // Card 1 of the grid file is its header card; the user documentation describes it.
+      const std::vector<std::string> advice = {
+          " You are probably using the old format for  ", " conectivities. ",
+          " If you do not want to change it ", " you can use ifmt=1 (see Card 1, ??_gri.dat)",
+          " In any case ANISOTPER and VOLELM  ", " will be read in the CardGroup 6.",
+          " (Card 1 is the header card of " + ch.path_of(rd.units.grid_unit) +
+              ", described in docs/input/grid.md)"};
       const int units[] = {out, rd.units.mesh_unit};
       for (int u : units) ch.write_list(u, {" Element material higher than nummat. stop"});
-      for (int u : units) {
-        ch.write_list(u, {" You are probably using the old format for  "});
-        ch.write_list(u, {" conectivities. "});
-        ch.write_list(u, {" If you do not want to change it "});
-        ch.write_list(u, {" you can use ifmt=1 (see Card 1, ??_gri.dat)"});
-        ch.write_list(u, {" In any case ANISOTPER and VOLELM  "});
-        ch.write_list(u, {" will be read in the CardGroup 6."});
-      }
-      ch.flush_all();
-      stop_run();
+      for (int u : units)
+        for (const std::string& line : advice) ch.write_list(u, {line});
+      std::vector<std::string> message = {" Element material higher than nummat. stop"};
+      message.insert(message.end(), advice.begin(), advice.end());
+      stop_after_message(ch, out, std::move(message));
     }
     if (m > 1 && last >= 1) {
       if (mat == 0) mat = imatel[expected - 2];
@@ -243,10 +287,15 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
       stop_both(ch, rd, {card(m) + "element type " + std::to_string(type) + " has " +
                          std::to_string(nodes_of_type) + " nodes, more than mnnel=" +
                          std::to_string(mnnel) + ", stop"});
-    for (int k = 0; k < mnnel; ++k)
-      if (nodes[k] < 0 || nodes[k] > d.numnp)
+    // Every node of the element's own list names a node; a triangle (tetrahedron) may leave
+    // its last node 0, which takes the node before it.  Entries beyond the element's nodes
+    // are 0 or name a node.
+    for (int k = 0; k < mnnel; ++k) {
+      const bool may_be_zero = k >= nodes_of_type || (type == 1 && ndim >= 2 && k == ndim);
+      if (nodes[k] < (may_be_zero ? 0 : 1) || nodes[k] > d.numnp)
         stop_both(ch, rd, {card(m) + "node number " + std::to_string(nodes[k]) +
                            " is not between 1 and numnp=" + std::to_string(d.numnp) + ", stop"});
+    }
 
     // Store the card into element m.
     imatel[m - 1] = mat;
@@ -284,7 +333,7 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
         write_mesh_element(j);
       }
     }
-    if (m < expected) stop_both_records(ch, rd, {" Grid element reading error, stop"});
+    if (m < expected) stop_both_records(ch, rd, {" Grid element reading error, stop", numel_hint});
     // The joint element of the plane lists its nodes 3 and 4 the other way round.
     if (ndim == 2 && type == 7 && mnnel >= 4) std::swap(lnods(3, m), lnods(4, m));
     write_mesh_element(m);
@@ -319,10 +368,8 @@ void read_elements(Channels& ch, const RunData& rd, const GridState& grid, int u
       ch.write_line(out, " Quasi-explicit scheme is used mxdifn should be equal to 0  ");
       ch.write_line(out, "");
       const long long b = d.ndf > 0 ? (d.mbndg - d.ndf + 1) / d.ndf : 0;
-      if ((b + 1) / 2 != 1) {
-        ch.flush_all();
-        stop_run();
-      }
+      if ((b + 1) / 2 != 1)
+        stop_after_message(ch, out, {" Quasi-explicit scheme is used mxdifn should be equal to 0"});
     }
   }
 }
@@ -339,12 +386,10 @@ void check_mxdifn(Channels& ch, const RunData& rd, const WorkArrays& wa) {
   const long long b = d.ndf > 0 ? (d.mbndg - d.ndf + 1) / d.ndf : 0;
   const long long h = (b + 1) / 2 - 1;
   if (diff != h) {
-    ch.write(rd.units.genout_unit,
-             "(/' mxdifn=',I5,' is not correct. '/' mxdifn=',I5,' should be used'/"
-             "' Execution stops '/)",
-             {h, diff});
-    ch.flush_all();
-    stop_run();
+    fatal_stop_records(ch, rd.units.genout_unit,
+                       "(/' mxdifn=',I5,' is not correct. '/' mxdifn=',I5,' should be used'/"
+                       "' Execution stops '/)",
+                       {h, diff});
   }
 }
 

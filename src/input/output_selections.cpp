@@ -118,11 +118,22 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
   auto refuse = [&](const std::string& line) {
     fatal_stop(ch, out, {line});
   };
+  // Channel numbers and list positions are computed from these values: each must lie within
+  // eight digits.
+  auto check_card = [&](std::string_view card, std::span<const int> values) {
+    for (int v : values)
+      if (v < -99'999'999 || v > 99'999'999)
+        fatal_stop(ch, out,
+                   {" Output selections, " + std::string(card) + " (" + in.name() + ", record " +
+                        std::to_string(in.record_number()) + "): the value " + std::to_string(v),
+                    " lies outside -99999999 to 99999999, stop"});
+  };
 
   // Card of the nodal histories: node count, variables and output interval.
   {
     int card[12] = {};
     read_ints(in, mode, card, true);
+    check_card("card of the nodal histories", card);
     sel.noutot = card[0];
     std::copy(card + 1, card + 11, sel.ivou.begin());
     sel.internode = card[11];
@@ -178,6 +189,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
   {
     int card[2] = {};
     read_ints(in, mode, card, true);
+    check_card("card of the head contours", card);
     sel.iwhead = card[0];
     sel.nwhead = card[1];
     if (rd.opts.ioptpl == 1 && sel.iwhead == 2 && nodal_label_count < 100)
@@ -230,6 +242,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
   {
     int card[12] = {};
     read_ints(in, mode, card, true);
+    check_card("card of the element histories", card);
     sel.lout = card[0];
     std::copy(card + 1, card + 11, sel.ielvout.begin());
     sel.interelement = card[11];

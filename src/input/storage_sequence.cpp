@@ -1,7 +1,11 @@
 // Where the nodal and element dependent variables are stored, the IFLAGS card and the
 // dimensions of the atmospheric table.
+#include <string>
+
+#include "base/fatal.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
+#include "input/option_rules.hpp"
 
 namespace porvane::input {
 
@@ -112,8 +116,8 @@ void storage_sequence(Channels& ch, RunData& rd) {
            {s.iordsl, s.iordpor, s.iordperm, s.iordtherm, s.ndve});
 
   // IFLAGS.
-  read_card(ch.input(rd.units.gen_unit), rd.readmode, "(10I5)",
-            {&o.iflag1, &o.iflag2, &o.iflag3, &o.iflag4, &o.iflag5});
+  fio::InputFile& gen = ch.input(rd.units.gen_unit);
+  read_card(gen, rd.readmode, "(10I5)", {&o.iflag1, &o.iflag2, &o.iflag3, &o.iflag4, &o.iflag5});
   ch.write(out,
            "(' IFLAGS'/' ======'/"
            "' (iflag1) ..............................:',I8/"
@@ -122,11 +126,22 @@ void storage_sequence(Channels& ch, RunData& rd) {
            "' (iflag4) ..............................:',I8/"
            "' (iflag5) ..............................:',I8//)",
            {o.iflag1, o.iflag2, o.iflag3, o.iflag4, o.iflag5});
+  check_option(ch, out, gen, "iflag1", o.iflag1);
 
   // Dimensions of the atmospheric table (always free format).
   rd.seq.nrowatm = rd.seq.ncolatm = 1;
-  if (rd.units.atm_unit != 0)
-    fio::read_free(ch.input(rd.units.atm_unit), {&rd.seq.nrowatm, &rd.seq.ncolatm});
+  if (rd.units.atm_unit != 0) {
+    fio::InputFile& atm = ch.input(rd.units.atm_unit);
+    fio::read_free(atm, {&rd.seq.nrowatm, &rd.seq.ncolatm});
+    // The table is sized from these two counts.
+    for (int v : {rd.seq.nrowatm, rd.seq.ncolatm})
+      if (v < 1 || v > 99'999'999)
+        fatal_stop(ch, out,
+                   {" Error: the first record of " + atm.name() + " gives " +
+                        std::to_string(rd.seq.nrowatm) + " rows and " +
+                        std::to_string(rd.seq.ncolatm) + " columns;",
+                    " each count must lie within 1 to 99999999, stop"});
+  }
 }
 
 }  // namespace porvane::input

@@ -26,6 +26,12 @@ int read_time_card(Channels& ch, RunData& rd) {
   std::array<double, 9>& x = ts.last_card;
 
   ts.tramp = 0;
+  // Where the card starts, for the messages: a card missing from the file makes the next card
+  // read as the time card.
+  const int card_record = gen.record_number() + 1;
+  std::string card_text;
+  if (gen.next_record(card_text)) gen.unread_record();
+  const std::string card_place = gen.name() + ", record " + std::to_string(card_record);
   // A card that cannot be read wholly keeps the former values in the fields after the failure.
   const std::span<double> fields(x);
   const fio::Target target[] = {fields};
@@ -60,6 +66,15 @@ int read_time_card(Channels& ch, RunData& rd) {
   if ((std::fabs(x[0] + 1) < 1e-8 && std::fabs(x[1]) < 1e-10) ||
       (std::fabs(x[0]) < 1e-10 && std::fabs(x[4]) < 1e-10 && std::fabs(ts.timef - x[4]) < 1e-10))
     return 1;
+
+  // The step control and the writing frequency are whole numbers of the card.
+  for (int k : {6, 7})
+    if (!(std::fabs(x[k]) < 1e8))
+      fatal_stop(ch, out,
+                 {std::string(k == 6 ? " Error: the time step control (itime)"
+                                     : " Error: the writing frequency (inter)") +
+                      " of the time card (" + card_place + ") is not a whole number",
+                  " of at most eight digits, stop"});
 
   // The card opens an interval.
   ch.write(out, "(/' TIME INTERVAL FOR B.C. AND MAT. PROP.'/' =====================================')",
@@ -99,12 +114,16 @@ int read_time_card(Channels& ch, RunData& rd) {
   if (!(ts.timef > ts.timei))
     fatal_stop(ch, out,
                {" Error: final time (timef) of the time card is not greater than",
-                " its initial time (timei), stop"});
+                " its initial time (timei), stop",
+                " The time card was read from " + card_place + ": " +
+                    fio::quoted_token(trim_right(card_text)) + ";",
+                " if that record is no time card, the time card of this interval is missing"});
   // The output rule divides by the writing frequency.
   if (ts.inter == 0)
     fatal_stop(ch, out,
                {" Error: the writing frequency (inter) is 0; give a number of steps (> 0)",
-                " or a number of output time units (< 0), stop"});
+                " or a number of output time units (< 0), stop",
+                " (time card of " + card_place + ")"});
   return 0;
 }
 

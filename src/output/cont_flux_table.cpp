@@ -82,14 +82,14 @@ void boundary_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, Con
     if (nn < 1) continue;
     int sum = 0;
     for (int k = 1; k <= nn; ++k)
-      for (int s = 1; s <= 3; ++s) sum += a.ifluxnode(a.lnods(k, e), s);
+      for (int s = 1; s <= 3; ++s) sum += a.ifluxnode(a.lnods(k, e), s) > 0 ? 1 : 0;
     if (sum == 0) continue;
     // The element's kind -1 type (the last one in node, then slot order) and its pair count.
     int tm1 = 0, count = 0;
     for (int k = 1; k <= nn; ++k)
       for (int s = 1; s <= 3; ++s) {
         const int t = a.ifluxnode(a.lnods(k, e), s);
-        if (t != 0 && static_cast<int>(std::trunc(a.pflux(20, t))) == -1) tm1 = t;
+        if (t > 0 && static_cast<int>(std::trunc(a.pflux(20, t))) == -1) tm1 = t;
       }
     if (tm1 != 0)
       for (int k = 1; k <= nn; ++k)
@@ -112,7 +112,7 @@ void boundary_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, Con
       const double s_node = q.iordsl > 0 ? a.depve(q.iordsl + k - 1, e) : 1.0;
       for (int slot = 1; slot <= 3; ++slot) {
         const int t = a.ifluxnode(n, slot);
-        if (t == 0) continue;
+        if (t <= 0) continue;  // an empty slot
         const double vn = a.volnode[n - 1];
         double w = vn > 0.0 ? base / vn : 0.0;
         const int kind = static_cast<int>(std::trunc(a.pflux(20, t)));

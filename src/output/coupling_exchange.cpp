@@ -179,7 +179,7 @@ void exchange_bc_flows(Channels& ch, const RunData& rd, const ExchangeArrays& a,
       };
       for (int j = 1; j <= 3; ++j) {
         const int t = a.ifluxnode(n, j);
-        if (t == 0) continue;
+        if (t <= 0) continue;  // an empty slot
         const auto P = [&](int k) { return a.pflux(k, t); };
         const double p20 = P(20);
         const bool kind5 = std::abs(p20 - 5.0) < 1e-10;

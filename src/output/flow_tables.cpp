@@ -133,7 +133,7 @@ bool write_boundary_flows(Channels& ch, const RunData& rd, const input::OutputSe
     if (!a.active.empty() && a.active[n - 1] == 0) continue;
     for (int j = 1; j <= 3; ++j) {
       const int t = a.ifluxnode(n, j);
-      if (t == 0 || !is_kind(a.pflux(20, t), 5.0)) continue;
+      if (t <= 0 || !is_kind(a.pflux(20, t), 5.0)) continue;
       const boundary::AtmNodeState s = table_node_state(ch, rd, a, st, n);
       const double f = share(rd, a, n, t);
       ctx.listing_node = std::find(sel.nodout.begin(), sel.nodout.begin() + std::max(nsel, 0), n) !=
@@ -179,7 +179,7 @@ bool write_root_flows(Channels& ch, const RunData& rd, const input::OutputSelect
   for (int n = 1; n <= rd.dims.numnp; ++n) {
     for (int j = 1; j <= 3; ++j) {
       const int t = a.ifluxnode(n, j);
-      if (t == 0 || !is_kind(a.pflux(20, t), 6.0)) continue;
+      if (t <= 0 || !is_kind(a.pflux(20, t), 6.0)) continue;
       const boundary::AtmNodeState s = table_node_state(ch, rd, a, st, n);
       const double f = share(rd, a, n, t);
       const boundary::AtmExtFlows fl =

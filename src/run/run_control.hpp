@@ -1,6 +1,7 @@
 // The run control: start-up of the run and the preparation before the time loop.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,5 +90,8 @@ void main_program(Channels& ch);
 // their own).
 void main_program(Channels& ch, Assembly& assembly);
 void main_program(Channels& ch, Assembly& assembly, Services services);
+// The whole run as main_program(ch), the run's own element loop handed to `through`, whose
+// result the time loop calls (the fuzz targets bound the number of passes with it).
+void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& through);
 
 }  // namespace porvane::run

@@ -19,13 +19,12 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
     const int out = rd.units.genout_unit;
     const std::string which =
         " work array " + e.name + " (array " + std::to_string(e.number) + ")";
-    if (e.overflow)
-      ch.write_list(out, {" The extent of" + which + " does not fit in 64 bits, stop"});
-    else
-      ch.write_list(out, {" Not enough memory for" + which + " of " + std::to_string(e.extent) +
-                              " elements, stop"});
-    ch.flush_all();
-    throw RunStop(exit_no_memory);
+    const std::string line =
+        e.overflow ? " The extent of" + which + " does not fit in 64 bits, stop"
+                   : " Not enough memory for" + which + " of " + std::to_string(e.extent) +
+                         " elements, stop";
+    ch.write_list(out, {line});
+    stop_after_message(ch, out, {line}, exit_no_memory);
   }
   wa.zero_arrays();
 }
@@ -70,7 +69,7 @@ void main_program(Channels& ch, Assembly& assembly) {
   main_program(ch, assembly, Services{mech, chem});
 }
 
-void main_program(Channels& ch) {
+void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& through) {
   RunData rd;
   WorkArrays wa;
   read_general_data(ch, rd, wa);
@@ -85,7 +84,11 @@ void main_program(Channels& ch) {
   chemistry::NoChemistry chem;
   const Services services{mech, chem};
   ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
-  prepare_and_loop(ch, rd, wa, sc, assembly, services);
+  prepare_and_loop(ch, rd, wa, sc, through(assembly), services);
+}
+
+void main_program(Channels& ch) {
+  main_program(ch, [](Assembly& a) -> Assembly& { return a; });
 }
 
 }  // namespace porvane::run

@@ -1,6 +1,7 @@
 // The time loop: intervals, steps, the work after a converged step and the end of the run.
 #include "run/time_loop.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +62,10 @@ double next_step_size(double time, double dtime, double dt_factor, double time1,
   return next;
 }
 
+double step_floor(const TimeState& ts) {
+  return std::max(step_floor_fraction * (ts.timef - ts.timei), 1e-15 * std::fabs(ts.time));
+}
+
 void copy_pl_column(const RunData& rd, std::span<const double> unk, std::span<double> plfix) {
   if (rd.seq.iordpl <= 0) return;
   for (int n = 1; n <= rd.dims.numnp; ++n)
@@ -88,6 +93,16 @@ void write_vector(Channels& ch, int unit, int rows, int columns, std::span<const
 }
 
 namespace {
+
+// The problem cannot be advanced: the step has fallen below the floor at this time.
+[[noreturn]] void step_below_floor(LoopContext& c, double time, double dtime) {
+  fatal_stop_records(c.ch, c.rd.units.genout_unit,
+                     "(/' Error: the time step has fallen below its floor, stop'/"
+                     "' Time:',E15.6,'  Dtime:',E15.6,'  Floor:',E15.6/"
+                     "' (the floor is 1.0E-12 of the interval length: the steps no longer'/"
+                     "' advance the problem; check its material laws and boundary conditions)')",
+                     {time, dtime, step_floor(c.rd.ts)});
+}
 
 // Flux types whose liquid pressure is kept from the start of the interval.
 bool keeps_liquid_pressure(const RunData& rd, WorkArrays& wa) {
@@ -233,6 +248,10 @@ bool after_converged_step(LoopContext& c) {
 
   c.sc.dtnext = next_step_size(ts.time, ts.dtime, st.dt_factor, ts.time1, ts.dtimec, ts.timef);
   const double dtnext = c.sc.dtnext;
+  // A step size that shrinks below the floor (the rest of an interval excepted).
+  const double floor = step_floor(ts);
+  if (dtnext < ts.dtime && dtnext < floor && ts.timef - ts.time > floor)
+    step_below_floor(c, ts.time, dtnext);
 
   if (ts.time < ts.timeflast - 1e-4 * dtnext || st.last) {
     if (rd.info.iowit > 0) {
@@ -330,7 +349,10 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
                {ts.nstep, ts.time + ts.dtime, ts.dtime});
 
     step_start(c);
+    const double planned = ts.dtime;
     newton_raphson(c);
+    // A step that the convergence control had to reduce below the floor.
+    if (ts.dtime < planned && ts.dtime < step_floor(ts)) step_below_floor(c, ts.time, ts.dtime);
     if (!after_converged_step(c)) return;
   }
 }

@@ -83,6 +83,12 @@ StepSize interval_step_size(double time, double dtime, double timef, double time
 // current interval.
 double next_step_size(double time, double dtime, double dt_factor, double time1, double dtimec,
                       double timef);
+// The smallest step the run goes on with: 1e-12 of the current interval's length, and never
+// less than 1e-15 of the time itself (below that a step no longer moves the time).  A step
+// that the convergence control reduces below the floor, or a step size that keeps shrinking
+// below it, stops the run with a message naming the time and the step.
+inline constexpr double step_floor_fraction = 1e-12;
+double step_floor(const TimeState& ts);
 
 // ---- the loop -------------------------------------------------------------------------
 

@@ -47,6 +47,8 @@ struct GridFixture {
     d.mnnel = 4;
     d.nfdtype = 2;
     d.nfluxtype = 2;
+    d.npfd = (2 * d.ndim + 4) * d.ndim + 2;  // as the dimension cards set them for the two counts
+    d.npflux = 40;
     d.mnval = 4;
     d.isolve = 5;
     d.nstress = 1;

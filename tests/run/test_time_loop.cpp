@@ -189,6 +189,46 @@ TEST(TimeLoop, IterationLimitRestartIsNotTakenForConvergence) {
   EXPECT_EQ(table[1].substr(0, 36), fio::format_records("(2E18.6)", {0.5, 0.5}).substr(0, 36));
 }
 
+// The step floor of the interval 0 to 100 s is 1e-10 s.  The first `cuts` solves ask for a
+// correction of twice dplmx, so the first step of 1 s is halved `cuts` times before it
+// converges: 33 halvings leave 1.16e-10 s and the run goes on to its end, 34 leave 5.8e-11 s
+// and the run stops with the time and the step.
+TEST(TimeLoop, StepCutBelowTheFloorStopsTheRun) {
+  for (const int cuts : {33, 34}) {
+    SCOPED_TRACE(cuts);
+    ProblemDir dir;
+    DiagonalAssembly assembly([cuts](const RunData&, int call, std::span<double> r) {
+      if (call <= cuts) r[0] = 1.0;
+    });
+    const auto gen = loop_gen_lines(convergence_card(1), {time_card(0, 1, 100)});
+    const int status = run_loop(dir, gen, assembly);
+    const auto listing = split_lines(dir.read("case_gen.out"));
+    if (cuts == 33) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(count_prefix(listing, " Error: the time step has fallen below its floor"), 0);
+      continue;
+    }
+    EXPECT_EQ(status, exit_stopped);
+    const std::string where =
+        fio::format_records("(' Time:',E15.6,'  Dtime:',E15.6,'  Floor:',E15.6)",
+                            {0.0, std::pow(0.5, 34), 1e-10});
+    const std::vector<std::string> stop = {" Error: the time step has fallen below its floor, stop",
+                                           where.substr(0, where.size() - 1)};
+    ASSERT_GE(listing.size(), stop.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(listing.end() - 4, listing.end() - 2), stop);
+  }
+}
+
+// A first step far below the floor, given on the time card, is not refused: it only grows.
+TEST(TimeLoop, SmallFirstStepOfTheCardGrowsPastTheFloor) {
+  ProblemDir dir;
+  DiagonalAssembly assembly;
+  const auto gen = loop_gen_lines(
+      convergence_card(1),
+      {"       0.0   1.0E-14       0.0       0.0     100.0       1.0       0.0       1.0       1.0"});
+  EXPECT_EQ(run_loop(dir, gen, assembly), 0) << dir.read("case_gen.out");
+}
+
 TEST(TimeLoop, WriteVectorWritesOneRecordPerRow) {
   // a(i, j) = i + j/100, stored column after column.
   auto array = [](int rows, int columns) {

@@ -1,0 +1,463 @@
+// Bad input against the built programs: every row runs the program as its own process on a
+// small problem with one change, in a scratch folder, and checks that it ends (no hang), with
+// the exit status of the row, without a memory or undefined-behaviour report of the
+// sanitizers, and with the message of the row on standard error (prefixed with the program's
+// name and the file that holds the message, which must hold it too).  Rows with command-line
+// arguments also check that the problem folder is left as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base_problem.hpp"
+#include "input/option_rules.hpp"
+
+namespace porvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The small problems the rows change.
+enum class Base {
+  fixed,        // base_problem.hpp: liquid pressure in a two-node bar, fixed format
+  free_format,  // the same problem in free format (room for values of any width)
+  heater,       // the bundled example: thermo-hydraulic, axisymmetric, free format
+};
+
+// One change of a problem file: record `line` (counted from 0) becomes `text`; line -1
+// replaces the whole file.
+struct Edit {
+  std::string file;
+  int line;
+  std::string text;
+};
+
+struct Row {
+  std::string name;
+  Base base;
+  std::vector<Edit> edits;
+  std::string message;  // a line of standard error holds it
+  int status;           // the exit status
+  std::vector<std::string> args = {};
+  const char* program = PORVANE_PROGRAM;
+};
+
+std::vector<std::string> free_gen_lines() {
+  std::vector<std::string> l = {
+      "Base problem in free format", "-999", "4 1 2 0 1 0", "1 3 0 1 4 3", "0 1", "0 1 0 0 0",
+      "0 1 0 0 0 0 0 0", "0 0 0 0 0", "1.0 1.0 0.1 20.0 0.0", "convergence block",
+      "0 1 10 5 100 0 0 0 0", "1.0E-4 1.0E-3 1.0E-8 0.5", "-1", "0.0 -9.81",
+      "0.0 1.0 0.0 0.0 100.0 1.0 0.0 1.0 1.0", "1", "6 'Retention curve' 1", "P0 0.1 x 0",
+      "sigma0 0.072 x 0", "lambda 0.3 x 0", "Srl 0 x 0", "Sls 1 x 0", "-1 /", "-1", "1"};
+  for (int j = 1; j <= 20; ++j) l.push_back("P" + std::to_string(j) + (j == 20 ? " 1" : " 0") + " x 0");
+  l.push_back("-1");
+  l.push_back("-1 /");
+  return l;
+}
+
+std::vector<std::string> free_grid_lines() {
+  return {"0 0", "1 0.0 0.0 0 0 0 1 0 0", "2 1.0 0.0 0 0 0 1 0 0", "3 1.0 1.0 0 0 0 0 0 0",
+          "4 0.0 1.0 0 0 0 0 0 0", "1 1 8 1 2", "1 0.0", "4 0.0", "1 0.3 /",
+          "0 0 0 0 0 0 0 0 0 0 0 0", "", "0 0", "0 0", "0 0 0 0 0 0 0 0 0 0 0 0", "",
+          "0 0 0 0 0 0", "0 0 0 0 0", "0 0 0 0 0", "36*0", "12*0"};
+}
+
+// Places in the free-format general data and grid.
+enum FreeLine {
+  free_d1 = 2, free_d2 = 3, free_b = 4, free_main = 5, free_other = 6, free_iflags = 7,
+  free_convergence = 10,
+  free_time_card = 14, free_law_card = 16, free_flux_type = 24,
+  free_grid_element = 5, free_grid_nodal_histories = 9, free_grid_element_histories = 13,
+};
+
+// A fixed-format parameter card of law column 50 (activity): P1 and P6.
+std::vector<std::string> activity_block(const std::string& p1, const std::string& p6) {
+  return {"   50Activity              1", param_card("P1", p1, "P6", p6), param_card("P2", ""),
+          param_card("P3", ""), param_card("P4", ""), param_card("P5", "")};
+}
+
+// The general data of the fixed base with lines inserted before `at`.
+Edit gen_with(std::vector<std::string> extra, int at) {
+  auto l = base_gen_lines();
+  l.insert(l.begin() + at, extra.begin(), extra.end());
+  std::string text;
+  for (const auto& s : l) text += s + "\n";
+  return {"case_gen.dat", -1, text};
+}
+
+// The general data of the fixed base without the record at `at`.
+Edit gen_without(int at) {
+  auto l = base_gen_lines();
+  l.erase(l.begin() + at);
+  std::string text;
+  for (const auto& s : l) text += s + "\n";
+  return {"case_gen.dat", -1, text};
+}
+
+// A fixed-format general data with two flux types declared and a second flux block.
+Edit gen_two_flux_types(const std::vector<std::string>& material_extra) {
+  auto l = base_gen_lines();
+  l[b_line] = "    0    2";
+  std::vector<std::string> second = {"    2"};
+  for (int j = 1; j <= 20; ++j) second.push_back(param_card("P" + std::to_string(j), j == 20 ? "1" : ""));
+  l.insert(l.begin() + flux_type_line + 21, second.begin(), second.end());
+  l.insert(l.begin() + law_card_line + 6, material_extra.begin(), material_extra.end());
+  std::string text;
+  for (const auto& s : l) text += s + "\n";
+  return {"case_gen.dat", -1, text};
+}
+
+const std::string long_token(100, '7');
+
+// Where each switch of the table of option values stands in the free-format general data:
+// the record and the value within it (counted from 0).
+struct Place {
+  int line;
+  int field;
+};
+const std::map<std::string_view, Place>& switch_places() {
+  static const std::map<std::string_view, Place> places = {
+      {"ndim", {free_d1, 2}},          {"iaxisym", {free_d1, 3}},      {"isolve", {free_d2, 5}},
+      {"ioptdispl", {free_main, 0}},   {"ioptpl", {free_main, 1}},     {"ioptpg", {free_main, 2}},
+      {"iopttemp", {free_main, 3}},    {"ioptxws", {free_main, 4}},    {"ioptxhl", {free_other, 0}},
+      {"iupdpor", {free_other, 1}},    {"ioptxwg", {free_other, 2}},   {"ioptxal", {free_other, 3}},
+      {"ioptpc", {free_other, 4}},     {"iopthys", {free_other, 5}},   {"iupdc", {free_other, 6}},
+      {"iopthom", {free_other, 7}},    {"iflag1", {free_iflags, 0}},   {"iowit", {free_convergence, 0}},
+      {"iwrres", {free_convergence, 3}}, {"isaveopt", {free_convergence, 6}},
+      {"iwrall", {free_convergence, 7}},
+  };
+  return places;
+}
+
+// The free-format general data with one value of a record changed.
+Edit free_gen_value(Place p, int value) {
+  std::istringstream in(free_gen_lines().at(static_cast<std::size_t>(p.line)));
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  words.at(static_cast<std::size_t>(p.field)) = std::to_string(value);
+  std::string text;
+  for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+  return {"case_gen.dat", p.line, text};
+}
+
+// Rows made from the table of option values: every switch, one below its smallest and one above
+// its largest value, is refused where it is read.
+std::vector<Row> option_rows() {
+  std::vector<Row> rows;
+  for (const input::OptionRule& rule : input::option_rules()) {
+    const auto place = switch_places().find(rule.name);
+    if (place == switch_places().end()) continue;  // reported by its own test below
+    std::vector<int> known(rule.values.begin(), rule.values.end());
+    known.insert(known.end(), rule.stopped.begin(), rule.stopped.end());
+    const auto [lo, hi] = std::minmax_element(known.begin(), known.end());
+    // The solver keeps the message it always had.
+    const std::string message = rule.name == "isolve"
+                                    ? std::string("ISOLVE must be changed. stop")
+                                    : " " + std::string(rule.name) + " takes one of " +
+                                          input::accepted_values(rule) + ", stop";
+    const std::string name = "option_" + std::string(rule.name);
+    rows.push_back({name + "_below", Base::free_format, {free_gen_value(place->second, *lo - 1)}, message, 1});
+    rows.push_back({name + "_above", Base::free_format, {free_gen_value(place->second, *hi + 1)}, message, 1});
+  }
+  return rows;
+}
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      // ---- the dimension and option cards: every value used for a size or a switch is
+      // checked where it is read.
+      {"ndim_4", Base::fixed, {{"case_gen.dat", d1_line, "    4    1    4    0    1    0"}},
+       "ndim takes one of 1, 2, 3, stop", 1},
+      {"ndim_negative", Base::fixed, {{"case_gen.dat", d1_line, "    4    1   -2    0    1    0"}},
+       "Error: ndim=-2 on the DIMENSIONS card (case_gen.dat, record 2) is not accepted;", 1},
+      {"ndim_0", Base::fixed, {{"case_gen.dat", d1_line, "    4    1    0    0    1    0"}},
+       "Error: ndim=0 on the DIMENSIONS card", 1},
+      {"iaxisym_3", Base::fixed, {{"case_gen.dat", d1_line, "    4    1    2    3    1    0"}},
+       "iaxisym takes one of 0, 1, 2, stop", 1},
+      {"ioptdispl_2", Base::fixed, {{"case_gen.dat", main_options_line, "    2    1    0    0    0"}},
+       "Error: ioptdispl=2 on the MAIN OPTIONS card (case_gen.dat, record 5) is not accepted;", 1},
+      {"iopttemp_2", Base::fixed, {{"case_gen.dat", main_options_line, "    0    1    0    2    0"}},
+       "iopttemp takes one of 0, 1, stop", 1},
+      {"iupdc_negative", Base::fixed,
+       {{"case_gen.dat", other_options_line, "    0    1    0    0    0    0   -1    0"}},
+       "Error: iupdc=-1 on the OTHER OPTIONS card (case_gen.dat, record 6) is not accepted;", 1},
+      {"ioptpc_3", Base::fixed,
+       {{"case_gen.dat", other_options_line, "    0    1    0    0    3    0    0    0"}},
+       "ioptpc takes one of -5, -4, -3, -2, -1, 0, 1, 2, stop", 1},
+      {"iwrres_7", Base::fixed, {{"case_gen.dat", convergence_line, "    0    1   10    7  100    0"}},
+       "iwrres takes one of 0, 1, 2, 3, 4, 5, 6, stop", 1},
+      {"numel_0", Base::fixed, {{"case_gen.dat", d1_line, "    4    0    2    0    1    0"}},
+       "Error: numel=0 (DIMENSIONS card, case_gen.dat, record 2) lies outside 1 to 99999999, stop", 1},
+      {"mxdifn_negative", Base::fixed, {{"case_gen.dat", d2_line, "   -1    3    0    1    4    3"}},
+       "Error: mxdifn=-1 (DIMENSIONS card, case_gen.dat, record 3) lies outside 0 to 99999999", 1},
+      {"mfronth_negative", Base::fixed, {{"case_gen.dat", d2_line, "    1    3   -5    1    4    3"}},
+       "Error: mfronth=-5 (DIMENSIONS card, case_gen.dat, record 3) lies outside 0 to 99999999", 1},
+      // Values that overflow 32-bit sizes: free format carries any width.
+      {"numnp_int_max", Base::free_format, {{"case_gen.dat", free_d1, "2147483647 1 2 0 1 0"}},
+       "Error: numnp=2147483647 (DIMENSIONS card, case_gen.dat, record 3) lies outside 1 to 99999999", 1},
+      {"numel_int_min", Base::free_format, {{"case_gen.dat", free_d1, "4 -2147483648 2 0 1 0"}},
+       "Error: numel=-2147483648", 1},
+      {"mxdifn_int_max", Base::free_format, {{"case_gen.dat", free_d2, "2147483647 3 0 1 4 3"}},
+       "Error: mxdifn=2147483647", 1},
+      {"block_sparse_sizes_int_max", Base::free_format,
+       {{"case_gen.dat", free_d2, "2147483647 2147483647 0 1 4 5"}}, "Error: nz1=2147483647", 1},
+      {"mfronth_int_max", Base::free_format, {{"case_gen.dat", free_d2, "1 3 2147483647 1 4 3"}},
+       "Error: mfronth=2147483647", 1},
+      {"mnval_int_max", Base::free_format, {{"case_gen.dat", free_d2, "1 3 0 1 2147483647 3"}},
+       "Error: mnval=2147483647", 1},
+      {"nfluxtype_int_max", Base::free_format, {{"case_gen.dat", free_b, "0 2147483647"}},
+       "Error: nfluxtype=2147483647 (card of the boundary-condition types", 1},
+      {"history_variable_int_max", Base::free_format,
+       {{"case_gri.dat", free_grid_nodal_histories, "1 2147483647 0 0 0 0 0 0 0 0 0 0"}},
+       "Output selections, card of the nodal histories (case_gri.dat, record 10): the value 2147483647", 1},
+      {"element_history_selector_int_min", Base::free_format,
+       {{"case_gri.dat", free_grid_element_histories, "1 -2147483648 0 0 0 0 0 0 0 0 0 0"}},
+       "Output selections, card of the element histories", 1},
+      {"time_step_control_huge", Base::free_format,
+       {{"case_gen.dat", free_time_card, "0.0 1.0 0.0 0.0 100.0 1.0 1e30 1.0 1.0"}},
+       "Error: the time step control (itime) of the time card (case_gen.dat, record 15) is not a whole number", 1},
+      {"atmospheric_table_without_rows", Base::fixed, {{"case_atm.dat", -1, "0 14\n"}},
+       "Error: the first record of case_atm.dat gives 0 rows and 14 columns;", 1},
+      // ---- the grid: node and element numbers.
+      {"element_node_0", Base::fixed, {{"case_gri.dat", 5, "    1    1    8    0    2"}},
+       "Element card 1: node number 0 is not between 1 and numnp=4, stop", 1},
+      {"element_node_word_free_format", Base::free_format,
+       {{"case_gri.dat", free_grid_element, "1 1 8 one 2"}},
+       "Read error: case_gri.dat, record 6: bad integer value \"one\"", 2},
+      // ---- flux types: a negative type is an empty slot; a type must name a declared one.
+      // (with the boundary tables and the exchange of the output steps, which read the slots)
+      {"negative_flux_type_is_an_empty_slot", Base::fixed,
+       {{"case_gri.dat", 1, "    1       0.0       0.0  0  0  0  1 -1  0"},
+        {"case_gri.dat", 12, "    1    0"}, {"case_gen.dat", iflags_line, "    0 -999"}},
+       "", 0},
+      {"node_flux_type_without_flux_types", Base::fixed, {{"case_gen.dat", b_line, "    0    0"}},
+       "Error: node 1 has a boundary-condition type above", 1},
+      {"flux_block_without_flux_types", Base::fixed,
+       {{"case_gen.dat", b_line, "    0    0"},
+        {"case_gri.dat", 1, "    1       0.0       0.0  0  0  0  0  0  0"},
+        {"case_gri.dat", 2, "    2       1.0       0.0  0  0  0  0  0  0"}},
+       "index higher than nfluxtype, stop", 1},
+      {"activity_flux_type_above_nfluxtype", Base::fixed,
+       {gen_two_flux_types(activity_block("-1", "3"))},
+       "names flux boundary-condition type 3,", 1},
+      {"activity_flux_type_huge", Base::fixed, {gen_with(activity_block("-1", "1.0E8"), law_card_line + 6)},
+       "Error: material 1, law 50 (activity), parameter P6 = 0.100000E+09:", 1},
+      // ---- read errors quote at most 40 characters of the token.
+      {"long_bad_token", Base::free_format, {{"case_gen.dat", free_d1, "4 1 2 0 1 " + long_token + "x"}},
+       "bad integer value \"" + std::string(40, '7') + "\"...", 2},
+      // ---- nothing runs forever: the step floor.
+      {"step_below_floor", Base::heater,
+       {{"heater_gen.dat", 36, "cs 800.0 x 3"}},
+       "Error: the time step has fallen below its floor, stop", 1},
+      // ---- messages that point at the card or the count that is wrong.
+      {"time_card_missing", Base::fixed,
+       {gen_without(time_card_line)},
+       "The time card was read from case_gen.dat, record 14: \"    1\";", 1},
+      {"numnp_above_the_node_cards", Base::fixed, {{"case_gen.dat", d1_line, "    5    1    2    0    1    0"}},
+       "Node 5 of numnp=5 was expected at case_gri.dat, record 6, which holds node number 1:", 1},
+      {"numnp_below_the_node_cards", Base::fixed, {{"case_gen.dat", d1_line, "    3    1    2    0    1    0"}},
+       "(element card 1 of numel=1 in case_gri.dat: does numnp of the DIMENSIONS card match the node cards before it?)", 2},
+      {"numel_above_the_element_cards", Base::fixed,
+       {{"case_gen.dat", d1_line, "    4    2    2    0    1    0"}},
+       "(element card 2 of numel=2 in case_gri.dat: does numel of the DIMENSIONS card match the element cards?)", 2},
+      {"material_above_nummat_points_at_the_grid_documentation", Base::fixed,
+       {{"case_gri.dat", 5, "    1    2    8    1    2"}},
+       "(Card 1 is the header card of case_gri.dat, described in docs/input/grid.md)", 1},
+      // ---- command-line arguments: the usage text, exit status 2, the folder untouched.
+      {"argument_help", Base::fixed, {}, "usage: porvane   (no arguments)", 2, {"--help"}},
+      {"argument_h", Base::fixed, {}, "usage: porvane   (no arguments)", 2, {"-h"}},
+      {"argument_version", Base::fixed, {}, "usage: porvane   (no arguments)", 2, {"--version"}},
+      {"argument_file_name", Base::fixed, {}, "See README.md for the files and their layout.", 2,
+       {"case_gen.dat"}},
+      {"atmcheck_argument", Base::fixed, {}, "usage: atmcheck   (no arguments)", 2, {"--help"},
+       ATMCHECK_PROGRAM},
+  };
+  static const std::vector<Row> all = [] {
+    std::vector<Row> r = table;
+    for (Row& o : option_rows()) r.push_back(std::move(o));
+    return r;
+  }();
+  return all;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+void write_lines(const fs::path& p, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  write_file(p, text);
+}
+
+// Names, sizes and times of every file of the folder.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(const fs::path& dir) {
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> s;
+  for (const auto& e : fs::directory_iterator(dir))
+    s[e.path().filename().string()] = {e.file_size(), e.last_write_time()};
+  return s;
+}
+
+void lay_out(const Row& r, const fs::path& dir) {
+  switch (r.base) {
+    case Base::fixed:
+      write_file(dir / "root.dat", "case\n");
+      write_lines(dir / "case_gen.dat", base_gen_lines());
+      write_lines(dir / "case_gri.dat", base_grid_lines());
+      break;
+    case Base::free_format:
+      write_file(dir / "root.dat", "case\n");
+      write_lines(dir / "case_gen.dat", free_gen_lines());
+      write_lines(dir / "case_gri.dat", free_grid_lines());
+      break;
+    case Base::heater:
+      for (const char* f : {"root.dat", "heater_gen.dat", "heater_gri.dat"})
+        fs::copy_file(fs::path(PORVANE_EXAMPLE) / f, dir / f);
+      break;
+  }
+  for (const Edit& e : r.edits) {
+    if (e.line < 0) {
+      write_file(dir / e.file, e.text);
+      continue;
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(dir / e.file));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_LT(static_cast<std::size_t>(e.line), lines.size()) << e.file;
+    lines[static_cast<std::size_t>(e.line)] = e.text;
+    write_lines(dir / e.file, lines);
+  }
+}
+
+struct Outcome {
+  bool ended = false;
+  bool exited = false;
+  int status = -1;
+  int signal = 0;
+};
+
+// Runs the program in the folder, standard output and error to the files given; kills it
+// when it has not ended after the time limit.
+Outcome run(const char* program, const std::vector<std::string>& args, const fs::path& dir,
+            const fs::path& out, const fs::path& err) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0) _exit(126);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  Outcome r;
+  if (pid < 0) return r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+  int st = 0;
+  for (;;) {
+    const pid_t w = waitpid(pid, &st, WNOHANG);
+    if (w == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  r.ended = true;
+  r.exited = WIFEXITED(st);
+  r.status = r.exited ? WEXITSTATUS(st) : -1;
+  r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+  return r;
+}
+
+class BadInput : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BadInput, EndsWithItsMessageAndStatus) {
+  const Row& r = rows()[GetParam()];
+  SCOPED_TRACE(r.name);
+  const fs::path root =
+      fs::temp_directory_path() / ("porvane_bad_input_" + std::to_string(getpid())) / r.name;
+  const fs::path dir = root / "problem";
+  fs::remove_all(root);
+  fs::create_directories(dir);
+  lay_out(r, dir);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto before = snapshot(dir);
+
+  const Outcome o = run(r.program, r.args, dir, root / "stdout", root / "stderr");
+  const std::string err = slurp(root / "stderr");
+  ASSERT_TRUE(o.ended) << "the program did not end within the time limit";
+  ASSERT_TRUE(o.exited) << "the program was ended by signal " << o.signal << "\n" << err;
+  EXPECT_EQ(o.status, r.status) << err;
+  EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+  EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+
+  if (!r.message.empty()) {
+    // The line that holds the message, and the file its prefix names.
+    std::istringstream lines(err);
+    std::string found;
+    for (std::string l; std::getline(lines, l);)
+      if (l.find(r.message) != std::string::npos) {
+        found = l;
+        break;
+      }
+    ASSERT_FALSE(found.empty()) << "no line of standard error holds \"" << r.message << "\":\n" << err;
+    if (r.args.empty()) {
+      const std::string name = fs::path(r.program).filename().string() + ": ";
+      ASSERT_EQ(found.rfind(name, 0), 0u) << found;
+      const std::string rest = found.substr(name.size());
+      const std::size_t colon = rest.find(": ");
+      ASSERT_NE(colon, std::string::npos) << found;
+      const fs::path file = dir / rest.substr(0, colon);
+      ASSERT_TRUE(fs::is_regular_file(file)) << found;
+      EXPECT_NE(slurp(file).find(r.message), std::string::npos) << file << " lacks the message";
+    }
+  }
+  if (!r.args.empty()) {
+    EXPECT_EQ(snapshot(dir), before) << "the problem folder was changed";
+  }
+  if (!HasFailure()) fs::remove_all(root);
+}
+
+// Every switch of the table of option values has its row above.
+TEST(BadInputTable, EverySwitchHasItsPlaceInTheGeneralData) {
+  for (const input::OptionRule& rule : input::option_rules())
+    EXPECT_TRUE(switch_places().count(rule.name)) << rule.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::Range<std::size_t>(0, rows().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(rows()[info.param].name);
+                         });
+
+}  // namespace
+}  // namespace porvane::testing
