@@ -418,6 +418,9 @@ void SharedModels::check(const ModelCheck& c) const {
     c.stop({" Liquid Density ITYCL=3 not available, STOP ", " we recommend to use ITYCL=6 instead "});
   c.variant(law_rhol, liquid_density_variant, {1, 2, 4, 5, 6});
   c.positive(law_rhol, 1, "reference density", liquid_density(1));
+  // The dissolved-gas correction of variant 4 divides by the molar mass of the gas.
+  if (liquid_density_variant == 4)
+    c.positive(law_rhol, 6, "molar mass of the dissolved gas", liquid_density(6));
   c.variant(law_visl, liquid_viscosity_variant, {1});
   c.positive(law_visl, 1, "viscosity factor", liquid_viscosity(1));
   c.variant(law_visg, gas_viscosity_variant, {1, 2, 3, 4});

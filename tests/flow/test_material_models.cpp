@@ -311,6 +311,8 @@ TEST(MaterialModelSet, RefusesWhatNoLawCanServe) {
       // The laws of material 1.
       {"liquid density", [](Table& t) { t.p(1, 15) = -1.0; },
        "15 (liquid density): the reference density P1 must be positive, not -1"},
+      {"dissolved-gas density without molar mass", [](Table& t) { t.v(15) = 4, t.p(6, 15) = 0.0; },
+       "15 (liquid density): the molar mass of the dissolved gas P6 must be positive, not 0"},
       {"liquid viscosity", [](Table& t) { t.p(1, 16) = -2e-12; },
        "16 (liquid viscosity): the viscosity factor P1 must be positive, not -2e-12"},
       {"gas viscosity", [](Table& t) { t.p(1, 18) = -1e-12; },
