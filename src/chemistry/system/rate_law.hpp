@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
-#include "chemistry/system/phase_model.hpp"
+#include "chemistry/system/phase.hpp"
+#include "chemistry/system/xml_file.hpp"
 
 namespace porvane::chem {
 
@@ -63,6 +65,16 @@ struct MONOD_T {
 };
 
 using RATELAW_T = std::variant<LASAGA_T, MONOD_T>;
+
+// Reads the RateLaw element of a kinetic reaction into law.  The reader r stands on the
+// reaction's start tag (t); on return t is the end of the RateLaw element.  Elements of other
+// names before the rate law and inside it are passed over.  Every content error goes through
+// XML_ERROR and stops the run, as does the reaction's end before a rate law.
+void RateLawReadXml(XmlIo& io, std::optional<RATELAW_T>& law, const PhaseList& phases,
+                    int nphases, XMLFILE_T& r, XmlTag& t);
+
+// Writes the RateLaw element of the law, names found by its indices.
+void RateLawWriteXml(XmlIo& io, const RATELAW_T& law, const PhaseList& phases, XMLFILE_T& h);
 
 // Releases the lists a rate law owns.
 void RateLawDestroy(RATELAW_T& law);
