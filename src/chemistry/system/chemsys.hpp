@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chemistry/system/phase.hpp"
+#include "chemistry/system/reaction.hpp"
 
 namespace porvane::chem {
 
@@ -14,6 +15,9 @@ struct CHEMSYS_T {
   std::int32_t nliq = 0;   // phases 1 to nliq
   std::int32_t ngas = 0;   // phases nliq+1 to nliq+ngas
   std::int32_t nimm = 0;   // the rest
+  ReactionList reactions;  // equilibrium reactions, then kinetic reactions
+  std::int32_t nequi = 0;  // reactions 1 to nequi
+  std::int32_t nkin = 0;   // reactions nequi+1 to nequi+nkin
 };
 
 }  // namespace porvane::chem

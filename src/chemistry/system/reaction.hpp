@@ -13,6 +13,7 @@
 #include "chemistry/system/chem_state.hpp"
 #include "chemistry/system/phase.hpp"
 #include "chemistry/system/rate_law.hpp"
+#include "chemistry/system/xml_file.hpp"
 
 namespace porvane::chem {
 
@@ -57,5 +58,17 @@ void ReactionDestroy(ReactionList& reactions, int first, int last, int nphases);
 // The Form text of a reaction, reactants and products in phase and species order (trailing
 // blanks cut): "A + 0.500B = 2C + 12.250D".
 std::string ReactionForm(const REACTION_T& reaction, const PhaseList& phases, int nphases);
+
+// Reads the first ReactionS element after the reader's position (the ChemSys start tag, t the
+// last result of the reader, which is a copy: the caller puts its own file back afterwards).
+// The list holds the nequi equilibrium reactions in file order, then the nkin kinetic ones in
+// file order.  No ReactionS gives no reaction.  Every content error goes through XML_ERROR and
+// stops the run.
+void ReactionReadXml(XmlIo& io, ReactionList& reactions, const PhaseList& phases, int nphases,
+                     int& nequi, int& nkin, XMLFILE_T r, XmlTag t);
+
+// Writes reactions first to last as a ReactionS element.
+void ReactionWriteXml(XmlIo& io, const ReactionList& reactions, const PhaseList& phases, int first,
+                      int last, int nphases, XMLFILE_T& h);
 
 }  // namespace porvane::chem
