@@ -18,6 +18,14 @@ struct CHEMSYS_T {
   ReactionList reactions;  // equilibrium reactions, then kinetic reactions
   std::int32_t nequi = 0;  // reactions 1 to nequi
   std::int32_t nkin = 0;   // reactions nequi+1 to nequi+nkin
+  std::int32_t nhet = 0;   // components of each type, ordered Het, HolC, Hoi
+  std::int32_t nholc = 0;
+  std::int32_t nhoi = 0;   // components that exist only in immobile phases
 };
+
+// The number of components of all types.
+inline int ChemSysNumComAll(const CHEMSYS_T& sys) { return sys.nhet + sys.nholc + sys.nhoi; }
+// The number of transported components: the chemical unknowns of a node.
+inline int ChemSysNumCom(const CHEMSYS_T& sys) { return sys.nhet + sys.nholc; }
 
 }  // namespace porvane::chem
