@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chemistry/system/phase_amount.hpp"
-#include "chemistry/system/species.hpp"
+#include "chemistry/system/chemical_entities.hpp"
 
 using namespace porvane;
 using namespace porvane::chem;

@@ -1,4 +1,4 @@
-#include "chemistry/system/species.hpp"
+#include "chemistry/system/chemical_entities.hpp"
 
 #include <string>
 
