@@ -19,6 +19,8 @@ constexpr int max_halvings = 100;
 constexpr double time_tol = 1e-10;
 // Sum of squares of the stress residual beyond which the iteration is diverging.
 constexpr double divergence = 10000.0;
+// p0* driven below -tol restarts from here.
+constexpr double p0s_floor = 1e-5;
 
 std::string number(double x) {
   std::ostringstream s;
@@ -296,8 +298,11 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
     st.mult_sd = x[unk::mult_sd];
     st.mult_si = x[unk::mult_si];
     if (x[unk::p0s] < -tol) {
+      // Reset to a small positive value; the hardening increment made so far is kept, so the
+      // reference of the increment moves with the reset.
       lines.push_back(fio::list_record({x[unk::p0s], "p0ast negativa"}));
-      x[unk::p0s] = 1e-5;
+      lp.p0s0 += p0s_floor - x[unk::p0s];
+      x[unk::p0s] = p0s_floor;
     }
     y = bexm_yield(prm, local_point(lp, x));
     // Activity: SD and SI each only while the other was not active at the trial state; LC

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fortran_format.hpp"
 #include "bexm_fixture.hpp"
 #include "mechanics/bexm/bexm_integration.hpp"
 #include "mechanics/tp/tp_integration.hpp"
@@ -149,6 +150,25 @@ TEST(BexmLocal, ElasticSubIncrementAndRejections) {
   EXPECT_EQ(bexm_newton(prm, nl, inc, iterations, lines), sub_halve);
   EXPECT_EQ(nl.sig(1), 0.3);
   EXPECT_EQ(nl.p0s, 1.0);
+
+  // A Newton iteration whose stress residual runs away (a soft microstructure wetted by 1.9
+  // MPa at once) is rejected with its record; the state is not touched.
+  BexmParams soft = prm;
+  soft.tol_e = 10.0;
+  soft.kappa_m = 0.5;
+  soft.f_sd0 = 500.0;
+  soft.f_sd1 = 0.0;
+  BexmState w = st;
+  w.p0s = 0.4;
+  w.x_sd = 2.3;
+  w.x_si = 3.3;
+  lines.clear();
+  EXPECT_EQ(bexm_newton(soft, w, SubIncrement{Vec6{}, -1.9, 1.0}, iterations, lines), sub_halve);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], fio::list_record({2, "   NR_M > NITER"}));
+  EXPECT_EQ(w.p0s, 0.4);
+  EXPECT_EQ(w.sig(1), 0.3);
+  EXPECT_EQ(w.s_micro, 2.0);
 }
 
 // Wetting of the microstructure against the SD line: the microstructure swells, the SD
