@@ -127,14 +127,17 @@ TEST(BexmTangent, ElasticAndSaturatedPoints) {
     double kappa_s, kappa_m, eta;
     double pl, pg;
     double mult_lc;
+    double dtime;
     bool elastic;
     double pl_col, pg_col;  // expected normal entries of the columns; NAN: not fixed
   };
   const Case cases[] = {
-      {"saturated, whatever the state", 0.005, 0.02, 0.0, 0.3, 0.1, 1.0, false, 1.0, 0.0},
-      {"elastic point", 0.005, 0.02, 0.0, 0.1, 2.1, 0.0, true, NAN, NAN},
-      {"viscous with no multiplier", 0.005, 0.02, 1.0, 0.1, 2.1, 0.0, true, NAN, NAN},
-      {"unsaturated elastic, no suction strains", 0.0, 0.0, 0.0, 0.1, 2.1, 0.0, true, 0.0, 1.0},
+      {"saturated, whatever the state", 0.005, 0.02, 0.0, 0.3, 0.1, 1.0, 1.0, false, 1.0, 0.0},
+      {"elastic point", 0.005, 0.02, 0.0, 0.1, 2.1, 0.0, 1.0, true, NAN, NAN},
+      {"viscous with no multiplier", 0.005, 0.02, 1.0, 0.1, 2.1, 0.0, 1.0, true, NAN, NAN},
+      // eta/dt without bound: no flow, whatever the multipliers.
+      {"viscous without a time step", 0.005, 0.02, 1.0, 0.1, 2.1, 1.0, 0.0, true, NAN, NAN},
+      {"unsaturated elastic, no suction strains", 0.0, 0.0, 0.0, 0.1, 2.1, 0.0, 1.0, true, 0.0, 1.0},
   };
   for (const Case& c : cases) {
     BexmParams prm = clay();
@@ -146,7 +149,7 @@ TEST(BexmTangent, ElasticAndSaturatedPoints) {
     for (std::size_t k = 0; k + 1 < hv.size(); k += 2) hv[k + 1] = hv[k];
     hv[slot::mult_lc] = c.mult_lc;
     const Vec6 sig = vec(0.32, 0.3, 0.3, 0.01, 0.0, 0.0);
-    const BexmTangent t = tangent_bexm(prm, sig, c.pl, c.pg, {hv.data(), bexm_nhv}, 0.4, 1.0);
+    const BexmTangent t = tangent_bexm(prm, sig, c.pl, c.pg, {hv.data(), bexm_nhv}, 0.4, c.dtime);
     EXPECT_EQ(t.status, tangent_ok) << c.what;
     // hv(8) = 0: e_M = n/(1 - n).
     const Moduli m = bexm_moduli(prm, sig, c.pg - c.pl, c.pg - c.pl, 0.4 / 0.6, 1e-10);
