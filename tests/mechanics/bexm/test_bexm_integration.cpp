@@ -22,7 +22,7 @@ double deviator_q(const Vec6& s) { return s(1) - s(2); }  // axisymmetric states
 
 // The local equations at a general state with all three mechanisms kept and non-zero
 // multipliers, so that every entry of the Jacobian is exercised.
-LocalProblem general_problem(const BexmParams& prm, double visc) {
+LocalProblem general_problem(double visc) {
   LocalProblem lp;
   lp.d = isotropic_stiffness(40.0, 25.0);
   lp.de_net = vec(1e-3, 4e-4, -2e-4, 3e-4, -1e-4, 2e-4);
@@ -36,7 +36,6 @@ LocalProblem general_problem(const BexmParams& prm, double visc) {
   lp.k_micro = 30.0;
   lp.visc = visc;
   lp.lc = lp.sd = lp.si = true;
-  (void)prm;
   return lp;
 }
 
@@ -49,7 +48,7 @@ Vec12 general_unknowns() {
 TEST(BexmLocal, JacobianIsMinusTheDerivativeOfTheResidual) {
   const BexmParams prm = clay();
   for (double visc : {0.0, 50.0}) {
-    const LocalProblem lp = general_problem(prm, visc);
+    const LocalProblem lp = general_problem(visc);
     const Vec12 x = general_unknowns();
     const BexmYield y = bexm_yield(prm, local_point(lp, x));
     ASSERT_LT(y.pr, y.p0);
