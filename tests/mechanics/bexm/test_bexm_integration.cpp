@@ -236,9 +236,11 @@ TEST(BexmStep, WithoutTimeOrIncrementTheStartStateIsKept) {
   Driven d = run(prm, hv, load_of(sig, isotropic(1e-3), 2.0, 1.0, 0.4, 1e-11));
   ASSERT_EQ(d.r.status, bexm_ok);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(d.r.sig(k), 0.3);
-  for (int j = 1; j <= 38; ++j)
-    if (j != 4 && !(j >= 11 && j <= 16))
-      EXPECT_EQ(d.hv[static_cast<std::size_t>(2 * j - 1)], hv[static_cast<std::size_t>(2 * j - 2)]) << "slot " << 2 * j;
+  // Pairs 4 (n_m) and 11 to 16 (stresses) are written.
+  for (int j = 1; j <= 38; ++j) {
+    if (j == 4 || (j >= 11 && j <= 16)) continue;
+    EXPECT_EQ(d.hv[static_cast<std::size_t>(2 * j - 1)], hv[static_cast<std::size_t>(2 * j - 2)]) << "slot " << 2 * j;
+  }
   EXPECT_EQ(d.hv[13], 0.7);
   EXPECT_NEAR(d.hv[7], 0.1, 1e-12);  // n_m recomputed from the same void ratios
   EXPECT_EQ(d.hv[21], 0.3);          // end stress slots

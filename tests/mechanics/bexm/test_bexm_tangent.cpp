@@ -163,8 +163,12 @@ TEST(BexmTangent, ElasticAndSaturatedPoints) {
       EXPECT_NEAR(t.v_micro(2), -w_micro * 3.0 * m.k, 1e-12) << c.what;
     }
     for (int i = 1; i <= 3; ++i) {
-      if (!std::isnan(c.pl_col)) EXPECT_NEAR(t.col_pl(i), c.pl_col, 1e-15) << c.what;
-      if (!std::isnan(c.pg_col)) EXPECT_NEAR(t.col_pg(i), c.pg_col, 1e-15) << c.what;
+      if (!std::isnan(c.pl_col)) {
+        EXPECT_NEAR(t.col_pl(i), c.pl_col, 1e-15) << c.what;
+      }
+      if (!std::isnan(c.pg_col)) {
+        EXPECT_NEAR(t.col_pg(i), c.pg_col, 1e-15) << c.what;
+      }
     }
     for (int i = 4; i <= 6; ++i) {
       EXPECT_EQ(t.col_pl(i), 0.0) << c.what;
