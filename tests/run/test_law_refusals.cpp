@@ -73,9 +73,8 @@ TEST(LawRefusals, MessageNamingMaterialAndLaw) {
         " chemistry, which this version does not have: use ioptxhl = 0 or 1. stop"}},
       {"a variant that does not exist in a later time card",
        [](auto& g) { second_interval(g, law_cards(14, 21, {0, 1, 3, 0, 1})); },
-       // after the echo of the second interval's material block
-       {" default values according to specifications", "",
-        " Material 1, law ICL 14 (liquid relative permeability): variant ITYCL = 21 does not "
+       // the first interval's laws are sound: the refusal is the second reading's
+       {"", " Material 1, law ICL 14 (liquid relative permeability): variant ITYCL = 21 does not "
         "exist (the law has 1 2 3 4 5 6 7 8 9 10 11 12)"}},
   };
   for (const Refusal& c : cases) {

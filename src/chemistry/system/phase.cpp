@@ -43,6 +43,17 @@ void check_species_names(XmlIo& io, const XMLFILE_T& r, const PhaseList& phases)
   }
 }
 
+// The water of a solution has the concentration 1/MolMass mol per kg of water, so its molar
+// mass must be positive.
+void check_water(XmlIo& io, const XMLFILE_T& r, const PHASE_T& phase) {
+  std::visit(Branches{[&](const AQUEOUS_T& m) {
+                        if (m.Water >= 1 && phase.species(m.Water).MolMass <= 0.0)
+                          chem_stop(io, r, "Error: The water species must have a positive MolMass");
+                      },
+                      [](const GAS_T&) {}, [](const MINERAL_T&) {}, [](const EXCHANGE_T&) {}},
+             *phase.model);
+}
+
 // The phases of the list in the order of the groups liq, gas, imm.
 void order_by_group(PhaseList& phases, int& nliq, int& ngas, int& nimm) {
   PhaseList read = std::move(phases);
@@ -83,6 +94,7 @@ void PhaseReadXml(XmlIo& io, PhaseList& phases, int& nliq, int& ngas, int& nimm,
     check_species_names(io, r, phases);
     PhaseModelReadXml(io, phase.model, phase.species, phase.Name, r, t);
     XML_REPOSITION(io, r);
+    check_water(io, r, phase);
     read_to_end(io, r, t, "Phase");
   }
   order_by_group(phases, nliq, ngas, nimm);

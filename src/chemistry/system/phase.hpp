@@ -12,7 +12,7 @@
 
 #include "chemistry/system/chem_list.hpp"
 #include "chemistry/system/phase_model.hpp"
-#include "chemistry/system/species.hpp"
+#include "chemistry/system/chemical_entities.hpp"
 #include "chemistry/system/xml_file.hpp"
 
 namespace porvane::chem {

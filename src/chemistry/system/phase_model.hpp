@@ -16,7 +16,7 @@
 #include <string_view>
 #include <variant>
 
-#include "chemistry/system/species.hpp"
+#include "chemistry/system/chemical_entities.hpp"
 #include "chemistry/system/xml_file.hpp"
 
 namespace porvane::chem {

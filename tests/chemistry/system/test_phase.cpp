@@ -103,6 +103,13 @@ TEST(Phases, ErrorsStopTheRun) {
        "Error: Unknown PhaseModel type", 6},
       {"density not a number", "  <Phase Name=\"Aqueous\">\n   <PhaseModel Dens=\"heavy\"/>\n  </Phase>\n",
        "Error: the value of Dens is not a number", 6},
+      {"water without a positive molar mass",
+       "  <Phase Name=\"Aqueous\">\n   <Species Name=\"H2O\" MolMass=\"0\"/>\n  </Phase>\n",
+       "Error: The water species must have a positive MolMass", 5},
+      {"water named by the model, negative molar mass",
+       "  <Phase Name=\"Solution\" Mob=\"liq\">\n   <Species Name=\"W\" MolMass=\"-0.018\"/>\n"
+       "   <PhaseModel Type=\"Aqueous_DH\" Water=\"w\"/>\n  </Phase>\n",
+       "Error: The water species must have a positive MolMass", 5},
       {"more attributes than a reader takes",
        "  <Phase Name=\"A\" a1=\"1\" a2=\"1\" a3=\"1\" a4=\"1\" a5=\"1\" a6=\"1\" a7=\"1\" a8=\"1\" a9=\"1\""
        " a10=\"1\" a11=\"1\" a12=\"1\" a13=\"1\" a14=\"1\" a15=\"1\" a16=\"1\" a17=\"1\" a18=\"1\" a19=\"1\""
@@ -375,5 +382,30 @@ TEST(PhaseWriter, WhatIsWrittenReadsBack) {
       EXPECT_EQ(y.IonSize, written ? x.IonSize : 0.0) << x.Name;
       EXPECT_EQ(y.b_TJ, written ? x.b_TJ : 0.0) << x.Name;
     }
+  }
+}
+
+// A water species written "h2o" names no element, so without MolMass its mass would be 1 kg/mol.
+TEST(Phases, WaterWithoutElementsIsReported) {
+  struct Case {
+    std::string species;
+    double mass;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"<Species Name=\"h2o\"/>", 1.0, true},
+      {"<Species Name=\"H2O\"/>", SpeciesParseFormula("H2O"), false},
+      {"<Species Name=\"h2o\" MolMass=\"0.018\"/>", 0.018, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.species);
+    ChemFiles f;
+    const CHEMSYS_T sys =
+        f.read_phases(chemsys_file("  <Phase Name=\"Aqueous\">\n   " + c.species + "\n  </Phase>\n"));
+    EXPECT_EQ(sys.phases(1).species(1).MolMass, c.mass);
+    const std::string name = sys.phases(1).species(1).Name;
+    EXPECT_EQ(f.report(), c.warned ? error_line("Warning: Species " + name +
+                                                    " without MolMass takes the molar mass 1.0", 6)
+                                   : "");
   }
 }

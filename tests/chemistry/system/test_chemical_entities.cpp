@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chem_fixture.hpp"
-#include "chemistry/system/species.hpp"
+#include "chemistry/system/chemical_entities.hpp"
 
 using namespace porvane;
 using namespace porvane::chem;

@@ -1,4 +1,4 @@
-#include "chemistry/system/species.hpp"
+#include "chemistry/system/chemical_entities.hpp"
 
 #include <string>
 
@@ -147,6 +147,9 @@ void read_species_attributes(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, SPE
   } catch (const ChemInputError& e) {
     chem_stop(io, r, e.what());
   }
+  // "h2o" in lower case names no element: its formula mass would be 1 kg/mol.
+  if (same_name(s.Name, "h2o") && XML_FINDATTRIB(t.attribs, "MolMass", value) < 0 && s.MolMass == 1.0)
+    XML_ERROR(io, r, "Warning: Species " + s.Name + " without MolMass takes the molar mass 1.0");
   s.IonSize = attr_number(io, r, t, "IonSize", 0.0);
   s.b_TJ = attr_number(io, r, t, "b_TJ", 0.0);
   if (XML_FINDATTRIB(t.attribs, "Fict", value) > 0) {
