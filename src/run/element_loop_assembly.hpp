@@ -27,13 +27,7 @@ class ElementLoopAssembly : public Assembly {
 
  private:
   assembly::ElementLoop loop_;
-  mechanics::MechanicsService& mech_;
 };
-
-// Until the mechanical element terms are assembled, the displacement unknowns are held at
-// their values: a unit diagonal and a zero residual in every displacement row (otherwise those
-// rows are empty and the system singular).
-void hold_displacements(const RunData& rd, WorkArrays& wa);
 
 // A node that belongs to no element has no equation: its unknowns are held at their values
 // (unit diagonal, zero residual) so that the system stays regular.
