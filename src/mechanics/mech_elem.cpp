@@ -160,22 +160,26 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
     internal_force_vector(d, n, lt, v.view(), column, b_point, weight, f);
   };
 
-  // Tangent stiffness, and the linearised stress increment of the step.
+  // Tangent stiffness.
   const FView<double, 2> K(w.K.data(), ndim * n, ndim * n);
   for (idx_t k = 0; k < K.size(); ++k) K.data()[k] = 0.0;
   const FView<const double, 2> gp_block = gradprod_block(a.gradprod, ip);
   stiffness_matrix(d, n, lt, lr.dmat.view(), gp_block, b_point, column, weight, K, lr.nonsym);
   gm.assemble_disp_block(n, st.nodes, FView<const double, 2>(K));
-  for (int i = 1; i <= n; ++i)
+  // The linearised stress increment D (strain of the displacement increment), with the strain
+  // formed as the stress update forms it: the residual then holds the strains of the reported
+  // stresses whatever the stiffness kernel integrates (it takes the hoop terms of the
+  // axisymmetric triangle and bar at their exact integrals where the strain takes the nodal
+  // mean), and the stiffness only steers the iterations.
+  for (int k = 1; k <= n; ++k)
     for (int c = 1; c <= ndim; ++c) {
-      double s = 0.0;
-      for (int j = 1; j <= n; ++j)
-        for (int l = 1; l <= ndim; ++l) {
-          const std::size_t eq = row(st.nodes[sz(j - 1)], l);
-          s += K((i - 1) * ndim + c, (j - 1) * ndim + l) * (a.unk2[eq] - a.unk[eq]);
-        }
-      r((i - 1) * ndim + c) -= s;
+      const std::size_t eq = row(st.nodes[sz(k - 1)], c);
+      ue((k - 1) * ndim + c) = a.unk2[eq] - a.unk[eq];
     }
+  Vec6 dstrain;
+  calc_strain(d, n, column, lt, FView<const double, 1>(ue), dstrain.view(), b_point);
+  force_of(mech::product(lr.dmat, dstrain));
+  for (int k = 1; k <= ndim * n; ++k) r(k) -= f(k);
 
   // Internal force of the current stresses.
   Vec6 sn;
