@@ -257,8 +257,53 @@ def patches():
                 ma, lambda x: [AXI_A * x[0], AXI_B * x[1]], 4, iaxisym=1)
 
 
+def strip_r(ncols, r0, r1, height):
+    """A strip of quadrilaterals along x from r0 to r1, one element high, two nodes a column."""
+    nodes, elements = [], []
+    for i in range(ncols + 1):
+        r = r0 + (r1 - r0) * i / ncols
+        nodes += [(r, 0.0), (r, height)]
+    for i in range(ncols):
+        a = 2 * i + 1
+        elements.append((2, [a, a + 2, a + 3, a + 1]))
+    return nodes, elements
+
+
+def lame():
+    """Thick cylinder a = 1, b = 2 under an internal pressure of 1 MPa, axisymmetric, plane
+    strain (the axial displacement held): 40 quadrilaterals across the wall."""
+    nodes, elements = strip_r(40, 1.0, 2.0, 0.05)
+    axial = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=1e12)
+    pressure = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[1.0, 0.0], kind=1)
+    types = [[1, 2, 0] if k < 2 else [1, 0, 0] for k in range(len(nodes))]
+    write_problem(f"{CASES}/lame_cylinder", dict(
+        title="Lame thick cylinder, internal pressure", root="lame", ndim=2, iaxisym=1,
+        nodes=nodes, node_types=types, elements=elements,
+        materials={1: [ELASTIC]}, mech_types=[axial, pressure],
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        time_cards=[[0.0, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0, 1, 1.0]]))
+
+
+def self_weight():
+    """A column 10 m high under its own weight (ten quadrilaterals, lateral rollers, base held),
+    solid density 2000 kg/m3, porosity 0, gravity applied in one step."""
+    nodes, elements = column_2d(10, 10.0)
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=1e12)
+    base = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=1e12)
+    types = [[2, 0, 0] if k < 2 else [1, 0, 0] for k in range(len(nodes))]
+    write_problem(f"{CASES}/column_self_weight", dict(
+        title="Column under its own weight", root="sw", ndim=2,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.0,
+        materials={1: [ELASTIC, (10, 1, [1000.0, 2000.0, 1e-5, 20.0, 0.0, 0.0, 1e-20])]},
+        mech_types=[x_roller, base],
+        gravity=[0.0, -9.81], tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        time_cards=[[0.0, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0, 1, 1.0]]))
+
+
 if __name__ == "__main__":
     patches()
+    lame()
+    self_weight()
     oedometer()
     terzaghi(f"{CASES}/terzaghi_consolidation", "tzg", "Terzaghi consolidation of a column")
     print("terzaghi: cv = %.6e m2/s, tc = H^2/cv = %.6f s" % terzaghi_constants())
