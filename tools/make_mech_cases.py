@@ -300,7 +300,34 @@ def self_weight():
         time_cards=[[0.0, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0, 1, 1.0]]))
 
 
+def consolidation_example():
+    """examples/consolidation: a clay layer 5 m thick under a fill load of 0.1 MPa, drained at
+    its top, for a year (results every 30 days)."""
+    h, nel = 5.0, 20
+    nodes, elements = column_2d(nel, h)
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]])
+    base = penalty_type(2, [0, 0], [[1, 0], [0, 1]])
+    load = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, -0.05])
+    types = [[2, 0, 0] if k < 2 else [1, 3, 0] if k >= len(nodes) - 2 else [1, 0, 0]
+             for k in range(len(nodes))]
+    drained = [0.0] * 40
+    drained[9], drained[10], drained[19] = 0.1, 1e3, 1
+    flux = [[1, 0, 0] if k >= len(nodes) - 2 else [0, 0, 0] for k in range(len(nodes))]
+    day = 86400.0
+    write_problem("examples/consolidation", dict(
+        title="Consolidation of a clay layer", root="clay", ndim=2, options=(1, 0, 0),
+        nodes=nodes, node_types=types, node_flux=flux, elements=elements,
+        materials={1: [(1, 1, [20.0, 0.0, 0.3]), (6, 1, [0.1, 0.072, 0.3, 0.0, 1.0]),
+                       (7, 1, [1e-16, 1e-16, 1e-16, 0.0, 0.01])]},
+        mech_types=[x_roller, base, load], flux_types=[drained],
+        convergence=(1, -30, 20, 0, 100, 0),
+        tolerances=[[1e-12, 0.0, 1e-9, 1.0], [1e-9, 0.0, 1e-13, 10.0]],
+        initial=[[0.0, 0.0, 0.1]] * len(nodes), porosity=0.4,
+        time_cards=[[0.0, 60.0, 0.0, 2 * day, 365 * day, 1.0, 0.0, -30, day]]))
+
+
 if __name__ == "__main__":
+    consolidation_example()
     patches()
     lame()
     self_weight()
