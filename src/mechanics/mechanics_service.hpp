@@ -93,8 +93,8 @@ class MechanicsService {
 
   // Sizes what the service keeps for the run (called once at the start of the time loop).
   virtual void start(const RunData& rd) = 0;
-  // Whether the mechanical element terms are assembled.  Without them the run holds the
-  // displacement unknowns at their values.
+  // Whether the mechanical element terms are assembled.  Without them the prescribed
+  // mechanical values are left out (mech_bc_time).
   virtual bool element_terms() const = 0;
 
   // Stress integration of every stress point at the current iterate.

@@ -13,8 +13,7 @@ namespace porvane::run {
 
 // The ElementLoop of the run, made once the general data are known, fed from the loop
 // arrays and the pass state.  A failed assembly sets st.assembly_fail, which the convergence
-// control answers by repeating the step with a halved dtime.  Without the mechanical element
-// terms the displacement rows are held after every assembly.
+// control answers by repeating the step with a halved dtime.
 class ElementLoopAssembly : public Assembly {
  public:
   ElementLoopAssembly(Channels& ch, const RunData& rd, const flow::FlowParams& params,
