@@ -509,13 +509,12 @@ SubstepController::Verdict SubstepController::judge(double r) {
   return Verdict::rejected;
 }
 
-SubstepController::Verdict SubstepController::discard(double floor) {
+void SubstepController::discard(double floor) {
   t_ = t_before_;
   attempts_ = attempts_before_;
   slowed_ = slowed_before_;
   dt_ = std::max(dt_taken_ / 2.0, floor);
   if (t_ + dt_ >= 1.0) dt_ = 1.0 - t_;
-  return attempts_ + 1 >= attempt_limit ? Verdict::failed : Verdict::rejected;
 }
 
 namespace {
@@ -696,7 +695,7 @@ PlasticPart casm_plastic(const CasmParams& prm, const PlasticMatrix& dm, const G
       if (f1 > prm.tol || f2 > prm.tol) {
         // The corrected state lies outside a surface: the substep again with half the step.
         ++counts.rejected_attempts;
-        if (ctl.discard(prm.tol) == SubstepController::Verdict::failed) return fail(attempt_limit, 1.2e-4);
+        ctl.discard(prm.tol);
         continue;
       }
       if (std::fabs(f1) <= prm.tol && std::fabs(f2) <= prm.tol) flags = {1, 1};
@@ -823,10 +822,9 @@ CasmStep casm_driver(const CasmParams& prm, const CasmLoad& load, const double* 
       flags = cr.flags;
     } else {
       const bool a = f1_t >= prm.tol, b = f2_t >= prm.tol;
+      // A two-surface trial that ends inside both surfaces leaves no surface active, and the
+      // plastic part fails (104).
       if (a || b) flags = {a ? 1 : 0, b ? 1 : 0};
-      // A trial that ends inside both surfaces after a first hundredth outside: the surfaces
-      // of the loading test.
-      if (flags.f1 == 0 && flags.f2 == 0) flags = {f1_test >= prm.tol ? 1 : 0, f2_test >= prm.tol ? 1 : 0};
     }
     if (!two_surface(prm)) flags.f1 = 1;
     const PlasticPart pl = casm_plastic(prm, dm, s_c, de_p, CasmVars{e, s_pl, v0.x, v0.b}, s1, flags, out.counts);

@@ -157,9 +157,9 @@ class SubstepController {
   Verdict judge(double r);
 
   // Takes back the substep just accepted (two-surface variant: its corrected state lies
-  // outside a surface): the same substep is tried again with half the step, not below floor,
-  // and the attempt counts.
-  Verdict discard(double floor);
+  // outside a surface): the same substep is tried again with half the step, not below floor
+  // nor past T = 1, its attempts counting on.
+  void discard(double floor);
 
  private:
   double t_ = 0.0;

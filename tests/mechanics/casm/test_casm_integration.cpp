@@ -250,6 +250,23 @@ TEST(CasmPlastic, SubstepController) {
     end.judge(end.step() < 1e-3 ? 1.0 : 1e-12);
   }
   EXPECT_EQ(end.time(), 1.0);
+  // A substep taken back is tried again from its start with half its step, not below the
+  // floor, its attempts counting on: the 200th attempt of the substep still fails.
+  SubstepController back;
+  ASSERT_EQ(back.judge(1e-1), V::rejected);
+  ASSERT_EQ(back.judge(1e-12), V::accepted);
+  back.discard(1e-6);
+  EXPECT_EQ(back.time(), 0.0);
+  EXPECT_DOUBLE_EQ(back.step(), 0.05);
+  EXPECT_EQ(back.attempts(), 2);
+  for (int k = 0; k < 40; ++k) {
+    ASSERT_EQ(back.judge(1e-12), V::accepted);
+    back.discard(1e-6);
+  }
+  EXPECT_EQ(back.step(), 1e-6);
+  EXPECT_EQ(back.attempts(), 42);
+  for (int k = 43; k < 200; ++k) ASSERT_EQ(back.judge(1.0), V::rejected) << k;
+  EXPECT_EQ(back.judge(1e-12), V::failed);
 }
 
 // Failures of the stages: non-finite values are failures with the stage's code and message,
@@ -963,4 +980,27 @@ TEST(CasmBonded, UndrainedTriaxialEndsAtTheUnstructuredCriticalState) {
   EXPECT_NEAR(inv.p, expected, 5e-3 * expected);
   EXPECT_NEAR(std::sqrt(3.0) * inv.j / inv.p, 1.2, 5e-3);
   EXPECT_NEAR(pt.state(state3::p0), 2.0 * inv.p, 5e-3 * inv.p);
+}
+
+// An elastic start that reaches the loading-collapse curve within a sub-step while the suction
+// rises: the crossing is searched on that sub-step with the suction of the sub-step's end.  At
+// the suction of the end of the increment the end of the sub-step still lies inside the curve
+// (drying enlarges it), which would skip the search and start the plastic part inside.
+TEST(CasmUnsaturated, CrossingWithinASubStepWhileDrying) {
+  CasmParams prm = unsaturated_clay();
+  prm.kappa_s = 0.0;
+  const double s0 = 0.2, s1 = 2.0, p = 1.0;
+  // p0* that puts the isotropic start 0.003 inside F1 at s0.
+  const LcParams lc = casm_lc_params(prm, 1.0, s0, 1.0);
+  const double p0s = (p + lc.ps) * std::pow(2.0, 0.003) - lc.ps;
+  const double p0star = 0.1 * std::pow(p0s / 0.1, 1.0 / lc.exponent);
+  VariantPoint pt(prm, stress_of(p, 0.0, 0.0), p0star, 0.0, s0);
+  ASSERT_NEAR(casm_f1(prm, gen(pt.sig, p0star), CasmVars{1.0, s0, 0.0, 0.0}), -0.003, 1e-12);
+  const CasmStep r = pt.step(isotropic(0.01), s1);
+  ASSERT_EQ(r.code, 0) << r.message;
+  EXPECT_GT(r.counts.elastic_substeps, 0);
+  EXPECT_GT(r.counts.crossing_evaluations, 0);
+  EXPECT_EQ(pt.state(state2::f1_flag), 1.0);
+  EXPECT_LE(std::fabs(pt.state(state2::f1)), 1e-6);
+  EXPECT_NEAR(pt.state(state2::s), s1, 1e-12);
 }

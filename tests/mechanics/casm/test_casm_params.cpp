@@ -237,3 +237,48 @@ TEST(CasmInitialState, NonPositivePreconsolidationRefused) {
     EXPECT_EQ(hv, before);
   }
 }
+
+// Initial state of the other variants: the void ratio in the variant's own pair; p0* of the
+// unsaturated and bonded variants is not computed from the stress (P9 = 0 with no history
+// value is refused); the bonded variant writes the bonding of its initial x and what follows,
+// the two-surface variant computes p0 from the stress like the saturated one and writes c(x)
+// and phi2(x).
+TEST(CasmInitialState, OtherVariants) {
+  const Vec6 sig = stress_of(1.0, 0.4, -0.2);
+  auto pair = [](const std::vector<double>& hv, int i) { return hv[2 * i - 1]; };
+  {
+    CasmParams prm = unsaturated_clay();
+    std::vector<double> hv(30, 0.0);
+    EXPECT_EQ(casm_initial_state(prm, sig, 0.2, 3, {hv.data(), 30}),
+              " Material 3, law ICL 90: the initial preconsolidation pressure p0 = 0 must be positive");
+    prm.p0 = 1.5;
+    ASSERT_EQ(casm_initial_state(prm, sig, 0.2, 3, {hv.data(), 30}), "");
+    EXPECT_EQ(pair(hv, state2::p0), 1.5);
+    EXPECT_EQ(pair(hv, state2::e), 0.25);
+  }
+  {
+    CasmParams prm = bonded_clay();
+    std::vector<double> hv(30, 0.0);
+    EXPECT_NE(casm_initial_state(prm, sig, 0.2, 3, {hv.data(), 30}), "");
+    prm.p0 = 1.5;
+    hv[2 * state3::x - 2] = 0.5;  // initial x
+    ASSERT_EQ(casm_initial_state(prm, sig, 0.2, 3, {hv.data(), 30}), "");
+    const double b = 2.0 * std::exp(-0.5);
+    EXPECT_EQ(pair(hv, state3::x), 0.5);
+    EXPECT_DOUBLE_EQ(pair(hv, state3::b), b);
+    EXPECT_DOUBLE_EQ(pair(hv, state3::p0b), (1.0 + b) * 1.5);
+    EXPECT_DOUBLE_EQ(pair(hv, state3::pt), 0.1 * b * 1.5);
+    EXPECT_EQ(pair(hv, state3::e), 0.25);
+    for (int i = 1; i <= 15; ++i) EXPECT_EQ(hv[2 * i - 2], hv[2 * i - 1]) << "pair " << i;
+  }
+  {
+    const CasmParams prm = two_surface_clay();
+    std::vector<double> hv(30, 0.0);
+    hv[2 * state4::x - 2] = 0.002;
+    ASSERT_EQ(casm_initial_state(prm, sig, 0.2, 3, {hv.data(), 30}), "");
+    EXPECT_NEAR(casm_f1(prm, gen(sig, pair(hv, state4::p0))), 0.0, 1e-13);
+    EXPECT_EQ(pair(hv, state4::e), 0.25);
+    EXPECT_DOUBLE_EQ(pair(hv, state4::c), 0.012);
+    EXPECT_DOUBLE_EQ(pair(hv, state4::phi2), 30.2);
+  }
+}
