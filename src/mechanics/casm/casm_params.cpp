@@ -134,7 +134,7 @@ std::vector<std::string> check_casm_params(const mech::MaterialColumns& mat, int
   bool numbers = true;
   for (int k = 1; k <= n91; ++k)
     if (!std::isfinite(q(k))) {
-      say91("P" + std::to_string(k) + " = " + number(q(k)) + " must be a number");
+      say91(std::string("P") + std::to_string(k) + " = " + number(q(k)) + " must be a number");
       numbers = false;
     }
   if (!numbers) return msgs;

@@ -754,10 +754,18 @@ TEST(CasmPlastic, IncrementConsistentForBondedAndTwoSurfaces) {
     };
     double scale = 0.0;
     for (int i = 1; i <= 6; ++i) scale += std::fabs(dS.sig(i));
-    if (c.flags.f1 == 1) EXPECT_NEAR(along([&](double t) { return casm_f1(prm, at(t)); }), 0.0, 1e-6 * scale) << c.what;
-    if (c.flags.f2 == 1) EXPECT_NEAR(along([&](double t) { return casm_f2(prm, at(t)); }), 0.0, 1e-6 * scale) << c.what;
-    if (c.flags.f1 == 0) EXPECT_EQ(dS.p0, 0.0) << c.what;
-    if (c.flags.f2 == 0) EXPECT_EQ(dS.x, 0.0) << c.what;
+    if (c.flags.f1 == 1) {
+      EXPECT_NEAR(along([&](double t) { return casm_f1(prm, at(t)); }), 0.0, 1e-6 * scale) << c.what;
+    }
+    if (c.flags.f2 == 1) {
+      EXPECT_NEAR(along([&](double t) { return casm_f2(prm, at(t)); }), 0.0, 1e-6 * scale) << c.what;
+    }
+    if (c.flags.f1 == 0) {
+      EXPECT_EQ(dS.p0, 0.0) << c.what;
+    }
+    if (c.flags.f2 == 0) {
+      EXPECT_EQ(dS.x, 0.0) << c.what;
+    }
   }
 }
 
@@ -860,7 +868,9 @@ TEST(CasmTwoSurface, CornerStep) {
       EXPECT_EQ(alone.lam2, cs.lam2) << c.what;
       EXPECT_EQ(alone.dp.a, cs.dp.a) << c.what;
     }
-    if (f.f1 == 0 && f.f2 == 0) EXPECT_EQ(cs.dp.a, Mat6{}.a) << c.what;
+    if (f.f1 == 0 && f.f2 == 0) {
+      EXPECT_EQ(cs.dp.a, Mat6{}.a) << c.what;
+    }
   }
   // No surface left active: the plastic increment fails, and so does the substepping (104).
   PlasticPoint pt;
@@ -923,8 +933,12 @@ TEST(CasmTwoSurface, PathsThroughTheCornerStayOnTheSurfaces) {
     const double f1 = pt.state(state4::f1), f2 = pt.state(state4::f2);
     EXPECT_LE(f1, 1e-6) << where;
     EXPECT_LE(f2, 1e-6) << where;
-    if (pt.state(state4::f1_flag) == 1.0) EXPECT_LE(std::fabs(f1), 1e-6) << where;
-    if (pt.state(state4::f2_flag) == 1.0) EXPECT_LE(std::fabs(f2), 1e-6) << where;
+    if (pt.state(state4::f1_flag) == 1.0) {
+      EXPECT_LE(std::fabs(f1), 1e-6) << where;
+    }
+    if (pt.state(state4::f2_flag) == 1.0) {
+      EXPECT_LE(std::fabs(f2), 1e-6) << where;
+    }
     if (pt.state(state4::f1_flag) == 1.0 && pt.state(state4::f2_flag) == 1.0) ++corner;
     EXPECT_DOUBLE_EQ(pt.state(state4::c), 0.01 + pt.state(state4::x)) << where;
     EXPECT_DOUBLE_EQ(pt.state(state4::phi2), 30.0 + 100.0 * pt.state(state4::x)) << where;
