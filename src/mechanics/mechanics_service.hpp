@@ -125,10 +125,6 @@ class MechanicsService {
   virtual void mech_elem_tangent(Channels& ch, const RunData& rd, const MechArrays& a,
                                  const MechPoint& pt, GlobalMatrix& gm) = 0;
 
-  // Tables of the reactions of an output step (post-processing files).
-  virtual void write_cont_react(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
-  virtual void write_react_nodes(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
-
   // The prescribed mechanical values (forces and penalty displacements) of every node, after
   // the assembly.  While the element terms are not assembled, forces without a stiffness
   // would leave the system singular: the values wait, and the listing says so once.
@@ -160,11 +156,9 @@ class HeldMechanics : public MechanicsService {
                             GlobalMatrix&) override {}
   void mech_elem_tangent(Channels&, const RunData&, const MechArrays&, const MechPoint&,
                          GlobalMatrix&) override {}
-  void write_cont_react(Channels&, const RunData&, WorkArrays&) override {}
-  void write_react_nodes(Channels&, const RunData&, WorkArrays&) override {}
 
  private:
-  std::vector<double> reacnod_;  // nodal reactions, ndf per node
+  std::vector<double> reacnod_;  // nodal reactions, (numnp, ndf) column-major
   // Non-local table: entry of every element, point count and averaged values (none here).
   std::vector<int> inlflag_;
   int nnlpts_ = 0;

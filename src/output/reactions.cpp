@@ -163,7 +163,7 @@ bool write_react_nodes(Channels& ch, const RunData& rd, const input::OutputSelec
   std::vector<double> row(static_cast<size_t>(std::max(dm.ndf, 0)));
   for (int n = 1; n <= dm.numnp; ++n) {
     if (a.active(n) == 0) continue;
-    for (int f = 1; f <= dm.ndf; ++f) row[static_cast<size_t>(f - 1)] = a.reacnode(f, n);
+    for (int f = 1; f <= dm.ndf; ++f) row[static_cast<size_t>(f - 1)] = a.reacnode(n, f);
     ch.write(unit, "(I12,6E25.16/(12X,6E25.16))", {n, std::span<const double>(row)});
   }
   return true;

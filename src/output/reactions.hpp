@@ -30,7 +30,7 @@ struct ReactionArrays {
   FView<const double, 2> bcarea;     // (nfdtype + nfluxtype, numnp) boundary measures
   FView<const double, 2> coord;      // (ndim, numnp): first set
   FView<const int, 1> active;        // (numnp): non-zero for a node of the tables
-  FView<const double, 2> reacnode;   // (ndf, numnp): reaction f of node n is reacnode(f, n)
+  FView<const double, 2> reacnode;   // (numnp, ndf): reaction f of node n is reacnode(n, f)
 };
 
 // Whether a reaction table is written after this converged step: never with iwrreact 0 (or

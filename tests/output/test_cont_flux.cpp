@@ -449,7 +449,9 @@ struct ReactModel {
   double& area(int t, int n) {
     return bcarea[static_cast<size_t>(n - 1) * (rd.dims.nfdtype + 1) + t - 1];
   }
-  double& reaction(int f, int n) { return reacnode[static_cast<size_t>(n - 1) * rd.dims.ndf + f - 1]; }
+  double& reaction(int f, int n) {
+    return reacnode[static_cast<size_t>(f - 1) * rd.dims.numnp + n - 1];
+  }
   // Displacement increment of the step: the start value 1, the end value 1 + v.
   void increment(int n, int k, double v) {
     unk2[static_cast<size_t>(n - 1) * rd.dims.ndf + k - 1] = 1.0 + v;
@@ -465,7 +467,7 @@ struct ReactModel {
     a.bcarea = {bcarea.data(), d.nfdtype + 1, d.numnp};
     a.coord = {coord.data(), d.ndim, d.numnp};
     a.active = {active.data(), d.numnp};
-    a.reacnode = {reacnode.data(), d.ndf, d.numnp};
+    a.reacnode = {reacnode.data(), d.numnp, d.ndf};
     return a;
   }
 
