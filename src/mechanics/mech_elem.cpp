@@ -299,13 +299,13 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   }
 
   // Into the displacement rows, and with the opposite sign into the nodal reactions.
-  const FView<double, 2> reac(a.reactions.data(), rd.dims.numnp, ndf);
+  const FView<double, 2> reac(a.reactions.data(), ndf, rd.dims.numnp);
   for (int k = 1; k <= n; ++k) {
     const int node = st.nodes[sz(k - 1)];
     for (int c = 1; c <= ndim; ++c) {
       const double v = r((k - 1) * ndim + c);
       a.grhs[row(node, c)] += v;
-      if (!a.reactions.empty()) reac(node, c) -= v;
+      if (!a.reactions.empty()) reac(c, node) -= v;
     }
   }
 }

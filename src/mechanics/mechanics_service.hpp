@@ -70,7 +70,7 @@ struct MechArrays {
   FView<const double, 3> depvn;
   FView<const double, 2> orient;    // (ndim, numel): orientation angles of every element
   FView<const double, 1> elem_rate; // (numel): porosity rate of every element (may be empty)
-  std::span<double> reactions;      // (numnp, ndf) nodal reactions of the assembly
+  std::span<double> reactions;      // (ndf, numnp) nodal reactions of the assembly
   // (nstress, nstress): the constitutive or tangent matrix the routines leave after a point;
   // the element loop averages its upper-left 3 x 3 block.
   FView<double, 2> dwork;
@@ -110,9 +110,10 @@ class MechanicsService {
   virtual void nonlocal_average(const RunData& rd, WorkArrays& wa) = 0;
   virtual NonlocalValues nonlocal() const = 0;
 
-  // Nodal reactions of the last assembly, reac(node, f) in a (numnp, ndf) column-major array,
-  // zeroed by the element loop: the sum over the elements of the node of every force the
-  // mechanical element terms put into its displacement rows, with the opposite sign.
+  // Nodal reactions of the last assembly, reac(f, node) in an (ndf, numnp) array (as the
+  // unknowns: reaction f of node n at (n - 1)*ndf + f), zeroed by the element loop: the sum
+  // over the elements of the node of every force the mechanical element terms put into its
+  // displacement rows, with the opposite sign.
   virtual std::span<double> reactions() = 0;
 
   // Element routines of one integration point: the mechanical terms (plain branch, and the

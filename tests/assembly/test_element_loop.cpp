@@ -489,13 +489,13 @@ TEST_P(MechanicalResidual, HoldsEveryStrainOfTheStressUpdate) {
       }
     }
   }
-  const FView<const double, 2> reac(p.stress_points->reactions().data(), rd.dims.numnp, rd.dims.ndf);
+  const FView<const double, 2> reac(p.stress_points->reactions().data(), rd.dims.ndf, rd.dims.numnp);
   for (int i = 1; i <= rd.dims.numnp; ++i)
     for (int a = 1; a <= ndim; ++a) {
       const double r = p.wa.grhs[static_cast<std::size_t>(p.eq(i, a) - 1)];
       const double f = fint[static_cast<std::size_t>((i - 1) * ndim + a - 1)];
       EXPECT_NEAR(r, -f, 1e-11 * scale) << c.name << ": node " << i << " component " << a;
-      EXPECT_NEAR(reac(i, a), f, 1e-11 * scale) << c.name << ": node " << i << " component " << a;
+      EXPECT_NEAR(reac(a, i), f, 1e-11 * scale) << c.name << ": node " << i << " component " << a;
     }
 }
 
