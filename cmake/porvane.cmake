@@ -27,6 +27,12 @@ function(porvane_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  # The sources of a test program are compiled together, a few to a unit, so that the headers
+  # they share (gtest above all) are read once per unit.  Helpers at file scope, in an anonymous
+  # namespace too, must therefore have names unique within their program.
+  if(PORVANE_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_compile_definitions(${name} PRIVATE PORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   # Each build tree gives its tests a scratch folder of its own, so that builds running side
   # by side never share the files their tests write.

@@ -14,7 +14,7 @@ namespace porvane::boundary::test {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // A harmonic table of constant variables: Ta 20, Pga 0.1, RH 0.6, Rm 300, n 0.5, rain r,
 // wind u, long-wave 350, transmissivity 0.7.

@@ -13,7 +13,7 @@ namespace porvane::boundary::test {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // A mesh of one material whose every node carries mechanical type 1 and flux type 1.
 struct Mesh {

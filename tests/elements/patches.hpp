@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -14,6 +15,12 @@ struct Patch {
   std::vector<std::vector<double>> nodes;
   std::vector<std::pair<int, std::vector<int>>> elements;  // (ltype, nodes)
   std::vector<int> interior;                                // interior node numbers
+};
+
+// A named patch for the tables of cases.
+struct PatchCase {
+  const char* name;
+  std::function<Patch()> make;
 };
 
 namespace patch_detail {

@@ -11,11 +11,6 @@ using namespace porvane::test;
 
 namespace {
 
-struct PatchCase {
-  const char* name;
-  std::function<Patch()> make;
-};
-
 std::vector<PatchCase> exact_patches() {
   return {
       {"triangles", triangle_patch},

@@ -14,11 +14,6 @@ using namespace porvane::test;
 
 namespace {
 
-struct PatchCase {
-  const char* name;
-  std::function<Patch()> make;
-};
-
 std::vector<PatchCase> solid_patches() {
   return {
       {"triangles", triangle_patch},

@@ -12,7 +12,7 @@
 namespace porvane::flow::test {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // A bar of n elements on [0, len].
 FlowProblem bar(int n, double len, const FlowOptions& o) {

@@ -11,8 +11,8 @@ using namespace porvane::flow;
 
 namespace {
 
-struct Table {
-  explicit Table(int nummat) : v(static_cast<std::size_t>(mpar * nicl * nummat), 0.0),
+struct DefaultsTable {
+  explicit DefaultsTable(int nummat) : v(static_cast<std::size_t>(mpar * nicl * nummat), 0.0),
                                parcl(view<3>(v, mpar, nicl, nummat)) {}
   std::vector<double> v;
   FView<double, 3> parcl;
@@ -22,7 +22,7 @@ struct Table {
 
 // Every slot the reader fills, on an empty table of two materials.
 TEST(LawDefaults, EmptyTableGetsEveryDefault) {
-  Table t(2);
+  DefaultsTable t(2);
   apply_law_defaults(t.parcl);
   auto& p = t.parcl;
   for (int m = 1; m <= 2; ++m) {
@@ -93,14 +93,14 @@ TEST(LawDefaults, ViscositiesReplaceFirstTwoSlotsTogether) {
 // Liquid density given for material 2 only: material 1 receives the defaults, and the
 // table form reaches the column of the material it names.
 TEST(LawDefaults, TableFormUsesItsOwnColumnAndMaterial) {
-  Table t(3);
+  DefaultsTable t(3);
   t.parcl(1, 15, 2) = 990.0;
   apply_law_defaults(t.parcl);
   EXPECT_EQ(t.parcl(1, 15, 1), 1002.6);
   EXPECT_EQ(t.parcl(1, 15, 2), 990.0);
   EXPECT_EQ(t.parcl(2, 15, 2), 0.0);
 
-  Table u(3);
+  DefaultsTable u(3);
   default_air_diffusion(u.parcl, 3);
   EXPECT_EQ(u.parcl(2, 12, 3), 24530.0);
   EXPECT_EQ(u.parcl(2, 12, 2), 0.0);

@@ -74,4 +74,11 @@ inline void open_reader_channels(Channels& ch, RunData& rd, const ProblemDir& di
   ch.open_output(rd.units.genout_unit, "out.txt", OpenStatus::unknown, "echo listing");
 }
 
+// The lines of several blocks of cards, one after the other.
+inline std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> l;
+  for (auto& p : parts) l.insert(l.end(), p.begin(), p.end());
+  return l;
+}
+
 }  // namespace porvane::testing

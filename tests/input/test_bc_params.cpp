@@ -45,12 +45,6 @@ std::vector<std::string> flux_type(int t, std::map<int, std::string> values) {
   return l;
 }
 
-std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> l;
-  for (auto& p : parts) l.insert(l.end(), p.begin(), p.end());
-  return l;
-}
-
 TEST(BcParams, TitleOfTheFluxBlockFollowsTheCountedTypes) {
   BcRun twice(join({flux_type(1, {{20, "1"}}), flux_type(2, {{20, "1"}}), {"   -1"}}), 1, 2);
   twice.rd.opts.ioptpl = 1;

@@ -50,12 +50,6 @@ std::vector<std::string> block(int imat, std::vector<std::vector<std::string>> l
   return l;
 }
 
-std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> l;
-  for (auto& p : parts) l.insert(l.end(), p.begin(), p.end());
-  return l;
-}
-
 TEST(Materials, FirstReadingVariantsAndEcho) {
   MaterialRun r(1, join({block(1, {law(6, 0, {0.1, 0.072, 0.3, 0, 1})}), {"   -1"}}));
   ASSERT_EQ(r.read(0), 0);

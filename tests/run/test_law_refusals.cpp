@@ -11,7 +11,7 @@ namespace porvane::testing {
 namespace {
 
 // A law card and its five parameter cards; values[k] is parameter k + 1 (0 is left blank).
-std::vector<std::string> law_cards(int icl, int variant, std::array<double, 10> values = {}) {
+std::vector<std::string> law_with_params(int icl, int variant, std::array<double, 10> values = {}) {
   char head[64];
   std::snprintf(head, sizeof head, "%5d%-20s%5d", icl, "law", variant);
   std::vector<std::string> l = {head};
@@ -56,11 +56,11 @@ TEST(LawRefusals, MessageNamingMaterialAndLaw) {
        {" Material 1, law ICL 6 (retention curve): variant ITYCL = 99 does not exist (the law has "
         "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20)"}},
       {"a negative intrinsic permeability",
-       [](auto& g) { add_law(g, law_cards(7, 1, {-1e-18, 1e-18})); },
+       [](auto& g) { add_law(g, law_with_params(7, 1, {-1e-18, 1e-18})); },
        {" Material 1, law ICL 7 (intrinsic permeability): the permeability P1 must not be "
         "negative, not -1e-18"}},
       {"a zero intrinsic permeability beside a given one",
-       [](auto& g) { add_law(g, law_cards(7, 1, {1e-18})); },
+       [](auto& g) { add_law(g, law_with_params(7, 1, {1e-18})); },
        {" Material 1, law ICL 7 (intrinsic permeability): the permeability P2 is 0 while another "
         "principal permeability is given"}},
       {"the hysteretic retention curve without iopthys = 1 (it became a plain curve)",
@@ -72,7 +72,7 @@ TEST(LawRefusals, MessageNamingMaterialAndLaw) {
        {" Salt in liquid phase (ioptxhl) = 2 takes its salt values from the text-format",
         " chemistry, which this version does not have: use ioptxhl = 0 or 1. stop"}},
       {"a variant that does not exist in a later time card",
-       [](auto& g) { second_interval(g, law_cards(14, 21, {0, 1, 3, 0, 1})); },
+       [](auto& g) { second_interval(g, law_with_params(14, 21, {0, 1, 3, 0, 1})); },
        // the first interval's laws are sound: the refusal is the second reading's
        {"", " Material 1, law ICL 14 (liquid relative permeability): variant ITYCL = 21 does not "
         "exist (the law has 1 2 3 4 5 6 7 8 9 10 11 12)"}},
@@ -93,7 +93,7 @@ TEST(LawRefusals, MessageNamingMaterialAndLaw) {
 TEST(LawRefusals, LaterTimeCardWithKnownLawsRuns) {
   ProblemDir dir;
   std::vector<std::string> gen = base_gen_lines();
-  second_interval(gen, law_cards(14, 6, {0, 1, 3, 0, 1}));
+  second_interval(gen, law_with_params(14, 6, {0, 1, 3, 0, 1}));
   std::string listing;
   EXPECT_EQ(run_problem(dir, gen, listing), exit_ok) << listing;
 }

@@ -19,7 +19,7 @@ using testing::TwoStorages;
 
 class BandSolvers : public ScratchDir {};
 
-std::vector<double> rhs(int nu) {
+std::vector<double> band_rhs(int nu) {
   std::vector<double> b(nu);
   for (int k = 0; k < nu; ++k) b[k] = std::cos(0.21 * (k + 1)) - 0.3;
   return b;
@@ -31,7 +31,7 @@ TEST_F(BandSolvers, BandLuAndCgsAgreeOnSymmetricAndAdvectiveSystems) {
   for (int ndf : {1, 3})
     for (double advect : {0.0, 1.5}) {
       TwoStorages sys(mesh, ndf, advect, 0.02, ch);
-      const auto b = rhs(sys.band.numnu);
+      const auto b = band_rhs(sys.band.numnu);
       std::vector<double> x = b;
       std::vector<int> ipiv(sys.band.numnu);
       EXPECT_EQ(band_lu_solve(sys.band, sys.gband, x, ipiv), 0);
@@ -88,7 +88,7 @@ void expect_near(const std::vector<double>& x, const std::vector<double>& ref, c
 TEST_F(BandSolvers, EliminationsWithoutPivotingSolveATridiagonalSystem) {
   Channels ch(dir.string());
   const int n = 7, m = 1;
-  const auto b = rhs(n);
+  const auto b = band_rhs(n);
   const Tridiagonal base(n, 3 * m + 2);
   const auto ref = base.solve(b);
 

@@ -54,7 +54,7 @@ std::vector<double> dense_solve(const TwoStorages& sys, std::vector<double> b) {
   return b;
 }
 
-std::vector<double> rhs(int nu) {
+std::vector<double> cgs_rhs(int nu) {
   std::vector<double> b(nu);
   for (int k = 0; k < nu; ++k) b[k] = std::sin(0.37 * (k + 1)) + 0.1;
   return b;
@@ -84,7 +84,7 @@ TEST_F(Cgs, AgreesWithDirectSolutionOnSymmetricAndAdvectiveSystems) {
   const Mesh mesh = testing::quad_mesh(12, 9);
   for (const auto& c : cases) {
     TwoStorages sys(mesh, c.ndf, c.advect, c.storage, ch);
-    const auto b = rhs(sys.sparse.numnu);
+    const auto b = cgs_rhs(sys.sparse.numnu);
     const auto ref = dense_solve(sys, b);
     Solve s(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, tight(), ch);
     EXPECT_EQ(s.status, cgs_converged) << c.name;
@@ -109,7 +109,7 @@ TEST_F(Cgs, BlockDiagonalMatrixConvergesInOneIteration) {
     gv(1, 2 * n) = -0.5 * n;
     gv(2, 2 * n) = 2.0;
   }
-  const auto b = rhs(s.numnu);
+  const auto b = cgs_rhs(s.numnu);
   Solve sol(s, FView<const double, 2>(g.data(), ndf, ndf * numnp), b, iasp, jasp, tight(), ch);
   EXPECT_EQ(sol.status, cgs_converged);
   EXPECT_EQ(sol.rep.iterations, 1);
@@ -129,7 +129,7 @@ TEST_F(Cgs, ResultsAreBitwiseEqualWithOneAndEightThreads) {
   // chunks of the dot products.
   const Mesh mesh = testing::quad_mesh(65, 65);
   TwoStorages sys(mesh, 2, 0.3, 0.05, ch);
-  const auto b = rhs(sys.sparse.numnu);
+  const auto b = cgs_rhs(sys.sparse.numnu);
   CgsSettings set = tight();
   set.tolres = 0;
   set.tolcorr = 1e-12;
@@ -257,7 +257,7 @@ TEST_F(Cgs, AtTheLimitTheBestIterateIsReturned) {
   Channels ch(dir.string());
   const Mesh mesh = testing::quad_mesh(6, 5);
   TwoStorages sys(mesh, 1, 3.0, 0.01, ch);
-  const auto b = rhs(sys.sparse.numnu);
+  const auto b = cgs_rhs(sys.sparse.numnu);
   CgsSettings set = tight();
   set.tolres = 0;
   set.tolcorr = 1e-300;  // on, never reached

@@ -23,6 +23,9 @@ namespace porvane::chem::test {
 
 inline constexpr int report_unit = 111;  // as the echo listing of a run
 
+// The declaration line that opens every XML file.
+inline const std::string decl = "<?xml version=\"1.0\"?>\n";
+
 class ChemFiles {
  public:
   ChemFiles() {

@@ -11,15 +11,15 @@ using namespace porvane::chem;
 
 namespace {
 
-struct Sp {
+struct SpeciesRow {
   std::string name;
   double charge = 0, ion_size = 0, b = 0, mol_mass = 0;
 };
 
-PHASE_T make_phase(const std::string& name, const std::vector<Sp>& species, MODEL_T model) {
+PHASE_T make_phase(const std::string& name, const std::vector<SpeciesRow>& species, MODEL_T model) {
   PHASE_T p;
   p.Name = name;
-  for (const Sp& s : species) {
+  for (const SpeciesRow& s : species) {
     SPECIES_T& r = SpeciesAppend(p.species);
     r.Name = s.name;
     r.Charge = s.charge;

@@ -269,7 +269,7 @@ PHASE_T phase(std::string name, std::string mob, MODEL_T model, std::vector<SPEC
   return p;
 }
 
-const std::string decl = "<?xml version=\"1.0\"?>\n";
+using porvane::chem::test::decl;
 
 std::string write_phases(ChemFiles& f, const PhaseList& phases, int first, int last) {
   XMLFILE_T h;

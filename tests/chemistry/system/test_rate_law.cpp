@@ -17,7 +17,7 @@ using porvane::chem::test::error_line;
 namespace {
 
 // Phases on lines 3 to 10; the kinetic reaction's start tag on line 12, its rate law from 13.
-std::string file_with(const std::string& law) {
+std::string file_with_law(const std::string& law) {
   return "<?xml version=\"1.0\"?>\n<ChemSys>\n <PhaseS>\n  <Phase Name=\"Aqueous\">\n"
          "   <Species Name=\"H2O\"/>\n   <Species Name=\"Ca+2\"/>\n   <Species Name=\"O2\"/>\n"
          "  </Phase>\n  <Phase Name=\"Calcite\"/>\n </PhaseS>\n <ReactionS>\n"
@@ -32,7 +32,7 @@ struct Read {
 };
 
 Read read_law(ChemFiles& f, const std::string& law) {
-  const std::string text = file_with(law);
+  const std::string text = file_with_law(law);
   Read out;
   out.phases = f.read_phases(text).phases;
   XMLFILE_T h = f.open("sys_ChemSys.xml");

@@ -47,7 +47,7 @@ struct ReadCase {
   std::vector<std::string> results;
 };
 
-const std::string decl = "<?xml version=\"1.0\"?>\n";
+using porvane::chem::test::decl;
 
 }  // namespace
 

@@ -12,7 +12,7 @@ using porvane::chem::test::ChemFiles;
 
 namespace {
 
-const std::string decl = "<?xml version=\"1.0\"?>\n";
+using porvane::chem::test::decl;
 
 struct PutCall {
   std::string tag;

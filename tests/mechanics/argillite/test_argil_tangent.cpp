@@ -9,6 +9,7 @@
 #include "mechanics/argillite/argil_tangent.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "vec6_rows.hpp"
 
 using namespace porvane;
 using namespace porvane::mechanics::argillite;
@@ -16,11 +17,7 @@ using porvane::mech::test::Material;
 
 namespace {
 
-Vec6 vec(std::vector<double> v) {
-  Vec6 x;
-  for (int i = 1; i <= 6; ++i) x(i) = v[i - 1];
-  return x;
-}
+using porvane::mech::test::vec;
 
 Records records(int v71, std::vector<double> p71, std::vector<double> p72 = {}, double z = 0.0) {
   Material m;

@@ -6,6 +6,7 @@
 #include "../laws/law_fixture.hpp"
 #include "mechanics/argillite/argil_update.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
+#include "vec6_rows.hpp"
 
 using namespace porvane;
 using namespace porvane::mechanics::argillite;
@@ -13,11 +14,7 @@ using porvane::mech::test::Material;
 
 namespace {
 
-Vec6 vec(std::vector<double> v) {
-  Vec6 x;
-  for (int i = 1; i <= 6; ++i) x(i) = v[i - 1];
-  return x;
-}
+using porvane::mech::test::vec;
 
 Records rock(double b, int ieff) {
   Material m;

@@ -17,7 +17,7 @@ using porvane::mechanics::argillite::Mat6;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 struct Constants {
   double e, n, nu, nu_axis, g_axis;

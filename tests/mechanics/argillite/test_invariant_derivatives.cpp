@@ -6,6 +6,7 @@
 
 #include "mechanics/argillite/invariant_derivatives.hpp"
 #include "mechanics/laws/cross_anisotropy.hpp"
+#include "vec6_rows.hpp"
 
 using namespace porvane;
 using namespace porvane::mechanics::argillite;
@@ -14,11 +15,7 @@ using porvane::mech::Vec6;
 
 namespace {
 
-Vec6 vec(std::vector<double> v) {
-  Vec6 x;
-  for (int i = 1; i <= 6; ++i) x(i) = v[i - 1];
-  return x;
-}
+using porvane::mech::test::vec;
 
 struct All {
   LodeInvariants inv;

@@ -8,6 +8,7 @@
 #include "../laws/law_fixture.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "vec6_rows.hpp"
 
 using namespace porvane;
 using namespace porvane::mechanics::argillite;
@@ -15,13 +16,9 @@ using porvane::mech::test::Material;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
-Vec6 vec(std::vector<double> v) {
-  Vec6 x;
-  for (int i = 1; i <= 6; ++i) x(i) = v[i - 1];
-  return x;
-}
+using porvane::mech::test::vec;
 
 // A smooth mechanism whose every derivative is known: F = 1/2 s B s + c p - k0 - H kappa,
 // G = (1 + kappa) 1/2 s A s, h = h0 + g sig1 + m kappa (A, B diagonal).

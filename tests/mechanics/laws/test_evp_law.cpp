@@ -18,7 +18,7 @@ using namespace porvane::mech::test;
 
 namespace {
 
-constexpr double gas_constant = 8.3143;
+constexpr double r_gas = 8.3143;
 
 // A material with elasticity (tensile shift sigma_t in P10 of ICL 1) and the law ICL 33.
 Material evp_material(int variant, std::vector<double> p, double sigma_t = 0.0, double modulus = 100.0,
@@ -52,12 +52,12 @@ InlineSurfaces inline_at(const Material& m, Point& pt, const Vec6& sig) {
 
 // The inline variants with their history: Cam-clay type ellipses with a tensile shift, cones
 // with dilatancy factors below 1, the cone with its cap, and slopes following the history.
-struct Row {
+struct InlineRow {
   std::string name;
   Material m;
   std::function<void(Point&)> state;
 };
-std::vector<Row> inline_rows() {
+std::vector<InlineRow> inline_rows() {
   auto clay = [](Point& pt) {
     pt.h()(5) = 3.0;  // p0
     pt.h()(7) = 1.2;  // M
@@ -111,7 +111,7 @@ TEST(EvpLaw, InlineSurfacesAgainstDifferences) {
       stress_at(0.3, 1.2, 0.4, -0.3, 0.2, 0.7),
       {{-1, -2, -3, 0.5, 0.2, 0.1}},
   };
-  for (Row& r : inline_rows()) {
+  for (InlineRow& r : inline_rows()) {
     Point pt;
     r.state(pt);
     for (std::size_t k = 0; k < states.size(); ++k) {
@@ -130,7 +130,7 @@ TEST(EvpLaw, InlineSurfacesAgainstDifferences) {
 // The rate derivative of every inline variant and mechanism against central differences of
 // the rate, n = 2.5.
 TEST(EvpLaw, RateDerivativeAgainstDifferences) {
-  std::vector<Row> rows = inline_rows();
+  std::vector<InlineRow> rows = inline_rows();
   rows.push_back({"11", evp_material(11, {2.5, 1, 0, 0, 0.1, 30, 20, 0.3, 0.9, 10}), [](Point&) {}});
   rows.push_back({"15", evp_material(15, {2.5, 1, 0, 0, 0.1, 30, 1.3, 0.8, 1.2}), [](Point& pt) {
                     pt.orient = {0.3, 0.5};
@@ -139,7 +139,7 @@ TEST(EvpLaw, RateDerivativeAgainstDifferences) {
   rows.push_back({"22", evp_material(22, {2.5, 1, 0, 0, 5, 0.5, 10, 0, 0.7}), [](Point&) {}});
   rows.push_back({"27", evp_material(27, {2.5, 1, 0, 0.01, 5, 0.5, 3, 0.2, 10}), [](Point& pt) { pt.h()(3) = 0.004; }});
   const std::vector<Vec6> states = {stress_at(-2.0, 3.0, 0.2, 0.3, 0.5, 0.1), stress_at(-0.005, 2.0, -0.35, 0.2, 0.1, 0.4)};
-  for (Row& r : rows) {
+  for (InlineRow& r : rows) {
     Point pt;
     pt.step.dtime = 0.0;  // no hardening through the step
     r.state(pt);
@@ -167,10 +167,10 @@ TEST(EvpLaw, OverstressRateOfTheCone) {
   const double tk = 313.15;
   const double phi_m = std::asin(3 * mm / (mm + 6)), k = 6 * std::cos(phi_m) / (3 - std::sin(phi_m));
   const double f0 = std::sqrt(3.0) * tau - k * c;
-  const double rate = gamma * std::exp(-q_act / (gas_constant * tk)) * r * f0;
+  const double rate = gamma * std::exp(-q_act / (r_gas * tk)) * r * f0;
   EXPECT_NEAR(out.deps_in(4), rate * std::sqrt(3.0), 1e-15);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(out.deps_in(i), rate * mm / 3, 1e-15);  // dilation
-  EXPECT_NEAR(out.deps_t(4), q_act / (gas_constant * tk * tk) * rate * std::sqrt(3.0), 1e-17);
+  EXPECT_NEAR(out.deps_t(4), q_act / (r_gas * tk * tk) * rate * std::sqrt(3.0), 1e-17);
   EXPECT_EQ(out.nonsym, 0);  // e = 1
 }
 
@@ -302,8 +302,8 @@ TEST(EvpLaw, SaltViscosity) {
   const LawResult out = law_step(m, pt, s);
   ASSERT_EQ(out.status, LawStatus::ok);
   const double e = 0.25, tk = 298.15;
-  const double eta_d = 1.0 / (5e-3 * std::exp(-3000 / (gas_constant * tk)) * std::exp(0.5 * std::pow(e, 1.5))) / 2;
-  const double eta = eta_d / (2.0 * std::exp(-1000 / (gas_constant * tk))) * 5e-3 * std::exp(-3000 / (gas_constant * tk));
+  const double eta_d = 1.0 / (5e-3 * std::exp(-3000 / (r_gas * tk)) * std::exp(0.5 * std::pow(e, 1.5))) / 2;
+  const double eta = eta_d / (2.0 * std::exp(-1000 / (r_gas * tk))) * 5e-3 * std::exp(-3000 / (r_gas * tk));
   // Modified Cam-clay F = q^2 + p (p - p0) M^2, G = F: rate = (sqrt F/eta)/(2 sqrt F) dF/dsigma.
   const double p = 1.0, p0 = 1.0;
   EXPECT_NEAR(out.deps_in(1) + out.deps_in(2) + out.deps_in(3), -(2 * p - p0) / (2 * eta), 1e-12);

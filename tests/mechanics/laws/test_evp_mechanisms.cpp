@@ -15,7 +15,7 @@ using namespace porvane::mech::test;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double rad_short = 3.141592653 / 180.0;
 constexpr double rad = pi / 180.0;
 constexpr double theta_25_short = 0.4363323129166667;

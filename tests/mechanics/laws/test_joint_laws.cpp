@@ -14,7 +14,7 @@ using namespace porvane::mech::test;
 
 namespace {
 
-constexpr double deg = 3.141592653589 / 180.0;
+constexpr double degree = 3.141592653589 / 180.0;
 
 // Joint element (variant 16): k0, ks, Ep, amin; sliding columns c0, phi, -, phi_r, uc, uf,
 // d0, kd, psi, sref and Gamma, n.
@@ -40,7 +40,7 @@ Material joint15(double angle, double r10 = 0.0, double n = 1.0) {
 // A point with the joint's state at the start of the step (aperture a, friction coefficient
 // mu, cohesion c, third variable t, accumulated sliding u) set as the stress-point loop leaves
 // it: the end-of-step slots hold the start values.
-Point joint_point(double theta, double a = 3e-4, double mu = std::tan(30 * deg), double c = 0.1,
+Point joint_point(double theta, double a = 3e-4, double mu = std::tan(30 * degree), double c = 0.1,
                   double t = 0.02, double u = 0.0) {
   Point pt(20);
   auto set = [&](int k, double v) { pt.hv[static_cast<std::size_t>(k - 1)] = pt.hv[static_cast<std::size_t>(k)] = v; };
@@ -125,7 +125,7 @@ TEST(JointLaws, ClosedJointAndNoSliding) {
     for (double x : out.dmat.a) EXPECT_EQ(x, 0.0);
     for (double x : out.deps_in.a) EXPECT_EQ(x, 0.0);
     if (variant == 16) {
-      EXPECT_NEAR(pt.h()(14), std::tan(30 * deg), 1e-15);
+      EXPECT_NEAR(pt.h()(14), std::tan(30 * degree), 1e-15);
       EXPECT_NEAR(pt.h()(16), 0.1, 1e-15);
     }
   }
@@ -138,7 +138,7 @@ TEST(JointLaws, DegradationWithSliding) {
     double u;
     double mu, c;
   };
-  const double mu = std::tan(30 * deg), mur = std::tan(20 * deg);
+  const double mu = std::tan(30 * degree), mur = std::tan(20 * degree);
   const std::vector<Case> cases = {
       {0.0, mu, 0.1},
       {0.02, mu - (mu - mur) * 0.02 / 0.08, 0.1 * (1 - 0.02 / 0.05)},
@@ -180,13 +180,13 @@ TEST(JointLaws, Variant15KeepsItsDirection) {
 // A cohesionless joint sliding in compression: the cohesion ratio of the dilatancy is 1, so
 // the normal sliding is fn ud F^n Gamma dtime with ud = d0 (1 - x) exp(-kd x) sqrt(tan psi).
 TEST(JointLaws, CohesionlessSliding) {
-  Point pt = joint_point(0.0, 3e-4, std::tan(30 * deg), 0.0);
+  Point pt = joint_point(0.0, 3e-4, std::tan(30 * degree), 0.0);
   const double sn = -1.0, tau = 0.9;
   stresses(pt, {-0.5, sn, tau}, {-0.5, sn, tau});
   LawResult out;
   const JointIncrements inc = run(joint16(true, 0.0), pt, out);
-  const double mu = std::tan(30 * deg), f = tau * tau - (sn * mu) * (sn * mu);
-  const double x = 1.0 / 2.0, ud = 0.4 * (1 - x) * std::exp(-0.5 * x) * std::sqrt(std::tan(10 * deg));
+  const double mu = std::tan(30 * degree), f = tau * tau - (sn * mu) * (sn * mu);
+  const double x = 1.0 / 2.0, ud = 0.4 * (1 - x) * std::exp(-0.5 * x) * std::sqrt(std::tan(10 * degree));
   const double fn = 2 * mu * (-sn * mu);
   ASSERT_GT(f, 0.0);
   EXPECT_NEAR(inc.dun_vp, fn * ud * f * 1e-3 * 10.0, 1e-15);
@@ -292,7 +292,7 @@ TEST(JointLaws, Variant15StrengthOfTheAccumulatedSliding) {
     LawResult out;
     ASSERT_LE(run(m, pt, out).yield, 0.0);
     const double x = l / 1e-3;
-    const double tp = std::tan(35 * deg), tr = std::tan(20 * deg);
+    const double tp = std::tan(35 * degree), tr = std::tan(20 * degree);
     EXPECT_NEAR(pt.h()(14), tp - (tp - tr) * joint_degradation(x, 2.0), 1e-15) << off;
     EXPECT_NEAR(pt.h()(16), 0.1 * (1 - joint_degradation(x, 1.0)), 1e-15) << off;
     EXPECT_NEAR(pt.h()(18), 0.02 * (1 - joint_degradation(l, 3.0)), 1e-15) << off;
@@ -311,7 +311,7 @@ TEST(JointLaws, Variant15StrengthOfTheAccumulatedSliding) {
 TEST(JointLaws, ShearCreepOfAJoint) {
   Material m = joint16();
   m.set(5, icl::vp_time, 1e30).set(6, icl::vp_time, 1e30);
-  const double theta = 0.5, sn = -1.0, tau = 0.8, mu = std::tan(30 * deg), c = 0.1;
+  const double theta = 0.5, sn = -1.0, tau = 0.8, mu = std::tan(30 * degree), c = 0.1;
   const double f = tau * tau - (c - sn * mu) * (c - sn * mu);
   ASSERT_GT(f, 0.0);
   const std::array<double, 3> g = rotate_stress({-0.5, sn, tau}, theta);

@@ -14,7 +14,7 @@ using namespace porvane::mech::test;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double deg = pi / 180.0;
 
 Vec6 vec(std::initializer_list<double> v) {

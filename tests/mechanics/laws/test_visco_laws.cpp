@@ -15,7 +15,7 @@ using namespace porvane::mech::test;
 
 namespace {
 
-Vec6 vec(std::array<double, 6> v) {
+Vec6 vec6(std::array<double, 6> v) {
   Vec6 out;
   out.a = v;
   return out;
@@ -57,7 +57,7 @@ void expect_vec(const Vec6& got, std::array<double, 6> want, double tol, const s
 TEST(ViscoLaws, CrossAnisotropicKelvinWorkedExample) {
   Visco v{14, {10, 5, 0.25, 0.2, 3, 100, 50, 30}};
   v.dt = 2.0;
-  v.run(vec({0, 0, -1, 0, 0, 0}));
+  v.run(vec6({0, 0, -1, 0, 0, 0}));
   expect_vec(v.rate, {0.004, 0.004, -0.02, 0, 0, 0}, 1e-17, "rate");
   expect_vec(v.kelvin, {0.004, 0.004, -0.02, 0, 0, 0}, 1e-17, "Kelvin rate");
   Mat6 want;
@@ -93,7 +93,7 @@ TEST(ViscoLaws, IsotropicRatesByHand) {
   };
   for (const Case& c : cases) {
     Visco v{c.variant, c.p};
-    v.run(vec(c.sig));
+    v.run(vec6(c.sig));
     expect_vec(v.kelvin, c.kelvin, 1e-20, c.name + " Kelvin");
     expect_vec(v.rate, c.rate, 1e-20, c.name + " rate");
   }
@@ -159,7 +159,7 @@ TEST(ViscoLaws, KelvinComplianceIsImplicit) {
 // A Kelvin spring that carries the whole stress stops the Kelvin element; the Maxwell
 // dashpot goes on.
 TEST(ViscoLaws, SpringCarryingTheStress) {
-  const Vec6 sig = vec({-1.0, -2.0, -0.5, 0.3, 0.1, -0.2});
+  const Vec6 sig = vec6({-1.0, -2.0, -0.5, 0.3, 0.1, -0.2});
   struct Case {
     int variant;
     std::vector<double> p;
@@ -195,8 +195,8 @@ TEST(ViscoLaws, SpringCarryingTheStress) {
 TEST(ViscoLaws, CrossAnisotropicDashpot) {
   const std::vector<double> p = {1e5, 4e4, 0.3, 0.2, 2e4};
   Visco v{13, p, 3, 0.8, 0.0};
-  v.kelvin = vec({1, 1, 1, 1, 1, 1});
-  v.run(vec({0, 0, -2.0, 0, 0, 0}));
+  v.kelvin = vec6({1, 1, 1, 1, 1, 1});
+  v.run(vec6({0, 0, -2.0, 0, 0, 0}));
   expect_vec(v.rate, {0.2 * 2 / 4e4, 0.2 * 2 / 4e4, -2 / 4e4, 0, 0, 0}, 1e-20, "rate");
   expect_vec(v.kelvin, {0, 0, 0, 0, 0, 0}, 0.0, "Kelvin rate");
   Mat6 s;
@@ -223,7 +223,7 @@ TEST(ViscoLaws, StressDependentKelvinModulus) {
     return -(v.kelvin(4) - sig(4) / p[5]) * p[5] * 2.98;
   };
   const Vec6 none;
-  const Vec6 uniaxial = vec({-3.0, 0, 0, 0, 0, 0});  // q = 3
+  const Vec6 uniaxial = vec6({-3.0, 0, 0, 0, 0, 0});  // q = 3
   const std::vector<double> base = {1e7, 1e7, 10, 1, 2e5, 4e5, 0.5, 1.0, 2.0, 0.0};
   EXPECT_NEAR(modulus(base, none), 10 * (2 + std::exp(1.0)), 1e-9);
   EXPECT_NEAR(modulus(base, uniaxial), 10 * (2 + std::exp(1.0 + 0.5 * 3)), 1e-9);
@@ -255,8 +255,8 @@ TEST(ViscoLaws, FixedPoissonRatioByDimension) {
 TEST(ViscoLaws, TwoDimensionsKeepOutOfPlaneShearsZero) {
   for (int variant : {13, 14, 15}) {
     Visco v{variant, {300, 100, 0.2, 0.1, 90, 100, 20, 70, 30}, 2, 0.9, 1.3};
-    v.eps_k = vec({1e-3, -2e-3, 5e-4, 1e-3, 0, 0});
-    v.run(vec({-1, -2, -1.5, 0.4, 0, 0}));
+    v.eps_k = vec6({1e-3, -2e-3, 5e-4, 1e-3, 0, 0});
+    v.run(vec6({-1, -2, -1.5, 0.4, 0, 0}));
     double rate = 0.0;
     for (int k = 1; k <= 4; ++k) rate = std::max(rate, std::fabs(v.rate(k)));
     for (int k : {5, 6}) {
@@ -271,10 +271,10 @@ TEST(ViscoLaws, TwoDimensionsKeepOutOfPlaneShearsZero) {
 TEST(ViscoLaws, OtherVariantsLeaveTheOutputsAlone) {
   for (int variant : {17, 10, 0, -1}) {
     Visco v{variant, {1, 2, 0.3, 0.2, 5, 6, 7, 8, 9}};
-    v.rate = vec({1, 2, 3, 4, 5, 6});
-    v.kelvin = vec({6, 5, 4, 3, 2, 1});
+    v.rate = vec6({1, 2, 3, 4, 5, 6});
+    v.kelvin = vec6({6, 5, 4, 3, 2, 1});
     v.compliance(2, 5) = 7.0;
-    v.run(vec({-1, -1, -1, 1, 1, 1}));
+    v.run(vec6({-1, -1, -1, 1, 1, 1}));
     expect_vec(v.rate, {1, 2, 3, 4, 5, 6}, 0.0, "rate");
     expect_vec(v.kelvin, {6, 5, 4, 3, 2, 1}, 0.0, "Kelvin rate");
     Mat6 want;

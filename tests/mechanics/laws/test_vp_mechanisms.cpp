@@ -15,7 +15,7 @@ using namespace porvane::mech::test;
 
 namespace {
 
-Vec6 vec(std::initializer_list<double> v) {
+Vec6 vec_of(std::initializer_list<double> v) {
   Vec6 out;
   int k = 1;
   for (double x : v) out(k++) = x;
@@ -40,10 +40,10 @@ double central(const std::function<double(const Vec6&)>& f, const Vec6& s, int k
 // Compression-positive stress states: triaxial, with every shear, with yz and zx different,
 // and one under tension on a normal component.
 const std::vector<Vec6> states = {
-    vec({3.0, 1.0, 1.0, 0.0, 0.0, 0.0}),
-    vec({2.0, 1.2, 0.7, 0.4, -0.3, 0.25}),
-    vec({1.5, 2.5, 1.0, 0.0, 0.8, 0.1}),
-    vec({2.2, -0.3, 0.9, -0.6, 0.05, 0.4}),
+    vec_of({3.0, 1.0, 1.0, 0.0, 0.0, 0.0}),
+    vec_of({2.0, 1.2, 0.7, 0.4, -0.3, 0.25}),
+    vec_of({1.5, 2.5, 1.0, 0.0, 0.8, 0.1}),
+    vec_of({2.2, -0.3, 0.9, -0.6, 0.05, 0.4}),
 };
 
 // Yield and potential columns of one material: form A with n and the Lode coefficient b.
@@ -147,7 +147,7 @@ TEST(VpYield, FormAWithExponentTwoIsJ2) {
       EXPECT_NEAR(y.f, y.j2, 1e-14 * y.j2);
       EXPECT_GT(y.f, 0.0);
     }
-    const VpYield h = vp_yield_a(p, vec({2, 2, 2, 0, 0, 0}), a);
+    const VpYield h = vp_yield_a(p, vec_of({2, 2, 2, 0, 0, 0}), a);
     EXPECT_DOUBLE_EQ(h.j2, 3e-8);
     EXPECT_DOUBLE_EQ(h.j3, 2e-12);
     EXPECT_NEAR(h.f, 3e-8, 1e-14);
@@ -274,7 +274,7 @@ TEST(VpMechanisms, SuctionDerivative) {
 // A liquid pressure above the gas pressure holds the suction at 0: the rate does not follow
 // the pressures and no suction derivative is formed.
 TEST(VpMechanisms, NoSuctionDerivativeWhenSaturated) {
-  const Vec6 sig = vec({-3.0, -1.0, -1.0, 0.2, 0, 0});
+  const Vec6 sig = vec_of({-3.0, -1.0, -1.0, 0.2, 0, 0});
   const Evaluation e = run_mechanisms(form_b(1, 0.2, 1), sig, 0.5, 0.2, hardening_history(1.5, 1.2));
   ASSERT_NE(e.out.deps_in(1), 0.0);
   for (int i = 1; i <= 6; ++i) {
@@ -346,7 +346,7 @@ TEST(VpMechanisms, Hardening) {
     hv[1] = 0.1 + c.dev;
     hv[2] = 0.2;
     hv[3] = 0.2 + c.deq;
-    const Evaluation e = run_mechanisms(c.m, vec({-4, -1, -1, 0.5, 0, 0}), 0.1, 0.3, hv, 0.0);
+    const Evaluation e = run_mechanisms(c.m, vec_of({-4, -1, -1, 0.5, 0, 0}), 0.1, 0.3, hv, 0.0);
     ASSERT_NE(e.out.deps_in(1), 0.0);
     EXPECT_NEAR(e.hv[5], c.x_end, 1e-12);
     EXPECT_NEAR(e.hv[7], c.y_end, 1e-12);
@@ -356,7 +356,7 @@ TEST(VpMechanisms, Hardening) {
   hv[4] = hv[5] = 10.0;
   hv[6] = hv[7] = 10.0;
   hv[1] = 0.004;
-  const Evaluation e = run_mechanisms(form_a(1, 0.0), vec({-2, -2, -2, 0.01, 0, 0}), 0.1, 0.3, hv);
+  const Evaluation e = run_mechanisms(form_a(1, 0.0), vec_of({-2, -2, -2, 0.01, 0, 0}), 0.1, 0.3, hv);
   EXPECT_EQ(e.out.nonsym, 1);
   EXPECT_EQ(e.hv, hv);
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(e.out.deps_in(i), 0.0);
