@@ -5,17 +5,14 @@
 #include <vector>
 
 #include "mechanics/argillite/strength_anisotropy.hpp"
+#include "vec6_rows.hpp"
 
 using namespace porvane;
 using namespace porvane::mechanics::argillite;
 
 namespace {
 
-Vec6 vec(std::vector<double> v) {
-  Vec6 x;
-  for (int i = 1; i <= 6; ++i) x(i) = v[i - 1];
-  return x;
-}
+using porvane::mech::test::vec;
 
 }  // namespace
 

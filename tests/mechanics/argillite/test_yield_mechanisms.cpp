@@ -11,6 +11,7 @@
 #include "mechanics/argillite/plastic_integration.hpp"
 #include "mechanics/argillite/strength_anisotropy.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
+#include "vec6_rows.hpp"
 
 using namespace porvane;
 using namespace porvane::mechanics::argillite;
@@ -18,14 +19,10 @@ using porvane::mech::test::Material;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double deg = pi / 180.0;
 
-Vec6 vec(std::vector<double> v) {
-  Vec6 x;
-  for (int i = 1; i <= 6; ++i) x(i) = v[i - 1];
-  return x;
-}
+using porvane::mech::test::vec;
 
 // A material of the criterion code with its columns (a card not given stays at variant 0),
 // orientation angles and porosity.
