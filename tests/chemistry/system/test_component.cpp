@@ -350,3 +350,33 @@ TEST(Components, WrittenAndReadBack) {
   EXPECT_EQ(again.nholc, 3);
   EXPECT_EQ(g.report(), "");
 }
+
+TEST(Components, FormParsedDirectly) {
+  PhaseList phases;
+  PHASE_T& p = PhaseAppend(phases);
+  for (const char* s : {"A", "H2O", "Twenty_one_characters"}) SpeciesAppend(p.species).Name = s;
+  struct Case {
+    std::string form;
+    std::vector<double> coef;  // what the component holds afterwards
+    int ierr;
+    std::string msg;
+  };
+  const std::vector<Case> cases = {
+      {"A + A", {2, 0, 0}, 0, ""},
+      {"2H2O - 0.5 A", {-0.5, 2, 0}, 0, ""},
+      {"-A +-2 H2O", {-1, -2, 0}, 0, ""},
+      {"A + B", {1, 0, 0}, -1, "Error: Species not found: B"},
+      {"Twenty_one_characters", {0, 0, 0}, -1, "Error: Species not found: Twenty_one_character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    COMP_T comp;
+    comp.coef.append().c = ChemVector(3);
+    int ierr = 5;
+    std::string msg = "old";
+    CompParseForm(comp, phases, 1, c.form, ierr, msg);
+    EXPECT_EQ(ierr, c.ierr);
+    EXPECT_EQ(msg, c.msg);
+    EXPECT_EQ(comp.coef(1).c.values(), c.coef);
+  }
+}
