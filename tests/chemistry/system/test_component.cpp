@@ -43,7 +43,7 @@ const std::string calcite = "CaCO3(s) = Ca+2 + CO3-2";
 
 // Reads phases, reactions and components of a chemical-system file as the reader of the
 // whole file does: each from the ChemSys start tag.
-CHEMSYS_T read_system(ChemFiles& f, const std::string& text) {
+CHEMSYS_T read_comp_system(ChemFiles& f, const std::string& text) {
   CHEMSYS_T sys = f.read_phases(text);
   XMLFILE_T h = f.open("sys_ChemSys.xml");
   XmlTag t;
@@ -59,7 +59,7 @@ CHEMSYS_T read_system(ChemFiles& f, const std::string& text) {
 }
 
 // Each component as its name and its non-zero coefficients by species name.
-std::string describe(const CHEMSYS_T& sys, const COMP_T& c) {
+std::string describe_comps(const CHEMSYS_T& sys, const COMP_T& c) {
   std::string s = c.name + ":";
   for (int p = 1; p <= sys.phases.size(); ++p)
     for (int j = 1; j <= sys.phases(p).species.size(); ++j)
@@ -70,9 +70,9 @@ std::string describe(const CHEMSYS_T& sys, const COMP_T& c) {
       }
   return s;
 }
-std::vector<std::string> describe(const CHEMSYS_T& sys) {
+std::vector<std::string> describe_comps(const CHEMSYS_T& sys) {
   std::vector<std::string> out;
-  for (const COMP_T& c : sys.comps) out.push_back(describe(sys, c));
+  for (const COMP_T& c : sys.comps) out.push_back(describe_comps(sys, c));
   return out;
 }
 
@@ -146,8 +146,8 @@ TEST(Components, ListedInTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChemFiles f;
-    const CHEMSYS_T sys = read_system(f, calcite_phases + c.reactions + c.components + "</ChemSys>\n");
-    EXPECT_EQ(describe(sys), c.comps);
+    const CHEMSYS_T sys = read_comp_system(f, calcite_phases + c.reactions + c.components + "</ChemSys>\n");
+    EXPECT_EQ(describe_comps(sys), c.comps);
     EXPECT_EQ(sys.nhet, c.nhet);
     EXPECT_EQ(sys.nholc, c.nholc);
     EXPECT_EQ(sys.nhoi, c.nhoi);
@@ -166,7 +166,7 @@ TEST(Components, NoneNeeded) {
       reactions_of({"A = B", "A = 2B"});
   for (const std::string& components : {std::string(" <ComponentS/>\n"), std::string()}) {
     ChemFiles f;
-    const CHEMSYS_T sys = read_system(f, phases + components + "</ChemSys>\n");
+    const CHEMSYS_T sys = read_comp_system(f, phases + components + "</ChemSys>\n");
     EXPECT_EQ(sys.comps.size(), 0);
     EXPECT_EQ(sys.nhet + sys.nholc + sys.nhoi, 0);
     EXPECT_EQ(f.report(), "");
@@ -218,7 +218,7 @@ TEST(Components, ErrorsStopTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message + "\n" + c.components);
     ChemFiles f;
-    EXPECT_THROW(read_system(f, calcite_phases + c.reactions + c.components + "</ChemSys>\n"), RunStop);
+    EXPECT_THROW(read_comp_system(f, calcite_phases + c.reactions + c.components + "</ChemSys>\n"), RunStop);
     const int first = 18 + static_cast<int>(std::count(c.reactions.begin(), c.reactions.end(), '\n'));
     EXPECT_NE(f.report().find(error_line(c.message, first + c.line)), std::string::npos) << f.report();
   }
@@ -270,8 +270,8 @@ TEST(Components, ByRowReduction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChemFiles f;
-    const CHEMSYS_T sys = read_system(f, rref_file(c.aqueous, c.immobile, c.reactions));
-    EXPECT_EQ(describe(sys), c.comps);
+    const CHEMSYS_T sys = read_comp_system(f, rref_file(c.aqueous, c.immobile, c.reactions));
+    EXPECT_EQ(describe_comps(sys), c.comps);
     EXPECT_EQ(sys.nhet, c.nhet);
     EXPECT_EQ(sys.nholc, c.nholc);
     EXPECT_EQ(sys.nhoi, c.nhoi);
@@ -290,7 +290,7 @@ TEST(Components, DependentReactionsRefused) {
     ChemFiles f;
     const std::string text = rref_file({"H2O", "H+", "OH-", "Ca+2", "CO3-2"}, {"CaCO3(s)"}, reactions,
                                        " <ComponentS Method=\"rref\"/>\n");
-    EXPECT_THROW(read_system(f, text), RunStop);
+    EXPECT_THROW(read_comp_system(f, text), RunStop);
     EXPECT_NE(f.report().find(error_line("Error: equilibrium reactions are not linearly independent", 21)),
               std::string::npos)
         << f.report();
@@ -327,7 +327,7 @@ TEST(Components, WrittenAndReadBack) {
   ChemFiles f;
   const std::string phases_and_reactions =
       rref_file({"H2O", "H+", "OH-", "Ca+2", "CO3-2"}, {"CaCO3(s)"}, reactions_of({water, calcite}), "");
-  const CHEMSYS_T sys = read_system(
+  const CHEMSYS_T sys = read_comp_system(
       f, phases_and_reactions.substr(0, phases_and_reactions.size() - 11) + " <ComponentS Method=\"rref\"/>\n</ChemSys>\n");
   XMLFILE_T h;
   XML_OPEN(f.io(), h, "w.xml", false);
@@ -342,10 +342,10 @@ TEST(Components, WrittenAndReadBack) {
             "   <Component Name=\"Ca+2\" Type=\"HolC\" Form=\"Ca+2 - CO3-2\"/>\n"
             "</ComponentS>\n");
   ChemFiles g;
-  const CHEMSYS_T again = read_system(
+  const CHEMSYS_T again = read_comp_system(
       g, phases_and_reactions.substr(0, phases_and_reactions.size() - 11) +
              written.substr(written.find('\n') + 1) + "</ChemSys>\n");
-  EXPECT_EQ(describe(again), describe(sys));
+  EXPECT_EQ(describe_comps(again), describe_comps(sys));
   EXPECT_EQ(again.nhet, 1);
   EXPECT_EQ(again.nholc, 3);
   EXPECT_EQ(g.report(), "");

@@ -15,7 +15,7 @@ namespace {
 
 // Two solutions, a gas, a mineral and an exchanger; four components over all their species,
 // the kinetic reactions 2 and 3 after one equilibrium reaction, two transport unknowns.
-struct System {
+struct TotalsSystem {
   PhaseList phases;
   int nliq = 2, ngas = 1, nimm = 2, nphases = 5;
   int nequi = 1, nkin = 2, ncomp = 4, nc = 2;
@@ -24,7 +24,7 @@ struct System {
   LOCALDERCHEM_T der;
   ChemList<WORK_T> work;
 
-  System() {
+  TotalsSystem() {
     auto add = [&](const std::string& name, MODEL_T model, std::vector<std::pair<std::string, double>> species) {
       PHASE_T& p = PhaseAppend(phases);
       p.Name = name;
@@ -99,7 +99,7 @@ using Block = ChemMatrix WORK_T::*;
 using Der = ChemMatrix LOCALDERCHEM_T::*;
 
 // Moves the chemistry along the transport unknowns by dU, to first order.
-void move(System& sys, const System& base, int j, double dU) {
+void move(TotalsSystem& sys, const TotalsSystem& base, int j, double dU) {
   for (int p = 1; p <= sys.nphases; ++p) {
     for (int s = 1; s <= sys.state.Chep(p).Conc.size(); ++s)
       sys.state.Chep(p).Conc(s) = base.state.Chep(p).Conc(s) + base.work(p).dConcdU(s, j) * dU;
@@ -111,7 +111,7 @@ void move(System& sys, const System& base, int j, double dU) {
 }  // namespace
 
 TEST(ComponentTotals, DirectSumsByGroup) {
-  System sys;
+  TotalsSystem sys;
   sys.totals(2, 4, 0);
   const double vliq = 0.2 + 0.1;
   for (int k = 2; k <= 4; ++k) {
@@ -138,7 +138,7 @@ TEST(ComponentTotals, DirectSumsByGroup) {
   }
 
   // Without gas phases the gas totals are 0 and every gas block is zeroed.
-  System nogas;
+  TotalsSystem nogas;
   nogas.ngas = 0;  // the gas phase now counts as immobile
   nogas.work(1).dGas.fill(5.0);
   nogas.totals(1, 4, 1);
@@ -148,7 +148,7 @@ TEST(ComponentTotals, DirectSumsByGroup) {
 
 TEST(ComponentTotals, DerivativesAgainstFiniteDifferences) {
   const int k1 = 2, k2 = 4;
-  System sys;
+  TotalsSystem sys;
   sys.totals(k1, k2, 2);
   struct Group {
     const char* name;
@@ -163,10 +163,10 @@ TEST(ComponentTotals, DerivativesAgainstFiniteDifferences) {
   for (int p = 1; p <= sys.nphases; ++p)
     for (int s = 1; s <= sys.state.Chep(p).Conc.size(); ++s) {
       const double h = 1e-6 * sys.state.Chep(p).Conc(s);
-      System plus, minus;
+      TotalsSystem plus, minus;
       plus.state.Chep(p).Conc(s) += h;
       minus.state.Chep(p).Conc(s) -= h;
-      for (System* x : {&plus, &minus}) {
+      for (TotalsSystem* x : {&plus, &minus}) {
         PhaseModelFractions(x->phases, x->state, x->work, 1, x->nphases);
         x->totals(k1, k2, 0);
       }
@@ -180,7 +180,7 @@ TEST(ComponentTotals, DerivativesAgainstFiniteDifferences) {
   // With respect to each transport unknown.
   for (int j = 1; j <= sys.nc; ++j) {
     const double h = 1e-3;
-    System plus, minus;
+    TotalsSystem plus, minus;
     move(plus, sys, j, h);
     move(minus, sys, j, -h);
     plus.totals(k1, k2, 0);
@@ -206,11 +206,11 @@ TEST(ComponentTotals, ModeZeroAndAnEmptyRangeLeaveTheDerivatives) {
   };
   for (const Case& c : {Case{1, 4, 0, true}, Case{3, 2, 1, false}, Case{3, 2, 2, false}}) {
     SCOPED_TRACE(std::to_string(c.k1) + ".." + std::to_string(c.k2) + " mode " + std::to_string(c.mode));
-    System sys;
+    TotalsSystem sys;
     for (WORK_T& w : sys.work)
       for (ChemMatrix* m : {&w.dLiq, &w.dGas, &w.dImm, &w.dKin}) m->fill(7.0);
     for (WORK_T& w : sys.work) w.dKinVolF.fill(7.0);
-    const System before = sys;
+    const TotalsSystem before = sys;
     sys.totals(c.k1, c.k2, c.mode);
     sys.kinetic(c.k1, c.k2, c.mode);
     for (int p = 1; p <= sys.nphases; ++p) {
@@ -227,10 +227,10 @@ TEST(ComponentTotals, ModeZeroAndAnEmptyRangeLeaveTheDerivatives) {
 
 TEST(ComponentKinetics, RatesIntoComponentSources) {
   const int k1 = 2, k2 = 4;
-  System sys;
+  TotalsSystem sys;
   sys.kinetic(k1, k2, 2);
   // Rates that follow the phases' unknowns to first order, as their derivatives say.
-  auto rates_at = [&](System& x) {
+  auto rates_at = [&](TotalsSystem& x) {
     for (int r = sys.nequi + 1; r <= sys.nequi + sys.nkin; ++r) {
       double rate = sys.state.Rate(r);
       for (int p = 1; p <= sys.nphases; ++p) {
@@ -250,10 +250,10 @@ TEST(ComponentKinetics, RatesIntoComponentSources) {
   for (int p = 1; p <= sys.nphases; ++p) {
     for (int s = 1; s <= sys.state.Chep(p).Conc.size(); ++s) {
       const double h = 1e-3;
-      System plus, minus;
+      TotalsSystem plus, minus;
       plus.state.Chep(p).Conc(s) += h;
       minus.state.Chep(p).Conc(s) -= h;
-      for (System* x : {&plus, &minus}) {
+      for (TotalsSystem* x : {&plus, &minus}) {
         rates_at(*x);
         x->kinetic(k1, k2, 0);
       }
@@ -261,10 +261,10 @@ TEST(ComponentKinetics, RatesIntoComponentSources) {
         EXPECT_NEAR(sys.work(p).dKin(k, s), (plus.state.ComKin(k) - minus.state.ComKin(k)) / (2 * h), 1e-9)
             << "phase " << p << " species " << s;
     }
-    System plus, minus;
+    TotalsSystem plus, minus;
     plus.state.Chep(p).VolF += 1e-3;
     minus.state.Chep(p).VolF -= 1e-3;
-    for (System* x : {&plus, &minus}) {
+    for (TotalsSystem* x : {&plus, &minus}) {
       rates_at(*x);
       x->kinetic(k1, k2, 0);
     }
@@ -272,10 +272,10 @@ TEST(ComponentKinetics, RatesIntoComponentSources) {
       EXPECT_NEAR(sys.work(p).dKinVolF(k), (plus.state.ComKin(k) - minus.state.ComKin(k)) / 2e-3, 1e-9);
   }
   for (int j = 1; j <= sys.nc; ++j) {
-    System plus, minus;
+    TotalsSystem plus, minus;
     move(plus, sys, j, 1e-2);
     move(minus, sys, j, -1e-2);
-    for (System* x : {&plus, &minus}) {
+    for (TotalsSystem* x : {&plus, &minus}) {
       rates_at(*x);
       x->kinetic(k1, k2, 0);
     }
@@ -286,7 +286,7 @@ TEST(ComponentKinetics, RatesIntoComponentSources) {
 }
 
 TEST(ComponentKinetics, NothingWithoutKineticReactionsOrChanges) {
-  System sys;
+  TotalsSystem sys;
   for (WORK_T& w : sys.work) {
     w.dKin.fill(7.0);
     w.dKinVolF.fill(7.0);
@@ -301,7 +301,7 @@ TEST(ComponentKinetics, NothingWithoutKineticReactionsOrChanges) {
     EXPECT_EQ(w.dKinVolF, ChemVector(w.dKinVolF.size()));
   }
   // A component that no kinetic reaction changes, however large the rates.
-  System still;
+  TotalsSystem still;
   still.comps(3).kin.fill(0.0);
   still.state.Rate.fill(1e6);
   still.kinetic(1, 4, 1);
