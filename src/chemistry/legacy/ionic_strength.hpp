@@ -22,11 +22,13 @@ struct ElementTables {
   FView<const int, 2> itycl;     // (nicl, nummat) law variants
 };
 
-// Writes the element ionic strength into hvar(nhv, mnval, nelstr).  Stops the run with
-// "stop because no liquid phase identified for I calculation" on channel listing when no
-// phase has the aqueous model.
-void ionic_strength(Channels& ch, int listing, const chem_def& def,
-                    const chem_nodes_t& nodes, const ElementTables& el,
+// The liquid phase of the ionic strength, the phase with the aqueous model.  Stops the run
+// with "stop because no liquid phase identified for I calculation" on channel listing when
+// there is none.
+const phase_record& liquid_phase_for_ionic_strength(Channels& ch, int listing, const chem_def& def);
+
+// Writes the element ionic strength of the liquid phase into hvar(nhv, mnval, nelstr).
+void ionic_strength(const phase_record& liquid, const chem_nodes_t& nodes, const ElementTables& el,
                     FView<double, 3> hvar);
 
 // Start-up check: history variables 23 and 24 must exist (nhv >= 24); otherwise the run

@@ -162,7 +162,7 @@ TEST(LegacyIonicStrength, MeanOfTheElementNodesInHistoryVariables23And24) {
   std::vector<double> hvar(nhv * mnval * 2, -1.0);
   FView<double, 3> h(hvar.data(), nhv, mnval, 2);
   Channels ch;
-  ionic_strength(ch, 111, d, nodes, el, h);
+  ionic_strength(liquid_phase_for_ionic_strength(ch, 111, d), nodes, el, h);
   for (int p = 1; p <= 2; ++p) {
     EXPECT_NEAR(h(23, p, 1), 0.2, 1e-15);
     EXPECT_NEAR(h(24, p, 1), 0.2, 1e-15);
@@ -175,10 +175,7 @@ TEST(LegacyIonicStrength, WithoutLiquidPhaseOrRoomTheRunStops) {
   LegacyFiles f;
   f.ch().open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
   const chem_def d = water_and_ideal(model_ideal);
-  const chem_nodes_t nodes(1);
-  std::vector<double> hvar(24, 0.0);
-  const FView<double, 3> h(hvar.data(), 24, 1, 1);
-  EXPECT_THROW(ionic_strength(f.ch(), 111, d, nodes, ElementTables{}, h), RunStop);
+  EXPECT_THROW(liquid_phase_for_ionic_strength(f.ch(), 111, d), RunStop);
   EXPECT_NE(f.read("case_gen.out")
                 .find(" stop because no liquid phase identified for I calculation"),
             std::string::npos);
