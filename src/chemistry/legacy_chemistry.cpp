@@ -31,7 +31,8 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
   liquid_flags_ = legacy::Array1<int>(def_.ns_total);
   for (int i = 1; i <= def_.ns_total; ++i)
     liquid_flags_(i) = def_.isphase(i) == legacy::class_liquid ? 1 : 0;
-  waters_ = legacy::Array1<legacy::Array1<double>>(def_.ntypes, legacy::Array1<double>(def_.ns_total));
+  waters_ = legacy::Array1<legacy::Array1<double>>(def_.ntypes,
+                                                   legacy::Array1<double>(def_.ns_total));
   for (int t = 1; t <= def_.ntypes; ++t)
     for (int i = 1; i <= def_.ns_total; ++i) waters_(t)(i) = def_.concini(t, i);
 }

@@ -7,7 +7,8 @@
 
 namespace porvane::chem::legacy {
 
-const phase_record& liquid_phase_for_ionic_strength(Channels& ch, int listing, const chem_def& def) {
+const phase_record& liquid_phase_for_ionic_strength(Channels& ch, int listing,
+                                                    const chem_def& def) {
   const phase_record* liquid = def.liquid_phase();
   if (liquid == nullptr)
     fatal_stop(ch, listing, {"stop because no liquid phase identified for I calculation"});

@@ -25,7 +25,8 @@ struct ElementTables {
 // The liquid phase of the ionic strength, the phase with the aqueous model.  Stops the run
 // with "stop because no liquid phase identified for I calculation" on channel listing when
 // there is none.
-const phase_record& liquid_phase_for_ionic_strength(Channels& ch, int listing, const chem_def& def);
+const phase_record& liquid_phase_for_ionic_strength(Channels& ch, int listing,
+                                                    const chem_def& def);
 
 // Writes the element ionic strength of the liquid phase into hvar(nhv, mnval, nelstr).
 void ionic_strength(const phase_record& liquid, const chem_nodes_t& nodes, const ElementTables& el,

@@ -27,7 +27,8 @@ double rate(int k, int idis, int imin, const chem_def& def, const Array1<double>
 
   const double t_k = in.temperature + kelvin;
   // Grain pressure: the second stress component carried by the solid skeleton.
-  const double p = in.n_s >= 2 ? -in.stress[1] / (1.0 - in.porosity) : 0.0;
+  const bool second = in.n_s >= 2 && in.stress.size() >= 2;
+  const double p = second ? -in.stress[1] / (1.0 - in.porosity) : 0.0;
   double keq = def.akinetics(k, 5);
   if (keq < 0)
     keq = std::abs(keq);
