@@ -76,8 +76,8 @@ void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& throu
   read_general_data(ch, rd, wa);
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
-  // With displacements solved the stresses of the points are integrated (the displacement
-  // rows stay held until the mechanical element terms exist); otherwise nothing moves.
+  // With displacements solved the stresses of the points are integrated and their element
+  // terms assembled; otherwise nothing moves.
   mechanics::HeldMechanics held;
   mechanics::StressPointMechanics stress_points(sc.laws.retention);
   mechanics::MechanicsService& mech =
