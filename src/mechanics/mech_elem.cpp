@@ -121,17 +121,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   step.ioptpg = o.ioptpg;
   step.iopttemp = o.iopttemp;
   mech::LawPoint lp;
-  lp.por = e.por;
-  lp.pg_theta = e.pg_theta;
-  lp.pl_theta = e.pl_theta;
-  lp.pg_end = e.pg_end;
-  lp.pl_end = e.pl_end;
-  lp.pg_start = e.pg_start;
-  lp.pl_start = e.pl_start;
-  lp.temp_theta = e.temp_theta;
-  lp.sl = e.sl;
-  lp.dsl_dpl = e.dsl_dpl;
-  lp.dsl_dpg = e.dsl_dpg;
+  set_element_values(lp, e);
   lp.sig_end = s_new;
   lp.sig_start = s_start;
   lp.sig_law = sig_law.view();

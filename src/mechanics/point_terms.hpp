@@ -12,6 +12,7 @@
 #include "base/fview.hpp"
 #include "flow/ice_pressure.hpp"
 #include "mechanics/laws/law_columns.hpp"
+#include "mechanics/laws/law_driver.hpp"
 #include "mechanics/laws/stress_measures.hpp"
 #include "mechanics/stress_upd_basic.hpp"
 
@@ -51,6 +52,22 @@ inline double law_pore_pressure(bool freezing, ElementInputs& e) {
 // step: s = 1) with the suction pg - pl.  A change over the step of
 //   dT, dPl, dPg  gives  -(P3 dT + (c + P1 s) dPl + (P2 - P1 s) dPg)
 // on each normal strain of the stress update.
+// The element values a law evaluation reads: porosity, pressures and temperature at the
+// time levels, and the degree of saturation with its derivatives.
+inline void set_element_values(mech::LawPoint& lp, const ElementInputs& e) {
+  lp.por = e.por;
+  lp.pg_theta = e.pg_theta;
+  lp.pl_theta = e.pl_theta;
+  lp.pg_end = e.pg_end;
+  lp.pl_end = e.pl_end;
+  lp.pg_start = e.pg_start;
+  lp.pl_start = e.pl_start;
+  lp.temp_theta = e.temp_theta;
+  lp.sl = e.sl;
+  lp.dsl_dpl = e.dsl_dpl;
+  lp.dsl_dpg = e.dsl_dpg;
+}
+
 struct FreeStrainCoefficients {
   double temp = 0.0;    // P3
   double liquid = 0.0;  // c + P1 s

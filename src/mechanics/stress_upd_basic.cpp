@@ -49,17 +49,7 @@ void stress_upd_basic(const ElementDims& d, const BasicStep& s, const BasicPoint
     // every pass hands a fresh copy.
     Vec6 eps = strain_tot;
     mech::LawPoint lp;
-    lp.por = e.por;
-    lp.pg_theta = e.pg_theta;
-    lp.pl_theta = e.pl_theta;
-    lp.pg_end = e.pg_end;
-    lp.pl_end = e.pl_end;
-    lp.pg_start = e.pg_start;
-    lp.pl_start = e.pl_start;
-    lp.temp_theta = e.temp_theta;
-    lp.sl = e.sl;
-    lp.dsl_dpl = e.dsl_dpl;
-    lp.dsl_dpg = e.dsl_dpg;
+    set_element_values(lp, e);
     lp.sig_end = p.stress_new;
     lp.sig_start = p.stress;
     lp.sig_law = sig_law.view();
