@@ -95,6 +95,9 @@ ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const L
   v.grav = view<1>(wa.grav, 2 * ndim);
   v.unk = std::span<const double>(wa.unk.data(), sz(numnu));
   v.unk2 = std::span<const double>(wa.unk2.data(), sz(numnu));
+  if (wa.unk.size() >= sz(2 * numnu)) v.unk_rate = std::span<const double>(wa.unk.data() + numnu, sz(numnu));
+  if (wa.orient.size() >= sz(1LL * ndim * numel)) v.orient = view<2>(std::as_const(wa.orient), ndim, numel);
+  if (wa.porrate.size() >= sz(numel)) v.elem_rate = view<1>(std::as_const(wa.porrate), numel);
   v.unkinc = std::span<double>(wa.unkaux.data(), sz(2 * numnu));
   v.grhs = std::span<double>(wa.grhs.data(), sz(numnu));
   v.nodes = std::span<int>(wa.wk06.data(), sz(d.mnnel));
@@ -144,8 +147,11 @@ void ElementLoop::term_views(const RunData& rd, Views& v) {
   ma.bmat = FView<const double, 3>(v.bmat);
   ma.unk = v.unk;
   ma.unk2 = v.unk2;
+  ma.unk_rate = v.unk_rate;
   ma.grhs = v.grhs;
   ma.grav = v.flow.grav;
+  ma.orient = v.orient;
+  ma.elem_rate = v.elem_rate;
   ma.elprop = FView<const double, 2>(work_.elprop());
   ma.depve = FView<const double, 2>(v.depve);
   ma.depvn = FView<const double, 3>(v.depvn);

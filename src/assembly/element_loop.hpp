@@ -130,6 +130,9 @@ class ElementLoop {
     FView<const int, 1> inodact;
     FView<double, 1> grav;
     std::span<const double> unk, unk2;
+    std::span<const double> unk_rate;  // second column of unk
+    FView<const double, 2> orient;
+    FView<const double, 1> elem_rate;
     std::span<double> unkinc, grhs;
     std::span<int> nodes;  // node list of the current element (mnnel)
     flow::FlowArrays flow;

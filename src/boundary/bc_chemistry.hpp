@@ -28,8 +28,10 @@ class BoundaryChemistry {
   // derivatives with respect to the node's component unknowns (nc x nc, column-major).
   virtual void get_com(int index, std::string_view group, std::span<double> totals) = 0;
   virtual void get_der_com(int index, std::string_view group, std::span<double> derivatives) = 0;
-  // The older chemistry's record of index (a node, or a boundary water).
-  virtual LegacyChemRecord legacy_record(int index) = 0;
+  // The older chemistry's record of a node.
+  virtual LegacyChemRecord legacy_record(int node) = 0;
+  // The older chemistry's boundary water: the concentrations of a chemical type of its table.
+  virtual LegacyChemRecord legacy_water(int type) = 0;
 };
 
 }  // namespace porvane::boundary

@@ -552,7 +552,7 @@ void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int 
   }
   // Older chemistry: the liquid only, species summed through the component matrix.
   const LegacyChemRecord node = chem.legacy_record(n);
-  const LegacyChemRecord water = chem.legacy_record(ib);
+  const LegacyChemRecord water = chem.legacy_water(ib);
   const int ns = static_cast<int>(node.conc.size());
   // Sum over the flagged species of U(i, j) (x c(j) - y c0(j)).
   auto sum = [&](int i, double x, double y) {

@@ -114,6 +114,7 @@ class NoChemistry final : public ChemistryService {
   void get_com(int, std::string_view, std::span<double> totals) override;
   void get_der_com(int, std::string_view, std::span<double> derivatives) override;
   boundary::LegacyChemRecord legacy_record(int) override { return {}; }
+  boundary::LegacyChemRecord legacy_water(int) override { return {}; }
 
  private:
   int nc_ = 0;  // components counted by ChemSysNumCom

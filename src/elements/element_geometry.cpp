@@ -1,5 +1,6 @@
 // Driver of the element geometry: clears gradn, dispatches every element to the operation of
-// its type and refuses elements of non-positive size.
+// its type and refuses elements of non-positive size and, in axisymmetry, elements with a node
+// on the negative side of the axis.
 #include "elements/element_geometry.hpp"
 
 #include <algorithm>
@@ -14,6 +15,22 @@ namespace {
 [[noreturn]] void refuse_volume(Channels& ch, int unit, int e) {
   ch.write(unit, "(' Element ',I5,' has volume <=0, stop. Mesh should be improved')", {e});
   stop_run();
+}
+
+// Axisymmetry: the radial coordinate of every node of an element must be non-negative.  With
+// the volume check after it (the point volumes carry 2 pi r), every radius stored at a point
+// is then positive, and the hoop strains may divide by it.
+void refuse_negative_radius(const ElementDims& d, Channels& ch, const geometry::ElemCoords& c,
+                            FView<const int, 1> nodes, int n, int e) {
+  if (d.iaxisym <= 0 || d.ndim > 2) return;
+  const int rc = d.ndim == 2 && d.iaxisym == 2 ? 1 : 0;
+  for (int k = 0; k < n; ++k)
+    if (c.p[k][rc] < 0.0) {
+      ch.write(d.genout_unit,
+               "(' Element ',I5,' has node ',I8,' at a radius <0 in an axisymmetric mesh, stop')",
+               {e, nodes(k + 1)});
+      stop_run();
+    }
 }
 
 // Values per column, columns and points that a type needs (radius slot excluded).
@@ -72,6 +89,7 @@ void element_geometry(const ElementDims& d, Channels& ch, const GeometryArrays& 
       const int node = lnods_e(k);
       for (int x = 1; x <= d.ndim; ++x) c.p[k - 1][x - 1] = a.coord(x, node);
     }
+    refuse_negative_radius(d, ch, c, FView<const int, 1>(&a.lnods(1, e), d.mnnel), n, e);
     Cols g = element_gradn(a.gradn, e);
     Vols v = element_volgp(a.volgp, e);
 

@@ -62,12 +62,15 @@ struct MechArrays {
   FView<const double, 3> gradprod;  // the element's gradient products
   FView<const double, 3> bmat;      // the element's strain-displacement matrices
   std::span<const double> unk, unk2;
+  std::span<const double> unk_rate;  // second column of unk: rates of the last converged step
   std::span<double> grhs;
   std::span<const double> grav;     // working gravity first
   FView<const double, 2> elprop;    // (10, 4) of the element
   FView<const double, 2> depve;
   FView<const double, 3> depvn;
-  std::span<double> reactions;      // numnp*ndf nodal reactions of the assembly
+  FView<const double, 2> orient;    // (ndim, numel): orientation angles of every element
+  FView<const double, 1> elem_rate; // (numel): porosity rate of every element (may be empty)
+  std::span<double> reactions;      // (numnp, ndf) nodal reactions of the assembly
   // (nstress, nstress): the constitutive or tangent matrix the routines leave after a point;
   // the element loop averages its upper-left 3 x 3 block.
   FView<double, 2> dwork;
@@ -90,8 +93,8 @@ class MechanicsService {
 
   // Sizes what the service keeps for the run (called once at the start of the time loop).
   virtual void start(const RunData& rd) = 0;
-  // Whether the mechanical element terms are assembled.  Without them the run holds the
-  // displacement unknowns at their values.
+  // Whether the mechanical element terms are assembled.  Without them the prescribed
+  // mechanical values are left out (mech_bc_time).
   virtual bool element_terms() const = 0;
 
   // Stress integration of every stress point at the current iterate.
@@ -107,7 +110,9 @@ class MechanicsService {
   virtual void nonlocal_average(const RunData& rd, WorkArrays& wa) = 0;
   virtual NonlocalValues nonlocal() const = 0;
 
-  // Nodal reactions of the last assembly (numnp*ndf), zeroed by the element loop.
+  // Nodal reactions of the last assembly, reac(node, f) in a (numnp, ndf) column-major array,
+  // zeroed by the element loop: the sum over the elements of the node of every force the
+  // mechanical element terms put into its displacement rows, with the opposite sign.
   virtual std::span<double> reactions() = 0;
 
   // Element routines of one integration point: the mechanical terms (plain branch, and the
@@ -119,10 +124,6 @@ class MechanicsService {
                                     const MechPoint& pt, GlobalMatrix& gm) = 0;
   virtual void mech_elem_tangent(Channels& ch, const RunData& rd, const MechArrays& a,
                                  const MechPoint& pt, GlobalMatrix& gm) = 0;
-
-  // Tables of the reactions of an output step (post-processing files).
-  virtual void write_cont_react(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
-  virtual void write_react_nodes(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
 
   // The prescribed mechanical values (forces and penalty displacements) of every node, after
   // the assembly.  While the element terms are not assembled, forces without a stiffness
@@ -155,11 +156,9 @@ class HeldMechanics : public MechanicsService {
                             GlobalMatrix&) override {}
   void mech_elem_tangent(Channels&, const RunData&, const MechArrays&, const MechPoint&,
                          GlobalMatrix&) override {}
-  void write_cont_react(Channels&, const RunData&, WorkArrays&) override {}
-  void write_react_nodes(Channels&, const RunData&, WorkArrays&) override {}
 
  private:
-  std::vector<double> reacnod_;  // nodal reactions, ndf per node
+  std::vector<double> reacnod_;  // nodal reactions, (numnp, ndf) column-major
   // Non-local table: entry of every element, point count and averaged values (none here).
   std::vector<int> inlflag_;
   int nnlpts_ = 0;

@@ -262,6 +262,12 @@ void StressPointMechanics::start(const RunData& rd) {
     w.elwork.assign(nu, 0.0);
   }
   axis_bmat_.assign(nb, 0.0);
+  elem_work_.size(ed_);
+}
+
+void StressPointMechanics::mech_elem(Channels&, const RunData& rd, const MechArrays& a,
+                                     const MechPoint& pt, GlobalMatrix& gm) {
+  mechanics::mech_elem(ed_, rd, a, pt, gm, elem_work_);
 }
 
 StressStatus StressPointMechanics::status() const {

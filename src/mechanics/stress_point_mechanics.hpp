@@ -1,7 +1,6 @@
 // The mechanics of a run that solves displacements: the stresses of every integration point
 // (stress point) of every mechanical element are integrated once per Newton-Raphson
-// iteration.  The mechanical element terms are not assembled yet, so the run still holds the
-// displacement rows (element_terms() is false).
+// iteration, and the mechanical element terms of every point are assembled (mech_elem.hpp).
 //
 // One call of stress_update_loop does, in this order:
 //
@@ -40,6 +39,7 @@
 #include "elements/element_dims.hpp"
 #include "flow/retention_curve.hpp"
 #include "mechanics/laws/law_driver.hpp"
+#include "mechanics/mech_elem.hpp"
 #include "mechanics/mechanics_service.hpp"
 #include "mechanics/stress_point_arrays.hpp"
 #include "mechanics/stress_upd_basic.hpp"
@@ -100,6 +100,10 @@ class StressPointMechanics : public HeldMechanics {
                                 const AdvancedModels* models = nullptr);
 
   void start(const RunData& rd) override;
+  bool element_terms() const override { return true; }
+  // The element terms of one point (serial, in element order).
+  void mech_elem(Channels& ch, const RunData& rd, const MechArrays& a, const MechPoint& pt,
+                 GlobalMatrix& gm) override;
   StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                   const StressLoopInputs& in) override;
 
@@ -155,6 +159,7 @@ class StressPointMechanics : public HeldMechanics {
   std::vector<ElementOutcome> outcome_;
   std::vector<ThreadScratch> scratch_;
   std::vector<double> axis_bmat_;  // serial check of the axisymmetric matrices
+  MechElemWork elem_work_;         // the element terms' work arrays
 };
 
 // Whether point p of an element passes its p-dash test: the effective mean stress

@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "elements/strains.hpp"
-#include "flow/ice_pressure.hpp"
-#include "mechanics/laws/stress_measures.hpp"
+#include "mechanics/point_terms.hpp"
 
 namespace porvane::mechanics {
 
@@ -16,36 +15,8 @@ using mech::LawStatus;
 using mech::Vec6;
 namespace icl = mech::icl;
 
-// Strains and creep of law column 5 (thermal, suction, deviatoric, creep, stress factor).
-constexpr int icl_strain_terms = 5;
-// Retention variant of freezing soil.
-constexpr int freezing_retention = 18;
-
 bool finite(FView<const double, 1> v) {
   return std::all_of(v.span().begin(), v.span().end(), [](double x) { return std::isfinite(x); });
-}
-
-// The coefficient of the pore pressure in the net stress: P7 of linear elasticity (variants
-// 1 and 6) when positive, else 1.
-double biot_coefficient(const mech::MaterialColumns& m) {
-  const int v = m.variant(icl::elasticity);
-  const double p7 = m.p(7, icl::elasticity);
-  return (v == 1 || v == 6) && p7 > 0.0 ? p7 : 1.0;
-}
-
-// The pore pressure added to the normal components of the stress at which the laws are
-// evaluated: the larger of liquid and gas pressure weighted in time (liquid when equal).  For
-// a freezing material the gas values of the element become the pure ice pressures of their
-// levels; the liquid pressure is compared with the time-weighted ice pressure, and the gas
-// value taken otherwise is the one held before.
-double law_pore_pressure(bool freezing, ElementInputs& e) {
-  if (!freezing) return e.pl_theta >= e.pg_theta ? e.pl_theta : e.pg_theta;
-  const double pi_theta = flow::ice_pressure(e.pl_theta, e.temp_theta);
-  e.pg_end = flow::ice_pressure(e.pl_end, e.temp_end);
-  e.pg_start = flow::ice_pressure(e.pl_start, e.temp_start);
-  const double p = e.pl_theta >= pi_theta ? e.pl_theta : e.pg_theta;
-  e.pg_theta = pi_theta;
-  return p;
 }
 
 }  // namespace
@@ -57,7 +28,6 @@ void stress_upd_basic(const ElementDims& d, const BasicStep& s, const BasicPoint
   const double tol = std::max(0.01 / (s.iter + 1), 0.001);
   const double biot = biot_coefficient(m);
   const double eps_t = s.law.epsilon, dtime = s.law.dtime;
-  auto P = [&](int k) { return m.p(k, icl_strain_terms); };
   const bool freezing = m.variant(icl::retention) == freezing_retention;
   const bool stress_kept = p.law_only == 1 || m.variant(icl::tp) > 0;
 
@@ -115,37 +85,23 @@ void stress_upd_basic(const ElementDims& d, const BasicStep& s, const BasicPoint
     }
 
     // Stress-factor law: a compaction strain while the element's porosity falls.
-    if (P(7) > 0.0 && s.iupdpor == 1 && s.nstep > 2) {
-      const double mean = -(sig_law(1) + sig_law(2) + sig_law(3)) / 3.0;
-      const double f = mean <= 0.0 ? 100.0 : std::min(100.0, std::pow(P(7) / mean, P(8)));
-      if (p.elem_rate <= 0.0)
-        for (int k = 1; k <= d.ndim; ++k) lr.deps_in(k) -= f * p.elem_rate * dtime / 3.0;
-    }
+    stress_factor_strain(m, sig_law.view(), p.elem_rate, dtime, d.ndim, s.iupdpor, s.nstep,
+                         lr.deps_in.view());
     if (stress_kept) break;
 
     // Strain increment of the step.
     Vec6 dstrain, wvec1;
     calc_strain(d, p.nnode, p.column, p.ltype, p.ue_inc, dstrain.view(), p.b_point);
-    // Thermal and suction strains of column 5 on the normal components.
-    const double c = P(2) > 0.0 ? -P(2) : 0.0;
-    const double free_normal = P(3) * (e.temp_end - e.temp_start) +
-                               P(2) * (e.pg_end - e.pg_start) + c * (e.pl_end - e.pl_start);
-    for (int k = 1; k <= mech::nnormal; ++k) dstrain(k) -= free_normal;
-    if (P(1) != 0.0 && e.pg_end > e.pl_end) {
-      const double suction = P(1) * ((e.pg_end - e.pl_end) - (e.pg_start - e.pl_start));
-      for (int k = 1; k <= mech::nnormal; ++k) dstrain(k) += suction;
-    }
-    if (P(4) > 0.0) {
-      // Deviatoric term: the change of the equivalent stress q = sqrt(3 J2).
-      const double q_end = std::sqrt(3.0 * mech::calc_j2(FView<const double, 1>(p.stress_new)));
-      const double q_start = std::sqrt(3.0 * mech::calc_j2(p.stress));
-      for (int k = 1; k <= mech::nnormal; ++k) dstrain(k) -= P(4) * (q_end - q_start);
-    }
+    // Thermal, pressure and suction strains of column 5 on the normal components, the
+    // deviatoric term, the inelastic strain of the laws and the creep of column 5.
+    const FreeStrainCoefficients fc = free_strain_coefficients(m, e);
+    const double free_normal = fc.temp * (e.temp_end - e.temp_start) +
+                               fc.gas * (e.pg_end - e.pg_start) +
+                               fc.liquid * (e.pl_end - e.pl_start);
+    const double q = q_strain(m, FView<const double, 1>(p.stress_new), p.stress);
+    for (int k = 1; k <= mech::nnormal; ++k) dstrain(k) -= free_normal + q;
     for (int k = 1; k <= mech::nstress; ++k) dstrain(k) -= lr.deps_in(k);
-    if (P(5) > 1e-9)
-      dstrain(1) -= (P(6) - 1.0) * dtime *
-                    (P(7) + P(8) * std::exp(-P(9) * (s.law.time + dtime / 2.0))) *
-                    std::exp(-P(10) / (e.temp_start + 273.15)) / P(5);
+    dstrain(1) -= arrhenius_strain(m, s.law.time, dtime, e.temp_start);
     // Couplings with the last corrections of the solved fields.
     for (int k = 1; k <= mech::nstress; ++k) {
       if (s.law.ioptpl == 1) dstrain(k) -= lr.deps_pl(k) * e.dpl;

@@ -209,7 +209,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
         a.chemistry->get_com(water, "liq", co);
       } else {
         const boundary::LegacyChemRecord rn = a.chemistry->legacy_record(n);
-        const boundary::LegacyChemRecord rw = a.chemistry->legacy_record(water);
+        const boundary::LegacyChemRecord rw = a.chemistry->legacy_water(water);
         for (int k = 0; k < fc.nc; ++k) {
           cn[k] = k < static_cast<int>(rn.conc.size()) ? rn.conc[k] : 0.0;
           co[k] = k < static_cast<int>(rw.conc.size()) ? rw.conc[k] : 0.0;

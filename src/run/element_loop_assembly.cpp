@@ -13,7 +13,7 @@ ElementLoopAssembly::ElementLoopAssembly(Channels& ch, const RunData& rd,
                                          const flow::MaterialModelSet& models,
                                          flow::LawMemory& laws, boundary::AtmModelState& atm,
                                          Services services)
-    : loop_(ch, rd, params, models, laws, atm, services), mech_(services.mechanics) {}
+    : loop_(ch, rd, params, models, laws, atm, services) {}
 
 void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                        LoopArrays& la, NrState& st) {
@@ -23,21 +23,7 @@ void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArra
   in.nodwidth = la.nodwidth;
   in.plfix = la.plfix;
   if (loop_.element_loop(ch, rd, wa, in) == assembly::assembly_failed) st.assembly_fail = 1;
-  if (rd.opts.ioptdispl == 1 && !mech_.element_terms()) hold_displacements(rd, wa);
   hold_free_nodes(rd, wa);
-}
-
-void hold_displacements(const RunData& rd, WorkArrays& wa) {
-  const Dimensions& d = rd.dims;
-  GlobalMatrix gm(SystemSizes::from(rd.dims), wa.gmat, wa.emat, wa.iasp, wa.jasp);
-  std::array<double, 9> k{};
-  for (int a = 1; a <= d.ndim; ++a) k[static_cast<std::size_t>((a - 1) * d.ndim + a - 1)] = 1.0;
-  const FView<const double, 2> K(k.data(), d.ndim, d.ndim);
-  for (int n = 1; n <= d.numnp; ++n) {
-    gm.assemble_disp_nodal(n, 1.0, K);
-    for (int a = 1; a <= d.ndim; ++a)
-      wa.grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * d.ndf + a - 1)] = 0.0;
-  }
 }
 
 void hold_free_nodes(const RunData& rd, WorkArrays& wa) {

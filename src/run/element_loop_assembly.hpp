@@ -13,8 +13,7 @@ namespace porvane::run {
 
 // The ElementLoop of the run, made once the general data are known, fed from the loop
 // arrays and the pass state.  A failed assembly sets st.assembly_fail, which the convergence
-// control answers by repeating the step with a halved dtime.  Without the mechanical element
-// terms the displacement rows are held after every assembly.
+// control answers by repeating the step with a halved dtime.
 class ElementLoopAssembly : public Assembly {
  public:
   ElementLoopAssembly(Channels& ch, const RunData& rd, const flow::FlowParams& params,
@@ -27,13 +26,7 @@ class ElementLoopAssembly : public Assembly {
 
  private:
   assembly::ElementLoop loop_;
-  mechanics::MechanicsService& mech_;
 };
-
-// Until the mechanical element terms are assembled, the displacement unknowns are held at
-// their values: a unit diagonal and a zero residual in every displacement row (otherwise those
-// rows are empty and the system singular).
-void hold_displacements(const RunData& rd, WorkArrays& wa);
 
 // A node that belongs to no element has no equation: its unknowns are held at their values
 // (unit diagonal, zero residual) so that the system stays regular.

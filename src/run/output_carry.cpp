@@ -11,6 +11,7 @@
 #include "output/cont_flux_table.hpp"
 #include "output/flow_tables.hpp"
 #include "output/post_files.hpp"
+#include "output/reactions.hpp"
 #include "output/results_listing.hpp"
 #include "run/balance_logs.hpp"
 #include "run/restart_file.hpp"
@@ -133,6 +134,8 @@ TimeStamps time_stamps_of(std::string_view owner) {
     return stamps(At::first_word, {}, 0, 0);
   if (owner == boundary_flow_table_owner || owner == root_flow_table_owner)
     return stamps(At::after_text, " AT TIME:", 25, 14, false, 1);
+  if (owner == input::boundary_reactions_owner || owner == nodal_reactions_owner)
+    return stamps(At::after_text, " BOUNDARY FORCES AT TIME:", 25, 14, false, 1);
   if (owner == conv_table_owner) return stamps(At::first_word, {}, 18, 6, true);
   if (owner == salt_balance_owner) return stamps(At::after_text, " at time:", 0, 0, true);
   return {};

@@ -10,6 +10,7 @@
 #include "output/head_contours.hpp"
 #include "output/output_step.hpp"
 #include "output/post_files.hpp"
+#include "output/reactions.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {
@@ -258,9 +259,20 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
   if (chemistry_coupled(rd)) svc_.chemistry.post_results(ch, rd, wa);
 }
 
-void RunOutput::write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa) {
-  svc_.mechanics.write_cont_react(ch, rd, wa);
-  svc_.mechanics.write_react_nodes(ch, rd, wa);
+void RunOutput::write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                const RunScalars& sc, const LoopArrays& la) {
+  const Dimensions& d = rd.dims;
+  ReactionArrays a;
+  a.ifdnode = FView<const int, 2>(wa.ifdnode_view(rd));
+  a.pfd = FView<const double, 2>(wa.pfd_view(rd));
+  a.unk = unk_levels(rd, wa.unk);
+  a.unk2 = unk_levels(rd, wa.unk2);
+  a.bcarea = FView<const double, 2>(wa.bcnodq.data(), d.nfdtype + d.nfluxtype, d.numnp);
+  a.coord = FView<const double, 2>(wa.coord.data(), d.ndim, d.numnp);
+  a.active = FView<const int, 1>(la.active_flag.data(), d.numnp);
+  a.reacnode = FView<const double, 2>(svc_.mechanics.reactions().data(), d.numnp, d.ndf);
+  write_cont_react(ch, rd, sc.selections, sc.output, a);
+  write_react_nodes(ch, rd, sc.selections, sc.output, a);
 }
 
 void RunOutput::write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa,

@@ -54,7 +54,8 @@ class RunOutput {
   void post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,
                     int root_uptake_flag);
   // The reaction tables of the mechanics (post-processing output steps with displacements).
-  void write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa);
+  void write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa, const RunScalars& sc,
+                       const LoopArrays& la);
   void write_piezometric_head(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 
   // (ndim, numel, 3): liquid, gas, conductive heat; (ndim, numel, 4): air, vapour, heat, solute.

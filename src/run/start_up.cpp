@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/fatal.hpp"
+#include "chemistry/legacy_chemistry.hpp"
 #include "input/general_data_input.hpp"
 #include "mechanics/stress_point_mechanics.hpp"
 #include "run/run_control.hpp"
@@ -75,13 +76,17 @@ void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& throu
   read_general_data(ch, rd, wa);
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
-  // With displacements solved the stresses of the points are integrated (the displacement
-  // rows stay held until the mechanical element terms exist); otherwise nothing moves.
+  // With displacements solved the stresses of the points are integrated and their element
+  // terms assembled; otherwise nothing moves.
   mechanics::HeldMechanics held;
   mechanics::StressPointMechanics stress_points(sc.laws.retention);
   mechanics::MechanicsService& mech =
       rd.opts.ioptdispl == 1 ? static_cast<mechanics::MechanicsService&>(stress_points) : held;
-  chemistry::NoChemistry chem;
+  // The text-format chemistry when the general data ask for it, else none.
+  chemistry::NoChemistry none;
+  chemistry::LegacyChemistry legacy;
+  chemistry::ChemistryService& chem =
+      rd.opts.ioptxws == 3 ? static_cast<chemistry::ChemistryService&>(legacy) : none;
   const Services services{mech, chem};
   ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, through(assembly), services);

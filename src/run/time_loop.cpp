@@ -209,7 +209,7 @@ void output_converged_step(LoopContext& c) {
   const int iwrres = rd.info.iwrres;
   if (iwrres >= 2 && iwrres <= 4) c.out.flavia_results(ch, rd, wa, c.sc, c.st.nhalve);
   if ((iwrres == 5 || iwrres == 6) && rd.files.irestart == 0) {
-    if (o.ioptdispl == 1) c.out.write_reactions(ch, rd, wa);
+    if (o.ioptdispl == 1) c.out.write_reactions(ch, rd, wa, c.sc, c.la);
     c.out.post_results(ch, rd, wa, c.sc, c.assembly.root_uptake_flag());
   }
   if (c.sc.selections.iwhead == 1) c.out.write_piezometric_head(ch, rd, wa, c.sc);

@@ -23,6 +23,7 @@
 #include "flow/law_defaults.hpp"
 #include "input/general_data_input.hpp"
 #include "assembly/element_loop.hpp"
+#include "mechanics/stress_point_mechanics.hpp"
 #include "system/global_matrix.hpp"
 #include "system/sparse_pattern.hpp"
 
@@ -35,6 +36,9 @@ struct LoopOptions {
   int isolve = isolve_band_lu;
   int nummat = 1;
   int nfluxtype = 0;  // flux boundary-condition types (40 parameters each)
+  // The mechanics of a run that solves displacements (stress points and element terms) in
+  // place of the held one.
+  bool element_terms = false;
   double epsilon = 1.0, theta = 1.0, dtime = 1.0;
   double plcons = -1e20, pgcons = 0.1, tcons = 20.0;
 };
@@ -175,11 +179,17 @@ class LoopProblem {
     geometry();
     params = flow::FlowParams::from(rd);
     read_models();
+    if (o.element_terms) {
+      stress_points = std::make_unique<mechanics::StressPointMechanics>(laws.retention);
+      stress_points->start(rd);
+    }
+    mechanics::MechanicsService& m = stress_points ? *stress_points : static_cast<mechanics::MechanicsService&>(mech);
     loop = std::make_unique<assembly::ElementLoop>(*ch, rd, params, models, laws, atm,
-                                                   assembly::Services{mech, chem});
+                                                   assembly::Services{m, chem});
   }
   ~LoopProblem() {
     loop.reset();
+    stress_points.reset();
     ch.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -276,6 +286,7 @@ class LoopProblem {
   flow::LawMemory laws;
   boundary::AtmModelState atm;
   mechanics::HeldMechanics mech;
+  std::unique_ptr<mechanics::StressPointMechanics> stress_points;
   chemistry::NoChemistry chem;
   std::unique_ptr<assembly::ElementLoop> loop;
   std::vector<int> mesh_lnods, nodelem;

@@ -3,11 +3,14 @@
 // mechanical routine).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "assembly_fixture.hpp"
 #include "base/fortran_format.hpp"
+#include "base/lapack.hpp"
 #include "system/band_solvers.hpp"
 #include "elements/flow_kernels.hpp"
 #include "assembly/element_loop.hpp"
@@ -381,6 +384,183 @@ TEST(ElementLoopMechanics, StrainMeansVelocitiesAndStressRelease) {
   EXPECT_EQ(p.wa.grav[1], -8.0);  // the working gravity of the step, restored
   for (double r : p.wa.grhs) EXPECT_EQ(r, 0.0);
   for (double a : p.wa.gmat) EXPECT_EQ(a, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mechanical element terms against the stress update.  With the stresses of the current
+// iterate from the stress update, the out-of-balance force that the terms put into every
+// displacement row must be f_ext - sum B^T stress_new w (no external force here): every strain
+// that the stress update holds (the free strains of law column 5, the deviatoric term, the Biot
+// term) must be in the residual too, or a converged step would leave the reported stresses out
+// of equilibrium.  The nodal reactions receive the same forces with the opposite sign.
+struct MechCase {
+  const char* name;
+  double biot;                 // P7 of elasticity
+  double p1, p2, p3, p4;       // suction, pressure, thermal and deviatoric coefficients
+};
+
+void PrintTo(const MechCase& c, std::ostream* os) { *os << c.name; }
+
+class MechanicalResidual : public ::testing::TestWithParam<MechCase> {};
+
+// A mechanical problem with liquid pressure and temperature, elastic material E = 100 MPa,
+// nu = 0.3 and the coefficients of law column 5.
+LoopOptions hm_options() {
+  LoopOptions o;
+  o.ioptdispl = 1;
+  o.ioptpl = 1;
+  o.iopttemp = 1;
+  o.element_terms = true;
+  o.pgcons = 0.1;
+  return o;
+}
+void elastic_material(LoopProblem& p, const MechCase& c) {
+  p.par(1, 1) = 100.0;
+  p.par(3, 1) = 0.3;
+  p.par(7, 1) = c.biot;
+  p.par(1, 5) = c.p1;
+  p.par(2, 5) = c.p2;
+  p.par(3, 5) = c.p3;
+  p.par(4, 5) = c.p4;
+  p.par(1, 6) = 0.1;  // retention curve: van Genuchten P0, shape 0.5
+  p.par(3, 6) = 0.5;
+  p.set_elements(1e-18, 0.3);
+}
+// Integrates the stresses of every point at the current iterate, repeated so that the
+// deviatoric term, which reads the stresses of the iterate, settles.
+void integrate(LoopProblem& p) {
+  std::fill(p.wa.grhs.begin(), p.wa.grhs.end(), 0.0);
+  for (int k = 0; k < 60; ++k) {
+    const mechanics::StressStatus s = p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {});
+    ASSERT_EQ(s.ifail, 0);
+  }
+}
+
+TEST_P(MechanicalResidual, HoldsEveryStrainOfTheStressUpdate) {
+  const MechCase& c = GetParam();
+  // Distorted triangles (pressure and temperature change from node to node) and a distorted
+  // quadrilateral of the stored strain-displacement form.
+  std::vector<std::vector<double>> nodes = {{0.0, 0.0}, {1.1, 0.1}, {1.0, 0.9}, {-0.1, 1.2},
+                                            {2.1, 0.4}, {2.3, 1.5}};
+  std::vector<LoopProblem::Element> els = {{1, {1, 2, 3}}, {1, {1, 3, 4}}, {2, {2, 5, 6, 3}}};
+  LoopProblem p(2, nodes, els, hm_options());
+  elastic_material(p, c);
+  const RunData& rd = p.rd;
+  const int ndim = 2, pl = rd.seq.iordpl, t = rd.seq.iordt;
+  for (int i = 1; i <= rd.dims.numnp; ++i) {
+    const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
+    p.u_old(i, 1) = 1e-3 * x - 2e-4 * y;
+    p.u_old(i, 2) = 5e-4 * y;
+    p.u_new(i, 1) = p.u_old(i, 1) + 2e-3 * x * y + 1e-4 * i;
+    p.u_new(i, 2) = p.u_old(i, 2) - 3e-3 * x + 4e-4 * y * y;
+    // The quadrilateral's nodes (2, 3, 5, 6) share one pressure and temperature change, so
+    // that its element means and its nodal values agree.
+    const bool quad = i == 2 || i == 3 || i == 5 || i == 6;
+    p.u_old(i, pl) = -0.5;
+    p.u_new(i, pl) = quad ? -0.62 : -0.5 - 0.03 * i;
+    p.u_old(i, t) = 20.0;
+    p.u_new(i, t) = quad ? 27.0 : 20.0 + 2.0 * i;
+  }
+  auto stress = p.wa.stress_view(rd);
+  for (int e = 1; e <= rd.dims.numel; ++e)
+    for (int pt = 1; pt <= rd.dims.mnval; ++pt)
+      for (int k = 1; k <= 6; ++k) stress(k, pt, e, 1) = -0.3 * k + 0.05 * pt + 0.1 * e;
+  integrate(p);
+  ASSERT_EQ(p.assemble(), assembly_ok);
+
+  // sum B^T stress_new w from the shape-function derivatives of every point.
+  const ElementDims ed = element_dims(rd);
+  const auto gradn = view<3>(std::as_const(p.wa.shpdat), ed.ngradn1, ed.ngradn2, rd.dims.numel);
+  const auto volgp = view<2>(std::as_const(p.wa.ipvol), ed.mnval, rd.dims.numel);
+  const auto stress_new = view<3>(std::as_const(p.wa.stress_new), 6, rd.dims.mnval, rd.dims.nelstr);
+  std::vector<double> fint(static_cast<std::size_t>(rd.dims.numnp * ndim), 0.0);
+  double scale = 0.0;
+  for (int e = 1; e <= rd.dims.numel; ++e) {
+    const auto& en = els[static_cast<std::size_t>(e - 1)].nodes;
+    for (int pt = 1; pt <= p.wa.nvalel[static_cast<std::size_t>(e - 1)]; ++pt) {
+      const double w = volgp(pt, e), sxx = stress_new(1, pt, e), syy = stress_new(2, pt, e),
+                   sxy = stress_new(4, pt, e);
+      for (std::size_t k = 0; k < en.size(); ++k) {
+        const double nx = gradn(static_cast<idx_t>(2 * k + 1), pt, e), ny = gradn(static_cast<idx_t>(2 * k + 2), pt, e);
+        const std::size_t r = static_cast<std::size_t>((en[k] - 1) * ndim);
+        fint[r] += w * (sxx * nx + sxy * ny);
+        fint[r + 1] += w * (sxy * nx + syy * ny);
+        scale = std::max(scale, std::abs(w * sxx * nx));
+      }
+    }
+  }
+  const FView<const double, 2> reac(p.stress_points->reactions().data(), rd.dims.numnp, rd.dims.ndf);
+  for (int i = 1; i <= rd.dims.numnp; ++i)
+    for (int a = 1; a <= ndim; ++a) {
+      const double r = p.wa.grhs[static_cast<std::size_t>(p.eq(i, a) - 1)];
+      const double f = fint[static_cast<std::size_t>((i - 1) * ndim + a - 1)];
+      EXPECT_NEAR(r, -f, 1e-11 * scale) << c.name << ": node " << i << " component " << a;
+      EXPECT_NEAR(reac(i, a), f, 1e-11 * scale) << c.name << ": node " << i << " component " << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LawColumn5, MechanicalResidual,
+    ::testing::Values(MechCase{"elastic", 0.0, 0, 0, 0, 0}, MechCase{"biot", 0.8, 0, 0, 0, 0},
+                      MechCase{"suction", 0.0, 0.02, 0, 0, 0},
+                      MechCase{"liquid pressure", 0.0, 0, 0.015, 0, 0},
+                      MechCase{"negative P2", 0.0, 0, -0.015, 0, 0},
+                      MechCase{"thermal", 0.0, 0, 0, 1e-4, 0},
+                      MechCase{"deviatoric", 0.0, 0, 0, 0, 2e-3},
+                      MechCase{"all together", 0.7, 0.02, 0.015, 1e-4, 2e-3}),
+    [](const ::testing::TestParamInfo<MechCase>& i) {
+      std::string n = i.param.name;
+      std::replace(n.begin(), n.end(), ' ', '_');
+      return n;
+    });
+
+// An unconstrained tetrahedron under a change of suction, liquid pressure and temperature:
+// one Newton-Raphson correction of the displacements (only the rigid-body motions held) gives
+// the free strain of law column 5 and no stress.
+TEST(MechanicalResidual, FreeElementStrainsWithoutStress) {
+  const MechCase c{"free", 0.0, 0.02, 0.015, 1e-4, 0.0};
+  const std::vector<std::vector<double>> nodes = {{0, 0, 0}, {1, 0, 0}, {0.2, 1.1, 0}, {0.1, 0.3, 0.9}};
+  LoopProblem p(3, nodes, {{1, {1, 2, 3, 4}}}, hm_options());
+  elastic_material(p, c);
+  const RunData& rd = p.rd;
+  const int pl = rd.seq.iordpl, t = rd.seq.iordt;
+  for (int i = 1; i <= 4; ++i) {
+    p.u_old(i, pl) = p.u_new(i, pl) = -0.5;
+    p.u_new(i, pl) = -0.8;  // suction up by 0.3 MPa (the gas pressure stays at 0.1)
+    p.u_old(i, t) = 20.0;
+    p.u_new(i, t) = 55.0;
+  }
+  // The free strain: P3 dT + (c + P1) dPl, c = -P2 (an expansion when positive).
+  const double free = c.p3 * 35.0 + (-c.p2 + c.p1) * (-0.3);
+  integrate(p);
+  ASSERT_EQ(p.assemble(), assembly_ok);
+  // The displacement rows without the rigid-body motions: node 1 held, node 2 (on the x axis)
+  // free along x, node 3 (in the x-y plane) free along x and y.
+  std::vector<int> dofs;
+  for (int i = 1; i <= 4; ++i)
+    for (int a = 1; a <= 3; ++a)
+      if (!(i == 1 || (i == 2 && a > 1) || (i == 3 && a == 3))) dofs.push_back(p.eq(i, a));
+  const int n = static_cast<int>(dofs.size()), nu = static_cast<int>(rd.dims.numnu);
+  const std::vector<double> A = p.dense();
+  std::vector<double> m(static_cast<std::size_t>(n * n)), b(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    b[static_cast<std::size_t>(r)] = p.wa.grhs[static_cast<std::size_t>(dofs[static_cast<std::size_t>(r)] - 1)];
+    for (int k = 0; k < n; ++k)
+      m[static_cast<std::size_t>(k * n + r)] =
+          A[static_cast<std::size_t>((dofs[static_cast<std::size_t>(r)] - 1) * nu + dofs[static_cast<std::size_t>(k)] - 1)];
+  }
+  std::vector<int> ipiv(static_cast<std::size_t>(n));
+  ASSERT_EQ(lapack::dgetrf(n, n, m.data(), n, ipiv.data()), 0);
+  ASSERT_EQ(lapack::dgetrs('N', n, 1, m.data(), n, ipiv.data(), b.data(), n), 0);
+  for (int r = 0; r < n; ++r) p.wa.unk2[static_cast<std::size_t>(dofs[static_cast<std::size_t>(r)] - 1)] += b[static_cast<std::size_t>(r)];
+  integrate(p);
+  for (int i = 1; i <= 4; ++i)
+    for (int a = 1; a <= 3; ++a)
+      EXPECT_NEAR(p.u_new(i, a), free * nodes[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(a - 1)], 1e-12)
+          << "node " << i << " component " << a;
+  const auto stress_new = view<3>(std::as_const(p.wa.stress_new), 6, rd.dims.mnval, rd.dims.nelstr);
+  for (int k = 1; k <= 6; ++k) EXPECT_NEAR(stress_new(k, 1, 1), 0.0, 1e-10) << "component " << k;
+  EXPECT_GT(std::abs(free), 1e-3);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,9 +28,13 @@ class FixedChemistry : public BoundaryChemistry {
     const double f = group == "liq" ? 1.0 : 10.0;
     for (int i = 0; i < 4; ++i) d[i] = f * (i + 1);
   }
-  LegacyChemRecord legacy_record(int index) override {
-    const auto& c = index == 1 ? conc_node : conc_water;
-    return {c, flags, FView<const double, 2>(u.data(), 2, 3)};
+  LegacyChemRecord legacy_record(int node) override {
+    EXPECT_EQ(node, 1);
+    return {conc_node, flags, FView<const double, 2>(u.data(), 2, 3)};
+  }
+  LegacyChemRecord legacy_water(int type) override {
+    EXPECT_EQ(type, 7);
+    return {conc_water, flags, FView<const double, 2>(u.data(), 2, 3)};
   }
   std::map<std::string, std::vector<double>> totals{{"1liq", {1.0, 2.0}},
                                                     {"1gas", {0.5, 0.1}},

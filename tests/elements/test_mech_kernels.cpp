@@ -456,8 +456,11 @@ TEST(StrainDisplacement, AxisymmetricMatricesAndTheAxis) {
   // The joint gets no hoop term and no radius check, even on the axis.
   KernelMesh j(Patch{2, {{0, 0}, {4, 0}, {4, 0.5}, {0, 0.5}}, {{16, {1, 2, 3, 4}}}, {}}, 2);
   EXPECT_NO_THROW(shape_ni_over_r(j.d, j.ch, 4, 1, j.ge(1), 16, j.bm()));
-  // A quadrilateral whose point lies on the axis stops the run.
-  KernelMesh q(quad_patch(2), 1);
+  // A quadrilateral whose point lies on the axis stops the run (the patch moved to the
+  // positive side of the axis, which the geometry requires).
+  Patch right = quad_patch(2);
+  for (auto& n : right.nodes) n[0] += 1.0;
+  KernelMesh q(right, 1);
   auto g = view<3>(q.gradn, q.d.ngradn1, q.d.ngradn2, q.d.numel);
   g(q.d.ngradn1, 2, 1) = 0.0;
   EXPECT_THROW(shape_ni_over_r(q.d, q.ch, 4, 4, q.ge(1), 2, q.bm()), RunStop);

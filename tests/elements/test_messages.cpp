@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "elements/mech_kernels.hpp"
@@ -39,6 +40,52 @@ TEST(Messages, VolumeAndLength) {
   Mesh wedge(3, 0, 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
              {{23, {1, 2, 3, 4, 5, 6}}});
   EXPECT_EQ(stopped_listing(wedge), " Element     1 has length <=0, stop\n");
+}
+
+// Axisymmetry: an element with a node on the negative side of the axis is refused, also when
+// every one of its integration points lies at a positive radius; the same element is taken in
+// plane strain, and an element on the positive side is taken.  An element lying on the axis
+// has zero radius at its points and is refused by its volume.
+TEST(Messages, AxisymmetricElementAcrossTheAxis) {
+  struct Case {
+    const char* name;
+    int ndim, iaxisym, ltype;
+    Nodes nodes;     // radial coordinate: x, or y when iaxisym = 2 in two dimensions
+    int bad_node;    // first node at a negative radius
+  };
+  const Nodes quad = {{-0.1, 0}, {2, 0}, {2, 1}, {-0.1, 1}};
+  const Nodes quad_y = {{0, -0.1}, {1, -0.1}, {1, 2}, {0, 2}};
+  const Nodes tri6 = {{2, 0}, {2, 1}, {-0.2, 0.5}, {2, 0.5}, {0.9, 0.75}, {0.9, 0.25}};
+  const std::vector<Case> cases = {
+      {"bar", 1, 1, 1, {{-0.1}, {2.0}}, 1},
+      {"triangle", 2, 1, 1, {{2, 0}, {2, 1}, {-0.1, 0.5}}, 3},
+      {"triangle_y", 2, 2, 1, {{0, 2}, {1, -0.1}, {1, 2}}, 2},
+      {"quad2", 2, 1, 2, quad, 1},
+      {"quad5", 2, 1, 5, quad, 1},
+      {"quad2_y", 2, 2, 2, quad_y, 1},
+      {"tri6", 2, 1, 12, tri6, 3},
+      {"segment", 2, 1, 8, {{-0.5, 0}, {2, 1}}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> conn;
+    for (size_t k = 1; k <= c.nodes.size(); ++k) conn.push_back(static_cast<int>(k));
+    const int mnval = c.ndim == 1 ? 1 : 8;
+    Mesh axi(c.ndim, c.iaxisym, mnval, c.nodes, {{c.ltype, conn}});
+    char expect[96];
+    std::snprintf(expect, sizeof expect,
+                  " Element     1 has node %8d at a radius <0 in an axisymmetric mesh, stop\n",
+                  c.bad_node);
+    EXPECT_EQ(stopped_listing(axi), expect) << c.name;
+    Mesh plane(c.ndim, 0, mnval, c.nodes, {{c.ltype, conn}});
+    Channels ch(scratch_dir().string());
+    EXPECT_NO_THROW(plane.geometry(ch)) << c.name;
+  }
+  // The node list of the message is the mesh's numbering.
+  Mesh two(2, 1, 1, {{1, 0}, {2, 0}, {1, 1}, {-1, 1}}, {{1, {1, 2, 3}}, {1, {1, 3, 4}}});
+  EXPECT_EQ(stopped_listing(two),
+            " Element     2 has node        4 at a radius <0 in an axisymmetric mesh, stop\n");
+  Mesh on_axis(2, 1, 1, {{0, 0}, {0, 1}, {0, 2}}, {{1, {1, 2, 3}}});
+  EXPECT_EQ(stopped_listing(on_axis), " Element     1 has volume <=0, stop. Mesh should be improved\n");
 }
 
 TEST(Messages, FiniteVolumeTriangle) {

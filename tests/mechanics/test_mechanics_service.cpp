@@ -93,8 +93,6 @@ class WithElementTerms final : public MechanicsService {
                             GlobalMatrix&) override {}
   void mech_elem_tangent(Channels&, const RunData&, const MechArrays&, const MechPoint&,
                          GlobalMatrix&) override {}
-  void write_cont_react(Channels&, const RunData&, WorkArrays&) override {}
-  void write_react_nodes(Channels&, const RunData&, WorkArrays&) override {}
 };
 
 TEST(MechanicsService, PrescribedValuesWaitForTheElementTermsWithOneNote) {

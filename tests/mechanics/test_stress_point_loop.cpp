@@ -279,8 +279,11 @@ TEST(StressPointLoop, StatusOfAPassWithAdvancedPoints) {
     const bool failed = c.want_ifail == 1;
     EXPECT_EQ(m.listing().find("Convergence problems at element            1") != std::string::npos, failed);
     // A failure ends the pass: the largest change is that of the points before it.
-    if (failed) EXPECT_EQ(s.dsig_max, 0.5);
-    if (!failed) EXPECT_EQ(mech.state().itmax, 5);
+    if (failed) {
+      EXPECT_EQ(s.dsig_max, 0.5);
+    } else {
+      EXPECT_EQ(mech.state().itmax, 5);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// The boundary flow table, the flow totals and the canister power, with the boundary flow law
-// they are computed with.
+// The boundary tables: the boundary flow table, the flow totals and the canister power, with the
+// boundary flow law they are computed with; the boundary-force and nodal reaction tables of a
+// mechanical problem.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
 #include "output/cont_flux_table.hpp"
+#include "output/reactions.hpp"
 #include "output_fixture.hpp"
 
 namespace porvane {
@@ -169,6 +171,7 @@ class TwoComponents : public boundary::BoundaryChemistry {
   void get_com(int, std::string_view, std::span<double> t) override { std::fill(t.begin(), t.end(), 0.0); }
   void get_der_com(int, std::string_view, std::span<double> d) override { std::fill(d.begin(), d.end(), 0.0); }
   boundary::LegacyChemRecord legacy_record(int) override { return {}; }
+  boundary::LegacyChemRecord legacy_water(int) override { return {}; }
 };
 
 TEST(ContFlux, HeaderOfTenLabelsWithComponentNames) {
@@ -400,6 +403,280 @@ TEST(ContFlux, HeatFlowsAndCanisterPower) {
     const auto rows = split_lines(dir.read("fort.70"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NEAR(numbers(rows[1]).back(), q, 1e-6) << c.what;
+  }
+}
+
+// A mechanical model for the reaction tables: numnp nodes with ndf unknowns (the first ndim
+// displacements), nfdtype mechanical types and one flux type, every node active.  The step ends
+// at day 2 of an interval from day 0 to day 4 (ramp ratio 0.5) and lasts half a second.
+struct ReactModel {
+  RunData rd;
+  input::OutputSelections sel;
+  OutputState out;
+  std::vector<double> pfd, unk, unk2, bcarea, coord, reacnode;
+  std::vector<int> ifd, active;
+
+  ReactModel(int ndim, int numnp, int ndf, int nfdtype = 2) {
+    Dimensions& d = rd.dims;
+    d.ndim = ndim;
+    d.numnp = numnp;
+    d.ndf = ndf;
+    d.numnu = static_cast<long long>(numnp) * ndf;
+    d.nfdtype = nfdtype;
+    d.nfluxtype = 1;
+    d.npfd = (2 * ndim + 4) * ndim + 2;
+    rd.opts.ioptdispl = 1;
+    rd.ts.facttime = 86400.0;
+    rd.ts.time = 2 * 86400.0;
+    rd.ts.dtime = 0.5;
+    rd.ts.timei = 0.0;
+    rd.ts.timef = 4 * 86400.0;
+    rd.ts.nstep = 3;
+    rd.ts.inter = 1;
+    sel.iwrreact = 2;
+    pfd.assign(static_cast<size_t>(d.npfd) * nfdtype, 0.0);
+    unk.assign(static_cast<size_t>(d.numnu) * 3, 1.0);
+    unk2 = unk;
+    bcarea.assign(static_cast<size_t>(nfdtype + 1) * numnp, 0.0);
+    coord.assign(static_cast<size_t>(ndim) * numnp, 0.0);
+    reacnode.assign(static_cast<size_t>(ndf) * numnp, 0.0);
+    ifd.assign(3 * static_cast<size_t>(numnp), 0);
+    active.assign(numnp, 1);
+  }
+
+  double& p(int k, int t) { return pfd[static_cast<size_t>(t - 1) * rd.dims.npfd + k - 1]; }
+  int& slot(int n, int s) { return ifd[static_cast<size_t>(s - 1) * rd.dims.numnp + n - 1]; }
+  double& x(int i, int n) { return coord[static_cast<size_t>(n - 1) * rd.dims.ndim + i - 1]; }
+  double& area(int t, int n) {
+    return bcarea[static_cast<size_t>(n - 1) * (rd.dims.nfdtype + 1) + t - 1];
+  }
+  double& reaction(int f, int n) {
+    return reacnode[static_cast<size_t>(f - 1) * rd.dims.numnp + n - 1];
+  }
+  // Displacement increment of the step: the start value 1, the end value 1 + v.
+  void increment(int n, int k, double v) {
+    unk2[static_cast<size_t>(n - 1) * rd.dims.ndf + k - 1] = 1.0 + v;
+  }
+
+  ReactionArrays arrays() const {
+    const Dimensions& d = rd.dims;
+    ReactionArrays a;
+    a.ifdnode = {ifd.data(), d.numnp, 3};
+    a.pfd = {pfd.data(), d.npfd, d.nfdtype};
+    a.unk = {unk.data(), d.numnu, 3};
+    a.unk2 = {unk2.data(), d.numnu, 3};
+    a.bcarea = {bcarea.data(), d.nfdtype + 1, d.numnp};
+    a.coord = {coord.data(), d.ndim, d.numnp};
+    a.active = {active.data(), d.numnp};
+    a.reacnode = {reacnode.data(), d.numnp, d.ndf};
+    return a;
+  }
+
+  // Both tables of the step into a fresh directory: the boundary-force file and fort.76.
+  std::pair<std::string, std::string> write(bool expect_written = true) {
+    TempDir dir;
+    Channels ch(dir.path());
+    ch.open_output(71, "case_cont_react.dat", OpenStatus::unknown, input::boundary_reactions_owner);
+    const ReactionArrays a = arrays();
+    EXPECT_EQ(write_cont_react(ch, rd, sel, out, a), expect_written);
+    EXPECT_EQ(write_react_nodes(ch, rd, sel, out, a), expect_written);
+    ch.close_all();
+    EXPECT_EQ(dir.exists("fort.76"), expect_written);
+    return {dir.read("case_cont_react.dat"), dir.exists("fort.76") ? dir.read("fort.76") : ""};
+  }
+};
+
+// The values as E25.16 writes them.
+const std::string e_zero = "   0.0000000000000000E+00";
+const std::string e_half = "   0.5000000000000000E+00";
+const std::string e_one = "   0.1000000000000000E+01";
+const std::string e_two = "   0.2000000000000000E+01";
+const std::string time_line = " BOUNDARY FORCES AT TIME:     0.20000000000000E+01";
+
+TEST(ReactionTables, LayoutsInOneTwoAndThreeDimensions) {
+  {
+    // Two dimensions.  Node 1 at (0.5, 2) carries a type of kind 1 (measure 0.5 at the node)
+    // and one of kind 0 with a penalty; node 2 is active without types (a row of reactions
+    // only); node 3 carries a type but is not active (no row at all).
+    ReactModel m(2, 3, 3);
+    m.x(1, 1) = 0.5;
+    m.x(2, 1) = 2.0;
+    m.x(1, 2) = -1.0;
+    m.active[2] = 0;
+    m.slot(1, 1) = 1;
+    m.slot(1, 2) = 2;
+    m.slot(3, 1) = 1;
+    m.area(1, 1) = 0.5;
+    m.area(2, 1) = 0.5;  // kind 0 is not scaled
+    // Type 1: base force (1, -2) and increments (2, 4) at ratio 0.5: f = (2, 0), times 0.5.
+    m.p(18, 1) = 1;
+    m.p(1, 1) = 1;
+    m.p(2, 1) = -2;
+    m.p(10, 1) = 2;
+    m.p(11, 1) = 4;
+    // Type 2: penalty 4 along x and y, rate 1 along x over dtime 0.5; increment (0.25, -0.5):
+    // f = 4 (0.5 - 0.25, 0 + 0.5) = (1, 2).
+    m.p(9, 2) = 4;
+    m.p(3, 2) = 1;
+    m.p(5, 2) = 1;
+    m.p(8, 2) = 1;
+    m.increment(1, 1, 0.25);
+    m.increment(1, 2, -0.5);
+    m.reaction(1, 1) = 1.5;
+    m.reaction(2, 1) = -0.25;
+    m.reaction(1, 2) = -1.5;
+    m.reaction(2, 2) = 0.25;
+    m.reaction(1, 3) = 9.0;
+    const auto [forces, reactions] = m.write();
+    EXPECT_EQ(forces, join({"", time_line, "", "",
+                            "  node     x     y     fx    fy     0     nodal_area",
+                            "           1" + e_half + e_two + e_one + e_zero + e_zero + e_half,
+                            "           1" + e_half + e_two + e_one + e_two + e_zero + e_one}));
+    EXPECT_EQ(reactions,
+              join({"", time_line, "", "",
+                    "           1   0.1500000000000000E+01  -0.2500000000000000E+00" + e_zero,
+                    "           2  -0.1500000000000000E+01   0.2500000000000000E+00" + e_zero}));
+  }
+  {
+    // Three dimensions, seven unknowns per node: the reactions go on a second line, under the
+    // first line's values.  Kind 1 with measure 2, base force (1, 2, 3), no increments.
+    ReactModel m(3, 2, 7);
+    m.active[1] = 0;
+    m.x(1, 1) = 1;
+    m.x(2, 1) = 2;
+    m.x(3, 1) = 4;
+    m.slot(1, 3) = 2;
+    m.area(2, 1) = 2;
+    m.p(32, 2) = 1;
+    m.p(1, 2) = 1;
+    m.p(2, 2) = 2;
+    m.p(3, 2) = 3;
+    for (int f = 1; f <= 7; ++f) m.reaction(f, 1) = 0.5 * f;
+    const auto [forces, reactions] = m.write();
+    EXPECT_EQ(forces, join({"", time_line, "", "",
+                            "  node     x     y     z     fx     fy     fz     nodal_area",
+                            "           1" + e_one + e_two + "   0.4000000000000000E+01" + e_two +
+                                "   0.4000000000000000E+01   0.6000000000000000E+01" + e_two}));
+    EXPECT_EQ(reactions,
+              join({"", time_line, "", "",
+                    "           1" + e_half + e_one + "   0.1500000000000000E+01" + e_two +
+                        "   0.2500000000000000E+01   0.3000000000000000E+01",
+                    "            " + std::string("   0.3500000000000000E+01")}));
+  }
+  {
+    // One dimension: no column header; the row holds x, f1, two zeros and the factor.
+    ReactModel m(1, 1, 2, 1);
+    m.x(1, 1) = 0.5;
+    m.slot(1, 1) = 1;
+    m.p(1, 1) = 3;
+    m.reaction(1, 1) = -0.5;
+    const auto [forces, reactions] = m.write();
+    EXPECT_EQ(forces, join({"", time_line, "", "",
+                            "           1" + e_half + "   0.3000000000000000E+01" + e_zero +
+                                e_zero + e_one}));
+    EXPECT_EQ(reactions,
+              join({"", time_line, "", "", "           1  -0.5000000000000000E+00" + e_zero}));
+  }
+}
+
+TEST(ReactionTables, WrittenAtTheStepsTheOptionSelects) {
+  struct Case {
+    const char* what;
+    int iwrreact, ioptdispl;
+    double time;  // days
+    int inter;    // 2: step 3 is no output step
+    bool written;
+  } cases[] = {
+      {"no tables", 0, 1, 2, 1, false},
+      {"every step, one the output rule skips", 2, 1, 2, 2, true},
+      {"every step, but not at a negative time", 2, 1, -1, 1, false},
+      {"output steps, at one", 1, 1, 2, 1, true},
+      {"output steps, at another step", 1, 1, 2, 2, false},
+      {"without displacements", 2, 0, 2, 1, false},
+      {"an option without tables", 3, 1, 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReactModel m(2, 1, 2);
+    m.slot(1, 1) = 1;
+    m.sel.iwrreact = c.iwrreact;
+    m.rd.opts.ioptdispl = c.ioptdispl;
+    m.rd.ts.time = c.time * 86400.0;
+    m.rd.ts.timei = -4 * 86400.0;
+    m.rd.ts.inter = c.inter;
+    const auto [forces, reactions] = m.write(c.written);
+    EXPECT_EQ(forces.empty(), !c.written);
+    EXPECT_EQ(reactions.empty(), !c.written);
+  }
+  // Every written step appends its block.
+  TempDir dir;
+  ReactModel m(2, 1, 2);
+  Channels ch(dir.path());
+  const ReactionArrays a = m.arrays();
+  for (int step = 0; step < 2; ++step) EXPECT_TRUE(write_react_nodes(ch, m.rd, m.sel, m.out, a));
+  ch.close_all();
+  const std::string block = join({"", time_line, "", "", "           1" + e_zero + e_zero});
+  EXPECT_EQ(dir.read("fort.76"), block + block);
+}
+
+TEST(ReactionTables, BoundaryForceOfEveryKind) {
+  // Node 1 at (1, 3), increment (0.25, -0.5), measure 0.5; the type's base force (1, -2),
+  // increments (2, 4), directions x and y; ramp ratio 0.5, dtime 0.5.  Water pressure per metre
+  // of head: 9810 / 1e6 = 0.00981 MPa.
+  const double w = 0.00981;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> p;  // parameters set over the common ones
+    double f1, f2, factor;
+    bool zero_interval = false;
+    int numnp = 3;
+  } cases[] = {
+      {"kind 0: base force plus the ramped increments", {}, 2, 0, 1},
+      {"kind 1: scaled by the node's measure", {{18, 1}}, 1, 0, 0.5},
+      {"kind 3: ramped in time, not scaled", {{18, 3}}, 2, 0, 1},
+      {"the kind is the integer part", {{18, 1.75}}, 1, 0, 0.5},
+      {"an interval of zero length is complete", {}, 3, 2, 1, true},
+      {"kind 2, A and B equal in every axis: the base force",
+       {{18, 2}, {3, 1}, {4, 1}, {5, 1}, {8, 1}}, 0.5, -1, 0.5},
+      {"kind 2 along x, no penalty", {{18, 2}, {9, 4}, {5, 4}, {8, 0}}, 0.75, -0.5, 0.5},
+      {"kind 2: y decides over x", {{18, 2}, {5, 4}, {8, 6}}, 1, 0, 0.5},
+      {"penalty on the rates and the increments", {{9, 4}, {3, 1}}, 3, 2, 1},
+      {"penalty of kind 1, scaled", {{18, 1}, {9, 4}, {3, 1}}, 1.5, 1, 0.5},
+      {"a negative penalty adds nothing", {{9, -4}}, 2, 0, 1},
+      {"water level ramped, no final level", {{13, 10}, {14, 1}, {15, 1}}, 1 + 2 * w, -2 - 2 * w, 1},
+      {"water level and final level reached at once",
+       {{13, -10}, {16, -12}, {14, 1}, {15, 2}}, 1 + 9 * w, -2 - 18 * w, 1},
+      {"final level ramped", {{13, 10}, {16, 14}, {14, 1}, {15, 0}}, 1 + 4 * w, -2, 1},
+      {"water below the node", {{13, 4}, {14, 1}, {15, 1}}, 1, -2, 1},
+      {"tie to node 686 beyond the mesh: read as at rest, the penalty with its sign",
+       {{18, -1}, {9, -2}}, 0.5, -1, 1},
+      {"tie to node 686", {{18, -1}, {9, -2}}, -1.5, -3, 1, false, 686},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReactModel m(2, c.numnp, 3, 1);
+    m.x(1, 1) = 1;
+    m.x(2, 1) = 3;
+    m.area(1, 1) = 0.5;
+    m.increment(1, 1, 0.25);
+    m.increment(1, 2, -0.5);
+    if (c.numnp >= 686) {
+      m.increment(686, 1, 1);
+      m.increment(686, 2, 1);
+    }
+    if (c.zero_interval) m.rd.ts.timei = m.rd.ts.timef;
+    m.p(1, 1) = 1;
+    m.p(2, 1) = -2;
+    m.p(10, 1) = 2;
+    m.p(11, 1) = 4;
+    m.p(5, 1) = 1;
+    m.p(8, 1) = 1;
+    for (const auto& [k, v] : c.p) m.p(k, 1) = v;
+    const BoundaryForce bf = boundary_force(m.rd, m.arrays(), 1, 1);
+    EXPECT_NEAR(bf.f[0], c.f1, 1e-12);
+    EXPECT_NEAR(bf.f[1], c.f2, 1e-12);
+    EXPECT_EQ(bf.f[2], 0.0);
+    EXPECT_EQ(bf.factor, c.factor);
   }
 }
 

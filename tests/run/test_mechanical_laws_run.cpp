@@ -108,11 +108,14 @@ TEST(MechanicalLawsOfARun, RefusedWhenTheMaterialsAreRead) {
     const std::string listing = dir.read("case_gen.out");
     EXPECT_EQ(status, c.status) << listing.substr(listing.size() > 3000 ? listing.size() - 3000 : 0);
     const auto lines = lines_of(listing);
-    if (!c.records.empty())
+    if (!c.records.empty()) {
       EXPECT_NE(std::search(lines.begin(), lines.end(), c.records.begin(), c.records.end()), lines.end())
           << listing.substr(listing.size() > 3000 ? listing.size() - 3000 : 0);
+    }
     // The first interval ran through before the later card was read.
-    if (!c.later.empty()) EXPECT_NE(listing.find("Time:   0.100000E+03"), std::string::npos);
+    if (!c.later.empty()) {
+      EXPECT_NE(listing.find("Time:   0.100000E+03"), std::string::npos);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "output/cont_flux_table.hpp"
 #include "output/flow_tables.hpp"
 #include "output/post_files.hpp"
+#include "output/reactions.hpp"
 #include "output/results_listing.hpp"
 #include "run/balance_logs.hpp"
 #include "run/output_carry.hpp"
@@ -56,6 +57,14 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        boundary_flow_table_owner, 3600.0,
        "\n BOUNDARY FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01\n\n    1 0.1\n",
        "\n BOUNDARY FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.20000000000000E+01\n\n    1 0.2\n"},
+      {"boundary forces: the empty record before the time goes with it",
+       std::string(input::boundary_reactions_owner), 3600.0,
+       " ***\n\n\n\n BOUNDARY FORCES AT TIME:     0.10000000000000E+01\n\n\n  node     x\n"
+       "           1   0.1000000000000000E+01\n",
+       "\n BOUNDARY FORCES AT TIME:     0.20000000000000E+01\n\n\n  node     x\n"},
+      {"nodal reactions", nodal_reactions_owner, 3600.0,
+       "\n BOUNDARY FORCES AT TIME:     0.10000000000000E+01\n\n\n           1   0.5\n",
+       "\n BOUNDARY FORCES AT TIME:     0.20000000000000E+01\n\n\n           1   0.6\n"},
       {"convergence table, seconds", std::string(run::conv_table_owner), 3600.0,
        "    Time  dt\n      0.360000E+04      0.100000E+01\n",
        "      0.360100E+04      0.100000E+01\n"},

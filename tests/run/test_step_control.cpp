@@ -256,8 +256,6 @@ class FailingOnce final : public mechanics::MechanicsService {
                             const mechanics::MechPoint&, GlobalMatrix&) override {}
   void mech_elem_tangent(Channels&, const RunData&, const mechanics::MechArrays&,
                          const mechanics::MechPoint&, GlobalMatrix&) override {}
-  void write_cont_react(Channels&, const RunData&, WorkArrays&) override {}
-  void write_react_nodes(Channels&, const RunData&, WorkArrays&) override {}
   int calls = 0;
 };
 

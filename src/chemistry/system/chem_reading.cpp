@@ -12,12 +12,13 @@ void chem_stop(XmlIo& io, const XMLFILE_T& r, std::string_view message) {
   stop_run();
 }
 
-void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within) {
-  XML_GET(io, r, t, chem_slots);
+void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within,
+               const XmlSlots& slots) {
+  XML_GET(io, r, t, slots);
   if (r.at_eof) chem_stop(io, r, "Error: unexpected end of file in " + std::string(within));
   if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed in " + std::string(within));
   if (r.attribs_dropped)
-    chem_stop(io, r, "Error: more than " + std::to_string(chem_slots.attribs) + " attributes in " +
+    chem_stop(io, r, "Error: more than " + std::to_string(slots.attribs) + " attributes in " +
                          t.tag);
 }
 

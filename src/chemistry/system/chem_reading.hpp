@@ -18,7 +18,8 @@ inline constexpr XmlSlots chem_slots{80, 20, 80, 100, 200};
 // ends or cannot be read inside the element: "Error: unexpected end of file in PhaseS"), and
 // when the tag held more attributes than a reader takes (the dropped rest would hold the end of
 // an empty element).
-void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within);
+void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within,
+               const XmlSlots& slots = chem_slots);
 
 bool is_tag(const XmlTag& t, std::string_view name);  // without regard to case
 bool is_end_of(const XmlTag& t, std::string_view name);

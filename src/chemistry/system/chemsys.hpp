@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "chemistry/system/component.hpp"
 #include "chemistry/system/phase.hpp"
 #include "chemistry/system/reaction.hpp"
 
@@ -18,7 +19,8 @@ struct CHEMSYS_T {
   ReactionList reactions;  // equilibrium reactions, then kinetic reactions
   std::int32_t nequi = 0;  // reactions 1 to nequi
   std::int32_t nkin = 0;   // reactions nequi+1 to nequi+nkin
-  std::int32_t nhet = 0;   // components of each type, ordered Het, HolC, Hoi
+  ComponentList comps;     // ordered het, holc, hoi
+  std::int32_t nhet = 0;   // components of each type
   std::int32_t nholc = 0;
   std::int32_t nhoi = 0;   // components that exist only in immobile phases
 };

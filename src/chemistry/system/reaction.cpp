@@ -112,10 +112,7 @@ void ReactionDestroy(ReactionList& reactions, int first, int last, [[maybe_unuse
   }
 }
 
-namespace {
-
-// A multiple of a species in a Form: the integer or the decimals it needs, then the name.
-std::string form_term(double m, std::string_view name) {
+std::string FormTerm(double m, std::string_view name) {
   std::string term;
   if (std::abs(m - 1.0) > 1e-10) {
     // Width of the integer part: one digit below 10, two below 100, and so on.
@@ -133,15 +130,13 @@ std::string form_term(double m, std::string_view name) {
   return term;
 }
 
-}  // namespace
-
 std::string ReactionForm(const REACTION_T& reaction, const PhaseList& phases, int nphases) {
   auto side = [&](double sign) {
     std::string s;
     for (int p = 1; p <= nphases; ++p)
       for (int k = 1; k <= phases(p).species.size(); ++k) {
         const double m = sign * reaction.stoich(p).coef(k);
-        if (m > 1e-10) s += form_term(m, phases(p).species(k).Name) + " + ";
+        if (m > 1e-10) s += FormTerm(m, phases(p).species(k).Name) + " + ";
       }
     if (!s.empty()) s.resize(s.size() - 3);
     return s;

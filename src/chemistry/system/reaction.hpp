@@ -59,6 +59,11 @@ void ReactionDestroy(ReactionList& reactions, int first, int last, int nphases);
 // blanks cut): "A + 0.500B = 2C + 12.250D".
 std::string ReactionForm(const REACTION_T& reaction, const PhaseList& phases, int nphases);
 
+// One term of a Form for the multiple m > 0 of a species: no number for 1, else the whole
+// number (in as many digits as it needs) or the number with 1, 2 or 3 decimals (as few as
+// represent it within 1e-10), then the name up to its first blank ("2H2O", "0.25CO3-2").
+std::string FormTerm(double m, std::string_view name);
+
 // Reads the first ReactionS element after the reader's position (the ChemSys start tag, t the
 // last result of the reader, which is a copy: the caller puts its own file back afterwards).
 // The list holds the nequi equilibrium reactions in file order, then the nkin kinetic ones in

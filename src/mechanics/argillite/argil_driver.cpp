@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/yield_mechanisms.hpp"
 
 namespace porvane::mechanics::argillite {
 
@@ -203,15 +204,15 @@ DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
   step.dtemperature = in.dtemperature;
   step.dtime = in.dtime;
 
-  NoMechanism none;
+  CriterionMechanism criterion{rec, ndim};
   auto routine = [&](const SubstepIncrements& d, Carried& c) -> int {
     if (k.iela == 0) return k.idam > 0 ? not_available : 0;
     if (k.iela < 0 || k.idam < 0) return 0;
     if (k.idam > 0) return not_available;
     if (k.iint == 1) {
-      if (k.icrit != 0) return not_available;
+      if (k.icrit != 0 && !has_mechanism(k.icrit)) return not_available;
       int iterations = 0;
-      return argil_plastic(d, c, rec, ndim, Mechanism(none), iterations, messages);
+      return argil_plastic(d, c, rec, ndim, Mechanism(criterion), iterations, messages);
     }
     return k.iint == 2 ? not_available : 0;
   };

@@ -244,6 +244,74 @@ std::string number(double x) {
 }
 }  // namespace
 
+namespace {
+
+// Parameters of the criterion codes that leave a surface or a hardening law undefined.
+template <class Say>
+void criterion_checks(const mech::MaterialColumns& mat, int icrit, Say& say) {
+  auto p = [&](int k, int icl_number) { return mat.p(k, icl_number); };
+  const double theta_t = p(1, col::criterion_shape);
+  if ((icrit == 1 || icrit == 2 || icrit == 5) && !(theta_t >= 0.0 && theta_t <= 29.9))
+    say(col::criterion_shape, "rounding angle P1 " + number(theta_t) +
+                                  " must lie in 0 (default 25) to 29.9 degrees");
+  const bool hardening_given = mat.variant(col::hardening) != 0;
+  switch (icrit) {
+    case 2:
+      if (!(p(1, col::criterion) > 0.0))
+        say(col::criterion, "Hoek-Brown m (P1) must be positive");
+      if (!(p(2, col::criterion) > 0.0))
+        say(col::criterion, "uniaxial strength (P2) must be positive");
+      if (!(p(2, col::hardening) > 0.0))
+        say(col::hardening, "softening strain (P2) must be positive");
+      break;
+    case 3: {
+      const double lambda0 = p(1, col::hardening), kappa_e = p(1, col::elastic);
+      const double r = p(3, col::criterion), bs = p(4, col::criterion);
+      if (p(1, col::criterion) == 0.0)
+        say(col::criterion, "critical-state slope M (P1) cannot be 0");
+      if (!(lambda0 > kappa_e))
+        say(col::hardening, "compression index (P1) must exceed the swelling index (P1 of ICL 71)");
+      else if (bs != 0.0 && !(r * lambda0 > kappa_e))
+        say(col::criterion, "the compression index at high suction (P3 times P1 of ICL 77) must "
+                            "exceed the swelling index (P1 of ICL 71)");
+      break;
+    }
+    case 4:
+      if (p(1, col::hardening) != 0.0 && !(p(2, col::hardening) > 0.0))
+        say(col::hardening, "friction hardening constant (P2) must be positive");
+      if (p(3, col::hardening) != 0.0 && !(p(4, col::hardening) > 0.0))
+        say(col::hardening, "cohesion hardening constant (P4) must be positive");
+      break;
+    case 5: {
+      if ((p(5, col::criterion) == 0.0) != (p(6, col::criterion) == 0.0))
+        say(col::criterion, "anisotropy factors P5 and P6 must both be 0 or both be given");
+      if (!hardening_given) break;
+      const double r1 = p(1, col::hardening), rr = p(2, col::hardening);
+      if (r1 != 0.0 && r1 != 1.0 && !(p(5, col::hardening) > 0.0))
+        say(col::hardening, "end of the hardening branch (P5) must be positive");
+      if (rr != 0.0 && rr != 1.0 && !(p(7, col::hardening) > p(6, col::hardening)))
+        say(col::hardening, "end of the softening branch (P7) must exceed its start (P6)");
+      break;
+    }
+    case 6:
+    case 7: {
+      // The bedding factor has no finite constants for a zero steepness or a transition
+      // angle at 0 or 90 degrees.
+      const double a7 = p(7, col::criterion), a8 = p(8, col::criterion);
+      const double a9 = p(9, col::criterion), a10 = p(10, col::criterion);
+      if ((a7 != 0.0 || a8 != 0.0 || a9 != 0.0 || a10 != 0.0) &&
+          (a9 == 0.0 || a10 == 0.0 || a10 == 90.0))
+        say(col::criterion, "bedding factor needs a steepness P9 other than 0 and a transition "
+                            "angle P10 other than 0 and 90 degrees");
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int imat, int ndim) {
   std::vector<std::string> msgs;
   if (!argillite_selected(mat)) return msgs;
@@ -274,9 +342,11 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
     say(col::criterion, "criterion code " + std::to_string(icrit) +
                             " cannot be combined with damage (ICL 70)");
 
+  if (iela >= 1 && idam == 0) criterion_checks(mat, icrit, say);
+
   // What this build does not have yet.
   if (idam > 0) say(col::damage, "the damage of the ARGILLITE model" + na);
-  if (iela >= 1 && icrit >= 1 && icrit <= 7)
+  if (iela >= 1 && (icrit == 6 || icrit == 7))
     say(col::criterion, "criterion code " + std::to_string(icrit) + " of the ARGILLITE model" + na);
   if (iela >= 1 && idam == 0 && iint == 2)
     say(col::integration, "integration option 2 of the ARGILLITE model" + na);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/yield_mechanisms.hpp"
 
 namespace porvane::mechanics::argillite {
 
@@ -25,24 +27,56 @@ Mat6 current_elastic(const Vec6& sig, double suction, const Records& rec,
 }  // namespace
 
 TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
-                             FView<const double, 1> state, int ndim, Mat6& D) {
+                             FView<const double, 1> state, int ndim, Mat6& D,
+                             const TangentStep& step) {
   const Control& k = rec.ctrl;
   if (k.iela == 0) return k.idam > 0 ? TangentOutcome::not_available : TangentOutcome::untouched;
   if (k.iela < 0 || k.idam < 0) return TangentOutcome::untouched;
   if (k.idam > 0) return TangentOutcome::not_available;  // damage with plasticity
   if (k.iint == 2) return TangentOutcome::not_available;
   if (k.iint != 1) return TangentOutcome::untouched;
-  if (k.icrit == 6) return TangentOutcome::not_available;
+  if (k.icrit != 0 && !has_mechanism(k.icrit)) return TangentOutcome::not_available;
   // The elastic matrix is the tangent after an elastic step, whenever the status does not
   // ask for the corrections, and without a yield criterion.
   const int status = static_cast<int>(state(3));
-  if (status < 0 && k.icrit != 0) return TangentOutcome::not_available;
   D = current_elastic(sig, suction, rec, state, ndim);
+  if (status >= 0 || k.icrit == 0) return TangentOutcome::written;
+
+  MechanismPoint at;
+  at.sig = sig;
+  at.suction = suction;
+  at.temperature = step.temperature;
+  at.dt = step.dt;
+  at.mode = -status;
+  double kappa = state(1);
+  MechanismResult m;
+  CriterionMechanism{rec, ndim}(at, kappa, m);
+
+  const double eta = rec.par(12), pref = rec.par(50), n = rec.par(51);
+  const double f = std::max(m.f, 0.0);
+  double o = 1.0, c = 0.0;
+  if (eta != 0.0) {
+    if (f > 0.0) o = 1.0 + step.dlambda * eta * n / (step.dt * pref * std::pow(f / pref, 1.0 + n));
+    if (n == 0.0)
+      c = -eta / step.dt;
+    else if (f > 0.0)
+      c = -(eta / step.dt) / std::pow(f / pref, n);
+  }
+  Vec6 np;
+  for (int i = 1; i <= mech::nstress; ++i) np(i) = o * m.df_dsig(i);
+  const double hh = m.h * o * m.df_dk + c;
+  const Vec6 u = mech::product(D, np), w = mech::product(D, m.n);
+  double h = 0.0;
+  for (int i = 1; i <= mech::nstress; ++i) h += np(i) * w(i);
+  if (hh - h < 0.0)
+    for (int j = 1; j <= mech::nstress; ++j)
+      for (int i = 1; i <= mech::nstress; ++i) D(i, j) += w(i) * u(j) / (hh - h);
   return TangentOutcome::written;
 }
 
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
-                           const Records& rec, FView<const double, 1> hv, int ndim) {
+                           const Records& rec, FView<const double, 1> hv, int ndim,
+                           double temperature, double dt) {
   PointTangent out;
   const double c = effective_shift(rec, pl, pg, sl);
   Vec6 sig = sig_stored;
@@ -53,10 +87,13 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   FView<double, 1> state(buf.data(), nstate);
   const int npairs = std::min(static_cast<int>(hv.extent(1)) / 2, nstate);
   for (int i = 1; i <= npairs; ++i) state(i) = hv(2 * i);
-  if (rec.ctrl.iela >= 1 && rec.ctrl.icrit == 3 && rec.par(9) > 0.0 && state(1) == 0.0)
-    state(1) = rec.par(18);
+  if (rec.ctrl.iela >= 1 && rec.ctrl.icrit == 3 && state(1) <= 0.0) state(1) = rec.par(18);
 
-  out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D);
+  TangentStep step;
+  step.temperature = temperature;
+  step.dt = dt;
+  if (npairs >= 4) step.dlambda = hv(8) - hv(7);
+  out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step);
 
   const double b = rec.par(44);
   for (int i = 1; i <= mech::nnormal; ++i) {

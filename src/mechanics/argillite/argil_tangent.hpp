@@ -19,10 +19,24 @@ enum class TangentOutcome {
   not_available,  // the form needs what this build does not have: D is untouched
 };
 
+// What the plastic correction reads of the step besides the point's state: the temperature,
+// the growth of the plastic multiplier (state 4) over the step and the time increment.
+struct TangentStep {
+  double temperature = 0.0;
+  double dlambda = 0.0;
+  double dt = 0.0;
+};
+
 // The tangent at the model stress sig with suction s and the state values state(1..41) at
-// the end of the last iteration.
+// the end of the last iteration.  After a plastic step (negative status) of a criterion code
+// other than 6 the elastic matrix D takes the rank-one correction of the mechanism at the
+// stress, D + (D m)(D n')^T / (H - n'^T D m) with n' = o dF/dsigma, m the flow direction and
+// H = h o dF/dkappa + c, when H - n'^T D m < 0; o and c are the rate factor and the rate term
+// of the overstress equation (o = 1 and c = 0 without it).  A yield value below 0 counts as 0
+// in the rate terms.
 TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
-                             FView<const double, 1> state, int ndim, Mat6& D);
+                             FView<const double, 1> state, int ndim, Mat6& D,
+                             const TangentStep& step = {});
 
 struct PointTangent {
   TangentOutcome outcome = TangentOutcome::untouched;
@@ -36,7 +50,9 @@ struct PointTangent {
 // normal components b Sl and b (1 - Sl) with the saturation-weighted effective stress,
 // otherwise b and 1 - Sl; the thermal vector D times the thermal strain per degree in the
 // global axes.
+// temperature and dt: of the step; the growth of the plastic multiplier is read from the pair.
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
-                           const Records& rec, FView<const double, 1> hv, int ndim);
+                           const Records& rec, FView<const double, 1> hv, int ndim,
+                           double temperature = 0.0, double dt = 0.0);
 
 }  // namespace porvane::mechanics::argillite

@@ -17,9 +17,9 @@ UpdateResult upd_stress_argil(const PointStep& in, const Records& rec, int ndim,
     hv(2 * i) = hv(2 * i - 1);
     if (i <= nstate) state(i) = hv(2 * i - 1);
   }
-  // A critical-state criterion starts its hardening variable from its initial value.
-  if (rec.ctrl.iela >= 1 && rec.ctrl.icrit == 3 && rec.par(9) > 0.0 && state(1) == 0.0)
-    state(1) = rec.par(18);
+  // A critical-state criterion takes a preconsolidation pressure not above 0 as its initial
+  // value pc.
+  if (rec.ctrl.iela >= 1 && rec.ctrl.icrit == 3 && state(1) <= 0.0) state(1) = rec.par(18);
 
   const double c_start = effective_shift(rec, in.pl_start, in.pg_start, in.sl_start);
   const double c_end = effective_shift(rec, in.pl_end, in.pg_end, in.sl_end);

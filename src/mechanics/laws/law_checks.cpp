@@ -157,6 +157,19 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
 
   // Elasticity.
   const int v1 = mat.variant(icl::elasticity);
+  // A Biot coefficient other than 1 (P7 of variants 1 and 6 when positive) enters only the
+  // linear elastic terms; the creep, state-surface and viscoplastic laws take the net stress
+  // with a coefficient of 1.
+  if ((v1 == 1 || v1 == 6) && mat.p(7, icl::elasticity) > 0.0 && mat.p(7, icl::elasticity) != 1.0) {
+    double others = 0.0;
+    for (int k : {icl::creep, icl::second_creep, icl::state_surface, icl::evp, icl::vp_time,
+                  icl::vp_yield, icl::vp_suction})
+      others += std::abs(mat.p(1, k));
+    if (others > 0.0) {
+      say(icl::elasticity, "Biot implemented for linear elasticity ICL = 1");
+      say(icl::elasticity, "Not implemented for ICL = 2, 3, 4, 33, 34-35-36");
+    }
+  }
   if (isotropic_elastic(v1) || v1 == 7) {
     if (isotropic_elastic(v1) && mat.p(1, icl::elasticity) > 0.0) {
       const int k = v1 == 5 ? 4 : v1 == 8 ? 2 : 3;

@@ -27,6 +27,7 @@ inline constexpr int argillite = 71;     // ARGILLITE model, second switch
 inline constexpr int argillite_criterion = 73;  // ARGILLITE model, yield criterion
 inline constexpr int bexm = 81;          // expansive-clay model
 inline constexpr int casm = 90;          // clay and sand model
+inline constexpr int casm_variant = 91;  // clay and sand model: parameters of variants 2 to 4
 }  // namespace icl
 
 // Columns parcl(1..mpar, 1..nicl) and variants itycl(1..nicl) of one material.

@@ -228,8 +228,66 @@ TEST(ArgilRecords, RefusedMaterials) {
        {m + "73: criterion code 21 is not defined (0 to 7)"}},
       {[](Material& x) { x.variants()(col::criterion) = 8; },
        {m + "73: criterion code 8 is not defined (0 to 7)"}},
-      {[](Material& x) { x.variants()(col::criterion) = 4; },
-       {m + "73: criterion code 4 of the ARGILLITE model" + na}},
+      {[](Material& x) { x.variants()(col::criterion) = 7; },
+       {m + "73: criterion code 7 of the ARGILLITE model" + na}},
+      {[](Material& x) { x.law(col::criterion, 6, {10, 20, 30, 1, 0, 0, 1.5, 0.6, 0.1, 90}); },
+       {m + "73: bedding factor needs a steepness P9 other than 0 and a transition angle P10 "
+            "other than 0 and 90 degrees",
+        m + "73: criterion code 6 of the ARGILLITE model" + na}},
+      {[](Material& x) { x.law(col::criterion, 7, {10, 20, 30, 1, 0, 0, 0, 0, 0, 0}); },
+       {m + "73: criterion code 7 of the ARGILLITE model" + na}},
+      {[](Material& x) { x.law(col::criterion, 4, {30, 1}); }, {}},
+      {[](Material& x) {
+         x.law(col::criterion, 4, {30, 1});
+         x.law(col::hardening, 1, {40, 0, 0.5, -1});
+       },
+       {m + "77: friction hardening constant (P2) must be positive",
+        m + "77: cohesion hardening constant (P4) must be positive"}},
+      {[](Material& x) {
+         x.law(col::criterion, 1, {30, 1});
+         x.law(col::criterion_shape, 1, {30});
+       },
+       {m + "74: rounding angle P1 30 must lie in 0 (default 25) to 29.9 degrees"}},
+      {[](Material& x) { x.law(col::criterion, 2, {0, -50}); },
+       {m + "73: Hoek-Brown m (P1) must be positive", m + "73: uniaxial strength (P2) must be positive",
+        m + "77: softening strain (P2) must be positive"}},
+      {[](Material& x) {
+         x.law(col::criterion, 2, {10, 50});
+         x.law(col::hardening, 1, {0.3, 0.01});
+       },
+       {}},
+      {[](Material& x) {
+         x.law(col::elastic, 3, {0.02, 0.3});
+         x.law(col::criterion, 3, {0, 0, 0.5, 0.2});
+         x.law(col::hardening, 1, {0.03});
+       },
+       {m + "73: critical-state slope M (P1) cannot be 0",
+        m + "73: the compression index at high suction (P3 times P1 of ICL 77) must exceed the "
+            "swelling index (P1 of ICL 71)"}},
+      {[](Material& x) {
+         x.law(col::elastic, 3, {0.02, 0.3});
+         x.law(col::criterion, 3, {1.2});
+         x.law(col::hardening, 1, {0.02});
+       },
+       {m + "77: compression index (P1) must exceed the swelling index (P1 of ICL 71)"}},
+      {[](Material& x) {
+         x.law(col::elastic, 3, {0.02, 0.3});
+         x.law(col::criterion, 3, {1.2, 0, 0.5});  // no suction dependence: r is not read
+         x.law(col::hardening, 1, {0.2});
+       },
+       {}},
+      {[](Material& x) {
+         x.law(col::criterion, 5, {30, 1, 0, 0, 1.3, 0});
+         x.law(col::hardening, 1, {0.7, 0.5, 0, 0, 0, 0.2, 0.2});
+       },
+       {m + "73: anisotropy factors P5 and P6 must both be 0 or both be given",
+        m + "77: end of the hardening branch (P5) must be positive",
+        m + "77: end of the softening branch (P7) must exceed its start (P6)"}},
+      {[](Material& x) {
+         x.law(col::criterion, 5, {30, 1, 0, 0, 1.3, 0.8});
+         x.law(col::hardening, 1, {1, 1});  // no hardening nor softening branch
+       },
+       {}},
       {[](Material& x) {
          x.variants()(col::elastic) = 8;
          x.variants()(col::damage) = 1;

@@ -68,7 +68,7 @@ TEST(ArgilTangent, FormBySwitches) {
       {"option 0", 1, 0, 0, 1, 1, O::untouched},
       {"criterion 6", 1, 0, 1, 6, 1, O::not_available},
       {"elastic step", 1, 0, 1, 4, 1, O::written},
-      {"plastic step of a criterion", 1, 0, 1, 4, -1, O::not_available},
+      {"plastic step of criterion 7", 1, 0, 1, 7, -1, O::not_available},
       {"no criterion", 1, 0, 1, 0, -1, O::written},
   };
   Records rec = records(1, {100, 0.2});

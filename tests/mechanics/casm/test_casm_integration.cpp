@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -249,6 +250,23 @@ TEST(CasmPlastic, SubstepController) {
     end.judge(end.step() < 1e-3 ? 1.0 : 1e-12);
   }
   EXPECT_EQ(end.time(), 1.0);
+  // A substep taken back is tried again from its start with half its step, not below the
+  // floor, its attempts counting on: the 200th attempt of the substep still fails.
+  SubstepController back;
+  ASSERT_EQ(back.judge(1e-1), V::rejected);
+  ASSERT_EQ(back.judge(1e-12), V::accepted);
+  back.discard(1e-6);
+  EXPECT_EQ(back.time(), 0.0);
+  EXPECT_DOUBLE_EQ(back.step(), 0.05);
+  EXPECT_EQ(back.attempts(), 2);
+  for (int k = 0; k < 40; ++k) {
+    ASSERT_EQ(back.judge(1e-12), V::accepted);
+    back.discard(1e-6);
+  }
+  EXPECT_EQ(back.step(), 1e-6);
+  EXPECT_EQ(back.attempts(), 42);
+  for (int k = 43; k < 200; ++k) ASSERT_EQ(back.judge(1.0), V::rejected) << k;
+  EXPECT_EQ(back.judge(1e-12), V::failed);
 }
 
 // Failures of the stages: non-finite values are failures with the stage's code and message,
@@ -493,4 +511,510 @@ TEST(CasmDriver, HistoryPairsAndTangent) {
   EXPECT_EQ(t.a, d.a);
   hv[7] = 1.0;
   EXPECT_EQ(tangent_casm(prm, load.sig, {hv.data(), 30}).a, d.a);
+}
+
+namespace {
+
+// A point of any variant: p0 (p0*) in pair 1, x in its pair (bonded 5, two-surface 2), the
+// void ratio 1 in the variant's pair; the suction of the step given with each step.
+struct VariantPoint {
+  CasmParams prm;
+  std::vector<double> hv = std::vector<double>(30, 0.0);
+  Vec6 sig;
+  double suction = 0.0;
+
+  VariantPoint(const CasmParams& p, const Vec6& s, double p0, double x = 0.0, double suction0 = 0.0)
+      : prm(p), sig(s), suction(suction0) {
+    set(1, p0);
+    set(state_layout(p.variant).e, porosity / (1.0 - porosity));
+    if (p.variant == Variant::bonded) set(state3::x, x);
+    if (p.variant == Variant::two_surface) set(state4::x, x);
+  }
+  void set(int i, double v) { hv[2 * i - 2] = hv[2 * i - 1] = v; }
+  double state(int i) const { return hv[2 * i - 1]; }
+  CasmStep step(const Vec6& de, double s_end) {
+    CasmLoad load;
+    load.sig = sig;
+    load.de = de;
+    load.porosity = porosity;
+    load.s_start = suction;
+    load.s_end = s_end;
+    const CasmStep r = upd_stress_casm(prm, load, {hv.data(), 30}, sig);
+    if (r.code == code::ok) {
+      for (std::size_t i = 0; i + 1 < hv.size(); i += 2) hv[i] = hv[i + 1];
+      suction = s_end;
+    }
+    return r;
+  }
+  CasmStep step(const Vec6& de) { return step(de, suction); }
+};
+
+// First-order change of the yield values along an increment: the central difference of
+// t -> F(S + t dS, b(x + t dx)) at t = 0 (F1; F2 for the second surface), and the size of
+// its terms for the scale.
+double along(const std::function<double(double)>& f) {
+  const double h = 1e-6;
+  return (f(h) - f(-h)) / (2 * h);
+}
+
+}  // namespace
+
+// Elastic suction change of the unsaturated variant: with K = p/kappa* and Ks = (s +
+// 0.1)/kappa_s* the mean stress follows p = p_i ((s0 + 0.1)/(s1 + 0.1))^(kappa_s/kappa);
+// kappa_s = 0 leaves the stresses unchanged.
+TEST(CasmUnsaturated, ElasticSuctionChange) {
+  for (double ks : {0.01, 0.0}) {
+    CasmParams prm = unsaturated_clay();
+    prm.kappa_s = ks;
+    CasmCounts counts;
+    const GenStress start = gen(stress_of(1.0, 0.0, 0.0), 3.0);
+    const ElasticPart el = casm_elastic(prm, 1.0, Vec6{}, start, counts, CasmVars{1.0, 0.2, 0.0, 0.0}, 0.8);
+    ASSERT_EQ(el.code, 0);
+    ASSERT_FALSE(el.crossed);
+    EXPECT_NEAR(el.s_end, 1.0, 1e-12);
+    EXPECT_NEAR(mean(el.end.sig), std::pow(0.3 / 1.1, ks / 0.02), 1e-5) << ks;
+    EXPECT_NEAR(el.end.sig(1), el.end.sig(3), 1e-14);
+  }
+}
+
+// Suction-controlled isotropic compression on the loading-collapse curve: at constant suction
+// s the yield stress is p0(s) and the soil compresses with lambda*(s) = lambda* ((1 - rs)
+// exp(-beta s) + rs), p = p_i exp(eps_v/lambda*(s)); the state keeps p0(s) = p, ps and s.
+TEST(CasmUnsaturated, SuctionControlledIsotropicCompression) {
+  for (int flow : {1, 2}) {
+    const CasmParams prm = unsaturated_clay(flow);
+    const double s = 0.5, p0star = 1.0;
+    const LcParams lc = casm_lc_params(prm, p0star, s, 1.0);
+    VariantPoint pt(prm, stress_of(lc.p0s, 0.0, 0.0), p0star, 0.0, s);
+    for (int k = 0; k < 1000; ++k) ASSERT_EQ(pt.step(isotropic(1e-4)).code, 0) << k;
+    const double lambda_s = 0.1 * (0.25 * std::exp(-s) + 0.75);
+    const double expected = lc.p0s * std::exp(0.1 / lambda_s);
+    // Each step holds the hardening modulus of its start: N steps of x = 1e-4/lambda*(s) lose
+    // about N x^2/2 = 6e-4 of ln p against the exponential.
+    EXPECT_NEAR(mean(pt.sig), expected, 1e-3 * expected) << flow;
+    EXPECT_NEAR(pt.state(state2::p0s), mean(pt.sig), 1e-6 * expected);
+    EXPECT_DOUBLE_EQ(pt.state(state2::ps), 0.05 + 0.2 * s);
+    EXPECT_EQ(pt.state(state2::s), s);
+    EXPECT_EQ(pt.state(state2::f1_flag), 1.0);
+    EXPECT_LE(std::fabs(pt.state(state2::f1)), 1e-6);
+  }
+}
+
+// Wetting and drying: the suction moves with the path.  Wetting at constant stress from inside
+// the loading-collapse curve crosses it where F1 = 0 at the suction of the crossing; wetting
+// with no strain then collapses plastically (p0* grows); drying moves the state inside.
+TEST(CasmUnsaturated, WettingCrossesTheLoadingCollapseCurve) {
+  const CasmParams prm = unsaturated_clay();
+  const GenStress s0 = gen(stress_of(1.5, 0.1, -0.3), 1.2);
+  const CasmVars v0{1.0, 1.0, 0.0, 0.0};
+  ASSERT_LT(casm_f1(prm, s0, v0), -1e-6);
+  CasmCounts counts;
+  const Crossing c = casm_cross_f1(prm, s0, s0, casm_f1(prm, s0, CasmVars{1.0, 0.0, 0.0, 0.0}), counts, v0, 0.0);
+  ASSERT_EQ(c.code, 0);
+  EXPECT_GT(c.alpha, 0.0);
+  EXPECT_LT(c.alpha, 1.0);
+  EXPECT_NEAR(c.s, 1.0 - c.alpha, 1e-15);
+  EXPECT_LE(std::fabs(casm_f1(prm, s0, CasmVars{1.0, c.s, 0.0, 0.0})), 1e-6);
+
+  VariantPoint wet(prm, s0.sig, 1.2, 0.0, 1.0);
+  const CasmStep r = wet.step(Vec6{}, 0.0);
+  ASSERT_EQ(r.code, 0) << r.message;
+  EXPECT_EQ(wet.state(state2::f1_flag), 1.0);
+  EXPECT_LE(std::fabs(wet.state(state2::f1)), 1e-6);
+  EXPECT_EQ(wet.state(state2::s), 0.0);
+  EXPECT_NEAR(wet.state(state2::p0s), wet.state(state2::p0), 1e-12);  // p0(0) = p0*
+  EXPECT_LE(std::fabs(casm_f1(prm, gen(wet.sig, wet.state(state2::p0)), CasmVars{1.0, 0.0, 0.0, 0.0})), 1e-6);
+
+  VariantPoint dry(prm, s0.sig, 1.2, 0.0, 1.0);
+  ASSERT_EQ(dry.step(Vec6{}, 2.0).code, 0);
+  EXPECT_EQ(dry.state(state2::f1_flag), 0.0);
+  EXPECT_EQ(dry.state(state2::p0), 1.2);
+  EXPECT_LT(dry.state(state2::f1), casm_f1(prm, s0, v0));
+  EXPECT_LT(mean(dry.sig), 1.5);  // drying with no strain: the suction term unloads
+}
+
+// Suction column of the tangent: the elastic one at a point with F1 flag 0, at a plastic point
+// the stress change per unit suction of the plastic increment with no strain, zero at a
+// negative flag and in the other variants.
+TEST(CasmUnsaturated, TangentSuctionColumn) {
+  const CasmParams prm = unsaturated_clay();
+  const Vec6 sig = stress_of(1.2, 0.3, -0.2);
+  const double s = 0.5;
+  std::vector<double> hv(30, 0.0);
+  auto put = [&](int i, double v) { hv[2 * i - 1] = v; };
+  put(state2::p0, 1.0);
+  put(state2::e, 1.0);
+  struct Case {
+    double flag;
+    Vec6 expected;
+  };
+  // The plastic response: increment with de = 0 and a small suction change.
+  GenStress S = gen(sig, 1.0);
+  PlasticMatrix dm;
+  dm.de = casm_elastic_matrix(prm, sig, 1.0);
+  dm.h_p0 = 1.0 / (lambda_s - kappa_s);
+  PlasticPoint pp;
+  pp.v = CasmVars{1.0, s, 0.0, 0.0};
+  pp.ds = 1e-3;
+  GenStress dS;
+  Vec6 dep;
+  ASSERT_TRUE(casm_plastic_increment(prm, dm, S, Vec6{}, dS, dep, pp));
+  const Case cases[] = {
+      {0.0, casm_suction_strain(prm, sig, 1.0, s)},
+      {1.0, scaled_vec(dS.sig, 1.0 / 1e-3)},
+      {-1.0, Vec6{}},
+  };
+  for (const Case& c : cases) {
+    put(state2::f1_flag, c.flag);
+    const Vec6 a = casm_tangent_suction(prm, sig, s, {hv.data(), 30});
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(a(i), c.expected(i), 1e-10 * (1.0 + std::fabs(c.expected(i)))) << c.flag;
+  }
+  EXPECT_NE(casm_suction_strain(prm, sig, 1.0, s)(1), 0.0);
+  EXPECT_EQ(casm_tangent_suction(clay(), sig, s, {hv.data(), 30}).a, Vec6{}.a);
+}
+
+// The plastic increment is consistent to first order with the yield values it keeps active,
+// hardening and bonding included: bonded (with tensile strength, the loss of bonding with x
+// through both the apparent preconsolidation and the tensile strength), and the two-surface
+// variant on F1, on F2 and at the corner (its derivatives hold the pressure factor A fixed:
+// exponent 0 here).
+TEST(CasmPlastic, IncrementConsistentForBondedAndTwoSurfaces) {
+  const Vec6 de = vec(2e-4, -5e-5, -5e-5, 3e-5, -2e-5, 1e-5);
+  // Bonded: a state on F1 at x = 0.3.
+  {
+    const CasmParams prm = bonded_clay();
+    const double x = 0.3, b = casm_bonding(prm, x), p0 = 1.0;
+    const double th = -0.4, p = 1.6;
+    // J that puts the stress on F1 with the shifted pressures.
+    const BondParams bp = casm_bond_params(prm, p0, b);
+    const double ph = p + bp.pt, l = std::log((bp.p0 + bp.pt) / ph) / std::log(2.0);
+    const double j = critical_ratio(prm, th) * ph / std::sqrt(3.0) * std::sqrt(l);
+    const GenStress S = gen(stress_of(p, j, th), p0);
+    const CasmVars v{1.0, 0.0, x, b};
+    ASSERT_NEAR(casm_f1(prm, S, v), 0.0, 1e-12);
+    PlasticMatrix dm;
+    dm.de = casm_elastic_matrix(prm, S.sig, 1.0);
+    dm.h_p0 = p0 / (lambda_s - kappa_s);
+    PlasticPoint pt;
+    pt.v = v;
+    GenStress dS;
+    Vec6 dep;
+    ASSERT_TRUE(casm_plastic_increment(prm, dm, S, de, dS, dep, pt));
+    ASSERT_GT(pt.dx, 0.0);
+    auto f = [&](double t) {
+      GenStress St = S;
+      for (int i = 1; i <= 6; ++i) St.sig(i) += t * dS.sig(i);
+      St.p0 += t * dS.p0;
+      CasmVars vt = v;
+      vt.b = casm_bonding(prm, x + t * pt.dx);
+      return casm_f1(prm, St, vt);
+    };
+    const CasmGradients g = casm_gradients(prm, S, v);
+    double scale = 0.0;
+    for (int i = 1; i <= 6; ++i) scale += std::fabs(g.a(i) * dS.sig(i));
+    EXPECT_NEAR(along(f), 0.0, 1e-6 * scale);
+  }
+  // Two surfaces: a state on both (x = 0 on the hydrostatic axis lies on F2; p = p0 on F1),
+  // and states on one.
+  const CasmParams prm = two_surface_clay(0.0);
+  struct Case {
+    const char* what;
+    GenStress S;
+    Flags flags;
+  };
+  const double jm = 0.05;
+  const GenStress corner = gen(stress_of(1.0, jm, -0.3), 0.0, 0.0);
+  GenStress on_f1 = corner, on_f2 = corner, both = corner;
+  // p0 putting the stress on F1, x on F2.
+  const double p0_on = std::pow(2.0, std::pow(std::sqrt(3.0) * jm / critical_ratio(prm, -0.3), 2.0));
+  on_f1.p0 = p0_on;
+  on_f1.x = casm_f2(prm, gen(corner.sig, p0_on, 0.0)) + 0.01;  // inside F2
+  on_f2.p0 = 3.0;
+  on_f2.x = casm_f2(prm, gen(corner.sig, 3.0, 0.0));
+  both.p0 = p0_on;
+  both.x = on_f2.x;
+  const Case cases[] = {{"F1", on_f1, {1, 0}}, {"F2", on_f2, {0, 1}}, {"corner", both, {1, 1}}};
+  for (const Case& c : cases) {
+    PlasticMatrix dm;
+    dm.de = casm_elastic_matrix(prm, c.S.sig, 1.0);
+    dm.h_p0 = c.S.p0 / (lambda_s - kappa_s);
+    PlasticPoint pt;
+    pt.flags = c.flags;
+    GenStress dS;
+    Vec6 dep;
+    ASSERT_TRUE(casm_plastic_increment(prm, dm, c.S, de, dS, dep, pt)) << c.what;
+    EXPECT_EQ(pt.flags.f1, c.flags.f1) << c.what;
+    EXPECT_EQ(pt.flags.f2, c.flags.f2) << c.what;
+    auto at = [&](double t) {
+      GenStress St = c.S;
+      for (int i = 1; i <= 6; ++i) St.sig(i) += t * dS.sig(i);
+      St.p0 += t * dS.p0;
+      St.x += t * dS.x;
+      return St;
+    };
+    double scale = 0.0;
+    for (int i = 1; i <= 6; ++i) scale += std::fabs(dS.sig(i));
+    if (c.flags.f1 == 1) {
+      EXPECT_NEAR(along([&](double t) { return casm_f1(prm, at(t)); }), 0.0, 1e-6 * scale) << c.what;
+    }
+    if (c.flags.f2 == 1) {
+      EXPECT_NEAR(along([&](double t) { return casm_f2(prm, at(t)); }), 0.0, 1e-6 * scale) << c.what;
+    }
+    if (c.flags.f1 == 0) {
+      EXPECT_EQ(dS.p0, 0.0) << c.what;
+    }
+    if (c.flags.f2 == 0) {
+      EXPECT_EQ(dS.x, 0.0) << c.what;
+    }
+  }
+}
+
+// Bonding decays with the plastic strain as its law says: x grows by w_vol |d eps_v^p| +
+// w_dev |d eps_d^p| and b = H exp(-(x - x0)).  Under isotropic compression from the structured
+// normal compression line (p = (1 + b) p0*) the yield stress approaches p0*, and against the
+// unstructured line p_u = p0*_i exp(eps_v/lambda*) the mean stress keeps
+//     ln(p/p_u) = (1 - kappa*/lambda*) ln(1 + b) + (kappa*/lambda*) ln(1 + b_i):
+// as the bonds break the structured line closes on the unstructured one, up to the elastic
+// part of the bonding at the start.
+TEST(CasmBonded, DestructuringUnderIsotropicCompression) {
+  CasmParams prm = bonded_clay(0.0);
+  prm.w_vol = 30.0;
+  const double p0 = 1.0, b0 = 2.0;
+  VariantPoint pt(prm, stress_of((1.0 + b0) * p0, 0.0, 0.0), p0);
+  double eps = 0.0, x_before = 0.0;
+  for (int k = 0; k < 1000; ++k) {
+    ASSERT_EQ(pt.step(isotropic(1e-4)).code, 0) << k;
+    eps += 1e-4;
+    const double x = pt.state(state3::x), b = pt.state(state3::b);
+    ASSERT_GE(x, x_before);
+    x_before = x;
+    ASSERT_DOUBLE_EQ(b, 2.0 * std::exp(-x));
+    ASSERT_DOUBLE_EQ(pt.state(state3::p0b), (1.0 + b) * pt.state(state3::p0));
+    ASSERT_DOUBLE_EQ(pt.state(state3::pt), 0.1 * b * pt.state(state3::p0));
+    const double p_u = p0 * std::exp(eps / lambda_s);
+    const double expected = 0.9 * std::log(1.0 + b) + 0.1 * std::log(1.0 + b0);
+    ASSERT_NEAR(std::log(mean(pt.sig) / p_u), expected, 2e-3) << k;
+  }
+  EXPECT_LT(pt.state(state3::b), 0.2);
+  EXPECT_NEAR(mean(pt.sig) / pt.state(state3::p0), 1.0 + pt.state(state3::b), 1e-6);
+}
+
+// A bonded sample sheared: elastic steps keep x and b, plastic steps degrade them, and every
+// step ends on F1 with the bonding of its end.
+TEST(CasmBonded, ShearDegradesTheBonds) {
+  const CasmParams prm = bonded_clay();
+  VariantPoint pt(prm, stress_of(1.5, 0.0, 0.0), 1.0);
+  double x = 0.0;
+  int plastic = 0;
+  for (int k = 0; k < 300; ++k) {
+    const CasmStep r = pt.step(vec(2e-4, -1e-4, -1e-4));
+    ASSERT_EQ(r.code, 0) << k << r.message;
+    const double x_new = pt.state(state3::x);
+    if (pt.state(state3::f1_flag) == 1.0) {
+      ++plastic;
+      EXPECT_LE(std::fabs(pt.state(state3::f1)), 1e-6);
+      EXPECT_GT(x_new, x);
+    } else {
+      EXPECT_EQ(x_new, x);
+    }
+    CasmVars v{1.0, 0.0, x_new, pt.state(state3::b)};
+    EXPECT_NEAR(pt.state(state3::f1), casm_f1(prm, gen(pt.sig, pt.state(state3::p0)), v), 1e-12);
+    x = x_new;
+  }
+  EXPECT_GT(plastic, 100);
+}
+
+// The corner of the two surfaces: which multipliers and surfaces each flag pair gives.
+TEST(CasmTwoSurface, CornerStep) {
+  const CasmParams prm = two_surface_clay(0.0);
+  const double jm = 0.05;
+  const Vec6 sig = stress_of(1.0, jm, -0.3);
+  const double p0 = std::pow(2.0, std::pow(std::sqrt(3.0) * jm / critical_ratio(prm, -0.3), 2.0));
+  const GenStress S = gen(sig, p0, casm_f2(prm, gen(sig, p0, 0.0)));
+  PlasticMatrix dm;
+  dm.de = casm_elastic_matrix(prm, sig, 1.0);
+  dm.h_p0 = p0 / (lambda_s - kappa_s);
+  struct Case {
+    const char* what;
+    Flags in;
+    Vec6 de;
+    Flags out;
+    bool lam1, lam2;  // positive multipliers expected
+  };
+  const Vec6 shear = vec(2e-4, -1e-4, -1e-4), compress = isotropic(3e-4), unload = vec(-2e-4, 1e-4, 1e-4);
+  // Shearing at constant volume loads both; compression loads F1 and unloads F2 (p grows, the
+  // Mohr-Coulomb limit moves away); shearing back unloads both.
+  const Case cases[] = {
+      {"F1 alone", {1, 0}, shear, {1, 0}, true, false},
+      {"F2 alone", {0, 1}, shear, {0, 1}, false, true},
+      {"corner, both load", {1, 1}, shear, {1, 1}, true, true},
+      {"corner, F2 unloads", {1, 1}, compress, {1, 0}, true, false},
+      {"corner, both unload", {1, 1}, unload, {0, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    Flags f = c.in;
+    const CornerStep cs = casm_corner_step(prm, f, dm, c.de, S, {});
+    EXPECT_EQ(f.f1, c.out.f1) << c.what;
+    EXPECT_EQ(f.f2, c.out.f2) << c.what;
+    EXPECT_EQ(cs.lam1 > 0.0, c.lam1) << c.what;
+    EXPECT_EQ(cs.lam2 > 0.0, c.lam2) << c.what;
+    EXPECT_GE(cs.lam1, 0.0) << c.what << " " << cs.lam1 << " " << cs.lam2;
+    EXPECT_GE(cs.lam2, 0.0);
+    // A dropped surface leaves the single-surface result of the other one.
+    if (c.in.f1 == 1 && c.in.f2 == 1 && (f.f1 == 0) != (f.f2 == 0)) {
+      Flags single = f;
+      const CornerStep alone = casm_corner_step(prm, single, dm, c.de, S, {});
+      EXPECT_EQ(alone.lam1, cs.lam1) << c.what;
+      EXPECT_EQ(alone.lam2, cs.lam2) << c.what;
+      EXPECT_EQ(alone.dp.a, cs.dp.a) << c.what;
+    }
+    if (f.f1 == 0 && f.f2 == 0) {
+      EXPECT_EQ(cs.dp.a, Mat6{}.a) << c.what;
+    }
+  }
+  // No surface left active: the plastic increment fails, and so does the substepping (104).
+  PlasticPoint pt;
+  pt.flags = {1, 1};
+  GenStress dS;
+  Vec6 dep;
+  EXPECT_FALSE(casm_plastic_increment(prm, dm, S, unload, dS, dep, pt));
+  Flags flags{1, 1};
+  CasmCounts counts;
+  const PlasticPart pl = casm_plastic(prm, dm, S, unload, CasmVars{1.0, 0.0, 0.0, 0.0}, 0.0, flags, counts);
+  EXPECT_EQ(pl.code, code::substepping);
+}
+
+// Crossings of the two-surface variant: a path that leaves F2 only, one that leaves F1 only, and
+// the F2 search failing on its 300th rejection.
+TEST(CasmTwoSurface, Crossings) {
+  const CasmParams prm = two_surface_clay();
+  CasmCounts counts;
+  // Inside both: x above F2 at J = 0.02, p0 well above p.
+  const GenStress s0 = gen(stress_of(1.0, 0.02, -0.3), 3.0, 0.002);
+  ASSERT_LT(casm_f2(prm, s0), -1e-6);
+  GenStress shear = s0;
+  shear.sig = stress_of(1.0, 0.3, -0.3);
+  ASSERT_GT(casm_f2(prm, shear), 1e-6);
+  ASSERT_LT(casm_f1(prm, shear), 0.0);
+  const SurfaceCrossing c2 = casm_crossing(prm, s0, shear, counts);
+  ASSERT_EQ(c2.code, 0);
+  EXPECT_EQ(c2.alpha1, 0.0);
+  EXPECT_GT(c2.alpha2, 0.0);
+  EXPECT_LT(c2.alpha2, 1.0);
+  EXPECT_EQ(c2.flags.f1, 0);
+  EXPECT_EQ(c2.flags.f2, 1);
+  EXPECT_LE(std::fabs(casm_f2(prm, gen(c2.sig2, 3.0, 0.002))), 1e-6);
+
+  GenStress squeeze = s0;
+  squeeze.sig = stress_of(4.0, 0.02, -0.3);
+  const SurfaceCrossing c1 = casm_crossing(prm, s0, squeeze, counts);
+  ASSERT_EQ(c1.code, 0);
+  EXPECT_GT(c1.alpha1, 0.0);
+  EXPECT_EQ(c1.alpha2, 0.0);
+  EXPECT_EQ(c1.flags.f1, 1);
+  EXPECT_EQ(c1.flags.f2, 0);
+
+  // A start outside F2 by more than tol never finds a point within it.
+  const GenStress out0 = gen(stress_of(1.0, 0.1, -0.3), 3.0, 0.0);
+  const Crossing f = casm_cross_f2(prm, out0, shear, casm_f2(prm, shear), counts);
+  EXPECT_EQ(f.code, code::cross_f2);
+  EXPECT_EQ(f.message, " Cannot find crossing point with F2");
+}
+
+// Triaxial compression of the two-surface variant from the normal compression line (where both
+// surfaces meet at x = 0) and random strain paths: every step ends, |F1| and |F2| of the active
+// surfaces stay within 1e-6 after every substep, and no surface is left violated.
+TEST(CasmTwoSurface, PathsThroughTheCornerStayOnTheSurfaces) {
+  const CasmParams prm = two_surface_clay();
+  int corner = 0;
+  auto check = [&](const VariantPoint& pt, const CasmStep& r, const std::string& where) {
+    ASSERT_EQ(r.code, 0) << where << r.message;
+    EXPECT_LE(r.counts.largest_drift, 1e-6) << where;
+    const double f1 = pt.state(state4::f1), f2 = pt.state(state4::f2);
+    EXPECT_LE(f1, 1e-6) << where;
+    EXPECT_LE(f2, 1e-6) << where;
+    if (pt.state(state4::f1_flag) == 1.0) {
+      EXPECT_LE(std::fabs(f1), 1e-6) << where;
+    }
+    if (pt.state(state4::f2_flag) == 1.0) {
+      EXPECT_LE(std::fabs(f2), 1e-6) << where;
+    }
+    if (pt.state(state4::f1_flag) == 1.0 && pt.state(state4::f2_flag) == 1.0) ++corner;
+    EXPECT_DOUBLE_EQ(pt.state(state4::c), 0.01 + pt.state(state4::x)) << where;
+    EXPECT_DOUBLE_EQ(pt.state(state4::phi2), 30.0 + 100.0 * pt.state(state4::x)) << where;
+  };
+  VariantPoint tri(prm, stress_of(1.0, 0.0, 0.0), 1.0);
+  double x = 0.0;
+  for (int k = 0; k < 200; ++k) {
+    const CasmStep r = tri.step(vec(1e-4, -2e-5, -2e-5));
+    check(tri, r, "triaxial step " + std::to_string(k));
+    EXPECT_GE(tri.state(state4::x), x);
+    x = tri.state(state4::x);
+  }
+  EXPECT_GT(x, 0.0);
+  EXPECT_GT(corner, 0);
+
+  std::mt19937 rng(28);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int path = 0; path < 10; ++path) {
+    VariantPoint pt(prm, stress_of(1.0, 0.05 * std::fabs(u(rng)), 0.5 * u(rng)), 1.0 + 0.3 * std::fabs(u(rng)),
+                    0.002 * std::fabs(u(rng)));
+    for (int k = 0; k < 30; ++k) {
+      Vec6 de;
+      const double size = 1e-3 * std::fabs(u(rng));
+      for (int i = 1; i <= 6; ++i) de(i) = 0.5 * size * u(rng);
+      de(1) += size;
+      const CasmStep r = pt.step(de);
+      check(pt, r, "path " + std::to_string(path) + " step " + std::to_string(k));
+    }
+  }
+}
+
+// Undrained (isochoric) triaxial compression of a structured sample from its normal
+// compression line, p_i = (1 + b_i) p0*_i, with Rowe's potential and no deviatoric hardening:
+// the shear breaks the bonds, and the sample ends at the critical state of the unstructured
+// soil, p = p0*/r, sqrt(3) J = M p.  With no volume change the elastic and the plastic
+// volumetric strains cancel, kappa* ln(p/p_i) = -(lambda* - kappa*) ln(p0*/p0*_i), so
+//     p_f / p0*_i = (1 + b_i)^(kappa*/lambda*) r^(-(lambda* - kappa*)/lambda*)
+//                 = 3^0.1 2^-0.9 = 0.598116 for b_i = 2, r = 2, kappa*/lambda* = 0.1.
+TEST(CasmBonded, UndrainedTriaxialEndsAtTheUnstructuredCriticalState) {
+  CasmParams prm = bonded_clay(0.0);
+  prm.w_dev = 20.0;
+  VariantPoint pt(prm, stress_of(3.0, 0.0, 0.0), 1.0);
+  const double d = 2e-4;
+  for (int k = 0; k < 2500; ++k) {
+    const CasmStep r = pt.step(vec(d, -d / 2.0, -d / 2.0));
+    ASSERT_EQ(r.code, 0) << k << r.message;
+    ASSERT_LE(std::fabs(pt.state(state3::f1)), 1e-6) << k;
+  }
+  const double expected = std::pow(3.0, 0.1) * std::pow(2.0, -0.9);
+  EXPECT_NEAR(expected, 0.598116, 1e-6);
+  const CasmInvariants inv = casm_invariants(pt.sig);
+  EXPECT_LT(pt.state(state3::b), 1e-3);
+  EXPECT_NEAR(inv.p, expected, 5e-3 * expected);
+  EXPECT_NEAR(std::sqrt(3.0) * inv.j / inv.p, 1.2, 5e-3);
+  EXPECT_NEAR(pt.state(state3::p0), 2.0 * inv.p, 5e-3 * inv.p);
+}
+
+// An elastic start that reaches the loading-collapse curve within a sub-step while the suction
+// rises: the crossing is searched on that sub-step with the suction of the sub-step's end.  At
+// the suction of the end of the increment the end of the sub-step still lies inside the curve
+// (drying enlarges it), which would skip the search and start the plastic part inside.
+TEST(CasmUnsaturated, CrossingWithinASubStepWhileDrying) {
+  CasmParams prm = unsaturated_clay();
+  prm.kappa_s = 0.0;
+  const double s0 = 0.2, s1 = 2.0, p = 1.0;
+  // p0* that puts the isotropic start 0.003 inside F1 at s0.
+  const LcParams lc = casm_lc_params(prm, 1.0, s0, 1.0);
+  const double p0s = (p + lc.ps) * std::pow(2.0, 0.003) - lc.ps;
+  const double p0star = 0.1 * std::pow(p0s / 0.1, 1.0 / lc.exponent);
+  VariantPoint pt(prm, stress_of(p, 0.0, 0.0), p0star, 0.0, s0);
+  ASSERT_NEAR(casm_f1(prm, gen(pt.sig, p0star), CasmVars{1.0, s0, 0.0, 0.0}), -0.003, 1e-12);
+  const CasmStep r = pt.step(isotropic(0.01), s1);
+  ASSERT_EQ(r.code, 0) << r.message;
+  EXPECT_GT(r.counts.elastic_substeps, 0);
+  EXPECT_GT(r.counts.crossing_evaluations, 0);
+  EXPECT_EQ(pt.state(state2::f1_flag), 1.0);
+  EXPECT_LE(std::fabs(pt.state(state2::f1)), 1e-6);
+  EXPECT_NEAR(pt.state(state2::s), s1, 1e-12);
 }

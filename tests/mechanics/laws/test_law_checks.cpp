@@ -187,6 +187,17 @@ TEST(MechLawChecks, RefusedMaterials) {
       {both(tp_model, both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {2.0}))),
        {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na,
         m + "35: the viscoplastic mechanisms " + advanced}},
+      // A Biot coefficient other than 1 with a law that takes the net stress with 1.
+      {both(card(icl::elasticity, 1, {100, 0, 0.3, 0, 0, 0, 0.8}), card(icl::creep, 1, {1e-3, 1e-3})),
+       {m + "1: Biot implemented for linear elasticity ICL = 1",
+        m + "1: Not implemented for ICL = 2, 3, 4, 33, 34-35-36"}},
+      {both(card(icl::elasticity, 1, {100, 0, 0.3, 0, 0, 0, 1.2}), card(icl::evp, 1, {1, 1, 0, 0, 0.5})),
+       {m + "1: Biot implemented for linear elasticity ICL = 1",
+        m + "1: Not implemented for ICL = 2, 3, 4, 33, 34-35-36"}},
+      {both(card(icl::elasticity, 6, {10, 5, 0.25, 0.2, 0, 0, 0.8, 3}),
+            card(icl::state_surface, 1, {-0.01, -0.002, 0.001, 5})),
+       {m + "1: Biot implemented for linear elasticity ICL = 1",
+        m + "1: Not implemented for ICL = 2, 3, 4, 33, 34-35-36"}},
       {both(tp_model, variant(icl::state_surface, 3)),
        {m + "4: variant 3 cannot be combined with the TP model (ICL 21)",
         m + "21: the thermo-plastic model for unsaturated soils (TP)" + na}},
@@ -216,6 +227,12 @@ TEST(MechLawChecks, AcceptedMaterials) {
       card(icl::state_surface, 2, {0, 0, 0, 0, 0, 0, 1, 1, 1}),  // internal storage only
       card(icl::elasticity, 6, {10, 5, 0.25, 0.2, 0, 0, 0, 3}),
       card(icl::elasticity, 6, {10, 5, 0.25, -0.2, 0, 0, 0, 3}),  // nu2 < 0 is allowed
+      // Biot coefficient: 0.8 with linear elasticity alone; 0 or less means 1, as does 1
+      // itself, whatever other law is in use; other elastic variants have none.
+      card(icl::elasticity, 1, {100, 0, 0.3, 0, 0, 0, 0.8}),
+      both(card(icl::elasticity, 1, {100, 0, 0.3, 0, 0, 0, -0.5}), card(icl::creep, 1, {1e-3, 1e-3})),
+      both(card(icl::elasticity, 1, {100, 0, 0.3, 0, 0, 0, 1.0}), card(icl::creep, 1, {1e-3, 1e-3})),
+      both(card(icl::elasticity, 7, {100, 0, 0.3, 0, 0, 0, 0.8}), card(icl::creep, 1, {1e-3, 1e-3})),
       card(icl::creep, 1, {1e-3, 1e-3}),                          // salt without limits
       card(icl::creep, 1, {1e-3, 1e-3, 0, 0, 0, 0, 0.2, 0.3}),
       card(icl::creep, 4, {1e6, 1e6}),

@@ -1,0 +1,35 @@
+#include "chemistry/legacy/chem_def.hpp"
+
+namespace porvane::chem::legacy {
+
+const phase_record* chem_def::liquid_phase() const {
+  for (const phase_record& p : phases)
+    if (p.name_phase_2 == model_aqueous) return &p;
+  return nullptr;
+}
+
+chem_nodes_t alloc_chem_nodes(const chem_def& def, int numnp) {
+  chem_nodes_t nodes(numnp);
+  for (chem_node_record& r : nodes.values()) {
+    r.conc = Array1<double>(def.ns_total);
+    r.ctot = Array1<double>(def.nc);
+    r.dsec = Array2(def.nrequi, def.nc);
+    r.acti = Array1<double>(def.ns_total);
+    r.gamma = Array1<double>(def.ns_total);
+    r.conc_old = Array1<double>(def.ns_total);
+    r.ctot_old = Array1<double>(def.nc);
+    // Rates start at zero: a slot that no rate law writes reads as no reaction.
+    r.rkin = Array1<double>(def.nrkin);
+  }
+  return nodes;
+}
+
+void component_totals(const chem_def& def, chem_node_record& node) {
+  for (int j = 1; j <= def.nc; ++j) {
+    double s = 0;
+    for (int i = 1; i <= def.ns_total; ++i) s += def.comp_phases(j, i) * node.conc(i);
+    node.ctot(j) = s;
+  }
+}
+
+}  // namespace porvane::chem::legacy

@@ -1,0 +1,121 @@
+#include "chemistry/legacy/initial_concentrations.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "chemistry/legacy/definition_file.hpp"
+#include "chemistry/legacy/node_equilibrium.hpp"
+
+namespace porvane::chem::legacy {
+
+namespace {
+
+void open_old(Channels& ch, int unit, const std::string& name) {
+  if (!ch.open_input(unit, name)) throw std::runtime_error(name + " does not exist");
+}
+
+// The concentrations of a type or a node after their label, 20 to a line.
+constexpr const char* type_line = "(' chemicat type(',I5,') =',20(1X,F12.5))";
+constexpr const char* node_line = "(' node(',I5,') =',20(1X,F12.5))";
+
+std::string str(long long v) { return std::to_string(v); }
+
+}  // namespace
+
+int chemical_type(double value, int ntypes) {
+  if (!std::isfinite(value)) return 0;
+  const double t = std::round(value);
+  return t >= 1 && t <= ntypes ? static_cast<int>(t) : 0;
+}
+
+void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, int ndf,
+                   std::span<const double> unk, const std::string& root) {
+  open_old(ch, chem_ini_unit, root + "_chem_ini.dat");
+  // The echo is opened first so that a refusal of the table is written into it.
+  ch.open_output(chem_ini_out_unit, root + "_chem_ini.out", OpenStatus::unknown,
+                 "initial chemistry echo");
+  fio::InputFile& in = ch.input(chem_ini_unit);
+
+  fio::read_free(in, {&def.ntypes});
+  if (def.ntypes < 1)
+    refuse_input(ch, chem_ini_out_unit, in,
+                 "the number of chemical types (ntypes) " + str(def.ntypes) + " is below 1");
+  def.concini = Array2(def.ntypes, def.ns_total);
+  std::vector<bool> given(static_cast<std::size_t>(def.ntypes) + 1, false);
+  Array1<double> row(def.ns_total);
+  for (int card = 1; card <= def.ntypes; ++card) {
+    int t = 0;
+    fio::read_free(in, {&t, std::span<double>(row.values())});
+    if (t < 1 || t > def.ntypes)
+      refuse_input(ch, chem_ini_out_unit, in,
+                   "chemical type " + str(t) + " is outside 1.." + str(def.ntypes));
+    if (given[static_cast<std::size_t>(t)])
+      refuse_input(ch, chem_ini_out_unit, in, "chemical type " + str(t) + " is given twice");
+    given[static_cast<std::size_t>(t)] = true;
+    for (int i = 1; i <= def.ns_total; ++i) def.concini(t, i) = row(i);
+  }
+  ch.close(chem_ini_unit);
+
+  const FView<const double, 2> u(unk.data(), ndf, numnp);
+  SpeciationWork work(def);
+  for (int n = 1; n <= numnp; ++n) {
+    const double first = u(ndf - def.nc + 1, n);
+    const int t = chemical_type(first, def.ntypes);
+    if (t == 0)
+      fatal_stop(ch, chem_ini_out_unit,
+                 {"Error in the initial conditions of node " + str(n) + ":",
+                  "its first chemical unknown " + fio::edit_g(first, 14, 6) +
+                      " names no chemical type of 1.." + str(def.ntypes)});
+    chem_node_record& node = nodes(n);
+    for (int i = 1; i <= def.ns_total; ++i) node.conc(i) = def.concini(t, i);
+    if (def.nrequi > 0) {
+      // The Newton iteration of the speciation starts from the type's secondaries.
+      for (int k = 1; k <= def.nrequi; ++k) {
+        const int g = def.ind_second(k);
+        if (!(node.conc(g) > 0) || !std::isfinite(node.conc(g)))
+          fatal_stop(ch, chem_ini_out_unit,
+                     {"Error in the initial conditions of node " + str(n) + ", chemical type " +
+                          str(t) + ":",
+                      "the secondary species " + str(g) +
+                          " needs a positive concentration to start its speciation from"});
+      }
+      speciate_node(def, node, work);
+    }
+    component_totals(def, node);
+  }
+
+  const int out = chem_ini_out_unit;
+  ch.write_list(out, {"INITIAL CONCENTRATIONS: TYPES AND NODAL ASSIGNATIONS"});
+  ch.write_list(out, {"===================================================="});
+  ch.write_line(out, "");
+  ch.write_list(out, {"number of chemical species =", def.ns_total});
+  ch.write_line(out, "");
+  ch.write_list(out,
+                {"number of chemical types for initial and boundary conditions =", def.ntypes});
+  Array1<double> conc(def.ns_total);
+  for (int t = 1; t <= def.ntypes; ++t) {
+    for (int i = 1; i <= def.ns_total; ++i) conc(i) = def.concini(t, i);
+    ch.write(out, type_line, {t, std::span<const double>(conc.values())});
+  }
+  ch.write_line(out, "");
+  ch.write_list(out, {"initial concentrations assigned to nodal points in the mesh"});
+  ch.write_list(out, {"concentrations of secondary chemical species have been equilibrated"});
+  for (int n = 1; n <= numnp; ++n)
+    ch.write(out, node_line, {n, std::span<const double>(nodes(n).conc.values())});
+  ch.close(out);
+}
+
+void init_chem_dat(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, int ndf,
+                   std::span<const double> unk, const std::string& root) {
+  open_old(ch, chem_dat_unit, root + "_chem.dat");
+  ch.open_output(chem_out_unit, root + "_chem.out", OpenStatus::unknown, "chemistry echo");
+  read_chem_def(ch, chem_dat_unit, chem_out_unit, def);
+  ch.close(chem_dat_unit);
+  ch.close(chem_out_unit);
+  nodes = alloc_chem_nodes(def, numnp);
+  read_chem_ini(ch, def, nodes, numnp, ndf, unk, root);
+}
+
+}  // namespace porvane::chem::legacy

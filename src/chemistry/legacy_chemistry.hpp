@@ -1,0 +1,58 @@
+// The text-format chemistry (ioptxws = 3) behind the chemistry service: its definition and
+// node records, started from <root>_chem.dat and <root>_chem_ini.dat, the old state of every
+// step, the primary concentrations to and from the nodal unknowns with the speciation of every
+// node, the ionic strength handed to the mechanics, and the species records of the nodes and of
+// the boundary waters (the chemical types) for the flux boundary conditions.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chemistry/chemistry_service.hpp"
+#include "chemistry/legacy/chem_def.hpp"
+#include "chemistry/legacy/node_equilibrium.hpp"
+
+namespace porvane::chemistry {
+
+class LegacyChemistry final : public ChemistryService {
+ public:
+  int ChemSysNumCom(const RunData& rd) override;
+  void ChemInit(Channels&, const RunData&, WorkArrays&) override {}
+  void init_chem_dat(Channels& ch, const RunData& rd, WorkArrays& wa) override;
+  void ChemSaveOld(const RunData&) override {}
+  void chem_save_old_text(const RunData& rd) override;
+  void ChemGetUnknowns(const RunData&, WorkArrays&, int) override {}
+  // Both arrays of nodal unknowns (unk and unk2) take the primary concentrations.
+  void gather_primaries(const RunData& rd, WorkArrays& wa) override;
+  void scatter_primaries(const RunData& rd, WorkArrays& wa) override;
+  void ionic_strength(const RunData& rd, WorkArrays& wa) override;
+  SpeciationStatus nodal_speciation(Channels&, const RunData&, WorkArrays&) override { return {}; }
+  void porosity_update_chem(const RunData&, WorkArrays&) override {}
+  void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
+                                 const TransportElement&, GlobalMatrix&) override {}
+  // The names of the primary species, one per component.
+  std::span<const std::string> component_names() const override { return names_; }
+  void write_results(Channels&, const RunData&, WorkArrays&) override {}
+  void post_results(Channels&, const RunData&, WorkArrays&) override {}
+
+  int num_components() const override { return def_.nc; }
+  void get_com(int, std::string_view, std::span<double> totals) override;
+  void get_der_com(int, std::string_view, std::span<double> derivatives) override;
+  boundary::LegacyChemRecord legacy_record(int node) override;
+  boundary::LegacyChemRecord legacy_water(int type) override;
+
+  const chem::legacy::chem_def& definition() const { return def_; }
+  const chem::legacy::chem_nodes_t& nodes() const { return nodes_; }
+
+ private:
+  chem::legacy::chem_def def_;
+  chem::legacy::chem_nodes_t nodes_;
+  std::unique_ptr<chem::legacy::SpeciationWork> work_;
+  std::vector<std::string> names_;
+  chem::legacy::Array1<int> liquid_flags_;  // 1 for the species of the liquid class
+  // The concentrations of every chemical type, the waters of the flux boundary conditions.
+  chem::legacy::Array1<chem::legacy::Array1<double>> waters_;
+};
+
+}  // namespace porvane::chemistry

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chemistry/legacy/initial_concentrations.hpp"
+#include "chemistry/legacy/node_equilibrium.hpp"
+#include "chemistry/legacy/transport_coupling.hpp"
+#include "legacy_fixture.hpp"
+
+using namespace porvane;
+using namespace porvane::chem::legacy;
+using namespace porvane::chem::legacy::test;
+
+namespace {
+
+chem_node_record carbonate_node(const chem_def& def, double oh, double hco3) {
+  chem_node_record n = alloc_chem_nodes(def, 1)(1);
+  n.conc.values() = {1e-8, 1e-3, 1e-4, oh, hco3};
+  return n;
+}
+
+void expect_carbonate_equilibrium(const chem_node_record& n, const std::string& what) {
+  EXPECT_NEAR(n.conc(4), carbonate_oh, 1e-6 * carbonate_oh) << what;
+  EXPECT_NEAR(n.conc(5), carbonate_hco3, 1e-6 * carbonate_hco3) << what;
+  EXPECT_EQ(n.conc(1), 1e-8) << what;
+  EXPECT_EQ(n.conc(3), 1e-4) << what;
+  // Totals of the final concentrations: H = H+ - OH- + HCO3-, CO3 = CO3-2 + HCO3-.
+  EXPECT_DOUBLE_EQ(n.ctot(1), n.conc(1) - n.conc(4) + n.conc(5)) << what;
+  EXPECT_DOUBLE_EQ(n.ctot(3), n.conc(3) + n.conc(5)) << what;
+}
+
+TEST(LegacySpeciation, CarbonateWaterFromLargeAndMixedStarts) {
+  LegacyFiles f;
+  const chem_def def = f.read_def(carbonate_def);
+  SpeciationWork w(def);
+  struct Start {
+    double oh, hco3;
+  };
+  for (const Start s : {Start{1.0, 1.0}, Start{1e-3, 0.1}}) {
+    chem_node_record n = carbonate_node(def, s.oh, s.hco3);
+    const SpeciationOutcome o = speciate_node(def, n, w);
+    const std::string what = "start " + std::to_string(s.oh) + ", " + std::to_string(s.hco3);
+    EXPECT_TRUE(o.speciated && o.converged) << what;
+    EXPECT_LE(o.iterations, speciation_max_iterations) << what;
+    expect_carbonate_equilibrium(n, what);
+  }
+}
+
+TEST(LegacySpeciation, CarbonateWaterFromTinyStartNeedsASecondSpeciation) {
+  // From 1e-10 each Newton step raises a concentration by a factor of at most about
+  // 1 + ln 10 times its residual: HCO3- needs 12 iterations, so the first speciation stops
+  // at the cap of 10, short of equilibrium, and the next one (the first of the time loop)
+  // ends it.
+  LegacyFiles f;
+  const chem_def def = f.read_def(carbonate_def);
+  SpeciationWork w(def);
+  chem_node_record n = carbonate_node(def, 1e-10, 1e-10);
+  SpeciationOutcome o = speciate_node(def, n, w);
+  EXPECT_TRUE(o.speciated);
+  EXPECT_FALSE(o.converged);
+  EXPECT_EQ(o.iterations, speciation_max_iterations);
+  EXPECT_GT(std::abs(n.conc(5) / carbonate_hco3 - 1), 1e-3);
+  o = speciate_node(def, n, w);
+  EXPECT_TRUE(o.converged);
+  expect_carbonate_equilibrium(n, "second speciation");
+}
+
+TEST(LegacySpeciation, NodeAtEquilibriumTakesOneIteration) {
+  LegacyFiles f;
+  const chem_def def = f.read_def(carbonate_def);
+  SpeciationWork w(def);
+  chem_node_record n = carbonate_node(def, carbonate_oh, carbonate_hco3);
+  const SpeciationOutcome o = speciate_node(def, n, w);
+  EXPECT_TRUE(o.converged);
+  EXPECT_EQ(o.iterations, 1);
+  expect_carbonate_equilibrium(n, "at equilibrium");
+  // Activities of the concentrations before the last correction.
+  EXPECT_NEAR(n.acti(4) * n.acti(1), 1e-14, 1e-20);
+  EXPECT_EQ(n.acti(1), n.gamma(1) * 1e-8);
+}
+
+TEST(LegacySpeciation, DerivativesOfTheSecondariesAgainstCentralDifferences) {
+  LegacyFiles f;
+  const chem_def def = f.read_def(carbonate_def);
+  SpeciationWork w(def);
+  const auto equilibrium = [&](int j, double factor) {
+    chem_node_record n = carbonate_node(def, carbonate_oh, carbonate_hco3);
+    n.conc(j) *= factor;
+    for (int pass = 0; pass < 3; ++pass) speciate_node(def, n, w);
+    return n;
+  };
+  const chem_node_record n0 = equilibrium(1, 1.0);
+  for (int j = 1; j <= def.nc; ++j) {
+    const double h = 1e-5;
+    const chem_node_record up = equilibrium(j, 1 + h), down = equilibrium(j, 1 - h);
+    for (int k = 1; k <= def.nrequi; ++k) {
+      const double num = (up.conc(def.nc + k) - down.conc(def.nc + k)) / (2 * h * n0.conc(j));
+      EXPECT_NEAR(n0.dsec(k, j), num, 1e-4 * std::abs(num) + 1e-12) << "k " << k << ", j " << j;
+    }
+  }
+}
+
+TEST(LegacySpeciation, NodesThatCannotBeSpeciatedKeepTheirState) {
+  LegacyFiles f;
+  const chem_def def = f.read_def(carbonate_def);
+  SpeciationWork w(def);
+  chem_node_record good = carbonate_node(def, 1e-3, 0.1);
+  speciate_node(def, good, w);
+  struct Case {
+    const char* what;
+    int species;
+    double value;
+  };
+  const std::vector<Case> table = {
+      {"primary zero", 2, 0.0},
+      {"primary negative", 1, -1e-9},
+      {"primary not a number", 3, std::nan("")},
+      {"primary infinite", 3, INFINITY},
+  };
+  for (const Case& c : table) {
+    chem_node_record n = good;
+    n.conc(c.species) = c.value;
+    const SpeciationOutcome o = speciate_node(def, n, w);
+    EXPECT_FALSE(o.speciated) << c.what;
+    EXPECT_EQ(n.conc(4), good.conc(4)) << c.what;
+    EXPECT_EQ(n.conc(5), good.conc(5)) << c.what;
+    EXPECT_EQ(n.ctot, good.ctot) << c.what;
+    EXPECT_EQ(n.dsec, good.dsec) << c.what;
+  }
+}
+
+TEST(LegacySpeciation, SingularJacobianKeepsTheLastValidState) {
+  // The second reaction made a copy of the first: two equal rows of the Jacobian.
+  LegacyFiles f;
+  chem_def def = f.read_def(carbonate_def);
+  for (int j = 1; j <= def.ns_total; ++j) def.stoi(2, j) = def.stoi(1, j);
+  def.ak(2) = def.ak(1);
+  SpeciationWork w(def);
+  chem_node_record n = carbonate_node(def, 1e-3, 0.1);
+  n.ctot.fill(7.0);
+  const chem_node_record before = n;
+  const SpeciationOutcome o = speciate_node(def, n, w);
+  EXPECT_FALSE(o.speciated);
+  EXPECT_EQ(n.conc, before.conc);
+  EXPECT_EQ(n.ctot, before.ctot);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up from the table of chemical types.
+
+const std::string carbonate_types = R"(3
+3  1e-8 1e-3 1e-4 1e-3 0.1
+1  1e-8 1e-3 1e-4 1.0  1.0
+2  1e-8 1e-3 1e-4 1e-3 0.1
+)";
+
+TEST(LegacyStartUp, NodesTakeTheirTypesSpeciated) {
+  LegacyFiles f;
+  f.write("case_chem.dat", carbonate_def);
+  f.write("case_chem_ini.dat", carbonate_types);
+  // Two unknowns per node, the chemistry's three after a first one: ndf = 4.
+  const int ndf = 4, numnp = 4;
+  const std::vector<double> unk = {0, 1.0, 0, 0,  0, 1.5, 0, 0,  0, 2.49, 0, 0,  0, 2.5, 0, 0};
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, numnp, ndf, unk, "case");
+  EXPECT_EQ(def.ntypes, 3);
+  EXPECT_EQ(def.concini(1, 4), 1.0);  // card order 3, 1, 2 fills rows 3, 1, 2
+  EXPECT_EQ(def.concini(3, 5), 0.1);
+  for (int n = 1; n <= numnp; ++n)
+    expect_carbonate_equilibrium(nodes(n), "node " + std::to_string(n));
+
+  const std::string echo = f.read("case_chem_ini.out");
+  const std::string expected_head =
+      " INITIAL CONCENTRATIONS: TYPES AND NODAL ASSIGNATIONS\n"
+      " ====================================================\n"
+      "\n"
+      " number of chemical species =           5\n"
+      "\n"
+      " number of chemical types for initial and boundary conditions =           3\n"
+      " chemicat type(    1) =      0.00000      0.00100      0.00010      1.00000      1.00000\n"
+      " chemicat type(    2) =      0.00000      0.00100      0.00010      0.00100      0.10000\n"
+      " chemicat type(    3) =      0.00000      0.00100      0.00010      0.00100      0.10000\n"
+      "\n"
+      " initial concentrations assigned to nodal points in the mesh\n"
+      " concentrations of secondary chemical species have been equilibrated\n"
+      " node(    1) =      0.00000      0.00100      0.00010      0.00000      0.01460\n";
+  EXPECT_EQ(echo.substr(0, expected_head.size()), expected_head);
+  EXPECT_NE(echo.find(" node(    4) ="), std::string::npos);
+  EXPECT_NE(f.read("case_chem.out").find(" Number of phases (nphases) ="), std::string::npos);
+}
+
+TEST(LegacyStartUp, TypeRounding) {
+  struct Case {
+    double value;
+    int type;
+  };
+  for (const Case c : {Case{1.0, 1}, Case{1.5, 2}, Case{2.49, 2}, Case{2.5, 3}, Case{0.49, 0},
+                       Case{3.5, 0}, Case{-1.0, 0}, Case{std::nan(""), 0}, Case{1e300, 0}})
+    EXPECT_EQ(chemical_type(c.value, 3), c.type) << c.value;
+}
+
+TEST(LegacyStartUp, LinesOfManySpeciesContinueTwentyToALine) {
+  std::string def_text = "1 25\n--\nsolid 2 25\n";
+  for (int i = 1; i <= 25; ++i) def_text += "S" + std::to_string(i) + " 0 0 0\n";
+  def_text += "--\n0\n--\n0\n--\n";
+  for (int j = 1; j <= 25; ++j) {
+    for (int i = 1; i <= 25; ++i) def_text += i == j ? " 1" : " 0";
+    def_text += "\n";
+  }
+  def_text += "--\n";
+  for (int i = 1; i <= 25; ++i) def_text += "1\n";
+  def_text += "--\n";
+  for (int i = 1; i <= 25; ++i) def_text += std::to_string(i) + "\n";
+  LegacyFiles f;
+  f.write("case_chem.dat", def_text);
+  f.write("case_chem_ini.dat", "1\n1 25*2.5\n");
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, 1, 25, std::vector<double>(25, 1.0), "case");
+  EXPECT_EQ(nodes(1).ctot(25), 2.5);  // no equilibrium: totals of the type's values
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "      2.50000";
+  const std::string echo = f.read("case_chem_ini.out");
+  EXPECT_NE(echo.find(" chemicat type(    1) =" + twenty + "\n" + twenty.substr(0, 5 * 13) + "\n"),
+            std::string::npos)
+      << echo;
+  EXPECT_NE(echo.find(" node(    1) =" + twenty + "\n"), std::string::npos);
+}
+
+TEST(LegacyStartUp, RefusedTablesAndNodes) {
+  struct Case {
+    const char* what;
+    std::string types;
+    double first_unknown;  // of node 2
+    const char* message;
+  };
+  const std::vector<Case> table = {
+      {"type card outside", "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n3 1e-8 1e-3 1e-4 1e-3 0.1\n", 1,
+       "chemical type 3 is outside 1..2"},
+      {"type card zero", "2\n0 1e-8 1e-3 1e-4 1e-3 0.1\n1 1e-8 1e-3 1e-4 1e-3 0.1\n", 1,
+       "chemical type 0 is outside 1..2"},
+      {"type given twice (type 2 never)",
+       "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n1 1e-8 1e-3 1e-4 1e-3 0.1\n", 1,
+       "chemical type 1 is given twice"},
+      {"node names no type", "1\n1 1e-8 1e-3 1e-4 1e-3 0.1\n", 2.5,
+       "Error in the initial conditions of node 2:"},
+      {"secondary without a start", "1\n1 1e-8 1e-3 1e-4 0 0.1\n", 1,
+       "the secondary species 4 needs a positive concentration to start its speciation from"},
+  };
+  for (const Case& c : table) {
+    LegacyFiles f;
+    f.write("case_chem.dat", carbonate_def);
+    f.write("case_chem_ini.dat", c.types);
+    chem_def def;
+    chem_nodes_t nodes;
+    const std::vector<double> unk = {1, 0, 0, c.first_unknown, 0, 0};
+    std::string message;
+    try {
+      init_chem_dat(f.ch(), def, nodes, 2, 3, unk, "case");
+    } catch (const RunStop& s) {
+      for (const std::string& l : s.lines()) message += l + "\n";
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    EXPECT_NE(f.read("case_chem_ini.out").find(c.message), std::string::npos) << c.what;
+  }
+}
+
+TEST(LegacyStartUp, MissingFilesStopTheRun) {
+  for (const bool with_def : {false, true}) {
+    LegacyFiles f;
+    if (with_def) f.write("case_chem.dat", carbonate_def);
+    chem_def def;
+    chem_nodes_t nodes;
+    EXPECT_THROW(init_chem_dat(f.ch(), def, nodes, 1, 3, std::vector<double>(3, 1.0), "case"),
+                 std::runtime_error)
+        << with_def;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The primary concentrations and the nodal unknowns.
+
+TEST(LegacyTransportCoupling, GatherThenScatterKeepsPrimariesAndEquilibrates) {
+  LegacyFiles f;
+  const chem_def def = f.read_def(carbonate_def);
+  const int numnp = 2, ndf = 5;
+  chem_nodes_t nodes = alloc_chem_nodes(def, numnp);
+  nodes(1).conc.values() = {1e-8, 1e-3, 1e-4, 1e-3, 0.1};
+  nodes(2).conc.values() = {2e-8, 2e-3, 1e-4, 1e-3, 0.1};
+  std::vector<double> unk(numnp * ndf, -5.0);
+  gather_primaries(def, nodes, unk, numnp, ndf);
+  EXPECT_EQ(unk, (std::vector<double>{-5, -5, 1e-8, 1e-3, 1e-4, -5, -5, 2e-8, 2e-3, 1e-4}));
+  SpeciationWork w(def);
+  const ScatterSummary s = scatter_primaries(def, nodes, unk, numnp, ndf, w);
+  EXPECT_EQ(s.not_speciated, 0);
+  EXPECT_EQ(s.not_converged, 0);
+  expect_carbonate_equilibrium(nodes(1), "node 1");
+  EXPECT_EQ(nodes(2).conc(2), 2e-3);
+  EXPECT_GT(nodes(2).conc(5), carbonate_hco3);  // more H+: more HCO3-
+}
+
+TEST(LegacyTransportCoupling, ScatterCopiesOnlyWithoutEquilibriumAndSkipsBadNodes) {
+  LegacyFiles f;
+  chem_def def = f.read_def(carbonate_def);
+  SpeciationWork w(def);
+  // The chemistry's unknowns are the whole unknown vector (nc = ndf).
+  chem_nodes_t nodes = alloc_chem_nodes(def, 2);
+  for (int n = 1; n <= 2; ++n) nodes(n).conc.values() = {1e-8, 1e-3, 1e-4, 1e-3, 0.1};
+  const std::vector<double> unk = {1e-8, 1e-3, 1e-4, 1e-8, -1e-3, 1e-4};
+  const ScatterSummary s = scatter_primaries(def, nodes, unk, 2, 3, w);
+  EXPECT_EQ(s.not_speciated, 1);
+  EXPECT_EQ(nodes(2).conc(2), -1e-3);
+  EXPECT_EQ(nodes(2).conc(5), 0.1);  // kept
+  expect_carbonate_equilibrium(nodes(1), "node 1");
+
+  def.nrequi = 0;  // copies without speciation
+  nodes(1).conc(5) = 0.1;
+  scatter_primaries(def, nodes, unk, 2, 3, w);
+  EXPECT_EQ(nodes(1).conc(5), 0.1);
+}
+
+}  // namespace

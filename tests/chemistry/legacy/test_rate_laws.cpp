@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "chemistry/legacy/ionic_strength.hpp"
+#include "chemistry/legacy/rate_laws.hpp"
+#include "legacy_fixture.hpp"
+
+using namespace porvane;
+using namespace porvane::chem::legacy;
+using namespace porvane::chem::legacy::test;
+
+namespace {
+
+// Species 1 dissolved, 2 another solute, 3 and 4 minerals; two kinetic reactions.
+chem_def mineral_def(double k_r = 1e-6, double keq = 1e-2) {
+  chem_def d;
+  d.ns_total = 4;
+  d.nrkin = 2;
+  d.akinetics = Array2(2, 10);
+  for (int k = 1; k <= 2; ++k) {
+    d.akinetics(k, 1) = k_r;
+    d.akinetics(k, 2) = 1.0;   // theta
+    d.akinetics(k, 3) = 1.0;   // eta
+    d.akinetics(k, 4) = 2.0;   // sigma
+    d.akinetics(k, 5) = keq;
+    d.akinetics(k, 6) = 7.4e-5;
+  }
+  return d;
+}
+
+Array1<double> vec(std::vector<double> v) {
+  Array1<double> a(static_cast<idx_t>(v.size()));
+  a.values() = std::move(v);
+  return a;
+}
+
+constexpr double R = 8.3145, solid = 2700, vm = 7.4e-5, phi = 0.2;
+
+double volume_fraction(double mineral) { return mineral * solid * (1 - phi) * vm; }
+
+TEST(LegacyRateLaws, DissolutionWithPressureSolution) {
+  const chem_def d = mineral_def();
+  const std::vector<double> stress = {-1.0, -2.0, -1.0};
+  const RateInputs in{stress, 3, 25.0, phi, 0.5, 1.0};
+  Array1<double> rkin(2, 99.0);
+  mineral_rate_2(1, 1, 3, d, vec({5e-3, 0, 0.1, 0}), vec({3e-3, 0, 0.1, 0}), rkin, in);
+  const double p = 2.0 / (1 - phi);  // MPa on the grains
+  const double k = 1e-2 * std::exp(p * 1e6 * vm / (R * 298.15));
+  const double c = 4e-3;  // halfway between the old and the new concentration
+  EXPECT_NEAR(rkin(1), 2.0 * 1e-6 * volume_fraction(0.1) * std::abs(c / k - 1), 1e-20);
+  EXPECT_GT(rkin(1), 0.0);
+  EXPECT_EQ(rkin(2), 99.0);
+}
+
+TEST(LegacyRateLaws, EdgesOfTheRateLaw) {
+  struct Case {
+    const char* what;
+    double keq, k_r;
+    std::vector<double> stress;
+    int n_s;
+    double sl;
+    double c;        // conc and conc_old of the dissolved species
+    double mineral;  // conc of the mineral species
+    double expected;
+  };
+  const double f = volume_fraction(0.1);
+  const std::vector<Case> table = {
+      {"not saturated enough", 1e-2, 1e-6, {0, 0}, 2, 0.99, 4e-3, 0.1, 0.0},
+      {"saturated", 1e-2, 1e-6, {0, 0}, 2, 1.0, 4e-3, 0.1, 2e-6 * f * 0.6},
+      {"at equilibrium", 1e-2, 1e-6, {0, 0}, 2, 1.0, 1e-2, 0.1, 0.0},
+      {"precipitation", 1e-2, 1e-6, {0, 0}, 2, 1.0, 3e-2, 0.1, -2e-6 * f * 2.0},
+      {"negative K: magnitude, no pressure correction", -2.0, 1e-6, {0, -5.0}, 2, 1.0, 1.0, 0.1,
+       2e-6 * f * 0.5},
+      {"one stress component: no correction", 1e-2, 1e-6, {-50.0}, 1, 1.0, 4e-3, 0.1,
+       2e-6 * f * 0.6},
+      {"tension: no correction", 1e-2, 1e-6, {0, 3.0}, 2, 1.0, 4e-3, 0.1, 2e-6 * f * 0.6},
+      {"no mineral left", 1e-2, 1e-6, {0, 0}, 2, 1.0, 4e-3, 0.0, 0.0},
+      {"rate constant 0", 1e-2, 0.0, {0, 0}, 2, 1.0, 4e-3, 0.1, 0.0},
+      {"negative concentration counts as none", 1e-2, 1e-6, {0, 0}, 2, 1.0, -1e-3, 0.1, 2e-6 * f},
+  };
+  for (const Case& c : table) {
+    const chem_def d = mineral_def(c.k_r, c.keq);
+    const RateInputs in{c.stress, c.n_s, 25.0, phi, 1.0, c.sl};
+    Array1<double> rkin(2, 99.0);
+    const Array1<double> conc = vec({c.c, 0, c.mineral, 0});
+    mineral_rate_2(1, 1, 3, d, conc, conc, rkin, in);
+    EXPECT_NEAR(rkin(1), c.expected, 1e-12 * std::abs(c.expected) + 1e-25) << c.what;
+  }
+}
+
+TEST(LegacyRateLaws, GypsumPairOnlyDissolvesItsSecondMineral) {
+  const chem_def d = mineral_def();
+  const std::vector<double> stress = {0, 0};
+  const RateInputs in{stress, 2, 25.0, phi, 1.0, 1.0};
+  Array1<double> rkin(2, 99.0);
+  // Supersaturated: the first mineral precipitates, the second does nothing.
+  Array1<double> conc = vec({3e-2, 0, 0.1, 0.2});
+  mineral_rate_1(d, conc, conc, rkin, in);
+  EXPECT_NEAR(rkin(1), -2e-6 * volume_fraction(0.1) * 2.0, 1e-20);
+  EXPECT_EQ(rkin(2), 0.0);
+  // Undersaturated: both dissolve, each by its own mineral amount.
+  conc = vec({4e-3, 0, 0.1, 0.2});
+  mineral_rate_1(d, conc, conc, rkin, in);
+  EXPECT_NEAR(rkin(1), 2e-6 * volume_fraction(0.1) * 0.6, 1e-20);
+  EXPECT_NEAR(rkin(2), 2e-6 * volume_fraction(0.2) * 0.6, 1e-20);
+}
+
+TEST(LegacyRateLaws, GypsumPairIsNamedByTheSecondSpeciesOfTheSecondPhase) {
+  chem_def d;
+  EXPECT_FALSE(uses_mineral_rate_1(d));
+  d.phases.resize(2);
+  d.phases[1].species.resize(2);
+  d.phases[1].species[1].name_species = "CaSO4(s)_ART";
+  EXPECT_TRUE(uses_mineral_rate_1(d));
+  d.phases[1].species[1].name_species = "CaSO4(s)";
+  EXPECT_FALSE(uses_mineral_rate_1(d));
+}
+
+// ---------------------------------------------------------------------------------------
+// Ionic strength of the elements.
+
+chem_def water_and_ideal(int water_model) {
+  chem_def d;
+  phase_record w;
+  w.name_phase_2 = water_model;
+  w.ns_phase = 3;
+  w.ind_conc = 1;
+  w.species = {{0, 0, 2, "Ca+2"}, {0, 0, -1, "Cl-"}, {0, 0, 0, "SiO2"}};
+  phase_record g;
+  g.name_phase_2 = model_ideal;
+  g.ns_phase = 1;
+  g.ind_conc = 4;
+  g.species = {{0, 0, 1, "X+"}};
+  d.phases = {w, g};
+  d.nphases = 2;
+  d.ns_total = 4;
+  return d;
+}
+
+TEST(LegacyIonicStrength, MeanOfTheElementNodesInHistoryVariables23And24) {
+  const chem_def d = water_and_ideal(model_aqueous);
+  chem_nodes_t nodes(4);
+  nodes(1).conc = vec({0.1, 0.2, 5.0, 7.0});  // I = 1/2 (4 x 0.1 + 0.2) = 0.3
+  nodes(2).conc = vec({0.1, 0.2, 0.0, 0.0});
+  nodes(3).conc = vec({0.0, 0.0, 1.0, 3.0});  // neutral species only: I = 0
+  nodes(4).conc = vec({1.0, 1.0, 1.0, 1.0});
+  const std::vector<int> lnods = {1, 2, 3, 2, 3, 4};
+  const std::vector<int> nnel = {3, 3}, nvalel = {2, 1}, imatel = {1, 2};
+  const int nicl = 21;
+  std::vector<int> itycl(nicl * 2, 0);
+  FView<int, 2> ity(itycl.data(), nicl, 2);
+  ity(21, 1) = 1;  // material 1 has the unsaturated-soil model, material 2 none
+  const ElementTables el{FView<const int, 2>(lnods.data(), 3, 2),
+                         FView<const int, 1>(nnel.data(), 2), FView<const int, 1>(nvalel.data(), 2),
+                         FView<const int, 1>(imatel.data(), 2),
+                         FView<const int, 2>(itycl.data(), nicl, 2)};
+  const int nhv = 24, mnval = 2;
+  std::vector<double> hvar(nhv * mnval * 2, -1.0);
+  FView<double, 3> h(hvar.data(), nhv, mnval, 2);
+  Channels ch;
+  ionic_strength(liquid_phase_for_ionic_strength(ch, 111, d), nodes, el, h);
+  for (int p = 1; p <= 2; ++p) {
+    EXPECT_NEAR(h(23, p, 1), 0.2, 1e-15);
+    EXPECT_NEAR(h(24, p, 1), 0.2, 1e-15);
+    EXPECT_EQ(h(22, p, 1), -1.0);
+  }
+  for (int v = 1; v <= nhv; ++v) EXPECT_EQ(h(v, 1, 2), -1.0);  // material without the model
+}
+
+TEST(LegacyIonicStrength, WithoutLiquidPhaseOrRoomTheRunStops) {
+  LegacyFiles f;
+  f.ch().open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
+  const chem_def d = water_and_ideal(model_ideal);
+  EXPECT_THROW(liquid_phase_for_ionic_strength(f.ch(), 111, d), RunStop);
+  EXPECT_NE(f.read("case_gen.out")
+                .find(" stop because no liquid phase identified for I calculation"),
+            std::string::npos);
+  EXPECT_NO_THROW(check_ionic_strength_room(f.ch(), 111, 24));
+  EXPECT_THROW(check_ionic_strength_room(f.ch(), 111, 23), RunStop);
+}
+
+}  // namespace

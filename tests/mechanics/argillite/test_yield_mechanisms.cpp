@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "../laws/law_fixture.hpp"
+#include "mechanics/argillite/argil_tangent.hpp"
+#include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/strength_anisotropy.hpp"
+#include "mechanics/argillite/yield_mechanisms.hpp"
+#include "vec6_rows.hpp"
+
+using namespace porvane;
+using namespace porvane::mechanics::argillite;
+using porvane::mech::test::Material;
+
+namespace {
+
+using std::numbers::pi;
+constexpr double deg = pi / 180.0;
+
+using porvane::mech::test::vec;
+
+// A material of the criterion code with its columns (a card not given stays at variant 0),
+// orientation angles and porosity.
+struct Rock {
+  int icrit = 0;
+  std::vector<double> p71 = {100.0, 0.2}, p73, p77;
+  int iela = 1, v77 = 1;
+  double beta_factor = 0.0;  // P1 of ICL 75 when not 0
+  double theta_t = 0.0;      // P1 of ICL 74 (degrees) when not 0
+  double alpha = 0.0, beta = 0.0, porosity = 0.2;
+};
+
+Records records(const Rock& r, double tol = 1e30) {
+  Material m;
+  m.law(col::elastic, r.iela, {});
+  for (std::size_t k = 0; k < r.p71.size(); ++k) m.set(int(k) + 1, col::elastic, r.p71[k]);
+  m.law(col::criterion, r.icrit, {});
+  for (std::size_t k = 0; k < r.p73.size(); ++k) m.set(int(k) + 1, col::criterion, r.p73[k]);
+  m.law(col::hardening, r.p77.empty() ? 0 : r.v77, {});
+  for (std::size_t k = 0; k < r.p77.size(); ++k) m.set(int(k) + 1, col::hardening, r.p77[k]);
+  m.law(col::criterion_factor, r.beta_factor != 0.0 ? 1 : 0, {r.beta_factor});
+  m.law(col::criterion_shape, 1, {r.theta_t});
+  m.law(col::integration, 1, {1e-10});
+  PointSetting at;
+  at.alpha = r.alpha;
+  at.beta = r.beta;
+  at.porosity = r.porosity;
+  Records rec = argil_control(m.columns(), at);
+  rec.tol.local = tol;
+  return rec;
+}
+
+// Stress of mean p, deviatoric measure J and Lode angle theta (sin 3 theta = -(3 sqrt 3/2)
+// J3/J^3), its principal axes turned by the rotation of the three angles.
+Vec6 stress(double p, double j, double theta, std::vector<double> turn = {0, 0, 0}) {
+  const double r = 2.0 / std::sqrt(3.0) * j;
+  const double s[3] = {p + r * std::sin(theta + 2 * pi / 3), p + r * std::sin(theta),
+                       p + r * std::sin(theta - 2 * pi / 3)};
+  const double a = turn[0], b = turn[1], c = turn[2];
+  const double rz[3][3] = {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+  const double ry[3][3] = {{std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)}};
+  const double rx[3][3] = {{1, 0, 0}, {0, std::cos(c), -std::sin(c)}, {0, std::sin(c), std::cos(c)}};
+  double q[3][3] = {}, t[3][3] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) t[i][k] += rz[i][l] * ry[l][k];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) q[i][k] += t[i][l] * rx[l][k];
+  double m[3][3] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) m[i][k] += q[i][l] * s[l] * q[k][l];
+  return vec({m[0][0], m[1][1], m[2][2], m[0][1], m[1][2], m[0][2]});
+}
+
+MechanismResult evaluate(const Records& rec, const Vec6& sig, double& kappa, double suction = 0.0,
+                         double temperature = 20.0, int mode = 2, int ndim = 3) {
+  MechanismPoint at;
+  at.sig = sig;
+  at.suction = suction;
+  at.temperature = temperature;
+  at.dt = 1.0;
+  at.mode = mode;
+  MechanismResult r;
+  CriterionMechanism{rec, ndim}(at, kappa, r);
+  return r;
+}
+
+// The materials of the mechanisms, with a hardening value on a sloped branch of each law, and
+// the size of a strain step that takes the point well beyond the surface.
+struct Code {
+  const char* what;
+  Rock rock;
+  double kappa, suction, temperature;
+  double step;
+};
+
+std::vector<Code> codes() {
+  Rock mc{1, {100.0, 0.2}, {30, 1.0, 10}, {0.5, 0.01, 0.2, 0.8, 0.02, 0.3}};
+  mc.beta_factor = 0.6;
+  Rock mc5{5, {100.0, 0.2}, {30, 1.0, 10, 0, 1.3, 0.8}, {0.7, 0.6, 0.05, 0.1, 0.02, 0.05, 0.2}};
+  mc5.beta_factor = 0.6;
+  mc5.alpha = 0.4;
+  mc5.beta = 0.9;
+  Rock hb{2, {100.0, 0.2}, {10, 50, 0.5, 0.1, 0, 0, 0.01, 20}, {0.3, 0.01}};
+  hb.beta_factor = 0.7;
+  Rock cc{3, {0.02, 0.3}, {1.2, 0, 0.7, 0.2, 0.1, 0.5}, {0.2}};
+  cc.iela = 3;
+  cc.beta_factor = 0.8;
+  cc.porosity = 0.375;
+  Rock dp{4, {100.0, 0.2}, {30, 1.0}, {40, 0.01, 0.5, 0.02}};
+  dp.beta_factor = 0.5;
+  Rock mc29 = mc;
+  mc29.theta_t = 29.9;
+  return {{"Mohr-Coulomb on ramps", mc, 0.1, 0.4, 20.0, 0.006},
+          {"Mohr-Coulomb on ramps, rounding at 29.9", mc29, 0.1, 0.4, 20.0, 0.006},
+          {"Mohr-Coulomb hardening, bedding axes", mc5, 0.01, 0.4, 20.0, 0.006},
+          {"Mohr-Coulomb softening, bedding axes", mc5, 0.1, 0.4, 20.0, 0.006},
+          {"Hoek-Brown", hb, 5.0, 0.5, 40.0, 0.06},
+          {"Cam-clay", cc, 3.0, 0.3, 20.0, 0.02},
+          {"Drucker-Prager", dp, 0.01, 0.0, 20.0, 0.01}};
+}
+
+struct State {
+  const char* what;
+  Vec6 sig;
+};
+
+std::vector<State> states() {
+  const std::vector<double> turn = {0.3, -0.7, 1.1};
+  return {{"pure shear", stress(3.0, 2.0, 0.0)},
+          {"theta 10, 3-D shears", stress(3.0, 2.0, 10 * deg, turn)},
+          {"theta -20", stress(3.0, 2.0, -20 * deg)},
+          {"theta 27, beyond the rounding", stress(3.0, 1.5, 27 * deg, turn)},
+          {"theta -29.95, compression meridian", stress(3.0, 2.0, -29.95 * deg, turn)},
+          {"theta 29.95, extension meridian", stress(3.0, 2.0, 29.95 * deg)},
+          {"general 3-D", vec({4.0, 1.5, 2.5, 0.7, -0.4, 0.9})}};
+}
+
+double close(double a, double b, double tol) { return std::fabs(a - b) <= tol * (1.0 + std::fabs(b)); }
+
+}  // namespace
+
+// Every derivative a mechanism hands the local Jacobian against central differences of the
+// quantity it differentiates, over the codes and stress states inside and beyond the
+// rounding angle, near both meridians and with all shears.
+TEST(YieldMechanisms, DerivativesAgainstDifferences) {
+  const double hs = 1e-6, tol = 2e-5;
+  for (const Code& c : codes()) {
+    const Records rec = records(c.rock);
+    for (const State& s : states()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + s.what);
+      auto at = [&](const Vec6& sig, double kappa) {
+        return evaluate(rec, sig, kappa, c.suction, c.temperature);
+      };
+      const MechanismResult r = at(s.sig, c.kappa);
+      ASSERT_TRUE(std::isfinite(r.f));
+      for (int i = 1; i <= 6; ++i) {
+        Vec6 up = s.sig, down = s.sig;
+        up(i) += hs;
+        down(i) -= hs;
+        const MechanismResult a = at(up, c.kappa), b = at(down, c.kappa);
+        EXPECT_TRUE(close(r.df_dsig(i), (a.f - b.f) / (2 * hs), tol)) << "dF/dsig " << i;
+        EXPECT_TRUE(close(r.dh_dsig(i), (a.h - b.h) / (2 * hs), tol)) << "dh/dsig " << i;
+        for (int k = 1; k <= 6; ++k)
+          EXPECT_TRUE(close(r.d2g_dsig2(k, i), (a.n(k) - b.n(k)) / (2 * hs), tol))
+              << "d2G/dsig2 " << k << "," << i;
+      }
+      const double hk = 1e-6 * std::max(1e-2, std::fabs(c.kappa));
+      const MechanismResult a = at(s.sig, c.kappa + hk), b = at(s.sig, c.kappa - hk);
+      EXPECT_TRUE(close(r.df_dk, (a.f - b.f) / (2 * hk), tol)) << "dF/dkappa";
+      EXPECT_TRUE(close(r.dh_dk, (a.h - b.h) / (2 * hk), tol)) << "dh/dkappa";
+      for (int k = 1; k <= 6; ++k)
+        EXPECT_TRUE(close(r.d2g_dsig_dk(k), (a.n(k) - b.n(k)) / (2 * hk), tol))
+            << "d2G/dsig dkappa " << k;
+
+      // The potential differs from F only in its pressure term: with the factor 1 the flow
+      // is the gradient, otherwise only the pressure part of the flow differs.
+      Rock assoc = c.rock;
+      assoc.beta_factor = 1.0;
+      double ka = c.kappa;
+      const MechanismResult ra = evaluate(records(assoc), s.sig, ka, c.suction, c.temperature);
+      double trace = 0.0;
+      for (int i = 1; i <= 6; ++i) EXPECT_TRUE(close(ra.n(i), ra.df_dsig(i), 1e-12)) << i;
+      if (c.rock.alpha == 0.0) {
+        for (int i = 1; i <= 3; ++i) trace += r.n(i) - r.df_dsig(i);
+        for (int i = 1; i <= 6; ++i)
+          EXPECT_TRUE(close(r.n(i) - r.df_dsig(i), i <= 3 ? trace / 3 : 0.0, 1e-12)) << i;
+      }
+    }
+  }
+}
+
+// Mode 1 leaves out the second derivatives and the derivatives of h; an elastic trial gives
+// F = 0, the viscous factor 1 and nothing else, whatever the code.
+TEST(YieldMechanisms, ModeAndElasticPoint) {
+  for (const Code& c : codes()) {
+    SCOPED_TRACE(c.what);
+    const Vec6 sig = stress(3.0, 2.0, 10 * deg);
+    double k = c.kappa;
+    const MechanismResult all = evaluate(records(c.rock), sig, k, c.suction, c.temperature, 2);
+    for (int mode : {1, 0, 3}) {
+      k = c.kappa;
+      const MechanismResult r = evaluate(records(c.rock), sig, k, c.suction, c.temperature, mode);
+      EXPECT_EQ(r.f, all.f);
+      EXPECT_EQ(r.h, all.h);
+      EXPECT_EQ(r.df_dk, all.df_dk);
+      for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(r.n(i), all.n(i));
+        EXPECT_EQ(r.dh_dsig(i), mode == 1 ? 0.0 : all.dh_dsig(i));
+        EXPECT_EQ(r.d2g_dsig2(i, i), mode == 1 ? 0.0 : all.d2g_dsig2(i, i));
+      }
+    }
+    // Deep inside every surface: a small isotropic stress below the strength.
+    const Records tight = records(c.rock, 1e-8);
+    k = c.kappa;
+    const double p = c.rock.icrit == 3 ? 1.0 : 0.5;
+    const MechanismResult e = evaluate(tight, stress(p, 0.01, 0.0), k, c.suction, c.temperature);
+    EXPECT_EQ(e.f, 0.0);
+    EXPECT_EQ(e.vf, 1.0);
+    EXPECT_EQ(e.h, 0.0);
+    EXPECT_EQ(e.n(1), 0.0);
+  }
+}
+
+// Peak strengths in triaxial compression (sigma2 = sigma3 = 2 MPa, compression positive,
+// friction angle 30 degrees, cohesion 1 MPa), from the closed forms of each surface on the
+// compression meridian:
+//   Drucker-Prager through the compression meridian, J = a p + b c with J = q/sqrt 3:
+//     sigma1 = 2 + (2a + b)/(1/sqrt 3 - a/3) = 9.464102 (that of Mohr-Coulomb itself);
+//   Mohr-Coulomb rounded beyond thetaT: K(-30) = K(-thetaT) + B (1 - sin 3 thetaT),
+//     sigma1 = 2 + (2 sin phi + cos phi)/(K/sqrt 3 - sin phi/3): 8.941605 at 25 degrees,
+//     9.452837 at 29.9 degrees;
+//   Hoek-Brown (m = 10, sigma_c = 50, s = 1, so kappa = s sigma_c/m = 5) rounded at 25
+//     degrees: the quadratic g2 q^2/3 + (g1/sqrt 3 - m/3) q - m (2 + kappa) = 0 with the
+//     rounded g1, g2 gives sigma1 = 54.062154 (61.160798 unrounded).
+TEST(YieldMechanisms, PeakStrengthInTriaxialCompression) {
+  struct Case {
+    const char* what;
+    Rock rock;
+    double kappa, sigma1;
+  };
+  Rock dp{4, {100.0, 0.2}, {30, 1.0}, {}};
+  Rock mc{1, {100.0, 0.2}, {30, 1.0}, {}};
+  Rock mc29 = mc;
+  mc29.theta_t = 29.9;
+  Rock hb{2, {100.0, 0.2}, {10, 50, 1.0}, {}};
+  const std::vector<Case> cases = {{"Drucker-Prager", dp, 0.0, 9.464101615},
+                                   {"Mohr-Coulomb, 25 degrees", mc, 0.0, 8.941605353},
+                                   {"Mohr-Coulomb, 29.9 degrees", mc29, 0.0, 9.452836676},
+                                   {"Hoek-Brown, 25 degrees", hb, 5.0, 54.06215361}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Records rec = records(c.rock);
+    double k = c.kappa;
+    const MechanismResult at = evaluate(rec, vec({c.sigma1, 2, 2, 0, 0, 0}), k);
+    EXPECT_NEAR(at.f, 0.0, 1e-8 * c.sigma1 * (c.rock.icrit == 2 ? 10 : 1));
+    k = c.kappa;
+    EXPECT_LT(evaluate(rec, vec({c.sigma1 * 0.99, 2, 2, 0, 0, 0}), k).f, 0.0);
+    k = c.kappa;
+    EXPECT_GT(evaluate(rec, vec({2, 2, c.sigma1 * 1.01, 0, 0, 0}), k).f, 0.0);
+  }
+}
+
+namespace {
+
+// One sub-step of the local integration from sig0 with the strain increment deps.
+struct Substep {
+  int result = 0, iterations = 0;
+  Carried end;
+};
+
+Substep integrate(const Records& rec, const Vec6& sig0, double kappa0, const Vec6& deps,
+                  double suction = 0.0, double temperature = 20.0) {
+  Substep s;
+  s.end.sig = sig0;
+  s.end.hardening = kappa0;
+  s.end.suction = suction;
+  s.end.temperature = temperature;
+  SubstepIncrements d;
+  d.deps = deps;
+  d.dtime = 1.0;
+  CriterionMechanism mech{rec, 3};
+  s.result = argil_plastic(d, s.end, rec, 3, Mechanism(mech), s.iterations, nullptr);
+  return s;
+}
+
+}  // namespace
+
+// A hardening (or softening) step far beyond the surface: the local Newton iteration of every
+// code converges within six passes and ends on the surface.
+TEST(YieldMechanisms, LocalNewtonOnAHardeningStep) {
+  for (const Code& c : codes()) {
+    SCOPED_TRACE(c.what);
+    Rock r = c.rock;
+    if (r.iela == 1) r.p71 = {1000.0, 0.25};
+    const Records rec = records(r, 1e-10);
+    const Vec6 sig0 = stress(r.icrit == 3 ? 2.0 : 3.0, 0.2, -10 * deg, {0.3, -0.7, 1.1});
+    Vec6 deps = vec({1.0, -0.4, -0.3, 0.2, 0.1, -0.1});
+    for (int i = 1; i <= 6; ++i) deps(i) *= c.step;
+    const Substep s = integrate(rec, sig0, c.kappa, deps, c.suction, c.temperature);
+    ASSERT_EQ(s.result, 1);
+    EXPECT_LE(s.iterations, 6);
+    EXPECT_NE(s.end.hardening, c.kappa);
+    double k = s.end.hardening;
+    EXPECT_NEAR(evaluate(records(r), s.end.sig, k, c.suction, c.temperature).f, 0.0, 1e-8);
+  }
+}
+
+// Isotropic compression of a normally consolidated clay along its compression line: from
+// p = 1 MPa, the volumetric strain lambda0/(1 + e) ln 2 = 0.2/1.6 ln 2 = 0.086643 brings the
+// mean stress to 2 MPa (swelling index 0.02 with the elastic law of the mean stress).  The
+// elastic modulus is taken from the start of each sub-step, an error of first order in the
+// sub-step that the extrapolation of two sub-step counts removes.
+TEST(YieldMechanisms, CamClayCompressionLine) {
+  Rock r{3, {0.02, 0.3}, {1.2}, {0.2}};
+  r.iela = 3;
+  r.porosity = 0.375;
+  const Records rec = records(r, 1e-10);
+  auto compress = [&](int nsub) {
+    Carried c;
+    c.sig = vec({1, 1, 1, 0, 0, 0});
+    c.hardening = 1.0;
+    const double ev = 0.2 / 1.6 * std::log(2.0);
+    SubstepIncrements d;
+    for (int i = 1; i <= 3; ++i) d.deps(i) = ev / 3.0 / nsub;
+    d.dtime = 1.0;
+    CriterionMechanism mech{rec, 3};
+    for (int k = 0; k < nsub; ++k) {
+      int iterations = 0;
+      EXPECT_EQ(argil_plastic(d, c, rec, 3, Mechanism(mech), iterations, nullptr), 1) << k;
+    }
+    EXPECT_EQ(c.sig(1), c.sig(3));
+    EXPECT_NEAR(c.hardening, c.sig(1), 1e-9);  // on the surface, at its tip
+    return c.sig(1);
+  };
+  const double coarse = compress(200), fine = compress(400);
+  EXPECT_NEAR(fine, 2.0, 1e-3);
+  EXPECT_NEAR(2.0 * fine - coarse, 2.0, 1e-5);
+}
+
+// The tangent after a plastic step: with perfect plasticity the stress rate is tangent to the
+// surface (n^T D_ep = 0) and the flow direction is a null direction (D_ep m = 0); with and
+// without hardening D_ep deps is the stress change of one update from a point on the surface
+// for a small loading increment.
+TEST(YieldMechanisms, PlasticTangent) {
+  struct Case {
+    const char* what;
+    Rock rock;
+    double kappa;
+    bool perfect;
+  };
+  Rock dp{4, {1000.0, 0.25}, {30, 1.0}, {}};
+  dp.beta_factor = 0.5;
+  Rock dph{4, {1000.0, 0.25}, {30, 1.0}, {40, 0.01, 2.0, 0.02}};
+  dph.beta_factor = 0.5;
+  Rock mc{1, {1000.0, 0.25}, {30, 1.0, 10}, {0.5, 0.01, 0.2, 0.8, 0.02, 0.3}};
+  mc.beta_factor = 0.6;
+  const std::vector<Case> cases = {{"Drucker-Prager, perfect", dp, 0.0, true},
+                                   {"Drucker-Prager, hardening", dph, 0.01, false},
+                                   {"Mohr-Coulomb on ramps", mc, 0.1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Records rec = records(c.rock, 1e-13);
+    // A point on the surface: the deviatoric measure that makes F = 0 at p = 3.
+    const Vec6 unit = stress(0.0, 1.0, 10 * deg, {0.3, -0.7, 1.1});
+    double lo = 0.0, hi = 20.0;
+    for (int it = 0; it < 200; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      Vec6 s = unit;
+      for (int i = 1; i <= 6; ++i) s(i) = mid * unit(i) + (i <= 3 ? 3.0 : 0.0);
+      double k = c.kappa;
+      (evaluate(records(c.rock, 1e30), s, k).f < 0.0 ? lo : hi) = mid;
+    }
+    Vec6 sig = unit;
+    for (int i = 1; i <= 6; ++i) sig(i) = lo * unit(i) + (i <= 3 ? 3.0 : 0.0);
+
+    std::array<double, nstate> st{};
+    st[0] = c.kappa;
+    st[2] = -1.0;  // plastic at the last update
+    Mat6 D;
+    ASSERT_EQ(argil_tangent(sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, D),
+              TangentOutcome::written);
+    double k = c.kappa;
+    const MechanismResult m = evaluate(rec, sig, k, 0.0, 20.0, 1);
+    if (c.perfect) {
+      const Vec6 dm = mech::product(D, m.n), nd = mech::transposed_product(D, m.df_dsig);
+      for (int i = 1; i <= 6; ++i) {
+        EXPECT_NEAR(dm(i), 0.0, 1e-9) << i;
+        EXPECT_NEAR(nd(i), 0.0, 1e-9) << i;
+      }
+    }
+    Vec6 deps = m.n;
+    deps(2) += 0.3;
+    deps(5) -= 0.2;
+    for (int i = 1; i <= 6; ++i) deps(i) *= 1e-7;
+    const Substep s = integrate(rec, sig, c.kappa, deps);
+    ASSERT_EQ(s.result, 1);
+    const Vec6 want = mech::product(D, deps);
+    for (int i = 1; i <= 6; ++i)
+      EXPECT_NEAR(s.end.sig(i) - sig(i), want(i), 1e-3 * 1e-4) << i;
+  }
+}
+
+// The driver integrates a material with a criterion through its mechanism: a step far beyond
+// the Drucker-Prager cone is cut into sub-steps that end on the hardened surface, with the
+// hardening value, the plastic multiplier and the plastic status in the state.
+TEST(YieldMechanisms, DriverStepOfACriterion) {
+  Rock dp{4, {1000.0, 0.25}, {30, 1.0}, {40, 0.01, 2.0, 0.02}};
+  Records rec = records(dp, 1e-10);
+  rec.ctrl.ihvopt = -1;
+  std::array<double, nstate> st{};
+  FView<double, 1> state(st.data(), nstate);
+  DriverInput in;
+  in.deps = vec({0.02, -0.004, -0.004, 0.002, 0.0, 0.001});
+  in.dtime = 1.0;
+  in.sig_start = vec({2, 2, 2, 0, 0, 0});
+  const DriverResult r = argil_driver(in, rec, 3, state, nullptr);
+  ASSERT_EQ(r.status, 1);
+  EXPECT_GT(state(1), 0.0);
+  EXPECT_GT(state(4), 0.0);
+  EXPECT_EQ(state(3), -1.0);
+  Vec6 sig;
+  for (int i = 1; i <= 6; ++i) sig(i) = in.sig_start(i) + r.dsig(i);
+  double k = state(1);
+  EXPECT_NEAR(evaluate(records(dp), sig, k).f, 0.0, 1e-8);
+}

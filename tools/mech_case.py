@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Writes the input files of a small problem with displacements (free format), for the
+mechanical validation cases under tests/cases/porvane/ and the consolidation example.
+
+A problem is described by a dict (see the cases' make.py scripts):
+  title, root, ndim, iaxisym, nodes [(x, y[, z])], node_types [[t1, t2, t3]],
+  elements [(ltype, [nodes])], mnval, materials {imat: [(icl, variant, [P1..P10])]},
+  mech_types [Q(1..npfd)], flux_types [P(1..40)], options (ioptpl, ioptpg, iopttemp),
+  initial [[ndf values] per node], stresses [6 values per element], porosity,
+  tolerances [[4 values] per solved field], time cards [[9 values]], gravity [ndim],
+  convergence (iowit, inter, itermax, iwrres, itersol, itime), constants (5 values).
+"""
+
+
+def num(v):
+    if isinstance(v, int):
+        return str(v)
+    return repr(float(v))
+
+
+def write_problem(folder, p):
+    ndim = p["ndim"]
+    nodes = p["nodes"]
+    elements = p["elements"]
+    opts = p.get("options", (0, 0, 0))
+    ndf = ndim + sum(1 for o in opts if o)
+    npfd = (2 * ndim + 4) * ndim + 2
+    mech_types = p.get("mech_types", [])
+    flux_types = p.get("flux_types", [])
+    maxdiff = max(max(n) - min(n) for _, n in elements)
+    mnval = p.get("mnval", 4)
+    lines = [p["title"], "-999",
+             f"{len(nodes)} {len(elements)} {ndim} {p.get('iaxisym', 0)} {len(p['materials'])} 0",
+             f"{maxdiff} {2 * maxdiff + 1} 0 {ndf} {mnval} 3",
+             f"{len(mech_types)} {len(flux_types)}",
+             "1 " + " ".join(str(o) for o in opts) + " 0",
+             "0 0 1 1 0 0 0 0",
+             "0 0 0 0 0",
+             " ".join(num(v) for v in p.get("constants", (1.0, 1.0, 0.1, 20.0, 0.1))),
+             "CONVERGENCE: iowit inter itermax iwrres itersol itime",
+             " ".join(str(v) for v in p.get("convergence", (0, 1, 20, 0, 100, 0))) + " 0 0 0"]
+    for tol in p["tolerances"]:
+        lines.append(" ".join(num(v) for v in tol))
+    lines += ["-1", " ".join(num(v) for v in p.get("gravity", [0.0] * ndim))]
+    for it, card in enumerate(p["time_cards"]):
+        lines.append(" ".join(num(v) for v in card))
+        if it == 0:
+            for imat, laws in sorted(p["materials"].items()):
+                lines.append(str(imat))
+                for icl, variant, par in laws:
+                    par = list(par) + [0.0] * (10 - len(par))
+                    lines.append(f"{icl} law{icl} {variant}")
+                    for k in range(5):
+                        lines.append(f"P{k + 1} {num(par[k])} P{k + 6} {num(par[k + 5])}")
+                lines.append("-1 /")
+            lines.append("-1")
+            for t, q in enumerate(mech_types, start=1):
+                q = list(q) + [0.0] * (npfd - len(q))
+                lines.append(str(t))
+                h = npfd // 2
+                for k in range(h):
+                    lines.append(f"Q{k + 1} {num(q[k])} Q{k + 1 + h} {num(q[k + h])}")
+            lines.append("-1")
+            if any(opts):
+                for t, f in enumerate(flux_types, start=1):
+                    f = list(f) + [0.0] * (40 - len(f))
+                    lines.append(str(t))
+                    for k in range(20):
+                        lines.append(f"P{k + 1} {num(f[k])} I{k + 1} {num(f[k + 20])}")
+                lines.append("-1")
+        else:
+            lines.append("-1")
+            lines.append("-1")
+            if any(opts):
+                lines.append("-1")
+    lines.append("-1 /")
+    with open(f"{folder}/{p['root']}_gen.dat", "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+    g = ["0 0"]
+    types = p.get("node_types", [[0, 0, 0]] * len(nodes))
+    flux = p.get("node_flux", [[0, 0, 0]] * len(nodes))
+    for i, x in enumerate(nodes, start=1):
+        g.append(f"{i} " + " ".join(repr(float(c)) for c in x) + " " +
+                 " ".join(str(t) for t in types[i - 1]) + " " + " ".join(str(t) for t in flux[i - 1]))
+    width = max(len(n) for _, n in elements)
+    for e, (lt, n) in enumerate(elements, start=1):
+        g.append(f"{e} {p.get('element_material', [1] * len(elements))[e - 1]} {lt} " +
+                 " ".join(str(k) for k in list(n) + [0] * (width - len(n))))
+    init = p.get("initial", [[0.0] * ndf] * len(nodes))
+    for i, v in enumerate(init, start=1):
+        g.append(f"{i} " + " ".join(num(x) for x in v))
+    stresses = p.get("stresses", [[0.0] * 6] * len(elements))
+    for e, s in enumerate(stresses, start=1):
+        g.append(f"{e} " + " ".join(num(x) for x in s) + " 0 /")
+    por = p.get("porosity", 0.3)
+    for e in range(1, len(elements) + 1):
+        g.append(f"{e} {num(por)} " + " ".join(["1"] * ndim) + " /")
+    hist_nodes, hist_vars = p.get("histories", ([], []))
+    card1 = [len(hist_nodes)] + list(hist_vars) + [0] * (10 - len(hist_vars)) + [1]
+    g += [" ".join(str(v) for v in card1), " ".join(str(n) for n in hist_nodes), "0 0", p.get("boundary_tables", "0 0"), " ".join(["0"] * 12), "",
+          "0 0 0 0 0 0", "0 0 0 0 0", "0 0 0 0 0", "36*0", "12*0"]
+    with open(f"{folder}/{p['root']}_gri.dat", "w") as f:
+        f.write("\n".join(g) + "\n")
+    with open(f"{folder}/root.dat", "w") as f:
+        f.write(p["root"] + "\n")
+
+
+def penalty_type(ndim, rates, dirs, gamma=1e10, force=None, kind=0):
+    """A mechanical type: prescribed displacement rates along the directions dirs (a list of
+    ndim vectors; a zero vector prescribes nothing), penalty gamma, nodal force."""
+    npfd = (2 * ndim + 4) * ndim + 2
+    q = [0.0] * npfd
+    force = force or [0.0] * ndim
+    for c in range(ndim):
+        q[c] = force[c]
+        q[ndim + c] = rates[c]
+    for k in range(ndim):
+        for c in range(ndim):
+            q[2 * ndim + k * ndim + c] = dirs[k][c]
+    q[ndim * ndim + 2 * ndim] = gamma
+    q[npfd - 1] = kind
+    return q
