@@ -30,8 +30,13 @@ function(porvane_unit_test name)
   # The sources of a test program are compiled together, a few to a unit, so that the headers
   # they share (gtest above all) are read once per unit.  Helpers at file scope, in an anonymous
   # namespace too, must therefore have names unique within their program.
+  # Within a unit the test files are included files, so gcc would warn of every test class
+  # derived from a fixture of an anonymous namespace (-Wsubobject-linkage): meant for headers.
   if(PORVANE_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   target_compile_definitions(${name} PRIVATE PORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   # Each build tree gives its tests a scratch folder of its own, so that builds running side
