@@ -93,11 +93,12 @@ struct EqmCase {
   }
   CHEM_T& c() { return chems(1); }
   int nc() const { return ChemSysNumCom(sys); }
-  // Volume fractions of the phases and concentrations of some species; the old state is the
-  // state so made.
+  // Volume fractions of the first phases and concentrations of some species; the old state is
+  // the state so made.
   void start(const std::vector<double>& volf,
              const std::vector<std::pair<SPEC_T, double>>& conc = {}) {
-    for (int p = 1; p <= static_cast<int>(volf.size()); ++p) c().Cur.Chep(p).VolF = volf[p - 1];
+    const int n = std::min(static_cast<int>(volf.size()), sys.phases.size());
+    for (int p = 1; p <= n; ++p) c().Cur.Chep(p).VolF = volf[p - 1];
     for (const auto& [s, v] : conc) c().Cur.Chep(s.iphase).Conc(s.ispecies) = v;
     ChemSysUpdate(sys, c().Cur, c().Der, 0);
     c().Old = c().Cur;
@@ -272,6 +273,57 @@ TEST(ChemEquilibrium, KineticSourceOfTheImmobileComponents) {
       EXPECT_NEAR(change, dt.value_or(0.0) * cur.ComKin(hoi), 1e-9 * std::abs(e.c().Old.ComImm(hoi)));
       if (dt) EXPECT_LT(cur.ComKin(hoi), 0.0);
     }
+  }
+}
+
+TEST(ChemEquilibrium, KineticVariantSpeciatesAsTheComponentMethod) {
+  // The kinetic source of the transported components is a term of their transport equations:
+  // over a step fromcomaqukin reaches what fromcomaqu reaches.
+  std::vector<double> conc[2];
+  int i = 0;
+  for (const char* method : {"fromcomaqu", "FromComAquKin"}) {
+    EqmCase e(eqm_kinetic(std::string("Speciation=\"") + method + "\" Tol=\"1e-12\""));
+    e.start({0.3, 0.01}, {{e.at("CaCO3(s)"), 1.0}, {e.at("Ca+2"), 1e-4}, {e.at("CO3-2"), 2e-4}});
+    ASSERT_TRUE(e.speciate(e.unknowns(), 50.0));
+    for (const CHEP_T& p : e.c().Cur.Chep) {
+      for (double v : p.Conc.values()) conc[i].push_back(v);
+      conc[i].push_back(p.VolF);
+    }
+    ++i;
+  }
+  EXPECT_EQ(conc[0], conc[1]);
+}
+
+TEST(ChemEquilibrium, OneNewtonStep) {
+  // MaxIter 0: one pass, whose step is that of the update rules.
+  struct Case {
+    std::string name, text;
+    std::vector<std::pair<std::string, double>> conc;
+    std::vector<double> u;  // the unknowns; empty: those of the start
+    std::string species;
+    double after;
+  };
+  const std::string prim = "Speciation=\"fromprim\" Primaries=\"H2O;H+\" MaxIter=\"0\"";
+  const std::vector<Case> cases = {
+      // 1e-10 towards 5.75e-5: a factor of at most MaxFac in one step.
+      {"logarithms, limited by MaxFac", eqm_calcite("MaxIter=\"0\""), {}, {}, "Ca+2", 1e-7},
+      {"logarithms, MaxFac 10", eqm_calcite("MaxIter=\"0\" MaxFac=\"10\""), {}, {}, "Ca+2", 1e-9},
+      // A mass-action law is linear in the logarithms: one step reaches 1e-14 / 1e-3.
+      {"from primaries, logarithms", eqm_water("Aqueous", prim), {}, {55.5087, 1e-3}, "OH-", 1e-11},
+      // A step below zero divides by 10 instead.
+      {"from primaries, concentrations", eqm_water("Aqueous", prim + " UseLn=\"no\""),
+       {{"OH-", 1e-3}}, {55.5087, 1e-3}, "OH-", 1e-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EqmCase e(c.text);
+    std::vector<std::pair<SPEC_T, double>> conc{{e.at("CaCO3(s)"), 1.0}};
+    if (e.sys.nimm == 0) conc.clear();
+    for (const auto& [s, v] : c.conc) conc.emplace_back(e.at(s), v);
+    e.start({0.3, 0.01}, conc);
+    EXPECT_FALSE(e.speciate(c.u.empty() ? e.unknowns() : c.u));
+    EXPECT_EQ(ChemSysNumIter(e.sys), 1);
+    EXPECT_NEAR(e.conc(c.species) / c.after, 1.0, 1e-12);
   }
 }
 
