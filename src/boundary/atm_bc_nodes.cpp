@@ -126,17 +126,6 @@ double node_weight(const RunData& rd, const BcArrays& a, const ElementBc& el, in
   return m;
 }
 
-AtmContext model_context(const RunData& rd, const BcArrays& a) {
-  AtmContext c;
-  c.atmdata = a.atmdata;
-  c.message_unit = rd.units.genout_unit;
-  c.listing_node = 0;
-  c.nstep = rd.ts.nstep;
-  c.facttime = rd.ts.facttime;
-  c.rootname = rd.files.rootname;
-  return c;
-}
-
 // Adds x to the right-hand side of row r of node n and c1 at (r, column c) of the node.
 struct Rows {
   const RunData& rd;
@@ -201,7 +190,7 @@ void atm_bc_nodes(Channels& ch, const RunData& rd, const BcArrays& a, const Elem
   if (!a.atm_read || !element_has_kind(a, el, kind_atmosphere)) return;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
-  const AtmContext ctx = model_context(rd, a);
+  const AtmContext ctx = atm_context(rd, a.atmdata);
   for_each_kind_node(ch, rd, a, el, gm, st, kind_atmosphere,
                      [&](int f, double m, const NodeState& ns, const Rows& r) {
                        const AtmFlows fl = atm_boundary(ch, ctx, a.pflux.column(f), rd.ts.time,
@@ -219,7 +208,7 @@ void atm_bc_nodes_ext(Channels& ch, const RunData& rd, const BcArrays& a, const 
   st.root_uptake_flag = 1;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
-  const AtmContext ctx = model_context(rd, a);
+  const AtmContext ctx = atm_context(rd, a.atmdata);
   for_each_kind_node(ch, rd, a, el, gm, st, kind_vegetation,
                      [&](int f, double m, const NodeState& ns, const Rows& r) {
                        const AtmExtFlows fl = atm_boundary_ext(
