@@ -60,5 +60,68 @@ def burgers_creep():
         time_cards=[card(0.0, BG_T0, BG_T0), card(BG_T0, BG_DT, tf, BG_INTER)]))
 
 
+# ---- one homogeneous axisymmetric sample ---------------------------------------------------
+def sample_2d(nrows=3):
+    """A sample 1 m wide (x, the radius when axisymmetric) and 1 m high as a column of nrows
+    quadrilaterals (three, the fewest that the band solver takes), nodes numbered row by row
+    from the base: node 2j + 1 on x = 0, node 2j + 2 on x = 1."""
+    nodes, elements = [], []
+    for j in range(nrows + 1):
+        nodes += [(0.0, j / nrows), (1.0, j / nrows)]
+    for j in range(nrows):
+        a = 2 * j + 1
+        elements.append((2, [a, a + 1, a + 3, a + 2]))
+    return nodes, elements
+
+
+def triaxial_types(nodes, top_rate, radial_stress):
+    """Mechanical types of a drained triaxial sample: the axis (x = 0) and the base (y = 0) on
+    rollers, the top moved along y at top_rate (m/s) or loaded by top_rate MPa when given as
+    ("load", value), the outer side (x = 1) under the normal stress radial_stress (tension
+    positive; 0: free)."""
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=1e12)
+    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=1e12)
+    if isinstance(top_rate, tuple):
+        top = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, top_rate[1]], kind=1)
+    else:
+        top = penalty_type(2, [0, top_rate], [[0, 0], [0, 1]], gamma=1e12)
+    mech = [x_roller, y_roller, top]
+    if radial_stress != 0.0:
+        mech.append(penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0,
+                                 force=[radial_stress, 0.0], kind=1))
+    ytop = max(y for _, y in nodes)
+    types = []
+    for x, y in nodes:
+        t = []
+        if x == 0.0:
+            t.append(1)
+        if y == 0.0:
+            t.append(2)
+        if y == ytop:
+            t.append(3)
+        if x == 1.0 and radial_stress != 0.0:
+            t.append(4)
+        types.append(t + [0] * (3 - len(t)))
+    return mech, types
+
+
+# ---- evp_drucker_prager_triaxial ------------------------------------------------------------
+def evp_drucker_prager_triaxial():
+    """Slow drained triaxial compression, ICL 33 variant 13, sigma3 = -0.1 MPa: 400 steps of
+    10 s at an axial strain rate of 1e-5 /s; the last ten steps listed one by one."""
+    nodes, elements = sample_2d()
+    mech, types = triaxial_types(nodes, -1e-5, -0.1)
+    write_problem(f"{CASES}/evp_drucker_prager_triaxial", dict(
+        title="Drained triaxial, Drucker-Prager viscoplastic", root="dpt", ndim=2, iaxisym=1,
+        nhv=20, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements,
+        materials={1: [(1, 1, [100.0, 0.0, 0.3]),
+                       (33, 13, [1.0, 1.0, 0.0, 0.0, 0.1, 30.0])]},
+        mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        stresses=[[-0.1, -0.1, -0.1, 0.0, 0.0, 0.0]] * len(elements),
+        time_cards=[card(0.0, 10.0, 3900.0, 100), card(3900.0, 10.0, 4000.0, 1)]))
+
+
 if __name__ == "__main__":
     burgers_creep()
+    evp_drucker_prager_triaxial()
