@@ -40,7 +40,7 @@ def burgers_creep():
     for axis in range(3):
         d = [[0.0] * 3 for _ in range(3)]
         d[axis][axis] = 1.0
-        mech.append(penalty_type(3, [0, 0, 0], d, gamma=1e12))
+        mech.append(penalty_type(3, [0, 0, 0], d, gamma=-1e12))
     mech.append(penalty_type(3, [0, 0, 0], [[0] * 3] * 3, gamma=0.0, force=[0.0, 0.0, -BG_LOAD / 4]))
     types = []
     for x in nodes:
@@ -78,13 +78,15 @@ def triaxial_types(nodes, top_rate, radial_stress):
     """Mechanical types of a drained triaxial sample: the axis (x = 0) and the base (y = 0) on
     rollers, the top moved along y at top_rate (m/s) or loaded by top_rate MPa when given as
     ("load", value), the outer side (x = 1) under the normal stress radial_stress (tension
-    positive; 0: free)."""
-    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=1e12)
-    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=1e12)
+    positive; 0: free).  The rollers hold the total displacement (a negative penalty); the
+    moving top holds the increment of each step, which its penalty misses by the node's
+    reaction over the penalty in every step: 1e15 keeps the top flat within 1e-12 m."""
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
+    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
     if isinstance(top_rate, tuple):
         top = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, top_rate[1]], kind=1)
     else:
-        top = penalty_type(2, [0, top_rate], [[0, 0], [0, 1]], gamma=1e12)
+        top = penalty_type(2, [0, top_rate], [[0, 0], [0, 1]], gamma=1e15)
     mech = [x_roller, y_roller, top]
     if radial_stress != 0.0:
         mech.append(penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0,
@@ -122,6 +124,24 @@ def evp_drucker_prager_triaxial():
         time_cards=[card(0.0, 10.0, 3900.0, 100), card(3900.0, 10.0, 4000.0, 1)]))
 
 
+# ---- evp_hoek_brown_uniaxial ----------------------------------------------------------------
+def evp_hoek_brown_uniaxial():
+    """Uniaxial compression, ICL 33 variant 22 (Hoek-Brown, m = s = 1, sigma_c = 10 MPa, corners
+    rounded from 29.9 degrees): 200 steps of 10 s at an axial strain rate of 2e-5 /s; the
+    last ten steps listed one by one."""
+    nodes, elements = sample_2d()
+    mech, types = triaxial_types(nodes, -2e-5, 0.0)
+    write_problem(f"{CASES}/evp_hoek_brown_uniaxial", dict(
+        title="Uniaxial compression, Hoek-Brown viscoplastic", root="hbu", ndim=2, iaxisym=1,
+        nhv=20, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements,
+        materials={1: [(1, 1, [1000.0, 0.0, 0.25]),
+                       (33, 22, [1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 10.0, 29.9])]},
+        mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        time_cards=[card(0.0, 10.0, 1900.0, 100), card(1900.0, 10.0, 2000.0, 1)]))
+
+
 if __name__ == "__main__":
     burgers_creep()
     evp_drucker_prager_triaxial()
+    evp_hoek_brown_uniaxial()

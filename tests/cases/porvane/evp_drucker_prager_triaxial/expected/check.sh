@@ -7,9 +7,9 @@
 # so |sigma1| = 0.6464102 + F / 0.6 = 0.6464380 MPa; the radial strain rate is -1.5 times the
 # axial one (dF/dsigma_r = 0.9).
 # Tolerances: |sigma1| of every point at the last step within [0.64641, 0.64651] MPa and within
-# 1e-7 MPa of the steady value; radial and hoop stresses -0.1 MPa within 1e-6 MPa; sigma1 of
+# 1e-8 MPa of the steady value; radial and hoop stresses -0.1 MPa within 1e-8 MPa; sigma1 of
 # the last ten steps constant within 2e-8 MPa (1e-8 and the listing's last digit); radial over
-# axial displacement increment of the outer top node -1.5 within 1e-4 over the last ten steps.
+# axial displacement increment of the outer top node -1.5 within 1e-8 over the last ten steps.
 awk -v NNODE=8 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f /dev/stdin dpt_gri.dat dpt_out.out <<'AWK'
 END {
   if (LAST != 8 || NEL != 3 || NB != 16) { print "expected 16 results blocks of 8 nodes and 3 elements, got " NB; exit 1 }
@@ -30,7 +30,7 @@ END {
   for (b = NB - 9; b <= NB; b++) {
     e = abs((UB[b, 8, 1] - UB[b - 1, 8, 1]) / (UB[b, 8, 2] - UB[b - 1, 8, 2]) + 1.5); if (e > flow) flow = e
   }
-  printf "evp_drucker_prager_triaxial: |sigma1| %.8f to %.8f MPa (strength %.7f, steady flow %.7f, largest error %.1e, tol 1e-7); radial and hoop error %.1e (tol 1e-6); drift over ten steps %.1e (tol 2e-8); radial/axial rate error %.1e (tol 1e-4)\n", lo, hi, strength, steady, ss, er, drift, flow
-  exit (steps == 12 && lo >= 0.64641 && hi <= 0.64651 && ss <= 1e-7 && er <= 1e-6 && drift <= 2e-8 && flow <= 1e-4) ? 0 : 1
+  printf "evp_drucker_prager_triaxial: |sigma1| %.8f to %.8f MPa (strength %.7f, steady flow %.7f, largest error %.1e, tol 1e-8); radial and hoop error %.1e (tol 1e-8); drift over ten steps %.1e (tol 2e-8); radial/axial rate error %.1e (tol 1e-8)\n", lo, hi, strength, steady, ss, er, drift, flow
+  exit (steps == 12 && lo >= 0.64641 && hi <= 0.64651 && ss <= 1e-8 && er <= 1e-8 && drift <= 2e-8 && flow <= 1e-8) ? 0 : 1
 }
 AWK
