@@ -141,7 +141,58 @@ def evp_hoek_brown_uniaxial():
         time_cards=[card(0.0, 10.0, 1900.0, 100), card(1900.0, 10.0, 2000.0, 1)]))
 
 
+# ---- state_surface_oedometer ----------------------------------------------------------------
+SS_PG, SS_PL0 = 0.1, -0.9          # gas pressure (constant) and initial liquid pressure, MPa
+
+
+def state_surface_oedometer():
+    """Oedometer of an unsaturated soil with the state surface (ICL 4 variant 1), plane strain:
+    the vertical net stress from -0.1 to -0.3 MPa at a suction of 1 MPa (ten steps of 10 s),
+    then the suction lowered to 0 at that stress (ten steps).  The liquid pressure is solved
+    and held at every node by a flux type of large coefficient; the gas pressure is constant."""
+    nodes, elements = sample_2d()
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
+    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
+
+    def top(total, change):
+        # the total vertical stress on the top (net stress minus the gas pressure) and its
+        # change over the interval, per unit boundary measure
+        q = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, total], kind=1)
+        q[10] = change
+        return q
+
+    def liquid(value, change):
+        f = [0.0] * 40
+        f[9], f[10], f[19], f[29] = value, 1e6, 1, change
+        return f
+
+    types = []
+    for x, y in nodes:
+        t = [1] if x in (0.0, 1.0) else []
+        if y == 0.0:
+            t.append(2)
+        if y == 1.0:
+            t.append(3)
+        types.append(t + [0] * (3 - len(t)))
+    sv0, sv1 = -0.1 - SS_PG, -0.3 - SS_PG
+    write_problem(f"{CASES}/state_surface_oedometer", dict(
+        title="Oedometer, state-surface elasticity", root="sso", ndim=2, options=(1, 0, 0),
+        constants=(1.0, 1.0, SS_PG, 20.0, SS_PG),
+        nodes=nodes, node_types=types, elements=elements,
+        node_flux=[[1, 0, 0]] * len(nodes),
+        materials={1: [(1, 7, [0.0]), (4, 1, [-0.01, -0.002, 0.0, 5.0]),
+                       (6, 1, [0.1, 0.072, 0.3, 0.0, 1.0]),
+                       (7, 1, [1e-14, 1e-14, 1e-14, 0.0, 0.01])]},
+        mech_types=[x_roller, y_roller, top(sv0, sv1 - sv0)], flux_types=[liquid(SS_PL0, 0.0)],
+        later_bcs={1: ([x_roller, y_roller, top(sv1, 0.0)], [liquid(SS_PL0, SS_PG - SS_PL0)])},
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0], [1e-12, 0.0, 1e-10, 1.0]],
+        initial=[[0.0, 0.0, SS_PL0]] * len(nodes),
+        stresses=[[-0.1 - SS_PG] * 3 + [0.0] * 3] * len(elements),
+        time_cards=[card(0.0, 10.0, 100.0), card(100.0, 10.0, 200.0)]))
+
+
 if __name__ == "__main__":
     burgers_creep()
     evp_drucker_prager_triaxial()
     evp_hoek_brown_uniaxial()
+    state_surface_oedometer()

@@ -9,7 +9,8 @@ A problem is described by a dict (see the cases' make.py scripts):
   initial [[ndf values] per node], stresses [6 values per element], porosity,
   tolerances [[4 values] per solved field], time cards [[9 values]], gravity [ndim],
   convergence (iowit, inter, itermax, iwrres, itersol, itime), constants (5 values),
-  iflags (5 values), nhv (history variables per point), histories ([nodes], [variables]),
+  iflags (5 values), nhv (history variables per point), later_bcs {card index: (mech_types
+  or None, flux_types or None)} (the boundary conditions a later time card gives anew), histories ([nodes], [variables]),
   element_histories ([elements], [selectors]).
 """
 
@@ -72,8 +73,20 @@ def write_problem(folder, p):
                 lines.append("-1")
         else:
             lines.append("-1")
+            later_mech, later_flux = p.get("later_bcs", {}).get(it, (None, None))
+            for t, q in enumerate(later_mech or [], start=1):
+                q = list(q) + [0.0] * (npfd - len(q))
+                lines.append(str(t))
+                h = npfd // 2
+                for k in range(h):
+                    lines.append(f"Q{k + 1} {num(q[k])} Q{k + 1 + h} {num(q[k + h])}")
             lines.append("-1")
             if any(opts):
+                for t, f in enumerate(later_flux or [], start=1):
+                    f = list(f) + [0.0] * (40 - len(f))
+                    lines.append(str(t))
+                    for k in range(20):
+                        lines.append(f"P{k + 1} {num(f[k])} I{k + 1} {num(f[k + 20])}")
                 lines.append("-1")
     lines.append("-1 /")
     with open(f"{folder}/{p['root']}_gen.dat", "w") as f:
