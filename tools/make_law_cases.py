@@ -191,8 +191,47 @@ def state_surface_oedometer():
         time_cards=[card(0.0, 10.0, 100.0), card(100.0, 10.0, 200.0)]))
 
 
+# ---- vp_creep_suction -----------------------------------------------------------------------
+VP_LOAD, VP_PG, VP_PL = 2.0, 0.6, 0.1   # axial compression (MPa); gas and liquid pressure
+
+
+def vp_creep_suction():
+    """Creep under a constant axial compression with the viscoplastic mechanisms (ICL 34 to 36),
+    axisymmetric: material 1 (form A) in a cylinder of radius 1 m, material 2 (suction form B)
+    in a ring from r = 2 to 3 m, both 1 m high (three quadrilaterals each), free on their
+    radial faces.  Load in a first step of 1e-6 s, then ten steps of 10 s."""
+    nodes, elements = sample_2d()
+    ring, ring_elements = sample_2d()
+    base = len(nodes)
+    nodes += [(x + 2.0, y) for x, y in ring]
+    elements += [(lt, [n + base for n in ns]) for lt, ns in ring_elements]
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
+    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
+    top = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, -VP_LOAD], kind=1)
+    types = []
+    for x, y in nodes:
+        t = [1] if x == 0.0 else []
+        t += [2] if y == 0.0 else [3] if y == 1.0 else []
+        types.append(t + [0] * (3 - len(t)))
+    elastic = (1, 1, [100.0, 0.0, 0.3])
+    write_problem(f"{CASES}/vp_creep_suction", dict(
+        title="Viscoplastic creep, with and without suction", root="vpc", ndim=2, iaxisym=1,
+        nhv=20, iflags=NO_PREDICTION, constants=(1.0, 1.0, VP_PG, 20.0, VP_PL),
+        nodes=nodes, node_types=types, elements=elements,
+        element_material=[1] * 3 + [2] * 3,
+        materials={1: [elastic, (34, 1, [1e-4, 2.0, 0.5]),
+                       (35, 1, [2.0, -0.4, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0]),
+                       (36, 1, [0.0, 0.0])],
+                   2: [elastic, (34, 1, [1e-4, 2.0, 0.5, 0.3]),
+                       (35, 1, [2.0, -0.4, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.1, 1.0]),
+                       (36, 1, [0.02, 0.2, 0.0, 0.0, 0.1])]},
+        mech_types=[x_roller, y_roller, top], tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        time_cards=[card(0.0, 1e-6, 1e-6), card(1e-6, 10.0, 100.0 + 1e-6)]))
+
+
 if __name__ == "__main__":
     burgers_creep()
     evp_drucker_prager_triaxial()
     evp_hoek_brown_uniaxial()
     state_surface_oedometer()
+    vp_creep_suction()
