@@ -229,9 +229,69 @@ def vp_creep_suction():
         time_cards=[card(0.0, 1e-6, 1e-6), card(1e-6, 10.0, 100.0 + 1e-6)]))
 
 
+# ---- joint_shear ----------------------------------------------------------------------------
+JS_W = 3e-4                          # thickness of the joint elements (initial aperture), m
+JS_SN, JS_TAU, JS_V = -1.0, 0.8, 1e-5  # normal and shear stress (MPa), sliding rate (m/s)
+
+
+def joint_shear():
+    """Two joints 1 m long in plane strain, each two joint elements (type 16) whose lower face
+    is held and whose upper face is tied by a stiff elastic block above it: a joint element has
+    one point, which leaves the nodes of its upper face free to move against each other, and
+    two side by side hold the block against turning.
+    Joint A (material 1, x from 0 to 1): a normal stress of -1 MPa and a shear stress of
+    0.8 MPa on its upper nodes from t = 0, creep in steps of 4 s to 40 s and of 100 s after.
+    Joint B (material 2, x from 2 to 3): the normal stress from t = 0, its upper face held
+    along the joint to 40 s, then moved at 1e-5 m/s to 0.2 m in steps of 100 s."""
+    nodes, elements, mats = [], [], []
+    for x0, mat in ((0.0, 1), (2.0, 2)):
+        b = len(nodes)
+        for y in (0.0, JS_W, JS_W + 1.0):
+            nodes += [(x0, y), (x0 + 0.5, y), (x0 + 1.0, y)]
+        for i in (1, 2):
+            elements.append((16, [b + i, b + i + 1, b + i + 4, b + i + 3]))
+        for i in (1, 2):
+            elements.append((2, [b + i + 3, b + i + 4, b + i + 7, b + i + 6]))
+        mats += [mat, mat, 3, 3]
+    held = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=-1e12)
+
+    def upper(force, rate=None):
+        # the nodal forces of a uniform traction (MPa) on the upper face, ends and middle
+        out = []
+        for share in (0.25, 0.5):
+            f = [share * force[0], share * force[1]]
+            if rate is None:
+                out.append(penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=f))
+            else:
+                out.append(penalty_type(2, [rate, 0], [[1, 0], [0, 0]], gamma=1e15, force=f))
+        return out
+
+    def types_of(creep, shear):
+        return [[1, 0, 0]] * 3 + [[creep, 0, 0], [creep + 1, 0, 0], [creep, 0, 0]] + [[0, 0, 0]] * 3 + \
+               [[1, 0, 0]] * 3 + [[shear, 0, 0], [shear + 1, 0, 0], [shear, 0, 0]] + [[0, 0, 0]] * 3
+
+    def joint(uc, uf):
+        return [(1, 16, [2e-3, 500.0, 1000.0, 1e-4, JS_W]),
+                (34, 1, [0.1, 30.0, 0.0, 20.0, uc, uf, 0.4, 0.5, 10.0, 2.0]),
+                (35, 1, [0.0, 0.0, 1e-3, 1.0])]
+    write_problem(f"{CASES}/joint_shear", dict(
+        title="Rock joints in shear: creep and slow shearing", root="jsh", ndim=2, nhv=40,
+        element_histories=([5], [-4]),
+        iflags=NO_PREDICTION, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types_of(2, 4), elements=elements, element_material=mats,
+        materials={1: [*joint(1e30, 1e30)], 2: [*joint(0.05, 0.08)],
+                   3: [(1, 1, [1e6, 0.0, 0.2])]},
+        mech_types=[held, *upper([JS_TAU, JS_SN]), *upper([0.0, JS_SN], 0.0)],
+        later_bcs={2: ([held, *upper([JS_TAU, JS_SN]), *upper([0.0, JS_SN], JS_V)], None)},
+        tolerances=[[1e-12, 1e-12, 1e-11, 1.0]],
+        time_cards=[card(0.0, 1e-6, 1e-6), card(1e-6, 4.0, 40.0, 1),
+                    card(40.0, 100.0, 20040.0, 10)]))
+
+
 if __name__ == "__main__":
     burgers_creep()
     evp_drucker_prager_triaxial()
     evp_hoek_brown_uniaxial()
     state_surface_oedometer()
     vp_creep_suction()
+    joint_shear()

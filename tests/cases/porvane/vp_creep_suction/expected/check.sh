@@ -31,8 +31,8 @@ END {
   eq = 0; ev = 0
   for (el = 1; el <= NEL; el++) for (p = 1; p <= NPT[el]; p++) {
     r = 1.5 * rate(el <= 3 ? 1 : 2) * TIME
-    e = abs(H[el, p, 4] - r) / r; if (e > eq) eq = e
-    e = abs(H[el, p, 2]); if (e > ev) ev = e
+    e = abs(HV[el, p, 4] - r) / r; if (e > eq) eq = e
+    e = abs(HV[el, p, 2]); if (e > ev) ev = e
   }
   printf "vp_creep_suction: axial strain at %g s %.8e (A, reference %.8e), %.8e (B, reference %.8e)\n", TIME, U[8, 2], -q / E - rate(1) * TIME, U[16, 2], -q / E - rate(2) * TIME
   printf "vp_creep_suction: largest relative error: axial strain %.1e, radial strain %.1e, equivalent strain %.1e (tol 1e-6); volumetric viscoplastic strain %.1e (tol 1e-12); axial stress %.1e MPa (tol 1e-8)\n", ea, er, eq, ev, es
