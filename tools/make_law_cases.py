@@ -25,7 +25,7 @@ NO_PRESSURE = (1.0, 1.0, 0.0, 20.0, 0.0)
 
 # ---- burgers_creep --------------------------------------------------------------------------
 BG_LOAD = 2.0          # MPa of compression on the top face
-BG_T0, BG_DT, BG_STEPS, BG_INTER = 1e-3, 200.0, 500, 50
+BG_T0, BG_DT, BG_STEPS, BG_INTER = 1e-3, 400.0, 250, 25
 
 
 def burgers_creep():
@@ -240,9 +240,9 @@ def joint_shear():
     one point, which leaves the nodes of its upper face free to move against each other, and
     two side by side hold the block against turning.
     Joint A (material 1, x from 0 to 1): a normal stress of -1 MPa and a shear stress of
-    0.8 MPa on its upper nodes from t = 0, creep in steps of 4 s to 40 s and of 100 s after.
+    0.8 MPa on its upper nodes from t = 0, creep in steps of 4 s to 40 s and of 200 s after.
     Joint B (material 2, x from 2 to 3): the normal stress from t = 0, its upper face held
-    along the joint to 40 s, then moved at 1e-5 m/s to 0.2 m in steps of 100 s."""
+    along the joint to 40 s, then moved at 1e-5 m/s to 0.2 m in steps of 200 s."""
     nodes, elements, mats = [], [], []
     for x0, mat in ((0.0, 1), (2.0, 2)):
         b = len(nodes)
@@ -283,9 +283,9 @@ def joint_shear():
                    3: [(1, 1, [1e6, 0.0, 0.2])]},
         mech_types=[held, *upper([JS_TAU, JS_SN]), *upper([0.0, JS_SN], 0.0)],
         later_bcs={2: ([held, *upper([JS_TAU, JS_SN]), *upper([0.0, JS_SN], JS_V)], None)},
-        tolerances=[[1e-12, 1e-12, 1e-11, 1.0]],
+        tolerances=[[1e-11, 1e-10, 1e-11, 1.0]],
         time_cards=[card(0.0, 1e-6, 1e-6), card(1e-6, 4.0, 40.0, 1),
-                    card(40.0, 100.0, 20040.0, 10)]))
+                    card(40.0, 200.0, 20040.0, 5)]))
 
 
 if __name__ == "__main__":

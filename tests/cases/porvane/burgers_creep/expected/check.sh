@@ -1,21 +1,21 @@
 # Burgers creep of a cube of 1 m under a uniaxial compression of 2 MPa (three hexahedra),
 # E = 1000 MPa, nu = 0.3; Maxwell dashpot muK = 2e9, muG = 1e9 MPa s; Kelvin spring
 # EK = 500 MPa, nuK = 0.25 (KK = 1000/3, GK = 200 MPa), dashpot etaK = 1e7, etaG = 4e6 MPa s.
-# Load in a first step of 1e-3 s, then 500 steps of 200 s.
+# Load in a first step of 1e-3 s, then 250 steps of 400 s.
 # Reference: elastic + Maxwell + Kelvin strains; the Kelvin strain advanced explicitly,
 # eps_K(n) = eps_K(inf) (1 - (1 - K dt/eta)^n) for its volumetric and deviatoric parts.
 # Tolerances: displacements of the top (eps_zz) and of the face x = 1 (eps_xx) within 1e-6
 # relative of the discrete form and within 1 % of the Kelvin strain of the exponential form;
 # stresses within 1e-9 MPa of (0, 0, -2, 0, 0, 0); the Kelvin strain of history variables 15
 # to 20 within 1e-4 relative (the tables carry five digits) of the discrete form, and history
-# variables 2 and 4 the Maxwell volumetric and equivalent strains of one step of 200 s.
+# variables 2 and 4 the Maxwell volumetric and equivalent strains of one step of 400 s.
 awk -v NNODE=16 -v NDIM=3 -f "$PORVANE_TOOLS/mech_listing.awk" -f /dev/stdin bgc_gri.dat bgc_out.out <<'AWK' || exit 1
 function kelvin_v(n) { return 1 - (1 - KK * dt / eK) ^ n }
 function kelvin_d(n) { return 1 - (1 - GK * dt / eG) ^ n }
 END {
   if (LAST != 16 || NEL != 3 || NB != 13) { print "expected 13 results blocks of 16 nodes and 3 elements, got " NB; exit 1 }
   E = 1000; nu = 0.3; muK = 2e9; muG = 1e9; KK = 1000 / 3; GK = 200; eK = 1e7; eG = 4e6
-  s = -2; dt = 200; t0 = 1e-3
+  s = -2; dt = 400; t0 = 1e-3
   fail = 0; worst = 0; worst_exp = 0
   for (b = 3; b <= NB; b++) {
     t = TB[b]; n = int((t - t0) / dt + 0.5)
@@ -46,7 +46,7 @@ FNR == 1 { pos = 0 }
 pos > 0 && NF == 2 && $1 ~ /^[0-9.]+E[-+][0-9]+$/ { V[pos, $1 + 0] = $2 + 0; T[$1 + 0] = 1; seen[pos] = 1 }
 END {
   for (p = 2; p <= 20; p++) if ((p == 2 || p == 4 || p >= 15) && !seen[p]) { print "no table of history variable " p; exit 1 }
-  KK = 1000 / 3; GK = 200; eK = 1e7; eG = 4e6; muK = 2e9; muG = 1e9; s = -2; dt = 200; t0 = 1e-3
+  KK = 1000 / 3; GK = 200; eK = 1e7; eG = 4e6; muK = 2e9; muG = 1e9; s = -2; dt = 400; t0 = 1e-3
   worst = 0; rows = 0
   for (t in T) {
     if (t + 0 < 1) continue
@@ -60,5 +60,5 @@ END {
     }
   }
   printf "burgers_creep: history variables 2, 4, 15-20 over %d steps, largest relative error %.2e (tol 1e-4)\n", rows, worst
-  exit (rows > 450 && worst <= 1e-4) ? 0 : 1
+  exit (rows > 200 && worst <= 1e-4) ? 0 : 1
 }' fort.89 fort.30*

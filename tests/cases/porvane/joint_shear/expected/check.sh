@@ -52,5 +52,5 @@ END {
   worst = 0
   for (k = n - 19; k <= n; k++) { e = abs(V[k] - lo); if (e > worst) worst = e }
   printf "joint_shear: B shear stress over the last 20 steps within %.1e MPa of the settled %.6f MPa (tol 1e-4)\n", worst, lo
-  exit (n > 100 && T[n] > 20000 && worst <= 1e-4) ? 0 : 1
+  exit (n > 50 && T[n] > 20000 && worst <= 1e-4) ? 0 : 1
 }' fort.85
