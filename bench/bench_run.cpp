@@ -4,15 +4,17 @@
 // quadrilaterals and hexahedra, and one step of a three-dimensional consolidation problem of
 // about 1e5 unknowns with 1 and 8 threads.
 //
-// Every benchmark iteration writes the input files of its problem into a scratch folder and runs
-// the main program there through a wrapper of the run's element loop, which times each
-// assembly.  The problems: a block of soil (E = 20 MPa, nu = 0.3, porosity 0.4, saturated,
+// Every benchmark iteration writes the input files of its problem into a scratch folder
+// (porvane_bench_run_* in the temporary directory) and runs the main program there through a
+// wrapper of the run's element loop, which times each assembly.  The problems: a block of soil (E = 20 MPa, nu = 0.3, porosity 0.4, saturated,
 // intrinsic permeability 1e-12 m2) on rollers at its sides, held at its base, drained (and for
 // THM heated to 30 C) at its top, loaded at its top nodes; one step of 1000 s solved with the
 // iterative solver (block-sparse storage, CGS).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -198,6 +200,12 @@ void write_problem(const Problem& p, const std::filesystem::path& dir) {
   std::ofstream(dir / "root.dat") << "blk\n";
 }
 
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The run's element loop, timed.
 class TimedAssembly : public run::Assembly {
  public:
@@ -205,12 +213,16 @@ class TimedAssembly : public run::Assembly {
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, run::LoopArrays& la,
                     run::NrState& st) override {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_seconds();
     inner_.element_loop(ch, rd, wa, la, st);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu_seconds += thread_cpu_seconds() - c0;
     ++calls;
   }
   int root_uptake_flag() const override { return inner_.root_uptake_flag(); }
-  double seconds = 0;
+  // Wall-clock time, and processor time of the calling thread (the element loop runs on it
+  // alone), which a machine shared with other jobs does not inflate.
+  double seconds = 0, cpu_seconds = 0;
   int calls = 0;
 
  private:
@@ -219,7 +231,7 @@ class TimedAssembly : public run::Assembly {
 
 struct RunTimes {
   int status = 0;
-  double assembly_seconds = 0, total_seconds = 0;
+  double assembly_seconds = 0, assembly_cpu_seconds = 0, total_seconds = 0;
   int assemblies = 0;
 };
 
@@ -246,23 +258,27 @@ RunTimes run_problem(const Problem& p) {
         {"porvane", ChannelNumbers::genout_unit});
     if (timed) {
       out.assembly_seconds = timed->seconds;
+      out.assembly_cpu_seconds = timed->cpu_seconds;
       out.assemblies = timed->calls;
     }
   }
   out.total_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (out.status == 0) std::filesystem::remove_all(dir);
+  // A stopped run leaves its folder for its listing; so does every run with PORVANE_BENCH_KEEP
+  // set (to read the time summary at the end of blk_gen.out).
+  if (out.status == 0 && std::getenv("PORVANE_BENCH_KEEP") == nullptr) std::filesystem::remove_all(dir);
   return out;
 }
 
 // Assembly of every element (the flow and heat terms and the mechanical element terms of
-// each integration point), timed per Newton-Raphson pass; the benchmark's time is that of one
-// assembly, and "us/element" the time per element.
+// each integration point), timed per Newton-Raphson pass; the benchmark's time is the
+// wall-clock time of one assembly, "us/element" the time per element and "cpu_us/element" the
+// processor time per element.
 void BM_ElementAssembly(benchmark::State& state) {
   Problem p;
   p.ndim = static_cast<int>(state.range(0));
   p.thm = state.range(1) != 0;
   p.n = p.ndim == 2 ? 60 : 14;
-  double per_element = 0;
+  double per_element = 0, cpu_per_element = 0;
   for (auto _ : state) {
     const RunTimes t = run_problem(p);
     if (t.status != 0 || t.assemblies == 0) {
@@ -270,12 +286,15 @@ void BM_ElementAssembly(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(t.assembly_seconds / t.assemblies);
-    per_element += 1e6 * t.assembly_seconds / (t.assemblies * static_cast<double>(element_count(p)));
+    const double n = t.assemblies * static_cast<double>(element_count(p));
+    per_element += 1e6 * t.assembly_seconds / n;
+    cpu_per_element += 1e6 * t.assembly_cpu_seconds / n;
   }
   state.SetLabel(std::string(p.ndim == 2 ? "quadrilaterals " : "hexahedra ") + (p.thm ? "THM" : "HM") +
                  ", " + std::to_string(element_count(p)) + " elements, ndf " +
                  std::to_string(unknowns_per_node(p)));
   state.counters["us/element"] = per_element / static_cast<double>(state.iterations());
+  state.counters["cpu_us/element"] = cpu_per_element / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ElementAssembly)
     ->ArgNames({"ndim", "thm"})
@@ -308,6 +327,7 @@ void BM_ConsolidationStep(benchmark::State& state) {
   state.counters["unknowns"] = static_cast<double>(node_count(p) * unknowns_per_node(p));
   state.counters["passes"] = last.assemblies;
   state.counters["assembly_s"] = last.assembly_seconds;
+  state.counters["assembly_cpu_s"] = last.assembly_cpu_seconds;
 }
 BENCHMARK(BM_ConsolidationStep)
     ->ArgName("threads")
