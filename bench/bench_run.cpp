@@ -6,10 +6,11 @@
 //
 // Every benchmark iteration writes the input files of its problem into a scratch folder
 // (porvane_bench_run_* in the temporary directory) and runs the main program there through a
-// wrapper of the run's element loop, which times each assembly.  The problems: a block of soil (E = 20 MPa, nu = 0.3, porosity 0.4, saturated,
-// intrinsic permeability 1e-12 m2) on rollers at its sides, held at its base, drained (and for
-// THM heated to 30 C) at its top, loaded at its top nodes; one step of 1000 s solved with the
-// iterative solver (block-sparse storage, CGS).
+// wrapper of the run's element loop, which times each assembly.  The problems: a block of
+// soil (E = 20 MPa, nu = 0.3, porosity 0.4, saturated, intrinsic permeability 1e-12 m2) on
+// rollers at its sides, held at its base, drained (and for THM heated to 30 C) at its top,
+// loaded at its top nodes; one step of 1000 s solved with the iterative solver (block-sparse
+// storage, CGS).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
