@@ -1,0 +1,218 @@
+// The stress-point dispatcher with the linear-elastic test model: the conversion to model form
+// and back on every path against the basic update of the same elastic material, the start
+// stress left untouched, the order of the models, the work-size stop and the flags of a pass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "flow/ice_pressure.hpp"
+#include "laws/law_fixture.hpp"
+#include "elastic_test_model.hpp"
+#include "stress_point_fixture.hpp"
+
+namespace porvane::mechanics::test {
+namespace {
+
+namespace icl = mech::icl;
+using porvane::test::quad_patch;
+
+constexpr int icl_tp_control = 27;
+constexpr int icl_rock_effective = 72;
+
+// A patch with the liquid pressure solved (unknown ndim + 1 of every node), its start and end
+// values uniform, the gas pressure held at pg, a van Genuchten retention curve.
+struct LiquidPatch {
+  StressMesh m;
+  LiquidPatch(int nhv, double pg, double pl_start, double pl_end, double temp)
+      : m(quad_patch(2), nhv) {
+    Dimensions& d = m.rd.dims;
+    d.ndf = d.ndim + 1;
+    d.numnu = static_cast<long long>(d.numnp) * d.ndf;
+    m.rd.opts.ioptpl = 1;
+    m.rd.seq.iordpl = d.ndim + 1;
+    m.rd.info.pgcons = pg;
+    m.rd.info.tcons = temp;
+    const auto n = static_cast<std::size_t>(d.numnu);
+    m.wa.unk.assign(3 * n, 0.0);
+    m.wa.unk2.assign(3 * n, 0.0);
+    m.wa.grhs.assign(n, 0.0);
+    for (int k = 1; k <= d.numnp; ++k) {
+      const auto i = static_cast<std::size_t>((k - 1) * d.ndf + d.ndim);
+      m.wa.unk[i] = pl_start;
+      m.wa.unk2[i] = pl_end;
+    }
+    m.law(1, icl::retention, 1, {0.1, 0.0, 0.5});
+  }
+};
+
+std::array<double, 3> shear_field(const std::vector<double>& x) {
+  return {1e-3 * x[0] + 2e-3 * x[1], -3e-3 * x[1] + 1e-3 * x[0] * x[1], 0.0};
+}
+
+std::vector<double> start_bits(StressMesh& m) { return m.wa.stress; }
+
+TEST(StressPointDispatcher, EveryPathEqualsTheElasticStressOfItsPorePressure) {
+  struct Case {
+    const char* name;
+    double pg, pl_start, pl_end, temp;
+    bool freezing, effective;
+  };
+  const Case cases[] = {
+      {"net, liquid above gas", 0.1, 0.3, 0.5, 20.0, false, false},
+      {"net, gas above liquid", 0.1, -0.2, -0.4, 20.0, false, false},
+      {"net, crossing", 0.1, -0.2, 0.4, 20.0, false, false},
+      {"freezing, ice above liquid", 0.1, 0.5, 1.0, -5.0, true, false},
+      {"effective", 0.1, -0.2, -0.4, 20.0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The basic update of the elastic material and the dispatcher with the test model of the
+    // same moduli, from the same non-zero start stresses.
+    LiquidPatch basic(30, c.pg, c.pl_start, c.pl_end, c.temp), adv(30, c.pg, c.pl_start, c.pl_end, c.temp);
+    basic.m.law(1, icl::elasticity, 1, {100.0, 0.0, 0.3});
+    adv.m.law(1, icl::casm, 1, {100.0, 0.3});
+    for (LiquidPatch* p : {&basic, &adv}) {
+      if (c.freezing) p->m.law(1, icl::retention, 18, {0.1, 0.0, 0.5});
+      for (std::size_t k = 0; k < p->m.wa.stress.size() / 2; ++k)
+        p->m.wa.stress[k] = -0.2 - 0.01 * static_cast<double>(k % 7);
+    }
+    if (c.effective) adv.m.wa.parcl_view(adv.m.rd)(5, icl_rock_effective, 1) = 1.0;
+    ElasticTestModel model(icl::casm);
+    mech::ModelSet set;
+    set.table[3] = &model;
+    flow::RetentionMemory mem_b, mem_a;
+    StressPointMechanics mb(mem_b), ma(mem_a, set);
+    mb.start(basic.m.rd);
+    ma.start(adv.m.rd);
+    basic.m.call(mb, 1, 1);
+    adv.m.call(ma, 1, 1);
+    basic.m.displace(shear_field);
+    adv.m.displace(shear_field);
+    const std::vector<double> before = start_bits(adv.m);
+    ASSERT_EQ(basic.m.call(mb, 2, 2).ifail, 0);
+    ASSERT_EQ(adv.m.call(ma, 2, 2).ifail, 0);
+    ASSERT_EQ(adv.m.call(ma, 2, 3).ifail, 0);
+    // The start stress is bit for bit what it was.
+    EXPECT_EQ(std::memcmp(before.data(), adv.m.wa.stress.data(), before.size() * sizeof(double)), 0);
+
+    const auto hv = adv.m.hvar();
+    const double pg_end = c.freezing ? flow::ice_pressure(c.pl_end, c.temp) : c.pg;
+    const double pg_start = c.freezing ? flow::ice_pressure(c.pl_start, c.temp) : c.pg;
+    EXPECT_DOUBLE_EQ(hv(10, 1, 1), pg_end);
+    EXPECT_DOUBLE_EQ(hv(6, 1, 1), std::max(pg_end - c.pl_end, 0.0));
+    EXPECT_DOUBLE_EQ(hv(8, 1, 1), std::max(pg_start - c.pl_start, 0.0));
+    EXPECT_GT(hv(2, 1, 1), 0.0);  // the degree of saturation reached the model at both levels
+    EXPECT_GT(hv(4, 1, 1), 0.0);
+    // The change of the pore pressure removed, against that of the basic update (the change of
+    // the pressure that dominates at the end of the step).
+    double dp_model = std::max(pg_end, c.pl_end) - std::max(pg_start, c.pl_start);
+    if (c.effective) {
+      const double pe = c.pg - hv(2, 1, 1) * (c.pg - c.pl_end);
+      const double ps = c.pg - hv(4, 1, 1) * (c.pg - c.pl_start);
+      dp_model = pe - ps;
+    }
+    const double dp_basic = c.pl_end >= pg_end ? c.pl_end - c.pl_start : pg_end - pg_start;
+    const double shift = dp_basic - dp_model;
+    if (c.effective) EXPECT_GT(std::fabs(shift), 1e-3);
+    const auto sb = basic.m.stress_new(), sa = adv.m.stress_new();
+    for (int e = 1; e <= adv.m.rd.dims.numel; ++e)
+      for (int p = 1; p <= adv.m.npts(e); ++p)
+        for (int k = 1; k <= 6; ++k)
+          EXPECT_NEAR(sa(k, p, e), sb(k, p, e) + (k <= 3 ? shift : 0.0), 1e-10)
+              << "element " << e << " point " << p << " component " << k;
+  }
+}
+
+TEST(StressPointDispatcher, ModelsRunInTableOrderAndTheLastStressStays) {
+  StressMesh m(quad_patch(2), 30);
+  m.law(1, icl::tp, 1, {50.0, 0.25});
+  m.law(1, icl::casm, 1, {100.0, 0.3});
+  ElasticTestModel tp(icl::tp, 4, 5), casm(icl::casm, 0, 0);
+  mech::ModelSet set;
+  set.table[0] = &tp;
+  set.table[3] = &casm;
+  flow::RetentionMemory mem, mem_ref;
+  StressPointMechanics mech(mem, set);
+  mech.start(m.rd);
+  ASSERT_EQ(run_program(*m.ch, [&] { m.call(mech, 1, 1); }), 0) << m.listing();
+  m.displace(shear_field);
+  ASSERT_EQ(run_program(*m.ch, [&] { m.call(mech, 2, 2); }), 0) << m.listing();
+  int points = 0;
+  for (int e = 1; e <= m.rd.dims.numel; ++e) points += m.npts(e);
+  EXPECT_EQ(tp.calls.load(), points);
+  EXPECT_EQ(casm.calls.load(), points);
+  // CASM's counts (0) are the point's: the largest local count of the pass is 0.
+  EXPECT_EQ(mech.state().itmax, 0);
+
+  // The same material with CASM alone gives the same stresses.
+  StressMesh ref(quad_patch(2), 30);
+  ref.law(1, icl::casm, 1, {100.0, 0.3});
+  mech::ModelSet casm_only;
+  casm_only.table[3] = &casm;
+  StressPointMechanics mref(mem_ref, casm_only);
+  mref.start(ref.rd);
+  ref.call(mref, 1, 1);
+  ref.displace(shear_field);
+  ASSERT_EQ(ref.call(mref, 2, 2).ifail, 0);
+  EXPECT_EQ(m.wa.stress_new, ref.wa.stress_new);
+}
+
+TEST(StressPointDispatcher, TpWorkAreaTooSmallStopsTheRun) {
+  // Six stress components and ntep = 80: two blocks of nhv values fit up to nhv = 240.
+  for (int nhv : {240, 241}) {
+    SCOPED_TRACE(nhv);
+    StressMesh m(quad_patch(1), nhv);
+    m.rd.dims.ntep = 80;
+    m.law(1, icl::tp, 1, {100.0, 0.3});
+    ElasticTestModel tp(icl::tp);
+    mech::ModelSet set;
+    set.table[0] = &tp;
+    flow::RetentionMemory mem;
+    StressPointMechanics mech(mem, set);
+    mech.start(m.rd);
+    m.call(mech, 1, 1);
+    m.displace(shear_field);
+    const int status = run_program(*m.ch, [&] { m.call(mech, 2, 2); });
+    if (nhv == 240) {
+      EXPECT_EQ(status, 0);
+      EXPECT_GT(tp.calls.load(), 0);
+    } else {
+      EXPECT_EQ(status, exit_stopped);
+      EXPECT_EQ(tp.calls.load(), 0);
+      EXPECT_EQ(m.listing(), " subroutine stress_upd>ntep should be increased. Stop\n");
+    }
+  }
+}
+
+TEST(StressPointDispatcher, AMaterialWhoseModelTheBuildLacksStops) {
+  StressMesh m(quad_patch(1), 82);
+  m.law(1, icl::argillite, 1, {100.0, 0.3});
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem);
+  mech.start(m.rd);
+  EXPECT_EQ(run_program(*m.ch, [&] { m.call(mech, 1, 1); }), exit_stopped);
+  EXPECT_EQ(m.listing(), " Element 1, material 1: ICL 70 or 71 (ARGILLITE model) is not available in this build\n");
+}
+
+TEST(StressPointDispatcher, ForcedAcceptanceHoldsForItsPassOnly) {
+  StressMesh m(quad_patch(1), 82);
+  m.law(1, icl::argillite, 1, {100.0, 0.3});
+  ElasticTestModel rock(icl::argillite);
+  mech::ModelSet set;
+  set.table[1] = &rock;
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem, set);
+  mech.start(m.rd);
+  m.call(mech, 1, 1);
+  m.displace(shear_field);
+  rock.forced = true;
+  EXPECT_EQ(m.call(mech, 2, 2).argil_flag, 1);
+  rock.forced = false;
+  EXPECT_EQ(m.call(mech, 2, 3).argil_flag, 0);
+}
+
+}  // namespace
+}  // namespace porvane::mechanics::test
