@@ -23,6 +23,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/fatal.hpp"
 #include "base/lapack.hpp"
 #include "elements/mech_kernels.hpp"
 #include "flow/element_state.hpp"
@@ -161,6 +162,10 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
     any = true;
     if (t.status != mech::model_ok) {
       ch.write_line(rd.units.genout_unit, t.message);
+      if (t.stop) {
+        ch.flush_all();
+        stop_run();
+      }
       failed = true;
       return;
     }

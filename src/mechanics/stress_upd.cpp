@@ -117,6 +117,8 @@ AdvancedOutcome stress_upd(const ElementDims& d, const mech::ModelSet& set, cons
   mp.mat = m;
   mp.time = step.law.time;
   mp.dtime = step.law.dtime;
+  mp.nstep = step.nstep;
+  mp.iter = step.iter;
   mp.ioptpl = step.law.ioptpl;
   mp.ioptpg = step.law.ioptpg;
   mp.iopttemp = step.law.iopttemp;

@@ -9,6 +9,9 @@
 
 #include "base/fatal.hpp"
 #include "flow/ice_pressure.hpp"
+#include "mechanics/advanced_models.hpp"
+#include "mechanics/bexm/bexm_integration.hpp"
+#include "mechanics/casm/casm_integration.hpp"
 #include "laws/law_fixture.hpp"
 #include "elastic_test_model.hpp"
 #include "stress_point_fixture.hpp"
@@ -212,6 +215,153 @@ TEST(StressPointDispatcher, ForcedAcceptanceHoldsForItsPassOnly) {
   EXPECT_EQ(m.call(mech, 2, 2).argil_flag, 1);
   rock.forced = false;
   EXPECT_EQ(m.call(mech, 2, 3).argil_flag, 0);
+}
+
+
+// ---- the models of the build through the stress-point loop ----
+
+// Isotropic compression of a homogeneous patch in nsteps equal steps of volumetric strain
+// dev (compression positive), from the isotropic effective stress p_init with the gas and
+// liquid pressure at 0.1 MPa; the mean effective stress of point 1 of element 1 after every
+// step.
+std::vector<double> isotropic_path(StressMesh& m, double p_init, double dev, int nsteps) {
+  m.rd.info.plcons = 0.1;
+  m.rd.info.pgcons = 0.1;
+  m.law(1, icl::retention, 1, {0.1, 0.0, 0.5});
+  const auto st = m.stress();
+  for (int e = 1; e <= m.rd.dims.numel; ++e)
+    for (int p = 1; p <= m.npts(e); ++p)
+      for (int k = 1; k <= 3; ++k) st(k, p, e, 1) = -(p_init + 0.1);
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem, product_models());
+  mech.start(m.rd);
+  std::vector<double> path;
+  EXPECT_EQ(run_program(*m.ch, [&] { m.call(mech, 1, 1); }), 0) << m.listing();
+  const auto unk = m.wa.unk_view(m.rd), unk2 = m.wa.unk2_view(m.rd);
+  for (int n = 1; n <= nsteps; ++n) {
+    for (int node = 1; node <= m.rd.dims.numnp; ++node)
+      for (int c = 1; c <= m.rd.dims.ndim; ++c) {
+        const idx_t i = static_cast<idx_t>(node - 1) * m.rd.dims.ndf + c;
+        const double x = m.patch.nodes[static_cast<std::size_t>(node - 1)][static_cast<std::size_t>(c - 1)];
+        unk(i, 1) = -(n - 1) * dev / 3.0 * x;
+        unk2(i, 1) = -n * dev / 3.0 * x;
+      }
+    int status = run_program(*m.ch, [&] {
+      for (int iter = 1; iter <= 2; ++iter) EXPECT_EQ(m.call(mech, n + 1, iter).ifail, 0);
+    });
+    EXPECT_EQ(status, 0) << m.listing();
+    const auto s = m.stress_new();
+    path.push_back(-(s(1, 1, 1) + s(2, 1, 1) + s(3, 1, 1)) / 3.0 - 0.1);
+  }
+  return path;
+}
+
+TEST(AdvancedModelsOfTheBuild, TpNormalCompressionLine) {
+  // BBM, saturated: lambda0 = 0.2, kappa = 0.02, nu = 0.3, M = 1; p0* = p of the initial
+  // stress, e0 = n/(1 - n) of the porosity 0.3.  On the normal compression line
+  //     p = p0 exp((1 + e0)(1 - exp(-eps_v))/lambda0),
+  // within the tolerance of the model's own test of that line (explicit sub-increments).
+  StressMesh m(porvane::test::hex_patch(), 18);
+  m.law(1, icl::tp, 1, {0.02, 0.0, 1e-6, 0.0, 0.3});
+  m.law(1, 23, 1, {0.2, 0.75, 12.5});
+  m.law(1, 24, 1, {0.1, 1.0, 1.0});
+  m.law(1, 25, 3, {});
+  m.law(1, 26, 3, {});
+  m.law(1, 27, 0, {1e-10, 1e-6, 1e-6, 0.5, 0.0, 0.0, 20.0});
+  const double p0 = 0.2, dev = 0.01, e0 = 0.3 / 0.7;
+  const std::vector<double> path = isotropic_path(m, p0, dev, 4);
+  for (std::size_t n = 0; n < path.size(); ++n) {
+    const double ev = dev * static_cast<double>(n + 1);
+    EXPECT_NEAR(path[n], p0 * std::exp((1 + e0) * (1 - std::exp(-ev)) / 0.2), 2e-4 * path[n]) << "step " << n + 1;
+  }
+}
+
+TEST(AdvancedModelsOfTheBuild, CasmPathEqualsTheModelAtAPoint) {
+  // Saturated CASM clay (nu 0.3, kappa 0.02, lambda 0.2, r 2, n 2, M 1.2, phi 30, e0 1,
+  // p0 = 0.2 MPa): the path of the loop against the model's own update of one point.
+  StressMesh m(porvane::test::hex_patch(), 30);
+  m.law(1, icl::casm, 1, {0.3, 0.02, 0.2, 2.0, 2.0, 1.2, 30.0, 1.0, 0.2});
+  const double p0 = 0.2, dev = 0.01;
+  const std::vector<double> path = isotropic_path(m, p0, dev, 4);
+  const casm::CasmParams prm = casm::read_casm_params(
+      mech::MaterialColumns::of(FView<const double, 3>(m.wa.parcl_view(m.rd)),
+                                FView<const int, 2>(m.wa.itycl_view(m.rd)), 1));
+  std::vector<double> hv(30, 0.0);
+  FView<double, 1> h(hv.data(), 30);
+  mech::Vec6 sig;
+  for (int k = 1; k <= 3; ++k) sig(k) = p0;
+  ASSERT_EQ(casm::casm_initial_state(prm, sig, 0.3, 1, h), "");
+  for (std::size_t n = 0; n < path.size(); ++n) {
+    casm::CasmLoad load;
+    load.sig = sig;
+    for (int k = 1; k <= 3; ++k) load.de(k) = dev / 3.0;
+    load.porosity = 0.3;
+    mech::Vec6 end;
+    ASSERT_EQ(casm::upd_stress_casm(prm, load, h, end).code, casm::code::ok);
+    for (int i = 1; i <= 15; ++i) h(2 * i - 1) = h(2 * i);
+    sig = end;
+    EXPECT_NEAR(path[n], (sig(1) + sig(2) + sig(3)) / 3.0, 1e-9) << "step " << n + 1;
+  }
+  EXPECT_GT(path.back(), 1.1 * p0);
+}
+
+TEST(AdvancedModelsOfTheBuild, BexmPathEqualsTheModelAtAPoint) {
+  // BExM with the microstructure off (kappa 0.01, kappa_s 0.005, nu 0.3, M 1, r 0.75, beta 0.5,
+  // pc 0.1, lambda(0) 0.1), saturated, p0* = 0.3 MPa given as initial history: the path of the
+  // loop against the model's own update of one point from the initial state of the loop.
+  StressMesh m(porvane::test::hex_patch(), 80);
+  m.law(1, icl::bexm, 1, {0.01, 0.0, 0.0, 0.0, 0.005, 0.3, 0.1, 0.1});
+  m.law(1, 82, 0, {0.0, 0.2, 0.8, 1.1, 2.0, 0.9, 1.1, 2.0});
+  m.law(1, 83, 0, {1.0, 0.0, 0.75, 0.5, 0.1, 0.1, 0.01});
+  m.law(1, 85, 0, {0.5});
+  m.law(1, 87, 0, {0.1});
+  m.law(1, 88, 0, {1e-9, 1e-2, 0.0, 1e-4});
+  const auto hvar = m.hvar();
+  for (int e = 1; e <= m.rd.dims.numel; ++e)
+    for (int p = 1; p <= m.npts(e); ++p) {
+      hvar(2, p, e) = 0.3;  // p0*
+      hvar(8, p, e) = 0.1;  // microstructural porosity
+    }
+  const double p0 = 0.2, dev = 0.01;
+  std::vector<double> hv;
+  // The history of point 1 as the initial state of the loop leaves it.
+  flow::RetentionMemory mem0;
+  {
+    StressMesh start(porvane::test::hex_patch(), 80);
+    start.wa.itycl = m.wa.itycl;
+    start.wa.parcl = m.wa.parcl;
+    start.wa.hvar = m.wa.hvar;
+    start.rd.info.plcons = start.rd.info.pgcons = 0.1;
+    start.law(1, icl::retention, 1, {0.1, 0.0, 0.5});
+    const auto st = start.stress();
+    for (int e = 1; e <= start.rd.dims.numel; ++e)
+      for (int p = 1; p <= start.npts(e); ++p)
+        for (int k = 1; k <= 3; ++k) st(k, p, e, 1) = -(p0 + 0.1);
+    StressPointMechanics mech(mem0, product_models());
+    mech.start(start.rd);
+    ASSERT_EQ(run_program(*start.ch, [&] { start.call(mech, 1, 1); }), 0) << start.listing();
+    hv.assign(&start.hvar()(1, 1, 1), &start.hvar()(1, 1, 1) + 80);
+  }
+  const std::vector<double> path = isotropic_path(m, p0, dev, 3);
+  const bexm::BexmParams prm = bexm::read_bexm_params(
+      mech::MaterialColumns::of(FView<const double, 3>(m.wa.parcl_view(m.rd)),
+                                FView<const int, 2>(m.wa.itycl_view(m.rd)), 1));
+  FView<double, 1> h(hv.data(), 80);
+  mech::Vec6 sig;
+  for (int k = 1; k <= 3; ++k) sig(k) = p0;
+  for (std::size_t n = 0; n < path.size(); ++n) {
+    bexm::BexmLoad load;
+    load.sig = sig;
+    for (int k = 1; k <= 3; ++k) load.de(k) = dev / 3.0;
+    load.porosity = 0.3;
+    load.dtime = 1.0;
+    const bexm::BexmStep r = bexm::upd_stress_bexm(prm, load, h);
+    ASSERT_EQ(r.status, bexm::bexm_ok);
+    for (int i = 1; i <= 40; ++i) h(2 * i - 1) = h(2 * i);
+    sig = r.sig;
+    EXPECT_NEAR(path[n], (sig(1) + sig(2) + sig(3)) / 3.0, 1e-9) << "step " << n + 1;
+  }
+  EXPECT_GT(path.back(), 1.1 * p0);
 }
 
 }  // namespace

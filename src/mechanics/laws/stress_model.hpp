@@ -43,6 +43,7 @@ struct ModelPoint {
   int iel = 0, igp = 0, imat = 0, ltype = 0, nnode = 0, ndim = 0;
   MaterialColumns mat;
   double time = 0.0, dtime = 0.0;  // time at the start of the step, its length
+  int nstep = 0, iter = 0;         // step and Newton-Raphson iteration (1 the first)
   int ioptpl = 0, ioptpg = 0, iopttemp = 0;  // the fields the run solves
   StressPath path = StressPath::net;
   double pfactor = 1.0;            // factor of the pore pressure removed
@@ -112,7 +113,10 @@ struct ModelTangent {
   double chi_saturated = 1.0; // factor of the pore-pressure column while Pg <= Pl
   bool own_columns = false;
   Vec6 col_pl, col_pg, col_t;
-  int status = model_ok;      // model_failed: the run stops with message
+  // model_failed: the point's terms are left out, message goes to the echo listing and the
+  // next pass of the stress integration fails (the step is cut); with stop the run stops.
+  int status = model_ok;
+  bool stop = false;
   std::string message;
 };
 
