@@ -133,7 +133,10 @@ class CasmModel final : public mech::StressModel {
     casm::CasmStep r = casm::upd_stress_casm(prm, load, p.hv, u.sig_end);
     if (r.code != casm::code::ok) {
       u.status = mech::model_failed;
-      if (!r.message.empty()) u.lines.push_back(std::move(r.message));
+      if (!r.message.empty()) {
+        u.model_lines.push_back(std::move(r.message));
+        u.model_unit = model_message_unit;
+      }
     }
     return u;
   }
@@ -185,7 +188,7 @@ class BexmModel final : public mech::StressModel {
     u.sig_end = r.sig;
     u.status = r.status == bexm::bexm_ok ? mech::model_ok : mech::model_failed;
     u.model_lines = std::move(r.lines);
-    u.model_unit = bexm_message_unit;
+    u.model_unit = model_message_unit;
     return u;
   }
   // A singular tangent stops the run with a message naming element and material.

@@ -12,8 +12,8 @@
 
 namespace porvane::mechanics {
 
-// Channel of BExM's message records (fort.999).
-inline constexpr int bexm_message_unit = 999;
+// Channel of the message records of BExM and CASM (fort.999).
+inline constexpr int model_message_unit = 999;
 
 // The models of this build.
 const mech::ModelSet& product_models();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/fatal.hpp"
+#include "base/fortran_format.hpp"
 #include "elements/mech_kernels.hpp"
 #include "elements/strains.hpp"
 #include "flow/hysteresis.hpp"
@@ -479,6 +480,9 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
   // Records what a call of the basic update reports; false when the element ends here.
   auto record_basic = [&](int igp) {
     out.itmax = std::max(out.itmax, r.npass);
+    for (int k = 0; k < r.nwarning_lines; ++k)
+      out.lines.push_back(fio::list_record({r.warning_lines[static_cast<std::size_t>(k)]}));
+    r.nwarning_lines = 0;
     if (std::isfinite(r.dsig) && r.dsig > out.dsig) out.dsig = r.dsig;
     if (r.status != LawStatus::ok) {
       out.status = r.status;

@@ -83,6 +83,10 @@ struct BasicResult {
   int nstop_lines = 0;
   // law_only: the inelastic strain of the step of the laws (tension positive).
   mech::Vec6 deps_in;
+  // Records of a warning of the laws for the echo listing (the evaluation went on), which the
+  // caller writes; none when 0.
+  std::array<std::string_view, 2> warning_lines{};
+  int nwarning_lines = 0;
 };
 
 // The update of one point.  e is the element's copy of its inputs: a freezing material

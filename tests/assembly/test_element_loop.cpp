@@ -10,6 +10,7 @@
 
 #include "assembly_fixture.hpp"
 #include "../mechanics/elastic_test_model.hpp"
+#include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
 #include "base/lapack.hpp"
 #include "system/band_solvers.hpp"
@@ -609,8 +610,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TangentCase>& i) { return std::string(i.param.name); });
 
 // A model tangent that cannot be combined with the laws of the material fails the point: one
-// line naming element and material, and the next pass of the stress integration fails.
-TEST(AdvancedTangent, SingularSeriesCombinationFailsTheNextPass) {
+// line naming element and material, and the next pass of the stress integration fails.  A
+// model that refuses its tangent with a stop ends the run.
+TEST(AdvancedTangent, ATangentThatCannotBeFormedFailsThePassOrStops) {
   mechanics::test::ElasticTestModel model(mech::icl::casm);
   LoopOptions o = hm_options();
   o.nhv = 30;
@@ -630,6 +632,11 @@ TEST(AdvancedTangent, SingularSeriesCombinationFailsTheNextPass) {
       << p.text(111);
   EXPECT_EQ(p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {}).ifail, 1);
   EXPECT_EQ(p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {}).ifail, 0);
+  // A model that refuses its tangent outright (BExM's singular tangent) stops the run.
+  model.tangent_stop = true;
+  p.par(1, 1) = 0.0;
+  EXPECT_EQ(run_program(*p.ch, [&] { p.assemble(); }), exit_stopped);
+  EXPECT_NE(p.text(111).find(" test model: tangent refused at element 1"), std::string::npos);
 }
 
 // An unconstrained tetrahedron under a change of suction, liquid pressure and temperature:

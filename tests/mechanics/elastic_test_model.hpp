@@ -51,11 +51,21 @@ class ElasticTestModel final : public mech::StressModel {
     u.iter_p = iter_p_;
     u.status = status;
     u.forced = forced;
+    if (!record.empty()) {
+      u.lines.push_back(record + " echo " + std::to_string(p.iel));
+      u.model_lines.push_back(record + " model " + std::to_string(p.iel));
+      u.model_unit = 999;
+    }
     if (not_finite) u.sig_end(1) = std::numeric_limits<double>::quiet_NaN();
     return u;
   }
   mech::ModelTangent tangent(const mech::TangentPoint& p) const override {
     mech::ModelTangent t;
+    if (tangent_stop) {
+      t.status = mech::model_failed;
+      t.stop = true;
+      t.message = " test model: tangent refused at element " + std::to_string(p.iel);
+    }
     t.d = stiffness(p.mat);
     t.full_product = false;
     for (int k = 1; k <= mech::nnormal; ++k) {
@@ -68,6 +78,8 @@ class ElasticTestModel final : public mech::StressModel {
   int status = mech::model_ok;
   bool not_finite = false;  // the end stress is not a number
   bool forced = false;      // reports a forced acceptance
+  std::string record;       // a record for the echo listing and one for fort.999 per point
+  bool tangent_stop = false;  // the tangent stops the run
   mutable std::atomic<int> calls{0};
 
  private:

@@ -274,6 +274,30 @@ TEST(StressPointLoop, StatusOfAPassWithAdvancedPoints) {
   }
 }
 
+// A warning of the laws (the state surface at a tensile mean stress) reaches the echo listing
+// from the loop, once per point that raised it, in element order.
+TEST(StressPointLoop, WarningsOfTheLawsAreWrittenByTheLoop) {
+  StressMesh m(quad_patch(1), 4);
+  m.law(1, icl::elasticity, 7, {});
+  m.law(1, icl::state_surface, 3, {-0.01, 0.0, 0.0, 5.0});
+  m.rd.info.plcons = m.rd.info.pgcons = 0.1;
+  m.law(1, icl::retention, 1, {0.1, 0.0, 0.5});
+  // Zero total stresses: with the pore pressure of 0.1 MPa the net mean stress is tensile.
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem);
+  mech.start(m.rd);
+  m.call(mech, 1, 1);
+  m.call(mech, 2, 2);
+  const std::string out = m.listing();
+  const std::string pair = "  warning: mean stress positive\n  in state surface subr. \n";
+  ASSERT_NE(out.find(pair), std::string::npos) << out;
+  int n = 0;
+  for (std::size_t at = out.find(pair); at != std::string::npos; at = out.find(pair, at + 1)) ++n;
+  int points = 0;
+  for (int e = 1; e <= m.rd.dims.numel; ++e) points += m.npts(e);
+  EXPECT_EQ(n, points);
+}
+
 TEST(StressPointLoop, SingularComplianceStopsTheRunNamingElementAndMaterial) {
   StressMesh m(quad_patch(2), 0, 2);
   m.law(1, icl::elasticity, 1, {100.0, 0.0, 0.3});

@@ -119,7 +119,9 @@ TEST(StressPointDispatcher, EveryPathEqualsTheElasticStressOfItsPorePressure) {
     }
     const double dp_basic = c.pl_end >= pg_end ? c.pl_end - c.pl_start : pg_end - pg_start;
     const double shift = dp_basic - dp_model;
-    if (c.effective) EXPECT_GT(std::fabs(shift), 1e-3);
+    if (c.effective) {
+      EXPECT_GT(std::fabs(shift), 1e-3);
+    }
     const auto sb = basic.m.stress_new(), sa = adv.m.stress_new();
     for (int e = 1; e <= adv.m.rd.dims.numel; ++e)
       for (int p = 1; p <= adv.m.npts(e); ++p)
@@ -198,6 +200,31 @@ TEST(StressPointDispatcher, AMaterialWhoseModelTheBuildLacksStops) {
   mech.start(m.rd);
   EXPECT_EQ(run_program(*m.ch, [&] { m.call(mech, 1, 1); }), exit_stopped);
   EXPECT_EQ(m.listing(), " Element 1, material 1: ICL 70 or 71 (ARGILLITE model) is not available in this build\n");
+}
+
+TEST(StressPointDispatcher, RecordsOfTheModelsAreWrittenInElementOrder) {
+  StressMesh m(quad_patch(2), 82);
+  m.law(1, icl::argillite, 1, {100.0, 0.3});
+  m.rd.info.nthreads = 4;
+  ElasticTestModel rock(icl::argillite);
+  rock.record = " note";
+  mech::ModelSet set;
+  set.table[1] = &rock;
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem, set);
+  mech.start(m.rd);
+  m.call(mech, 1, 1);
+  m.displace(shear_field);
+  ASSERT_EQ(m.call(mech, 2, 2).ifail, 0);
+  m.ch->flush_all();
+  std::string echo, model;
+  for (int e = 1; e <= m.rd.dims.numel; ++e)
+    for (int p = 1; p <= m.npts(e); ++p) {
+      echo += " note echo " + std::to_string(e) + "\n";
+      model += " note model " + std::to_string(e) + "\n";
+    }
+  EXPECT_EQ(m.listing(), echo);
+  EXPECT_EQ(porvane::test::slurp(m.dir / "fort.999"), model);
 }
 
 TEST(StressPointDispatcher, ForcedAcceptanceHoldsForItsPassOnly) {
