@@ -10,6 +10,7 @@
 #include "base/fatal.hpp"
 #include "flow/ice_pressure.hpp"
 #include "mechanics/advanced_models.hpp"
+#include "mechanics/argillite/argil_update.hpp"
 #include "mechanics/bexm/bexm_integration.hpp"
 #include "mechanics/casm/casm_integration.hpp"
 #include "laws/law_fixture.hpp"
@@ -283,6 +284,27 @@ std::vector<double> isotropic_path(StressMesh& m, double p_init, double dev, int
   return path;
 }
 
+// The history of point 1 of element 1 as the initial state of the loop leaves it for the
+// material and history of m, from the isotropic effective stress p_init.
+std::vector<double> initial_point_one(StressMesh& m, double p_init) {
+  const int nhv = m.rd.dims.nhv;
+  StressMesh start(porvane::test::hex_patch(), nhv);
+  start.wa.itycl = m.wa.itycl;
+  start.wa.parcl = m.wa.parcl;
+  start.wa.hvar = m.wa.hvar;
+  start.rd.info.plcons = start.rd.info.pgcons = 0.1;
+  start.law(1, icl::retention, 1, {0.1, 0.0, 0.5});
+  const auto st = start.stress();
+  for (int e = 1; e <= start.rd.dims.numel; ++e)
+    for (int p = 1; p <= start.npts(e); ++p)
+      for (int k = 1; k <= 3; ++k) st(k, p, e, 1) = -(p_init + 0.1);
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem, product_models());
+  mech.start(start.rd);
+  EXPECT_EQ(run_program(*start.ch, [&] { start.call(mech, 1, 1); }), 0) << start.listing();
+  return std::vector<double>(&start.hvar()(1, 1, 1), &start.hvar()(1, 1, 1) + nhv);
+}
+
 TEST(AdvancedModelsOfTheBuild, TpNormalCompressionLine) {
   // BBM, saturated: lambda0 = 0.2, kappa = 0.02, nu = 0.3, M = 1; p0* = p of the initial
   // stress, e0 = n/(1 - n) of the porosity 0.3.  On the normal compression line
@@ -350,25 +372,7 @@ TEST(AdvancedModelsOfTheBuild, BexmPathEqualsTheModelAtAPoint) {
       hvar(8, p, e) = 0.1;  // microstructural porosity
     }
   const double p0 = 0.2, dev = 0.01;
-  std::vector<double> hv;
-  // The history of point 1 as the initial state of the loop leaves it.
-  flow::RetentionMemory mem0;
-  {
-    StressMesh start(porvane::test::hex_patch(), 80);
-    start.wa.itycl = m.wa.itycl;
-    start.wa.parcl = m.wa.parcl;
-    start.wa.hvar = m.wa.hvar;
-    start.rd.info.plcons = start.rd.info.pgcons = 0.1;
-    start.law(1, icl::retention, 1, {0.1, 0.0, 0.5});
-    const auto st = start.stress();
-    for (int e = 1; e <= start.rd.dims.numel; ++e)
-      for (int p = 1; p <= start.npts(e); ++p)
-        for (int k = 1; k <= 3; ++k) st(k, p, e, 1) = -(p0 + 0.1);
-    StressPointMechanics mech(mem0, product_models());
-    mech.start(start.rd);
-    ASSERT_EQ(run_program(*start.ch, [&] { start.call(mech, 1, 1); }), 0) << start.listing();
-    hv.assign(&start.hvar()(1, 1, 1), &start.hvar()(1, 1, 1) + 80);
-  }
+  std::vector<double> hv = initial_point_one(m, p0);
   const std::vector<double> path = isotropic_path(m, p0, dev, 3);
   const bexm::BexmParams prm = bexm::read_bexm_params(
       mech::MaterialColumns::of(FView<const double, 3>(m.wa.parcl_view(m.rd)),
@@ -389,6 +393,44 @@ TEST(AdvancedModelsOfTheBuild, BexmPathEqualsTheModelAtAPoint) {
     EXPECT_NEAR(path[n], (sig(1) + sig(2) + sig(3)) / 3.0, 1e-9) << "step " << n + 1;
   }
   EXPECT_GT(path.back(), 1.1 * p0);
+}
+
+TEST(AdvancedModelsOfTheBuild, ArgillitePathEqualsTheModelAtAPoint) {
+  // The rock model, elastic (ICL 71 code 1: E 100 MPa, nu 0.2, n 1.6, nu2 0.25, G2 30 MPa),
+  // b = 0.6, the pore pressure on the normals while Pl >= Pg: the path of the loop against the
+  // model's own update of one point from the initial state of the loop.
+  StressMesh m(porvane::test::hex_patch(), 82);
+  m.law(1, icl::argillite, 1, {100.0, 0.2, 0, 0, 0, 1.6, 0.25, 30.0});
+  m.law(1, 72, 0, {0, 0.6});
+  m.law(1, 79, 1, {});
+  const double p0 = 0.2, dev = 0.01;
+  std::vector<double> hv = initial_point_one(m, p0);
+  const std::vector<double> path = isotropic_path(m, p0, dev, 3);
+  argillite::PointSetting at;
+  at.iel = at.igp = at.imat = 1;
+  at.porosity = 0.3;
+  FView<double, 1> h(hv.data(), 82);
+  mech::Vec6 sig;
+  for (int k = 1; k <= 3; ++k) sig(k) = p0;
+  for (std::size_t n = 0; n < path.size(); ++n) {
+    at.nstep = static_cast<int>(n) + 2;
+    const argillite::Records rec = argillite::argil_control(
+        mech::MaterialColumns::of(FView<const double, 3>(m.wa.parcl_view(m.rd)),
+                                  FView<const int, 2>(m.wa.itycl_view(m.rd)), 1),
+        at);
+    argillite::PointStep in;
+    in.sig_start = sig;
+    for (int k = 1; k <= 3; ++k) in.deps(k) = dev / 3.0;
+    in.pl_end = in.pl_start = in.pg_end = in.pg_start = 0.1;
+    in.t_end = in.t_start = 20.0;
+    in.dtime = 1.0;
+    const argillite::UpdateResult r = argillite::upd_stress_argil(in, rec, 3, h, nullptr);
+    ASSERT_FALSE(r.failed);
+    for (int i = 1; i <= 41; ++i) h(2 * i - 1) = h(2 * i);
+    sig = r.sig_end;
+    EXPECT_NEAR(path[n], (sig(1) + sig(2) + sig(3)) / 3.0, 1e-9) << "step " << n + 1;
+  }
+  EXPECT_GT(path.back(), 1.5 * p0);
 }
 
 }  // namespace
