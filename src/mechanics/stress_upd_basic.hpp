@@ -83,8 +83,8 @@ struct BasicResult {
   int nstop_lines = 0;
   // law_only: the inelastic strain of the step of the laws (tension positive).
   mech::Vec6 deps_in;
-  // Records of a warning of the laws for the echo listing (the evaluation went on), which the
-  // caller writes; none when 0.
+  // The records of a warning of the laws in any pass of the call (none when 0); the caller
+  // writes them to the echo listing.
   std::array<std::string_view, 2> warning_lines{};
   int nwarning_lines = 0;
 };
