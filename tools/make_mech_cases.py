@@ -338,6 +338,51 @@ def consolidation_example():
         time_cards=[[0.0, 60.0, 0.0, 2 * day, 365 * day, 1.0, 0.0, -30, day]]))
 
 
+# ---- advanced models: isotropic compression of one hexahedron --------------------------------
+# A column of three unit cubes (type 3), whose nodes all follow u = -(eps_v/3) x t (penalty
+# 1e10; three elements so that the band of the direct solver fits the unknowns), from an
+# isotropic effective stress p_i at t = 0 to a volumetric strain eps_v at t = 1 in 40 steps;
+# gas and liquid pressure at their constants 0.1 MPa, initial porosity 0.5 (e = 1; the run
+# updates the porosity with the volumetric strain of every step).
+ISO_EV, ISO_P = 0.05, 0.1
+
+
+def isotropic_cube(folder, root, title, laws, nhv):
+    nodes = [(float(i), float(j), float(k)) for k in range(4) for j in (0, 1) for i in (0, 1)]
+    mech = []
+    for x in nodes:
+        rate = [-ISO_EV / 3.0 * c for c in x]
+        mech.append(penalty_type(3, rate, [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]))
+    s0 = -(ISO_P + 0.1)
+    p = dict(
+        title=title, root=root, ndim=3, nodes=nodes,
+        node_types=[[k + 1, 0, 0] for k in range(len(nodes))],
+        elements=[(3, [a + 1, a + 2, a + 4, a + 3, a + 5, a + 6, a + 8, a + 7]) for a in (0, 4, 8)],
+        mnval=8, materials={1: laws}, mech_types=mech,
+        tolerances=[[1e-12, 0.0, 1e-9, 1.0]], stresses=[[s0, s0, s0, 0.0, 0.0, 0.0]] * 3,
+        porosity=0.5, time_cards=[[0.0, 0.025, 0.0, 0.025, 1.0, 1.0, 0.0, 1, 1.0]])
+    write_problem(folder, p)
+    # nhv history variables per point.
+    path = f"{folder}/{root}_gen.dat"
+    lines = open(path).read().split("\n")
+    dims = lines[2].split()
+    dims[5] = str(nhv)
+    lines[2] = " ".join(dims)
+    open(path, "w").write("\n".join(lines))
+
+
+def advanced_isotropic():
+    # BBM: kappa 0.02, Kmin 1e-6, nu 0.3; lambda0 0.2, r 0.75, beta 12.5; pc 0.1, M 1, associated,
+    # circular section; tolerances 1e-10, 1e-6, 1e-6, xi 0.5, 20 tries.
+    isotropic_cube(f"{CASES}/tp_bbm_isotropic", "tpi", "BBM: isotropic compression on the normal line",
+                   [(21, 1, [0.02, 0.0, 1e-6, 0.0, 0.3]), (23, 1, [0.2, 0.75, 12.5]),
+                    (24, 1, [0.1, 1.0, 1.0]), (25, 3, []), (26, 3, []),
+                    (27, 1, [1e-10, 1e-6, 1e-6, 0.5, 0.0, 0.0, 20.0])], 18)
+    # CASM, saturated: nu 0.3, kappa 0.02, lambda 0.2, r 2, n 2, M 1.2, phi 30, e0 1, p0 0.1.
+    isotropic_cube(f"{CASES}/casm_isotropic", "csi", "CASM: isotropic compression on the normal line",
+                   [(90, 1, [0.3, 0.02, 0.2, 2.0, 2.0, 1.2, 30.0, 1.0, 0.1])], 30)
+
+
 if __name__ == "__main__":
     consolidation_example()
     patches()
@@ -345,4 +390,5 @@ if __name__ == "__main__":
     self_weight()
     oedometer()
     terzaghi(f"{CASES}/terzaghi_consolidation", "tzg", "Terzaghi consolidation of a column")
+    advanced_isotropic()
     print("terzaghi: cv = %.6e m2/s, tc = H^2/cv = %.6f s" % terzaghi_constants())

@@ -35,8 +35,20 @@ Vec6 plus(Vec6 a, const Vec6& b) {
   return a;
 }
 
+}  // namespace
+
+void MechElemWork::size(const ElementDims& d) {
+  const std::size_t nu = sz(1LL * d.ndim * std::max(d.mnnel, 1));
+  ue.assign(nu, 0.0);
+  K.assign(nu * nu, 0.0);
+  C.assign(nu * sz(std::max(d.mnnel, 1)), 0.0);
+  f.assign(nu, 0.0);
+  r.assign(nu, 0.0);
+  iel = 0;
+}
+
 // The element values of the element loop as the stress point reads them.
-ElementInputs inputs_of(const flow::ElementState& st) {
+ElementInputs element_inputs_of(const flow::ElementState& st) {
   ElementInputs e;
   e.pl_end = st.pl_new;
   e.pl_start = st.pl_old;
@@ -54,16 +66,8 @@ ElementInputs inputs_of(const flow::ElementState& st) {
   return e;
 }
 
-}  // namespace
-
-void MechElemWork::size(const ElementDims& d) {
-  const std::size_t nu = sz(1LL * d.ndim * std::max(d.mnnel, 1));
-  ue.assign(nu, 0.0);
-  K.assign(nu * nu, 0.0);
-  C.assign(nu * sz(std::max(d.mnnel, 1)), 0.0);
-  f.assign(nu, 0.0);
-  r.assign(nu, 0.0);
-  iel = 0;
+double bulk_density(const flow::ElementState& st, const MechArrays& a, double por) {
+  return (1.0 - por) * st.rhos.rho + por * a.elprop(2, 1) * a.elprop(8, 1);
 }
 
 int biot_pressure_form(FView<const double, 3> parcl) {
@@ -83,7 +87,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   const bool joint_2d = ndim == 2 && lt == 16;
   if (w.iel != iel || ip == 1) {
     w.iel = iel;
-    w.e = inputs_of(st);
+    w.e = element_inputs_of(st);
   }
   ElementInputs& e = w.e;
 
@@ -179,7 +183,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
 
   // Body force of the solid and the liquid in its pores.
   if (!joint_2d) {
-    const double rho = (1.0 - e.por) * st.rhos.rho + e.por * a.elprop(2, 1) * a.elprop(8, 1);
+    const double rho = bulk_density(st, a, e.por);
     std::array<double, 3> b{};
     for (int c = 1; c <= ndim; ++c) b[sz(c - 1)] = rho * a.grav[sz(c - 1)];
     for (int k = 1; k <= ndim * n; ++k) f(k) = 0.0;

@@ -51,6 +51,12 @@ struct MechElemWork {
   void size(const ElementDims& d);
 };
 
+// The element values of the element loop as a stress point reads them.
+ElementInputs element_inputs_of(const flow::ElementState& st);
+// Bulk density of the element for the body force: the solid and the liquid in its pores,
+// (1 - por) rho_s + por rho_l Sl.
+double bulk_density(const flow::ElementState& st, const MechArrays& a, double por);
+
 // The pressure form of the Biot term: 0 the increment of the step (matrix block and
 // right-hand side), 1 the rate of the last converged step times dtime (right-hand side only),
 // any other value neither.  Parameter 10 of law column 50 of material 1, truncated.

@@ -33,6 +33,7 @@ struct StressPointArrays {
   FView<const double, 2> depve;          // (ndve, numel)
   FView<const double, 3> depvn;          // (nvdvn, ndvn, numnp)
   FView<const double, 2> orient;         // (ndim, numel): orientation angles (radians)
+  FView<const double, 2> coord;          // (ndim, numnp): node coordinates (may be empty)
   FView<const double, 2> unk, unk2;      // (numnu, 3)
   std::span<const double> correction;    // (numnu)
   FView<const double, 1> elem_rate;      // (numel): porosity rate of every element

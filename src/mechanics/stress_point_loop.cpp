@@ -189,18 +189,6 @@ void stop_for_status(Channels& ch, const RunData& rd, LawStatus status, std::str
   stop_run();
 }
 
-// The advanced models when the build has none: every point stops the run.
-class NoAdvancedModels final : public AdvancedModels {
- public:
-  AdvancedOutcome stress_upd(const AdvancedPoint&) const override {
-    AdvancedOutcome o;
-    o.status = LawStatus::not_available;
-    o.law = "ICL 21, 70, 71, 81 or 90 (advanced mechanical models)";
-    return o;
-  }
-};
-const NoAdvancedModels no_models;
-
 }  // namespace
 
 bool in_tension(FView<const double, 1> s, double pl, double pg) {
@@ -223,6 +211,8 @@ StressPointArrays StressPointArrays::of(const RunData& rd, WorkArrays& wa) {
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.orient = view<2>(std::as_const(wa.orient), d.ndim, numel);
+  if (wa.coord.size() >= sz(1LL * d.ndim * d.numnp))
+    a.coord = view<2>(std::as_const(wa.coord), d.ndim, d.numnp);
   a.unk = FView<const double, 2>(wa.unk_view(rd));
   a.unk2 = FView<const double, 2>(wa.unk2_view(rd));
   a.correction = std::span<const double>(wa.grhs.data(), sz(d.numnu));
@@ -236,8 +226,8 @@ StressPointArrays StressPointArrays::of(const RunData& rd, WorkArrays& wa) {
 }
 
 StressPointMechanics::StressPointMechanics(flow::RetentionMemory& retention,
-                                           const AdvancedModels* models)
-    : retention_(retention), models_(models ? models : &no_models) {}
+                                           const mech::ModelSet& models)
+    : retention_(retention), models_(models) {}
 
 void StressPointMechanics::start(const RunData& rd) {
   HeldMechanics::start(rd);
@@ -260,7 +250,7 @@ void StressPointMechanics::start(const RunData& rd) {
     w.bmat.assign(nb, 0.0);
     w.ue_start.assign(nu, 0.0);
     w.ue_inc.assign(nu, 0.0);
-    w.elwork.assign(nu, 0.0);
+    w.tp_work.assign(sz(1LL * d.nstress * d.ntep), 0.0);
   }
   axis_bmat_.assign(nb, 0.0);
   elem_work_.size(ed_);
@@ -323,11 +313,15 @@ void StressPointMechanics::initial_state(Channels& ch, const RunData& rd,
       el.pl_end = e.pl_end;
       el.pg_end = e.pg_end;
       el.gradn_e = element_gradn(a.gradn, iel);
-      const std::string_view missing = initial_history(
+      const std::vector<std::string> refusals = initial_history(
           material(a, imat), FView<double, 2>(&a.hvar(1, 1, iel), d.nhv, d.mnval),
           FView<const double, 2>(&a.stress_new(1, 1, iel), d.nstress, d.mnval),
-          std::min<int>(a.nvalel(iel), d.mnval), el);
-      if (!missing.empty()) stop_for_status(ch, rd, LawStatus::not_available, missing, {}, 0, iel, imat);
+          std::min<int>(a.nvalel(iel), d.mnval), el, models_, iel, imat);
+      if (!refusals.empty()) {
+        for (const std::string& line : refusals) ch.write_line(rd.units.genout_unit, line);
+        ch.flush_all();
+        stop_run();
+      }
     }
   }
   strain_measures(ch, rd, a);
@@ -425,6 +419,22 @@ void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
       plan = Plan::inputs_only;
     else
       plan = mech::advanced_model(m) ? Plan::advanced : Plan::basic;
+
+    // The advanced models read the degree of saturation at both levels, at the gas values of
+    // their conversion (the pure ice pressures of a freezing material).
+    if (plan == Plan::advanced && saturation) {
+      double pg_end = e.pg_end, pg_start = e.pg_start;
+      if (m.variant(icl::retention) == freezing_retention) {
+        pg_end = flow::ice_pressure(e.pl_end, e.temp_end);
+        pg_start = flow::ice_pressure(e.pl_start, e.temp_start);
+      }
+      e.sl_end = element_saturation(ch, rd, a, retention_, iel, imat, e.pl_end, pg_end,
+                                    e.temp_end, e.por)
+                     .value;
+      e.sl_start = element_saturation(ch, rd, a, retention_, iel, imat, e.pl_start, pg_start,
+                                      e.temp_start, e.por)
+                       .value;
+    }
   }
 }
 
@@ -493,6 +503,13 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
   };
 
   const bool advanced = plan_[sz(iel - 1)] == Plan::advanced;
+  // Mean vertical coordinate of the element's nodes (y in two dimensions, z in three), which
+  // the rock model reads.
+  double z_mean = 0.0;
+  if (advanced && a.coord.size() > 0) {
+    for (int k = 1; k <= nnode; ++k) z_mean += a.coord(ndim, a.lnods(k, iel));
+    z_mean /= nnode;
+  }
   const int tp_flag = advanced && mech::elastic_or_creep_parameters(m) ? 1 : 0;
   for (int igp = 1; igp <= npg; ++igp) {
     p.igp = igp;
@@ -512,37 +529,48 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
       stress_upd_basic(ed_, step, p, e, r, trace);
       if (!record_basic(igp)) return;
     }
-    // Displacement increments of the element's nodes for the models.
-    const FView<double, 1> elwork(w.elwork.data(), ndim * ed_.mnnel);
-    for (int k = 1; k <= nnode; ++k) {
-      const int node = a.lnods(k, iel);
-      for (int c = 1; c <= ndim; ++c)
-        elwork((k - 1) * ndim + c) = a.unk2(static_cast<idx_t>(node - 1) * ndf + c, 3);
-    }
     AdvancedPoint ap;
     ap.iel = iel;
     ap.igp = igp;
     ap.imat = imat;
     ap.ltype = lt;
     ap.nnode = nnode;
+    ap.dims = &d;
+    ap.step = &step;
     ap.element = &e;
+    ap.mat = m;
     ap.stress_new = p.stress_new;
     ap.stress = p.stress;
     ap.hv = p.hv;
     ap.column = p.column;
     ap.b_point = p.b_point;
-    ap.elwork = elwork;
+    // The displacement increment of the step, as the basic update takes it: the current
+    // iterate less the start of the step.
+    ap.ue_inc = ue_inc;
     ap.orient = p.orient;
+    ap.z_mean = z_mean;
     ap.elem_inv1 = elem_inv1_[sz(iel - 1)];
     ap.elem_inv2 = elem_inv2_[sz(iel - 1)];
     ap.tp_flag = tp_flag;
+    if (tp_flag == 1) ap.deps_law = r.deps_in;
     double value = 0.0;
     ap.nl_flag = nonlocal.at(iel, igp, value) ? 1 : 0;
     ap.nl_value = ap.nl_flag == 1 ? value : 0.0;
-    const AdvancedOutcome o = models_->stress_upd(ap);
+    ap.work = w.tp_work;
+    AdvancedOutcome o = mechanics::stress_upd(ed_, models_, ap);
     out.itmax = std::max(out.itmax, o.iter_e + o.iter_p);
     if (std::isfinite(o.dsig) && o.dsig > out.dsig) out.dsig = o.dsig;
     if (o.argil_flag != 0) out.argil_flag = 1;
+    for (std::string& line : o.lines) out.lines.push_back(std::move(line));
+    if (!o.model_lines.empty()) {
+      out.model_unit = o.model_unit;
+      for (std::string& line : o.model_lines) out.model_lines.push_back(std::move(line));
+    }
+    if (o.work_size) {
+      out.work_size = true;
+      out.stop_igp = igp;
+      return;
+    }
     if (o.status != LawStatus::ok) {
       out.status = o.status;
       out.stop_igp = igp;
@@ -603,7 +631,15 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
   }
   if (in.stepcut == 1) restart_reset(rd, a);
 
-  // Integration pass.
+  // A point of the last assembly whose tangent could not be formed fails this pass.
+  if (tangent_failed_) {
+    tangent_failed_ = false;
+    st_.ifail = 1;
+    return status();
+  }
+
+  // Integration pass.  The forced-acceptance flag of the rock model is that of this pass.
+  st_.argil_flag = 0;
   st_.dsig_max_prev = st_.dsig_max;
   st_.iel_dsig_max_prev = st_.iel_dsig_max;
   st_.dsig_max = 0.0;
@@ -660,6 +696,13 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
     st_.itmax = std::max(st_.itmax, o.itmax);
     if (o.argil_flag != 0) st_.argil_flag = 1;
     if (o.warned != 0) write_warnings(ch, rd, o, iel, a.imatel(iel));
+    for (const std::string& line : o.lines) ch.write_line(rd.units.genout_unit, line);
+    for (const std::string& line : o.model_lines) ch.write_line(o.model_unit, line);
+    if (o.work_size) {
+      ch.write_list(rd.units.genout_unit, {work_size_item, work_size_stop});
+      ch.flush_all();
+      stop_run();
+    }
     if (o.status != LawStatus::ok)
       stop_for_status(ch, rd, o.status, o.law, o.stop_lines, o.nstop_lines, iel, a.imatel(iel));
     if (o.ifail == 1) {

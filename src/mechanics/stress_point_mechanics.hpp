@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,43 +44,10 @@
 #include "mechanics/mech_elem.hpp"
 #include "mechanics/mechanics_service.hpp"
 #include "mechanics/stress_point_arrays.hpp"
+#include "mechanics/stress_upd.hpp"
 #include "mechanics/stress_upd_basic.hpp"
 
 namespace porvane::mechanics {
-
-// One point of a material served by an advanced model, as the loop hands it on.
-struct AdvancedPoint {
-  int iel = 1, igp = 1, imat = 1, ltype = 0, nnode = 0;
-  const ElementInputs* element = nullptr;
-  FView<double, 1> stress_new;     // (6) end of the step
-  FView<const double, 1> stress;   // (6) start of the step
-  FView<double, 1> hv;             // (nhv)
-  FView<const double, 1> column;   // the point's gradient column
-  FView<const double, 2> b_point;  // the point's strain-displacement matrix
-  FView<const double, 1> elwork;   // displacement increments of the element's nodes
-  FView<const double, 1> orient;   // the element's orientation angles
-  double elem_inv1 = 0.0, elem_inv2 = 0.0;  // element means of the start-of-step strain invariants
-  int tp_flag = 0;     // 1: the material also has parameters of elasticity or creep
-  int nl_flag = 0;     // 1: the point's non-local averaged value applies
-  double nl_value = 0.0;
-};
-
-struct AdvancedOutcome {
-  int ifail = 0;        // 1 failed, 2 slow
-  double dsig = 0.0;    // largest absolute change of a stress component of the point
-  int iter_e = 0, iter_p = 0;  // iteration counts of the model
-  int argil_flag = 0;   // 1: the point is not converged
-  mech::LawStatus status = mech::LawStatus::ok;  // not_available: the run stops
-  std::string_view law;
-};
-
-// The advanced models (TP, ARGILLITE, BExM, CASM) behind the stress-point dispatcher.  Called
-// concurrently for points of different elements: an implementation keeps no state of its own.
-class AdvancedModels {
- public:
-  virtual ~AdvancedModels() = default;
-  virtual AdvancedOutcome stress_upd(const AdvancedPoint& p) const = 0;
-};
 
 // The values of the loop that the convergence control and the tests read.
 struct StressLoopState {
@@ -96,15 +64,21 @@ struct StressLoopState {
 class StressPointMechanics : public HeldMechanics {
  public:
   // The retention law's memory is the run's one (retention variants 4 and 5 keep a value from
-  // call to call).  Without models, a material that selects one stops the run.
+  // call to call).  A material that selects a model the set does not have stops the run.
   explicit StressPointMechanics(flow::RetentionMemory& retention,
-                                const AdvancedModels* models = nullptr);
+                                const mech::ModelSet& models = {});
 
   void start(const RunData& rd) override;
   bool element_terms() const override { return true; }
   // The element terms of one point (serial, in element order).
   void mech_elem(Channels& ch, const RunData& rd, const MechArrays& a, const MechPoint& pt,
                  GlobalMatrix& gm) override;
+  // The element terms of a point of an advanced material: the models' tangent, and the
+  // elastic tangent of the TP model.
+  void mech_elem_tangent(Channels& ch, const RunData& rd, const MechArrays& a,
+                         const MechPoint& pt, GlobalMatrix& gm) override;
+  void mech_elem_tangent_el(Channels& ch, const RunData& rd, const MechArrays& a,
+                            const MechPoint& pt, GlobalMatrix& gm) override;
   StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                   const StressLoopInputs& in) override;
 
@@ -135,10 +109,14 @@ class StressPointMechanics : public HeldMechanics {
     std::uint64_t warned = 0;
     std::array<std::string_view, 2> warning_lines{};
     int nwarning_lines = 0;
+    bool work_size = false;                   // the TP model's work area is too small
+    std::vector<std::string> lines;           // records of the models for the echo listing
+    std::vector<std::string> model_lines;     // and for a model's own message file
+    int model_unit = 0;
   };
   // Scratch of one thread: the strain-displacement matrices and displacements of an element.
   struct ThreadScratch {
-    std::vector<double> bmat, ue_start, ue_inc, elwork;
+    std::vector<double> bmat, ue_start, ue_inc, tp_work;
   };
 
   void check_history_slots(Channels& ch, const RunData& rd, const StressPointArrays& a);
@@ -156,7 +134,9 @@ class StressPointMechanics : public HeldMechanics {
   void write_warnings(Channels& ch, const RunData& rd, const ElementOutcome& o, int iel, int imat);
 
   flow::RetentionMemory& retention_;
-  const AdvancedModels* models_;
+  mech::ModelSet models_;
+  // A point of the element terms whose tangent could not be formed: the next pass fails.
+  bool tangent_failed_ = false;
   ElementDims ed_;
   StressLoopState st_;
   bool slots_checked_ = false;

@@ -110,9 +110,10 @@ void reset_history(const MaterialColumns& m, FView<double, 1> hv, int igp) {
   }
 }
 
-std::string_view initial_history(const MaterialColumns& m, FView<double, 2> hv_e,
-                                 FView<const double, 2> stress_e, int npg,
-                                 const InitialElement& el) {
+std::vector<std::string> initial_history(const MaterialColumns& m, FView<double, 2> hv_e,
+                                         FView<const double, 2> stress_e, int npg,
+                                         const InitialElement& el, const mech::ModelSet& models,
+                                         int iel, int imat) {
   const int nhv = static_cast<int>(hv_e.extent(1));
   const int v1 = m.variant(icl::elasticity), v2 = m.variant(icl::creep);
   const int v4 = m.variant(icl::state_surface);
@@ -129,7 +130,28 @@ std::string_view initial_history(const MaterialColumns& m, FView<double, 2> hv_e
       for (int k = 1; k <= nhv; ++k) hv_e(k, p) = hv_e(k, 1);
   };
 
-  if (m.variant(icl::casm) > 0) return "ICL 90 (CASM model)";
+  // The initial-state hook of the model in table slot k when the material selects it.
+  mech::ModelElementStart start;
+  start.iel = iel;
+  start.imat = imat;
+  start.npg = npg;
+  start.mat = m;
+  start.por = el.por;
+  start.pl_end = el.pl_end;
+  start.pg_end = el.pg_end;
+  start.hv_e = hv_e;
+  start.stress_e = stress_e;
+  std::vector<std::string> refusals;
+  auto hook = [&](std::size_t k, bool wanted, const char* name) {
+    if (!wanted || !refusals.empty()) return;
+    const mech::StressModel* model = models.table[k];
+    if (model == nullptr || !model->selected(m)) {
+      refusals.push_back(" Element " + std::to_string(iel) + ", material " + std::to_string(imat) +
+                         ": " + name + " is not available in this build");
+      return;
+    }
+    refusals = model->initial_state(start);
+  };
 
   // Thermo-plastic model TP: preconsolidation, void ratio and a third value, each kept when
   // given.
@@ -153,6 +175,8 @@ std::string_view initial_history(const MaterialColumns& m, FView<double, 2> hv_e
       }
     }
   }
+
+  hook(0, m.variant(icl::tp) > 0, "ICL 21 (TP model)");
 
   // Elasto-viscoplastic law: hardening values a and c, from point 1 when given.
   if (mech::evp_in_use(m)) {
@@ -198,6 +222,7 @@ std::string_view initial_history(const MaterialColumns& m, FView<double, 2> hv_e
     for (int p = 1; p <= npg; ++p) hv_e(77, p) = hv_e(78, p) = m.p(10, icl_bexm_extra);
     spread_point_one();
   }
+  hook(2, m.variant(icl::bexm) > 0, "ICL 81 (BExM model)");
 
   // ARGILLITE.
   if (m.variant(icl::argillite_a) > 0 || m.variant(icl::argillite) > 0) {
@@ -211,6 +236,11 @@ std::string_view initial_history(const MaterialColumns& m, FView<double, 2> hv_e
     }
     spread_point_one();
   }
+  hook(1, m.variant(icl::argillite_a) > 0 || m.variant(icl::argillite) > 0, "ICL 70 or 71 (ARGILLITE model)");
+
+  // CASM: its own initial state (preconsolidation and void ratio of point 1, given to every
+  // point of the element).
+  hook(3, m.variant(icl::casm) > 0, "ICL 90 (CASM model)");
 
   // Orientation-dependent elasticity.
   if (v1 == 15) {
@@ -248,7 +278,7 @@ std::string_view initial_history(const MaterialColumns& m, FView<double, 2> hv_e
       h(15) = p34(1);
     }
   }
-  return {};
+  return refusals;
 }
 
 }  // namespace porvane::mechanics

@@ -28,10 +28,12 @@
 //                                             column, refreshed at every acceptance
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "base/fview.hpp"
 #include "mechanics/laws/law_columns.hpp"
+#include "mechanics/laws/stress_model.hpp"
 
 namespace porvane::mechanics {
 
@@ -53,11 +55,14 @@ struct InitialElement {
   FView<const double, 2> gradn_e;
 };
 
-// Initial history values of the npg points of one element: hv_e(nhv, mnval) of the element,
-// stress_e(nstress, mnval) its initial stresses.  Returns the name of a model whose initial
-// state this build does not have (empty when done).
-std::string_view initial_history(const mech::MaterialColumns& m, FView<double, 2> hv_e,
-                                 FView<const double, 2> stress_e, int npg,
-                                 const InitialElement& el);
+// Initial history values of the npg points of element iel of material imat: hv_e(nhv, mnval)
+// of the element, stress_e(nstress, mnval) its initial stresses.  After the driver's own
+// values of an advanced model, the model's initial-state hook runs, in the table order TP,
+// BExM, ARGILLITE, CASM of the blocks.  Returns the records with which the run stops (a
+// model's refusal, or a model the set does not have); empty when done.
+std::vector<std::string> initial_history(const mech::MaterialColumns& m, FView<double, 2> hv_e,
+                                         FView<const double, 2> stress_e, int npg,
+                                         const InitialElement& el, const mech::ModelSet& models,
+                                         int iel, int imat);
 
 }  // namespace porvane::mechanics

@@ -81,7 +81,10 @@ void stress_upd_basic(const ElementDims& d, const BasicStep& s, const BasicPoint
     // Stress-factor law: a compaction strain while the element's porosity falls.
     stress_factor_strain(m, sig_law.view(), p.elem_rate, dtime, d.ndim, s.iupdpor, s.nstep,
                          lr.deps_in.view());
-    if (stress_kept) break;
+    if (stress_kept) {
+      r.deps_in = lr.deps_in;
+      break;
+    }
 
     // Strain increment of the step.
     Vec6 dstrain, wvec1;

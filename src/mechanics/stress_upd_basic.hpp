@@ -41,6 +41,8 @@ struct ElementInputs {
   double por = 0.0;
   // Degree of liquid saturation at the theta values and its derivatives.
   double sl = 0.0, dsl_dpl = 0.0, dsl_dpg = 0.0, dsl_dt = 0.0;
+  // Degree of liquid saturation at the end and at the start of the step (the advanced models).
+  double sl_end = 0.0, sl_start = 0.0;
 };
 
 // What is the same for every point of a pass.
@@ -79,6 +81,8 @@ struct BasicResult {
   std::string_view law;
   std::array<std::string_view, 3> stop_lines{};
   int nstop_lines = 0;
+  // law_only: the inelastic strain of the step of the laws (tension positive).
+  mech::Vec6 deps_in;
   // The records of a warning of the laws in any pass of the call (none when 0); the caller
   // writes them to the echo listing.
   std::array<std::string_view, 2> warning_lines{};

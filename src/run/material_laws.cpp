@@ -6,6 +6,7 @@
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
+#include "mechanics/advanced_models.hpp"
 #include "mechanics/laws/law_checks.hpp"
 
 namespace porvane::run {
@@ -21,9 +22,11 @@ void check_mechanical_laws(Channels& ch, const RunData& rd, WorkArrays& wa) {
       refused = true;
     }
   };
-  for (int m = 1; m <= rd.dims.nummat; ++m)
-    write(mech::check_mech_law_parameters(mech::MaterialColumns::of(parcl, itycl, m), m,
-                                          rd.dims.ndim));
+  for (int m = 1; m <= rd.dims.nummat; ++m) {
+    const mech::MaterialColumns mat = mech::MaterialColumns::of(parcl, itycl, m);
+    write(mech::check_mech_law_parameters(mat, m, rd.dims.ndim));
+    write(mechanics::check_advanced_models(mechanics::product_models(), mat, m, rd.dims.ndim));
+  }
   const int numel = std::min<int>(rd.dims.numel, static_cast<int>(std::min(wa.imatel.size(), wa.ltype.size())));
   for (int e = 1; e <= numel; ++e) {
     const int m = wa.imatel[static_cast<std::size_t>(e - 1)];

@@ -4,6 +4,7 @@
 #include "base/fatal.hpp"
 #include "chemistry/legacy_chemistry.hpp"
 #include "input/general_data_input.hpp"
+#include "mechanics/advanced_models.hpp"
 #include "mechanics/stress_point_mechanics.hpp"
 #include "run/run_control.hpp"
 #include "run/element_loop_assembly.hpp"
@@ -79,7 +80,7 @@ void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& throu
   // With displacements solved the stresses of the points are integrated and their element
   // terms assembled; otherwise nothing moves.
   mechanics::HeldMechanics held;
-  mechanics::StressPointMechanics stress_points(sc.laws.retention);
+  mechanics::StressPointMechanics stress_points(sc.laws.retention, mechanics::product_models());
   mechanics::MechanicsService& mech =
       rd.opts.ioptdispl == 1 ? static_cast<mechanics::MechanicsService&>(stress_points) : held;
   // The text-format chemistry when the general data ask for it, else none.

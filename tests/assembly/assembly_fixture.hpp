@@ -40,6 +40,8 @@ struct LoopOptions {
   // The mechanics of a run that solves displacements (stress points and element terms) in
   // place of the held one.
   bool element_terms = false;
+  int nhv = 0;            // history variables of every stress point
+  mech::ModelSet models;  // the advanced models of the element terms (none by default)
   double epsilon = 1.0, theta = 1.0, dtime = 1.0;
   double plcons = -1e20, pgcons = 0.1, tcons = 20.0;
 };
@@ -95,7 +97,8 @@ class LoopProblem {
     d.nshp = ndim == 2 ? 21 + (o.iaxisym > 0 ? 1 : 0) : (d.mnval < 2 ? 4 * ndim : 10 * ndim + 10);
     d.nshpip = d.mnval + (d.mnval >= 2 ? 1 : 0);
     d.nmatflag = d.nummat;
-    d.nhv = 0;
+    d.nhv = o.nhv;
+    d.ntep = o.nhv < 6 ? 1 : 80;
     if (o.nfluxtype > 0) {
       d.nfluxtype = o.nfluxtype;
       d.npflux = 40;
@@ -182,7 +185,7 @@ class LoopProblem {
     params = flow::FlowParams::from(rd);
     read_models();
     if (o.element_terms) {
-      stress_points = std::make_unique<mechanics::StressPointMechanics>(laws.retention);
+      stress_points = std::make_unique<mechanics::StressPointMechanics>(laws.retention, o.models);
       stress_points->start(rd);
     }
     mechanics::MechanicsService& m = stress_points ? *stress_points : static_cast<mechanics::MechanicsService&>(mech);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "assembly_fixture.hpp"
+#include "../mechanics/elastic_test_model.hpp"
+#include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
 #include "base/lapack.hpp"
 #include "system/band_solvers.hpp"
@@ -513,6 +515,129 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(n.begin(), n.end(), ' ', '_');
       return n;
     });
+
+// The element terms of an advanced material (the linear-elastic test model of the contract)
+// against a central difference of the residual they assemble: for every displacement row, the
+// stiffness and the coupling blocks of liquid pressure and temperature are minus the change of
+// the row per unit change of each unknown, the stresses integrated again by the dispatcher at
+// every perturbed iterate.
+struct TangentCase {
+  const char* name;
+  double pl;         // liquid pressure about which the nodes vary (gas pressure 0.1)
+  bool effective;    // the equivalent pressure of the degree of saturation
+};
+
+void PrintTo(const TangentCase& c, std::ostream* os) { *os << c.name; }
+
+class AdvancedTangent : public ::testing::TestWithParam<TangentCase> {};
+
+TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
+  const TangentCase& c = GetParam();
+  mechanics::test::ElasticTestModel model(mech::icl::casm);
+  LoopOptions o = hm_options();
+  o.nhv = 30;
+  o.models.table[3] = &model;
+  std::vector<std::vector<double>> nodes = {{0.0, 0.0}, {1.1, 0.1}, {1.0, 0.9}, {-0.1, 1.2},
+                                            {2.1, 0.4}, {2.3, 1.5}};
+  // Triangles of one point: the element means of the pressures that the stress update takes
+  // are the point values of the coupling blocks.
+  std::vector<LoopProblem::Element> els = {{1, {1, 2, 3}}, {1, {1, 3, 4}}, {1, {2, 5, 6}}, {1, {2, 6, 3}}};
+  LoopProblem p(2, nodes, els, o);
+  auto itycl = p.wa.itycl_view(p.rd);
+  itycl(mech::icl::casm, 1) = 1;
+  p.par(1, mech::icl::casm) = 100.0;  // E, nu, suction and thermal coefficients
+  p.par(2, mech::icl::casm) = 0.3;
+  p.par(3, mech::icl::casm) = 0.05;
+  p.par(4, mech::icl::casm) = 0.01;
+  p.par(1, 6) = 0.1;  // retention curve: van Genuchten P0, shape 0.5
+  p.par(3, 6) = 0.5;
+  if (c.effective) p.par(5, 72) = 1.0;
+  p.set_elements(1e-18, 0.3);
+  const RunData& rd = p.rd;
+  const int ndim = 2, ipl = rd.seq.iordpl, it = rd.seq.iordt;
+  for (int i = 1; i <= rd.dims.numnp; ++i) {
+    const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
+    p.u_new(i, 1) = 2e-3 * x * y + 1e-4 * i;
+    p.u_new(i, 2) = -3e-3 * x + 4e-4 * y * y;
+    p.u_old(i, ipl) = c.pl;
+    p.u_new(i, ipl) = c.pl - 0.02 * i;
+    p.u_old(i, it) = 20.0;
+    p.u_new(i, it) = 20.0 + 2.0 * i;
+  }
+  auto stress = p.wa.stress_view(rd);
+  for (int e = 1; e <= rd.dims.numel; ++e)
+    for (int pt = 1; pt <= rd.dims.mnval; ++pt)
+      for (int k = 1; k <= 6; ++k) stress(k, pt, e, 1) = -0.3 * k + 0.05 * pt + 0.1 * e;
+  auto residual = [&] {
+    for (int k = 0; k < 2; ++k) {
+      const mechanics::StressStatus s = p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {});
+      EXPECT_EQ(s.ifail, 0);
+    }
+    EXPECT_EQ(p.assemble(), assembly_ok);
+    return p.wa.grhs;
+  };
+  residual();
+  const std::vector<double> a = p.dense();
+  const int nu = static_cast<int>(rd.dims.numnu);
+  double scale = 0.0;
+  for (int n = 1; n <= rd.dims.numnp; ++n)  // the displacement rows only
+    for (int d = 1; d <= ndim; ++d)
+      for (int j = 1; j <= nu; ++j)
+        scale = std::max(scale, std::abs(a[static_cast<std::size_t>((p.eq(n, d) - 1) * nu + j - 1)]));
+  for (int j = 1; j <= nu; ++j) {
+    const int node = (j - 1) / rd.dims.ndf + 1, dof = (j - 1) % rd.dims.ndf + 1;
+    const double h = dof <= ndim ? 1e-6 : 1e-5;
+    const double x0 = p.u_new(node, dof);
+    p.u_new(node, dof) = x0 + h;
+    const std::vector<double> rp = residual();
+    p.u_new(node, dof) = x0 - h;
+    const std::vector<double> rm = residual();
+    p.u_new(node, dof) = x0;
+    for (int n = 1; n <= rd.dims.numnp; ++n)
+      for (int d = 1; d <= ndim; ++d) {
+        const int i = p.eq(n, d);
+        const double fd = -(rp[static_cast<std::size_t>(i - 1)] - rm[static_cast<std::size_t>(i - 1)]) / (2 * h);
+        EXPECT_NEAR(a[static_cast<std::size_t>((i - 1) * nu + j - 1)], fd, 1e-7 * scale)
+            << "row " << i << " column " << j;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TestModel, AdvancedTangent,
+    ::testing::Values(TangentCase{"saturated", 0.5, false}, TangentCase{"unsaturated", -0.3, false},
+                      TangentCase{"effective", -0.3, true}),
+    [](const ::testing::TestParamInfo<TangentCase>& i) { return std::string(i.param.name); });
+
+// A model tangent that cannot be combined with the laws of the material fails the point: one
+// line naming element and material, and the next pass of the stress integration fails.  A
+// model that refuses its tangent with a stop ends the run.
+TEST(AdvancedTangent, ATangentThatCannotBeFormedFailsThePassOrStops) {
+  mechanics::test::ElasticTestModel model(mech::icl::casm);
+  LoopOptions o = hm_options();
+  o.nhv = 30;
+  o.models.table[3] = &model;
+  LoopProblem p(2, {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}, {{1, {1, 2, 3}}}, o);
+  p.wa.itycl_view(p.rd)(mech::icl::casm, 1) = 1;
+  p.par(1, 1) = 100.0;  // elastic law in series with a model whose tangent is zero
+  p.par(3, 1) = 0.3;
+  p.par(1, 6) = 0.1;
+  p.par(3, 6) = 0.5;
+  p.set_elements(1e-18, 0.3);
+  for (int i = 1; i <= 3; ++i) p.u_old(i, p.rd.seq.iordpl) = p.u_new(i, p.rd.seq.iordpl) = -0.3;
+  EXPECT_EQ(p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {}).ifail, 0);
+  EXPECT_EQ(p.assemble(), assembly_ok);
+  EXPECT_NE(p.text(111).find(" Element 1, material 1: the tangent of the model and the mechanical laws in series is singular"),
+            std::string::npos)
+      << p.text(111);
+  EXPECT_EQ(p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {}).ifail, 1);
+  EXPECT_EQ(p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {}).ifail, 0);
+  // A model that refuses its tangent outright (BExM's singular tangent) stops the run.
+  model.tangent_stop = true;
+  p.par(1, 1) = 0.0;
+  EXPECT_EQ(run_program(*p.ch, [&] { p.assemble(); }), exit_stopped);
+  EXPECT_NE(p.text(111).find(" test model: tangent refused at element 1"), std::string::npos);
+}
 
 // An unconstrained tetrahedron under a change of suction, liquid pressure and temperature:
 // one Newton-Raphson correction of the displacements (only the rigid-body motions held) gives

@@ -43,6 +43,7 @@ struct StressMesh {
     d.ndf = ed.ndim;
     d.numnu = static_cast<long long>(d.numnp) * d.ndf;
     d.nstress = 6;
+    d.ntep = nhv < 6 ? 1 : 80;  // as the dimension cards set it
     d.nelstr = d.numel;
     d.nshp = ed.ngradn1;
     d.nshpip = ed.ngradn2;

@@ -11,6 +11,7 @@
 #include "base/fatal.hpp"
 #include "laws/law_fixture.hpp"
 #include "mechanics/stress_time_levels.hpp"
+#include "elastic_test_model.hpp"
 #include "stress_point_fixture.hpp"
 
 namespace porvane::mechanics::test {
@@ -259,23 +260,6 @@ TEST(StressPointLoop, WarningsOfTheLawsOncePerPointAndStep) {
   EXPECT_EQ(count(), std::pair(2, true)) << m.listing();
 }
 
-// Advanced models of the tests: every point reports the given status; optionally the point is
-// left with a stress that is not finite.
-class StubModels final : public AdvancedModels {
- public:
-  int ifail = 0;
-  bool not_finite = false;
-  AdvancedOutcome stress_upd(const AdvancedPoint& p) const override {
-    if (not_finite) p.stress_new(1) = std::numeric_limits<double>::quiet_NaN();
-    AdvancedOutcome o;
-    o.ifail = ifail;
-    o.dsig = 0.5;
-    o.iter_e = 2;
-    o.iter_p = 3;
-    return o;
-  }
-};
-
 TEST(StressPointLoop, StatusOfAPassWithAdvancedPoints) {
   // Element 1 of material 2 goes to the models; the other elements to the basic update.
   struct Case {
@@ -295,13 +279,15 @@ TEST(StressPointLoop, StatusOfAPassWithAdvancedPoints) {
     StressMesh m(quad_patch(2), 82, 2);
     m.law(1, icl::elasticity, 1, {100.0, 0.0, 0.3});
     m.law(2, icl::elasticity, 1, {100.0, 0.0, 0.3});
-    m.law(2, icl::argillite_a, 1, {});
+    m.law(2, icl::argillite_a, 1, {100.0, 0.3});
     m.wa.imatel[0] = 2;
     flow::RetentionMemory mem;
-    StubModels models;
-    models.ifail = c.model_ifail;
-    models.not_finite = c.not_finite;
-    StressPointMechanics mech(mem, &models);
+    ElasticTestModel model(icl::argillite_a, 2, 3);
+    model.status = c.model_ifail;
+    model.not_finite = c.not_finite;
+    mech::ModelSet set;
+    set.table[1] = &model;
+    StressPointMechanics mech(mem, set);
     mech.start(m.rd);
     m.call(mech, 1, 1);
     m.displace(linear_field);
@@ -309,9 +295,10 @@ TEST(StressPointLoop, StatusOfAPassWithAdvancedPoints) {
     EXPECT_EQ(s.ifail, c.want_ifail);
     const bool failed = c.want_ifail == 1;
     EXPECT_EQ(m.listing().find("Convergence problems at element            1") != std::string::npos, failed);
-    // A failure ends the pass: the largest change is that of the points before it.
-    if (failed) {
-      EXPECT_EQ(s.dsig_max, 0.5);
+    // A failure ends the pass: the largest change is that of the points before it (none; a
+    // failed model leaves the stress of its point).
+    if (failed && !c.not_finite) {
+      EXPECT_EQ(s.dsig_max, 0.0);
     } else {
       EXPECT_EQ(mech.state().itmax, 5);
     }

@@ -314,10 +314,6 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
   if (mat.variant(icl::tp) > 0 && (v4 == 2 || v4 == 3))
     say(icl::state_surface, variant_text(v4) + " cannot be combined with the TP model (ICL 21)");
 
-  // Advanced models.
-  if (mat.variant(icl::tp) > 0)
-    say(icl::tp, "the thermo-plastic model for unsaturated soils (TP) is not available in this build");
-
   // Damage.
   if (damage_in_use(mat)) {
     if (mat.variant(icl::damage) == 2 && !(mat.p(5, icl::damage) > 0.0))
@@ -342,11 +338,6 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
   if (advanced && vp_mechanisms_in_use(mat))
     say(icl::vp_yield, std::string("the viscoplastic mechanisms ") + with_advanced);
 
-  if (mat.variant(icl::argillite_a) > 0 || mat.variant(icl::argillite) > 0)
-    say(mat.variant(icl::argillite_a) > 0 ? icl::argillite_a : icl::argillite,
-        "the ARGILLITE model is not available in this build");
-  if (mat.variant(icl::bexm) > 0) say(icl::bexm, "the BExM model is not available in this build");
-  if (mat.variant(icl::casm) > 0) say(icl::casm, "the CASM model is not available in this build");
   return msgs;
 }
 

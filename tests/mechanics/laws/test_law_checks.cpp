@@ -44,7 +44,6 @@ TEST(MechLawChecks, RefusedMaterials) {
   };
   const std::string m = " Material 3, law ICL ";
   const std::string advanced = "cannot be combined with an advanced model (ICL 21, 70, 71, 81 or 90)";
-  const std::string na = " is not available in this build";
   const Edit tp_model = variant(icl::tp, 1);
   const std::vector<Case> cases = {
       // Variants without a law.
@@ -171,22 +170,19 @@ TEST(MechLawChecks, RefusedMaterials) {
       {both(card(icl::evp, 3, {1, 1}), both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {1.0}))),
        {m + "33: variant 3 cannot be combined with the viscoplastic mechanisms (ICL 34 to 36): their history"
             " variables 5 to 8 would overlap"}},
-      // Laws this build does not have.
-      {tp_model, {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na}},
-      {variant(icl::argillite_a, 1), {m + "70: the ARGILLITE model" + na}},
-      {variant(icl::argillite, 2), {m + "71: the ARGILLITE model" + na}},
-      {variant(icl::bexm, 1), {m + "81: the BExM model" + na}},
-      {variant(icl::casm, 3), {m + "90: the CASM model" + na}},
+      // The advanced models are checked by their own parameter checks, not here.
+      {tp_model, {}},
+      {both(variant(icl::argillite_a, 1), variant(icl::argillite, 2)), {}},
+      {both(variant(icl::bexm, 1), variant(icl::casm, 3)), {}},
       // Advanced models whose history slots the driver's laws would overwrite.
       {both(variant(icl::bexm, 1), card(icl::damage, 1, {0.01})),
-       {m + "32: damage " + advanced, m + "81: the BExM model" + na}},
+       {m + "32: damage " + advanced}},
       {both(variant(icl::casm, 1), card(icl::creep, 11, {1e3, 0.3, 1e6, 1e6})),
-       {m + "2: variant 11 " + advanced, m + "90: the CASM model" + na}},
+       {m + "2: variant 11 " + advanced}},
       {both(variant(icl::argillite, 1), card(icl::evp, 1, {1.0})),
-       {m + "33: the elasto-viscoplastic law " + advanced, m + "71: the ARGILLITE model" + na}},
+       {m + "33: the elasto-viscoplastic law " + advanced}},
       {both(tp_model, both(card(icl::vp_time, 0, {1e-6, 2, 1}), card(icl::vp_yield, 1, {2.0}))),
-       {m + "21: the thermo-plastic model for unsaturated soils (TP)" + na,
-        m + "35: the viscoplastic mechanisms " + advanced}},
+       {m + "35: the viscoplastic mechanisms " + advanced}},
       // A Biot coefficient other than 1 with a law that takes the net stress with 1.
       {both(card(icl::elasticity, 1, {100, 0, 0.3, 0, 0, 0, 0.8}), card(icl::creep, 1, {1e-3, 1e-3})),
        {m + "1: Biot implemented for linear elasticity ICL = 1",
@@ -199,8 +195,7 @@ TEST(MechLawChecks, RefusedMaterials) {
        {m + "1: Biot implemented for linear elasticity ICL = 1",
         m + "1: Not implemented for ICL = 2, 3, 4, 33, 34-35-36"}},
       {both(tp_model, variant(icl::state_surface, 3)),
-       {m + "4: variant 3 cannot be combined with the TP model (ICL 21)",
-        m + "21: the thermo-plastic model for unsaturated soils (TP)" + na}},
+       {m + "4: variant 3 cannot be combined with the TP model (ICL 21)"}},
   };
   for (const auto& c : cases) {
     Material mat = elastic_material();
