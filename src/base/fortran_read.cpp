@@ -303,19 +303,6 @@ class TargetCursor {
   std::size_t j_ = 0;
 };
 
-const char* read_kind_name(OpKind k) {
-  switch (k) {
-    case OpKind::I: return "I";
-    case OpKind::F: return "F";
-    case OpKind::E: return "E";
-    case OpKind::ES: return "ES";
-    case OpKind::EN: return "EN";
-    case OpKind::D: return "D";
-    case OpKind::G: return "G";
-    default: return "A";
-  }
-}
-
 // A failed read: thrown by the strict readers, turned into an outcome by the tolerant ones.
 struct ReadFailure {
   ReadStatus status;
@@ -431,7 +418,7 @@ void fixed_read(InputFile& in, const Format& fmt, std::span<const Target> target
       continue;
     }
     if (kind == TargetCursor::Kind::text)
-      throw std::logic_error("format \"" + fmt.text() + "\": " + read_kind_name(op->kind) +
+      throw std::logic_error("format \"" + fmt.text() + "\": " + kind_name(op->kind) +
                              " descriptor at position " + std::to_string(op->column) +
                              " reads into a text");
 
@@ -456,7 +443,7 @@ void fixed_read(InputFile& in, const Format& fmt, std::span<const Target> target
       if (!tc.store_int(v)) bad_value(in, "integer " + quoted(field) + " out of range " + columns());
     } else {
       if (kind != TargetCursor::Kind::real)
-        throw std::logic_error("format \"" + fmt.text() + "\": " + read_kind_name(op->kind) +
+        throw std::logic_error("format \"" + fmt.text() + "\": " + kind_name(op->kind) +
                                " descriptor at position " + std::to_string(op->column) +
                                " reads into an integer");
       double v = 0;
