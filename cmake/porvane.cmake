@@ -11,6 +11,12 @@ function(porvane_library name)
     set(ARG_DIR ${name})
   endif()
   add_library(porvane_${name} STATIC ${ARG_SOURCES})
+  # With PORVANE_UNITY_LIBS (the default) the library's sources are compiled a few to a unit,
+  # with the same options, so that the headers they share are read once per unit.  Helpers at
+  # file scope, in an anonymous namespace too, must have names unique within the library.
+  if(PORVANE_UNITY_LIBS)
+    set_target_properties(porvane_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
   target_include_directories(porvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(dep IN LISTS ARG_DEPS)
     target_link_libraries(porvane_${name} PUBLIC porvane_${dep})
@@ -21,10 +27,21 @@ function(porvane_library name)
   set_property(GLOBAL APPEND PROPERTY PORVANE_LAYERS "${name}=${ARG_DIR}:${ARG_DEPS}")
 endfunction()
 
-# porvane_unit_test(<name> SOURCES ... LIBS ...)
-# One GoogleTest executable; its cases are registered with CTest one by one.
+# The tests run the parallel loops with more threads than a test machine may have cores (the
+# results must not depend on the thread count).  OpenMP threads that spin while they wait
+# for the next loop then take the cores from the threads at work, and a solve of a second
+# takes a minute; waiting threads of every test sleep instead.
+set(PORVANE_TEST_OMP "OMP_WAIT_POLICY=set:passive")
+
+# porvane_unit_test(<name> SOURCES ... LIBS ... [SLOW <Suite.Case> ...])
+# One GoogleTest executable.  Its cases are registered with CTest one by one, or, with
+# PORVANE_TESTS_BY_PROGRAM (the default of the sanitizer build), the whole program as one test
+# named after it: every process there pays the sanitizers' start-up and the leak check at its
+# end, and a program runs all its cases in one.  The SLOW cases (minutes under the sanitizers)
+# then form a test <name>.slow of their own, labelled slow, which ./test.sh leaves out of the
+# sanitizer run; the release run runs them with the others.
 function(porvane_unit_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SLOW" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   # The sources of a test program are compiled together, a few to a unit, so that the headers
@@ -42,8 +59,26 @@ function(porvane_unit_test name)
   # Each build tree gives its tests a scratch folder of its own, so that builds running side
   # by side never share the files their tests write.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS unit ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/test-scratch")
+  # Threads that wait for work sleep rather than spin (PORVANE_TEST_OMP): see below.
+  if(PORVANE_TESTS_BY_PROGRAM)
+    if(ARG_SLOW)
+      list(JOIN ARG_SLOW ":" slow)
+      add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${slow})
+      add_test(NAME ${name}.slow COMMAND ${name} --gtest_filter=${slow})
+      set_tests_properties(${name}.slow PROPERTIES LABELS "unit;slow"
+                           ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/test-scratch"
+                           ENVIRONMENT_MODIFICATION "${PORVANE_TEST_OMP}")
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS unit
+                         ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/test-scratch"
+                         ENVIRONMENT_MODIFICATION "${PORVANE_TEST_OMP}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS unit ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/test-scratch"
+                                    ENVIRONMENT_MODIFICATION "${PORVANE_TEST_OMP}")
+  endif()
 endfunction()
 
 # porvane_case(<program> <case-dir>)
@@ -56,7 +91,8 @@ function(porvane_case program dir)
   add_test(NAME case.${program}.${case}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/run_case.sh $<TARGET_FILE:${program}>
                    ${dir} ${CMAKE_CURRENT_BINARY_DIR}/case-work/${program}.${case})
-  set_tests_properties(case.${program}.${case} PROPERTIES LABELS case TIMEOUT 600)
+  set_tests_properties(case.${program}.${case} PROPERTIES LABELS case TIMEOUT 600
+                       ENVIRONMENT_MODIFICATION "${PORVANE_TEST_OMP}")
 endfunction()
 
 # porvane_cases(<program> <glob-dir>): one end-to-end case per folder below <glob-dir>.

@@ -14,6 +14,8 @@
 #include <array>
 #include <string>
 
+#include "base/fview.hpp"
+
 namespace porvane {
 
 // Dimensions, solver sizes and extent factors (the dimension cards and what follows from them).
@@ -191,5 +193,10 @@ struct RunData {
   ProblemFiles files;
   int readmode = 0;  // 0 fixed format, 1 free format (general-data, grid and bcf files)
 };
+
+// Unknown f (from 1) of node n (from 1) in a set of nodal unknowns u(numnu, level), level 1.
+inline double nodal_unknown(const RunData& rd, FView<const double, 2> u, int n, int f) {
+  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + f, 1);
+}
 
 }  // namespace porvane

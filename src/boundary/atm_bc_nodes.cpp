@@ -14,10 +14,6 @@ namespace {
 
 using flow::LawValue;
 
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int p) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + p, 1);
-}
-
 // A nodal dependent variable at the time level theta: theta new + (1 - theta) old, with the
 // derivatives of the new value (the caller scales them by theta); those with respect to
 // unknowns that are not solved, or that the variable does not take (no_pg), stay 0.
@@ -58,14 +54,14 @@ NodeState node_state(Channels& ch, const RunData& rd, const BcArrays& a, const E
   const double th = info.theta;
   const bool gas = o.ioptpg == 1 || o.ioptpg == 2;
   auto at_theta = [&](int p) {
-    return th * unknown(rd, a.unk2, n, p) + (1.0 - th) * unknown(rd, a.unk, n, p);
+    return th * nodal_unknown(rd, a.unk2, n, p) + (1.0 - th) * nodal_unknown(rd, a.unk, n, p);
   };
   NodeState ns;
   AtmNodeState& s = ns.s;
   double pl_new = info.plcons;
   if (o.ioptpl == 1) {
     const double u = at_theta(q.iordpl);
-    const double u2 = unknown(rd, a.unk2, n, q.iordpl);
+    const double u2 = nodal_unknown(rd, a.unk2, n, q.iordpl);
     if (o.ioptpc == 2) {
       s.pl = 0.5 * std::log((1.0 + u) / (1.0 - u));
       ns.e = 1.0 / ((1.0 + u2) * (1.0 - u2));
@@ -88,8 +84,8 @@ NodeState node_state(Channels& ch, const RunData& rd, const BcArrays& a, const E
     const int imat = el.imat;
     flow::RetentionInput in;
     in.pl = pl_new;
-    in.pg = gas ? unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
-    in.t = o.iopttemp == 1 ? unknown(rd, a.unk2, n, q.iordt) : info.tcons;
+    in.pg = gas ? nodal_unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
+    in.t = o.iopttemp == 1 ? nodal_unknown(rd, a.unk2, n, q.iordt) : info.tcons;
     in.phi = q.iordpor > 0 ? a.depve(q.iordpor, el.iel) : 0.0;
     const int h = (!a.ihysmat.empty() && imat <= static_cast<int>(a.ihysmat.size()))
                       ? a.ihysmat[imat - 1]

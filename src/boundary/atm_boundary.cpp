@@ -18,7 +18,7 @@ namespace porvane::boundary {
 namespace {
 
 using flow::LawValue;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double sigma = 5.67e-8;  // Stefan-Boltzmann constant (W/m2/K4)
 constexpr double solar_constant = 1367.0;
 constexpr double von_karman2 = 0.16000000000000003;  // 0.4^2

@@ -11,7 +11,7 @@ namespace porvane::boundary {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 [[noreturn]] void no_data(Channels& ch, int unit, double t) {
   ch.write(unit, "(A)", {" ***ERROR in subroutine GET_ATM_DATA ***"});

@@ -12,7 +12,7 @@ namespace porvane::boundary {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // A face of a solid element: four local nodes (p4 = p3 for a triangle) and the weights that
 // split its area among them, for the mechanical and for the flux types.

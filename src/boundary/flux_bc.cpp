@@ -40,11 +40,6 @@ LawValue nodal_var(const RunData& rd, FView<const double, 3> depvn, int pos, int
   return v;
 }
 
-// Value of unknown p of node n in a set of nodal unknowns.
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int p) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + p, 1);
-}
-
 // The node's rows of the system: R += x is grhs -= x; add(row, col, c1, c2) calls
 // assemble_nodal with the coefficients, the liquid-pressure column scaled by dPl/du.
 struct NodeRows {
@@ -113,7 +108,7 @@ void heat_term(Channels& ch, const RunData& rd, const BcArrays& a, const NodeRow
   else if (P[17] < 0.0 && tstar > 0.0)
     P[14] *= std::pow(tstar, P[17]);
   const int it = rd.seq.iordt;
-  const double t = unknown(rd, a.unk2, n, it), told = unknown(rd, a.unk, n, it);
+  const double t = nodal_unknown(rd, a.unk2, n, it), told = nodal_unknown(rd, a.unk, n, it);
   double jh = -P[14] - (P[15] - t) * gamma, djh = gamma;
   if (seepage) {
     const SeepageFlow s = seepage_law(P[14], gamma, P[19], P[15], t, told, 1.0);
@@ -164,7 +159,7 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   // P30 over the interval.
   bool replaced = false;
   if (P[10] == -998.0) {
-    P[10] = q.iordpl > 0 ? unknown(rd, a.unk, n, q.iordpl) : info.plcons;
+    P[10] = q.iordpl > 0 ? nodal_unknown(rd, a.unk, n, q.iordpl) : info.plcons;
     replaced = true;
   }
   if (P[10] == -997.0) {
@@ -229,13 +224,13 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   // Node state.
   double pg = info.pgcons, pgo = info.pgcons;
   if (gas) {
-    pg = unknown(rd, a.unk2, n, q.iordpg);
-    pgo = unknown(rd, a.unk, n, q.iordpg);
+    pg = nodal_unknown(rd, a.unk2, n, q.iordpg);
+    pgo = nodal_unknown(rd, a.unk, n, q.iordpg);
   }
   double pl = info.plcons, plo = info.plcons, u = 0.0;
   if (liquid) {
-    u = unknown(rd, a.unk2, n, q.iordpl);
-    const double uo = unknown(rd, a.unk, n, q.iordpl);
+    u = nodal_unknown(rd, a.unk2, n, q.iordpl);
+    const double uo = nodal_unknown(rd, a.unk, n, q.iordpl);
     if (o.ioptpc == 2) {
       pl = 0.5 * std::log((1.0 + u) / (1.0 - u));
       plo = 0.5 * std::log((1.0 + uo) / (1.0 - uo));
@@ -244,7 +239,7 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
       plo = uo;
     }
   }
-  const double t = temp ? unknown(rd, a.unk2, n, q.iordt) : info.tcons;
+  const double t = temp ? nodal_unknown(rd, a.unk2, n, q.iordt) : info.tcons;
   const LawValue om = nodal_var(rd, a.depvn, q.iordxwg, n);
   const LawValue rhog = nodal_var(rd, a.depvn, q.iordrhog, n);
   const LawValue rhol = nodal_var(rd, a.depvn, q.iordrhol, n);
@@ -458,7 +453,7 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   }
   // Solute carried by the water and the gas (ioptxws = 2), 16-17.
   if (o.ioptxws == 2) {
-    const double sv = unknown(rd, a.unk2, n, is);
+    const double sv = nodal_unknown(rd, a.unk2, n, is);
     if (liquid) {
       const double bl = P[12];
       double qv = 0.0, dq = 0.0, cstar = 0.0;
@@ -481,7 +476,7 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     if (gas) {
       // Partition of the solute into the gas: Henry's constant of the gas-density law.
       const double henry = a.material(el.imat).gas_density.solute_henry;
-      const double pgs = q.iordpg > 0 ? unknown(rd, a.unk, n, q.iordpg) : info.pgcons;
+      const double pgs = q.iordpg > 0 ? nodal_unknown(rd, a.unk, n, q.iordpg) : info.pgcons;
       const double kk = (henry > 0.0 && pgs != 0.0) ? henry * 0.018 / (pgs * 0.02895) : 0.0;
       const double cg = kk * sv, c0g = kk * conc0;
       double qv = 0.0, dq = 0.0, cstar = 0.0;
@@ -677,7 +672,7 @@ void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc
       }
       const double e = (o.ioptpc == 2 && o.ioptpl == 1 && rd.seq.iordpl > 0)
                            ? [&] {
-                               const double u = unknown(rd, a.unk2, n, rd.seq.iordpl);
+                               const double u = nodal_unknown(rd, a.unk2, n, rd.seq.iordpl);
                                return 1.0 / ((1.0 + u) * (1.0 - u));
                              }()
                            : 1.0;

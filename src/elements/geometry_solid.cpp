@@ -7,7 +7,7 @@ namespace porvane::geometry {
 
 namespace {
 
-constexpr double a_gauss = 0.577350269189626;
+constexpr double gauss_z = 0.577350269189626;
 
 struct Vec3 {
   double x, y, z;
@@ -130,8 +130,8 @@ bool prism(const ElementDims&, const ElemCoords& c, int ltype, Cols g, Vols v) {
       pl[j][0] = pl[j][1] = pl[j][2] = third;
       w[j] = 1.0;
     }
-    pz[0] = -a_gauss;
-    pz[1] = a_gauss;
+    pz[0] = -gauss_z;
+    pz[1] = gauss_z;
   } else if (ltype == 25) {
     npts = 3;
     for (int j = 0; j < 3; ++j) pl[j][0] = pl[j][1] = pl[j][2] = third;
@@ -142,7 +142,7 @@ bool prism(const ElementDims&, const ElemCoords& c, int ltype, Cols g, Vols v) {
     const double tri[3][3] = {{0.5, 0.5, 0.0}, {0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}};
     for (int j = 0; j < 6; ++j) {
       for (int k = 0; k < 3; ++k) pl[j][k] = tri[j % 3][k];
-      pz[j] = j < 3 ? -a_gauss : a_gauss;
+      pz[j] = j < 3 ? -gauss_z : gauss_z;
       w[j] = 1.0 / 3.0;
     }
   }
@@ -172,7 +172,7 @@ bool prism(const ElementDims&, const ElemCoords& c, int ltype, Cols g, Vols v) {
 }
 
 bool hexahedron(const ElementDims&, const ElemCoords& c, Cols g, Vols v) {
-  const double a = a_gauss;
+  const double a = gauss_z;
   bool ok = true;
   double dn[8][3], nval[8];
   for (int j = 1; j <= 8; ++j) {

@@ -23,10 +23,6 @@ constexpr double water_molar_mass = 0.018;
 constexpr double air_molar_mass = 0.02895;
 constexpr double molar_ratio = 1.6083333333333334;  // 0.02895 / 0.018
 
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int p) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + p, 1);
-}
-
 }  // namespace
 
 GasPhaseScratch::GasPhaseScratch(const ElementDims& d, flow::LawMemory& law_memory)
@@ -82,8 +78,8 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
       if (!solved) return constant;
       double s0 = 0.0, s1 = 0.0;
       for (int i = 1; i <= nn; ++i) {
-        s0 += unknown(rd, a.unk, a.lnods(i, e), pos);
-        s1 += unknown(rd, a.unk2, a.lnods(i, e), pos);
+        s0 += nodal_unknown(rd, a.unk, a.lnods(i, e), pos);
+        s1 += nodal_unknown(rd, a.unk2, a.lnods(i, e), pos);
       }
       return (1.0 - eps) * s0 / nn + eps * s1 / nn;
     };
@@ -145,10 +141,10 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
     std::fill(sc.nodal_sl.begin(), sc.nodal_sl.end(), 0.0);
     for (int i = 1; i <= nn; ++i) {
       const int n = a.lnods(i, e);
-      const double pl_s = unknown(rd, a.unk, n, q.iordpl), pl_e = unknown(rd, a.unk2, n, q.iordpl);
-      const double pg_s = o.ioptpg == 1 ? unknown(rd, a.unk, n, q.iordpg) : info.pgcons;
-      const double pg_e = o.ioptpg == 1 ? unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
-      const double t_e = o.iopttemp == 1 ? unknown(rd, a.unk2, n, q.iordt) : info.tcons;
+      const double pl_s = nodal_unknown(rd, a.unk, n, q.iordpl), pl_e = nodal_unknown(rd, a.unk2, n, q.iordpl);
+      const double pg_s = o.ioptpg == 1 ? nodal_unknown(rd, a.unk, n, q.iordpg) : info.pgcons;
+      const double pg_e = o.ioptpg == 1 ? nodal_unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
+      const double t_e = o.iopttemp == 1 ? nodal_unknown(rd, a.unk2, n, q.iordt) : info.tcons;
       const double x1 = q.iordxwg != 0 ? a.depvn(1, q.iordxwg, n) : 0.0;
       const double x2 = q.iordxwg != 0 ? a.depvn(2, q.iordxwg, n) : 0.0;
       const double w2 = q.iordxhl != 0 ? a.depvn(2, q.iordxhl, n) : 0.0;
@@ -210,8 +206,8 @@ void gas_phase_flows(Channels& ch, const RunData& rd, const flow::FlowParams& pa
     conductance_matrix(ndim, nn, FView<const double, 2>(K), block1, C);
     for (int j = 1; j <= nn; ++j) {
       const int n = a.lnods(j, e);
-      sc.pgth[j - 1] = o.ioptpg == 1 ? (1.0 - th) * unknown(rd, a.unk, n, q.iordpg) +
-                                           th * unknown(rd, a.unk2, n, q.iordpg)
+      sc.pgth[j - 1] = o.ioptpg == 1 ? (1.0 - th) * nodal_unknown(rd, a.unk, n, q.iordpg) +
+                                           th * nodal_unknown(rd, a.unk2, n, q.iordpg)
                                      : info.pgcons;
     }
     const FView<const double, 1> pgth(sc.pgth.data(), nn);

@@ -15,6 +15,7 @@
 #include "flow/phase_properties.hpp"
 #include "flow/vapour_gas_laws.hpp"
 #include "mechanics/laws/law_checks.hpp"
+#include "mechanics/point_terms.hpp"
 #include "mechanics/stress_point_mechanics.hpp"
 #include "mechanics/stress_time_levels.hpp"
 
@@ -28,9 +29,8 @@ namespace icl = mech::icl;
 
 constexpr int icl_construction = 50;    // construction and excavation switch
 constexpr int icl_retention_extra = 66; // temperature factor and hysteresis of the retention law
-constexpr int freezing_retention = 18;  // retention variant of freezing soil
 
-std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL)); }
+std::size_t usize(long long v) { return static_cast<std::size_t>(std::max(v, 0LL)); }
 
 // Elements that carry no stresses: switched off by the construction law (its mode, the
 // integer part of P1 of column 50, -1 or below for an excavated element, 2 for one whose laws
@@ -80,7 +80,7 @@ void element_levels(const RunData& rd, const StressPointArrays& a, int iel, Elem
   const bool corrections = rd.ts.iter > 1;
   auto row = [&](int node, int f) { return static_cast<idx_t>(node - 1) * ndf + f; };
   auto correction = [&](int node, int f) {
-    return f >= 1 ? a.correction[sz(row(node, f) - 1)] : 0.0;
+    return f >= 1 ? a.correction[usize(row(node, f) - 1)] : 0.0;
   };
   // End, start and correction means of unknown f.
   auto means = [&](int f, double& end, double& start, double& change) {
@@ -211,13 +211,13 @@ StressPointArrays StressPointArrays::of(const RunData& rd, WorkArrays& wa) {
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.orient = view<2>(std::as_const(wa.orient), d.ndim, numel);
-  if (wa.coord.size() >= sz(1LL * d.ndim * d.numnp))
+  if (wa.coord.size() >= usize(1LL * d.ndim * d.numnp))
     a.coord = view<2>(std::as_const(wa.coord), d.ndim, d.numnp);
   a.unk = FView<const double, 2>(wa.unk_view(rd));
   a.unk2 = FView<const double, 2>(wa.unk2_view(rd));
-  a.correction = std::span<const double>(wa.grhs.data(), sz(d.numnu));
-  if (wa.porrate.size() >= sz(numel)) a.elem_rate = view<1>(std::as_const(wa.porrate), numel);
-  if (wa.matflag.size() >= sz(d.nummat)) a.mat_hyst = view<1>(std::as_const(wa.matflag), d.nummat);
+  a.correction = std::span<const double>(wa.grhs.data(), usize(d.numnu));
+  if (wa.porrate.size() >= usize(numel)) a.elem_rate = view<1>(std::as_const(wa.porrate), numel);
+  if (wa.matflag.size() >= usize(d.nummat)) a.mat_hyst = view<1>(std::as_const(wa.matflag), d.nummat);
   if (rd.opts.iopthys == 1) a.hyst_state = view<2>(std::as_const(wa.hysel), 4, numel);
   a.stress = wa.stress_view(rd);
   a.stress_new = view<3>(wa.stress_new, d.nstress, d.mnval, d.nelstr);
@@ -235,22 +235,22 @@ void StressPointMechanics::start(const RunData& rd) {
   ed_ = element_dims(rd);
   st_ = StressLoopState{};
   slots_checked_ = false;
-  strain_pt_.assign(sz(1LL * d.nstress * d.mnval * d.nelstr), 0.0);
-  strain_inv_.assign(sz(2LL * d.mnval * d.nelstr), 0.0);
-  elem_inv1_.assign(sz(d.numel), 0.0);
-  elem_inv2_.assign(sz(d.numel), 0.0);
-  inputs_.assign(sz(d.numel), ElementInputs{});
-  plan_.assign(sz(d.numel), Plan::skip);
-  outcome_.assign(sz(d.numel), ElementOutcome{});
-  warned_.assign(sz(1LL * d.mnval * d.numel), 0);
-  const std::size_t nb = sz(1LL * ed_.nbrows * ed_.ndim * ed_.mnnel * ed_.mnval);
-  const std::size_t nu = sz(1LL * ed_.ndim * ed_.mnnel);
-  scratch_.assign(sz(std::max(rd.info.nthreads, 1)), ThreadScratch{});
+  strain_pt_.assign(usize(1LL * d.nstress * d.mnval * d.nelstr), 0.0);
+  strain_inv_.assign(usize(2LL * d.mnval * d.nelstr), 0.0);
+  elem_inv1_.assign(usize(d.numel), 0.0);
+  elem_inv2_.assign(usize(d.numel), 0.0);
+  inputs_.assign(usize(d.numel), ElementInputs{});
+  plan_.assign(usize(d.numel), Plan::skip);
+  outcome_.assign(usize(d.numel), ElementOutcome{});
+  warned_.assign(usize(1LL * d.mnval * d.numel), 0);
+  const std::size_t nb = usize(1LL * ed_.nbrows * ed_.ndim * ed_.mnnel * ed_.mnval);
+  const std::size_t nu = usize(1LL * ed_.ndim * ed_.mnnel);
+  scratch_.assign(usize(std::max(rd.info.nthreads, 1)), ThreadScratch{});
   for (ThreadScratch& w : scratch_) {
     w.bmat.assign(nb, 0.0);
     w.ue_start.assign(nu, 0.0);
     w.ue_inc.assign(nu, 0.0);
-    w.tp_work.assign(sz(1LL * d.nstress * d.ntep), 0.0);
+    w.tp_work.assign(usize(1LL * d.nstress * d.ntep), 0.0);
   }
   axis_bmat_.assign(nb, 0.0);
   elem_work_.size(ed_);
@@ -292,8 +292,8 @@ void StressPointMechanics::strain_measures(Channels& ch, const RunData& rd,
       s1 += inv(1, igp, iel);
       s2 += inv(2, igp, iel);
     }
-    elem_inv1_[sz(iel - 1)] = npg > 0 ? s1 / a.nvalel(iel) : 0.0;
-    elem_inv2_[sz(iel - 1)] = npg > 0 ? s2 / a.nvalel(iel) : 0.0;
+    elem_inv1_[usize(iel - 1)] = npg > 0 ? s1 / a.nvalel(iel) : 0.0;
+    elem_inv2_[usize(iel - 1)] = npg > 0 ? s2 / a.nvalel(iel) : 0.0;
   }
 }
 
@@ -362,7 +362,7 @@ void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
   const Options& o = rd.opts;
   const bool saturation = o.ioptpl == 1 || rd.info.plcons > -1e10;
   for (int iel = 1; iel <= d.numel; ++iel) {
-    Plan& plan = plan_[sz(iel - 1)];
+    Plan& plan = plan_[usize(iel - 1)];
     plan = Plan::skip;
     const int imat = a.imatel(iel), lt = a.ltype(iel), nnode = a.nnel(iel);
     const int npg = std::min<int>(a.nvalel(iel), d.mnval);
@@ -373,7 +373,7 @@ void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
                       FView<double, 3>(axis_bmat_.data(), ed_.nbrows, ed_.ndim * ed_.mnnel,
                                        ed_.mnval));
 
-    ElementInputs& e = inputs_[sz(iel - 1)];
+    ElementInputs& e = inputs_[usize(iel - 1)];
     e = ElementInputs{};
     element_levels(rd, a, iel, e);
     const MaterialColumns m = material(a, imat);
@@ -447,7 +447,7 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
   const int imat = a.imatel(iel), lt = a.ltype(iel), nnode = a.nnel(iel);
   const int npg = std::min<int>(a.nvalel(iel), d.mnval);
   const MaterialColumns m = material(a, imat);
-  ElementOutcome& out = outcome_[sz(iel - 1)];
+  ElementOutcome& out = outcome_[usize(iel - 1)];
   out = ElementOutcome{};
 
   const FView<double, 3> bmat(w.bmat.data(), ed_.nbrows, ndim * ed_.mnnel, ed_.mnval);
@@ -465,7 +465,7 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
   }
 
   // The element's inputs; a freezing material rewrites its gas values for the later points.
-  ElementInputs e = inputs_[sz(iel - 1)];
+  ElementInputs e = inputs_[usize(iel - 1)];
   BasicPoint p;
   p.iel = iel;
   p.imat = imat;
@@ -502,7 +502,7 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
     return true;
   };
 
-  const bool advanced = plan_[sz(iel - 1)] == Plan::advanced;
+  const bool advanced = plan_[usize(iel - 1)] == Plan::advanced;
   // Mean vertical coordinate of the element's nodes (y in two dimensions, z in three), which
   // the rock model reads.
   double z_mean = 0.0;
@@ -549,8 +549,8 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
     ap.ue_inc = ue_inc;
     ap.orient = p.orient;
     ap.z_mean = z_mean;
-    ap.elem_inv1 = elem_inv1_[sz(iel - 1)];
-    ap.elem_inv2 = elem_inv2_[sz(iel - 1)];
+    ap.elem_inv1 = elem_inv1_[usize(iel - 1)];
+    ap.elem_inv2 = elem_inv2_[usize(iel - 1)];
     ap.tp_flag = tp_flag;
     if (tp_flag == 1) ap.deps_law = r.deps_in;
     double value = 0.0;
@@ -596,11 +596,11 @@ void StressPointMechanics::write_warnings(Channels& ch, const RunData& rd, const
   const int mnval = rd.dims.mnval;
   for (int igp = 1; igp <= std::min(mnval, 64); ++igp) {
     if ((o.warned >> (igp - 1) & 1U) == 0) continue;
-    unsigned char& done = warned_[sz(1LL * (iel - 1) * mnval + igp - 1)];
+    unsigned char& done = warned_[usize(1LL * (iel - 1) * mnval + igp - 1)];
     if (done != 0) continue;
     done = 1;
     for (int k = 0; k < o.nwarning_lines; ++k)
-      ch.write_line(rd.units.genout_unit, o.warning_lines[sz(k)]);
+      ch.write_line(rd.units.genout_unit, o.warning_lines[usize(k)]);
     ch.write_line(rd.units.genout_unit, " Element " + std::to_string(iel) + ", material " +
                                             std::to_string(imat) + ", point " + std::to_string(igp));
   }
@@ -666,29 +666,29 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
   for (int imat = 1; imat <= d.nummat; ++imat)
     if (a.itycl(icl::elasticity, imat) == 22 && a.parcl(1, icl::elasticity, imat) > 0.0) traced = true;
   const int nt = traced ? 1 : std::max(rd.info.nthreads, 1);
-  if (sz(nt) > scratch_.size()) {
+  if (usize(nt) > scratch_.size()) {
     const ThreadScratch& first = scratch_.front();
-    scratch_.resize(sz(nt), first);
+    scratch_.resize(usize(nt), first);
   }
   const NonlocalValues nonlocal = this->nonlocal();
   auto element = [&](int iel, ThreadScratch& w) {
-    const Plan plan = plan_[sz(iel - 1)];
+    const Plan plan = plan_[usize(iel - 1)];
     if (plan == Plan::basic || plan == Plan::advanced)
       integrate_element(ch, rd, a, step, nonlocal, iel, w, traced ? &ch : nullptr);
     else
-      outcome_[sz(iel - 1)] = ElementOutcome{};
+      outcome_[usize(iel - 1)] = ElementOutcome{};
   };
   if (nt == 1) {
     for (int iel = 1; iel <= d.numel; ++iel) element(iel, scratch_.front());
   } else {
 #pragma omp parallel for schedule(dynamic, 16) num_threads(nt)
-    for (int iel = 1; iel <= d.numel; ++iel) element(iel, scratch_[sz(omp_get_thread_num())]);
+    for (int iel = 1; iel <= d.numel; ++iel) element(iel, scratch_[usize(omp_get_thread_num())]);
   }
 
   // What the points reported, in element order: the first element with a failed point ends
   // the pass, a stop ends the run.
   for (int iel = 1; iel <= d.numel; ++iel) {
-    const ElementOutcome& o = outcome_[sz(iel - 1)];
+    const ElementOutcome& o = outcome_[usize(iel - 1)];
     if (o.dsig > st_.dsig_max) {
       st_.dsig_max = o.dsig;
       st_.iel_dsig_max = iel;

@@ -14,10 +14,6 @@ namespace {
 
 using boundary::seepage_law;
 
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int p) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + p, 1);
-}
-
 // Value 1 of a nodal dependent variable (0 when it is not stored).
 double depvar(const RunData& rd, const ContFluxArrays& a, int pos, int n) {
   (void)rd;
@@ -61,10 +57,10 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
   const double tt = ts.time - (1.0 - info.theta) * ts.dtime;
 
   // Node state.
-  const double pl_u = q.iordpl > 0 ? unknown(rd, a.unk2, n, q.iordpl) : info.plcons;
-  const double pg = q.iordpg > 0 && gas ? unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
-  const double temp = q.iordt > 0 ? unknown(rd, a.unk2, n, q.iordt) : info.tcons;
-  const double c = q.iordxws > 0 ? unknown(rd, a.unk2, n, q.iordxws) : 0.0;
+  const double pl_u = q.iordpl > 0 ? nodal_unknown(rd, a.unk2, n, q.iordpl) : info.plcons;
+  const double pg = q.iordpg > 0 && gas ? nodal_unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
+  const double temp = q.iordt > 0 ? nodal_unknown(rd, a.unk2, n, q.iordt) : info.tcons;
+  const double c = q.iordxws > 0 ? nodal_unknown(rd, a.unk2, n, q.iordxws) : 0.0;
   const double xw = depvar(rd, a, q.iordxwg, n);
   const double rhog = depvar(rd, a, q.iordrhog, n);
   const double rhol = depvar(rd, a, q.iordrhol, n);
@@ -86,7 +82,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
     // Outside liquid pressure that follows the node.
     bool follows = false;
     if (P[10] == -998.0) {
-      P[10] = q.iordpl > 0 ? unknown(rd, a.unk, n, q.iordpl) : info.plcons;
+      P[10] = q.iordpl > 0 ? nodal_unknown(rd, a.unk, n, q.iordpl) : info.plcons;
       follows = true;
     } else if (P[10] == -997.0) {
       P[10] = n <= static_cast<int>(a.pl_interval.size()) ? a.pl_interval[n - 1] : 0.0;

@@ -19,10 +19,6 @@ constexpr double kelvin = 273.15;
 constexpr double water_molar_mass = 0.018;
 constexpr double air_molar_mass = 0.02895;
 
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int p) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + p, 1);
-}
-
 void set_pair(std::vector<double>& block, int i, double first, double second) {
   block[2 * (i - 1)] = first;
   block[2 * (i - 1) + 1] = second;
@@ -67,11 +63,11 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
     for (int i = 1; i <= nn; ++i) {
       const int n = a.lnods(i, e);
       flow::RetentionInput in;
-      const double pl1 = unknown(rd, a.unk2, n, q.iordpl);
-      const double pg1 = o.ioptpg == 1 ? unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
+      const double pl1 = nodal_unknown(rd, a.unk2, n, q.iordpl);
+      const double pg1 = o.ioptpg == 1 ? nodal_unknown(rd, a.unk2, n, q.iordpg) : info.pgcons;
       in.pl = o.ioptpc == 1 ? pl1 + pg1 : pl1;
       in.pg = pg1;
-      in.t = o.iopttemp == 1 ? unknown(rd, a.unk2, n, q.iordt) : info.tcons;
+      in.t = o.iopttemp == 1 ? nodal_unknown(rd, a.unk2, n, q.iordt) : info.tcons;
       in.phi = phi;
       if (o.ioptxhl > 0 && q.iordxhl > 0) in.salt.w = a.depvn(2, q.iordxhl, n);
       flow::HystSet set;
@@ -116,14 +112,14 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
     set_pair(ex.node_water, n, 1.0 - x1, 1.0 - x2);
     // Temperature in kelvin; a constant temperature is written at the first call.
     if (o.iopttemp == 1) {
-      set_pair(ex.node_tk, n, unknown(rd, a.unk, n, q.iordt) + kelvin,
-               unknown(rd, a.unk2, n, q.iordt) + kelvin);
+      set_pair(ex.node_tk, n, nodal_unknown(rd, a.unk, n, q.iordt) + kelvin,
+               nodal_unknown(rd, a.unk2, n, q.iordt) + kelvin);
     } else if (rd.ts.ntiter == 0 || !ex.temperatures_set) {
       set_pair(ex.node_tk, n, info.tcons + kelvin, info.tcons + kelvin);
     }
     // Gas pressure.
     if (o.ioptpg == 1)
-      set_pair(ex.node_pg, n, unknown(rd, a.unk, n, q.iordpg), unknown(rd, a.unk2, n, q.iordpg));
+      set_pair(ex.node_pg, n, nodal_unknown(rd, a.unk, n, q.iordpg), nodal_unknown(rd, a.unk2, n, q.iordpg));
     else
       set_pair(ex.node_pg, n, info.pgcons, info.pgcons);
   }
@@ -165,7 +161,7 @@ void exchange_bc_flows(Channels& ch, const RunData& rd, const ExchangeArrays& a,
     const boundary::AtmContext ctx = boundary::atm_context(rd, a.atmdata);
     for (int n = 1; n <= numnp; ++n) {
       auto at_theta = [&](int p) {
-        return th * unknown(rd, a.unk2, n, p) + (1.0 - th) * unknown(rd, a.unk, n, p);
+        return th * nodal_unknown(rd, a.unk2, n, p) + (1.0 - th) * nodal_unknown(rd, a.unk, n, p);
       };
       auto depvar = [&](int pos) {
         flow::LawValue v;
@@ -207,7 +203,7 @@ void exchange_bc_flows(Channels& ch, const RunData& rd, const ExchangeArrays& a,
         } else {
           if (o.ioptpg == 1) qg = P(4) * (pg - P(3)) - P(2);
           if (o.ioptpl == 1) {
-            const double pl = unknown(rd, a.unk2, n, q.iordpl);
+            const double pl = nodal_unknown(rd, a.unk2, n, q.iordpl);
             if (P(11) < 0.0) {
               double h = P(19);
               ql = boundary::seepage_law(P(9), std::abs(P(11)), h, P(10), pl, pl, 1.0).q;
@@ -270,7 +266,7 @@ void exchange_gradient(const RunData& rd, const ExchangeArrays& a, int pos, Exch
     for (int p = 1; p <= np; ++p)
       for (int k = 1; k <= nn; ++k) {
         const int n = a.lnods(k, e);
-        const double u = (1.0 - th) * unknown(rd, a.unk, n, pos) + th * unknown(rd, a.unk2, n, pos);
+        const double u = (1.0 - th) * nodal_unknown(rd, a.unk, n, pos) + th * nodal_unknown(rd, a.unk2, n, pos);
         for (int d = 1; d <= ndim; ++d)
           ex.gradient[static_cast<size_t>(e - 1) * ndim + d - 1] +=
               a.gradn((k - 1) * ndim + d, p, e) * u * w;

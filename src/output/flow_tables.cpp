@@ -13,10 +13,6 @@ namespace porvane {
 
 namespace {
 
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int p) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + p, 1);
-}
-
 bool is_kind(double p20, double kind) { return std::abs(p20 - kind) < 1e-10; }
 
 // The first element of every node and the node's position in it.
@@ -58,7 +54,7 @@ boundary::AtmNodeState table_node_state(Channels& ch, const RunData& rd, const F
   const GeneralInfo& info = rd.info;
   const double eps = rd.ts.epsilon;
   auto weighted = [&](int p) {
-    return eps * unknown(rd, a.unk2, n, p) + (1.0 - eps) * unknown(rd, a.unk, n, p);
+    return eps * nodal_unknown(rd, a.unk2, n, p) + (1.0 - eps) * nodal_unknown(rd, a.unk, n, p);
   };
   auto depvar = [&](int pos) {
     flow::LawValue v;

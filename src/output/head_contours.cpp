@@ -8,14 +8,6 @@
 
 namespace porvane {
 
-namespace {
-
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int f) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + f, 1);
-}
-
-}  // namespace
-
 bool write_piezometric_head(Channels& ch, const RunData& rd, const input::OutputSelections& sel,
                             const OutputState& st, const HeadArrays& a) {
   int flag = 0;
@@ -52,14 +44,14 @@ bool write_piezometric_head(Channels& ch, const RunData& rd, const input::Output
       z2 += a.grav[ndim + i - 1] * a.coord(i, n);
     }
     if (liquid_rows) {
-      double pl = unknown(rd, a.unk2, n, q.iordpl);
+      double pl = nodal_unknown(rd, a.unk2, n, q.iordpl);
       if (o.ioptpc == 1 && o.ioptpg == 0) pl += rd.info.pgcons;
       const double rho = q.iordrhol > 0 ? a.depvn(2, q.iordrhol, n) : 0.0;
       double h = 0.0;
       if (rho != 0.0) h = g1 == 0.0 ? pl / (9.8e-6 * rho) : (pl - rho * z1) / (rho * g1);
       ch.write(60, row, {n, h});
     } else {
-      const double pg = unknown(rd, a.unk2, n, q.iordpg);
+      const double pg = nodal_unknown(rd, a.unk2, n, q.iordpg);
       const double rho = q.iordrhog > 0 ? a.depvn(2, q.iordrhog, n) : 0.0;
       const double h = (rho != 0.0 && g2 != 0.0) ? (pg - rho * z2) / (rho * g2) : 0.0;
       ch.write(61, row, {n, h});

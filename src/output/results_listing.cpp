@@ -17,10 +17,6 @@ namespace {
 constexpr const char* kRowFormat = "(I5,50(1X,E14.8),4(G15.3))";
 constexpr const char* kHistoryFormat = "(1X,E11.5,20(1X,E11.5))";
 
-double unknown(const RunData& rd, FView<const double, 2> u, int n, int f) {
-  return u(static_cast<idx_t>(n - 1) * rd.dims.ndf + f, 1);
-}
-
 // Mean saturation of element e over its nodes.
 double mean_saturation(const RunData& rd, const ListingArrays& a, int e) {
   const int nn = a.nnel(e);
@@ -65,7 +61,7 @@ void write_stress_path(Channels& ch, const RunData& rd, const input::OutputSelec
   const int n = a.nnel(e), lt = a.ltype(e), ndim = rd.dims.ndim;
   FView<double, 1> ue(sc.ue.data(), static_cast<idx_t>(sc.ue.size()));
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= ndim; ++j) ue((i - 1) * ndim + j) = unknown(rd, a.unk2, a.lnods(i, e), j);
+    for (int j = 1; j <= ndim; ++j) ue((i - 1) * ndim + j) = nodal_unknown(rd, a.unk2, a.lnods(i, e), j);
   FView<double, 3> bmat(sc.bmat.data(), d.nbrows, d.ndim * d.mnnel, d.mnval);
   const auto gradn_e = element_gradn(a.gradn, e);
   if ((ndim == 2 && (lt == 2 || lt == 5 || lt == 9 || lt == 12)) ||
@@ -128,7 +124,7 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
   // Nodal rows.
   for (int n = 1; n <= dm.numnp; ++n) {
     row.clear();
-    for (int f = 1; f <= dm.ndf; ++f) row.push_back(unknown(rd, a.unk2, n, f));
+    for (int f = 1; f <= dm.ndf; ++f) row.push_back(nodal_unknown(rd, a.unk2, n, f));
     for (int j = 1; j <= nvar; ++j) row.push_back(a.depvn(2, j, n));
     ch.write(unit, kRowFormat, {n, std::span<const double>(row)});
   }
@@ -192,7 +188,7 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
         for (int i = 1; i <= nn; ++i) {
           const int n = a.lnods(i, e);
           if (q.iordrhol > 0) rhol += a.depvn(2, q.iordrhol, n);
-          if (q.iordxws > 0) c += unknown(rd, a.unk2, n, q.iordxws);
+          if (q.iordxws > 0) c += nodal_unknown(rd, a.unk2, n, q.iordxws);
         }
         if (nn > 0) {
           rhol /= nn;
@@ -224,13 +220,13 @@ std::array<double, 2> boundary_force(const RunData& rd, const ListingArrays& a, 
   const double k = P(np);
   const double vn = P(d + 1), vt = P(d + 2);
   const double dt = rd.ts.dtime;
-  const double dux = unknown(rd, a.unk2, n, 1) - unknown(rd, a.unk, n, 1);
+  const double dux = nodal_unknown(rd, a.unk2, n, 1) - nodal_unknown(rd, a.unk, n, 1);
   if (d == 1) {
     const double nx = P(3);
     return {k > 0.0 ? P(1) + k * nx * (vn * dt - dux * nx) : P(1), 0.0};
   }
   if (k <= 0.0) return {P(1), P(2)};
-  const double duy = unknown(rd, a.unk2, n, 2) - unknown(rd, a.unk, n, 2);
+  const double duy = nodal_unknown(rd, a.unk2, n, 2) - nodal_unknown(rd, a.unk, n, 2);
   const double nx = P(2 * d + 1), ny = P(2 * d + 2), tx = P(3 * d + 1), ty = P(3 * d + 2);
   const double sn = dux * nx + duy * ny, st = dux * tx + duy * ty;
   const double an = vn * dt - sn, at = vt * dt - st;
@@ -272,7 +268,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
         for (int i = 0; i < nsel; ++i) {
           const int n = sel.nodout[i];
           if (n < 1 || n > dm.numnp) continue;
-          values.push_back(v <= dm.ndf ? unknown(rd, a.unk2, n, v) : a.depvn(2, v - dm.ndf, n));
+          values.push_back(v <= dm.ndf ? nodal_unknown(rd, a.unk2, n, v) : a.depvn(2, v - dm.ndf, n));
         }
         if (unit > 0) ch.claim(unit, input::nodal_history_owner(v));
       } else if (v == -1 || v == -2) {

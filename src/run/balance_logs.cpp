@@ -40,7 +40,7 @@ std::vector<Balance> solved_balances(const RunData& rd, int nc) {
 }
 
 // |x|, a value that is not finite being unbounded, so that it never passes.
-double magnitude(double x) {
+double finite_magnitude(double x) {
   const double a = std::fabs(x);
   return a <= std::numeric_limits<double>::max() ? a : std::numeric_limits<double>::infinity();
 }
@@ -65,7 +65,7 @@ void balance_residuals(Channels& ch, const RunData& rd, std::span<const double> 
       any_active = true;
       for (int f = b.first; f < b.first + b.count; ++f) {
         const double x =
-            magnitude(grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * ndf + f - 1)]);
+            finite_magnitude(grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * ndf + f - 1)]);
         if (x > r) {
           r = x;
           node = n;

@@ -20,7 +20,7 @@ void open_old(Channels& ch, int unit, const std::string& name) {
 constexpr const char* type_line = "(' chemicat type(',I5,') =',20(1X,F12.5))";
 constexpr const char* node_line = "(' node(',I5,') =',20(1X,F12.5))";
 
-std::string str(long long v) { return std::to_string(v); }
+std::string int_text(long long v) { return std::to_string(v); }
 
 // Speciations of a node at start-up before its type's values are refused as a start.
 constexpr int start_up_speciations = 10;
@@ -44,7 +44,7 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   fio::read_free(in, {&def.ntypes});
   if (def.ntypes < 1)
     refuse_input(ch, chem_ini_out_unit, in,
-                 "the number of chemical types (ntypes) " + str(def.ntypes) + " is below 1");
+                 "the number of chemical types (ntypes) " + int_text(def.ntypes) + " is below 1");
   def.concini = FArray<double, 2>(def.ntypes, def.ns_total);
   std::vector<bool> given(static_cast<std::size_t>(def.ntypes) + 1, false);
   FArray<double, 1> row(def.ns_total);
@@ -53,9 +53,9 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
     fio::read_free(in, {&t, std::span<double>(row.values())});
     if (t < 1 || t > def.ntypes)
       refuse_input(ch, chem_ini_out_unit, in,
-                   "chemical type " + str(t) + " is outside 1.." + str(def.ntypes));
+                   "chemical type " + int_text(t) + " is outside 1.." + int_text(def.ntypes));
     if (given[static_cast<std::size_t>(t)])
-      refuse_input(ch, chem_ini_out_unit, in, "chemical type " + str(t) + " is given twice");
+      refuse_input(ch, chem_ini_out_unit, in, "chemical type " + int_text(t) + " is given twice");
     given[static_cast<std::size_t>(t)] = true;
     for (int i = 1; i <= def.ns_total; ++i) def.concini(t, i) = row(i);
   }
@@ -68,9 +68,9 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
     const int t = chemical_type(first, def.ntypes);
     if (t == 0)
       fatal_stop(ch, chem_ini_out_unit,
-                 {"Error in the initial conditions of node " + str(n) + ":",
+                 {"Error in the initial conditions of node " + int_text(n) + ":",
                   "its first chemical unknown " + fio::edit_g(first, 14, 6) +
-                      " names no chemical type of 1.." + str(def.ntypes)});
+                      " names no chemical type of 1.." + int_text(def.ntypes)});
     chem_node_record& node = nodes(n);
     for (int i = 1; i <= def.ns_total; ++i) node.conc(i) = def.concini(t, i);
     if (def.nrequi > 0) {
@@ -79,9 +79,9 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
         const int g = def.ind_second(k);
         if (!(node.conc(g) > 0) || !std::isfinite(node.conc(g)))
           fatal_stop(ch, chem_ini_out_unit,
-                     {"Error in the initial conditions of node " + str(n) + ", chemical type " +
-                          str(t) + ":",
-                      "the secondary species " + str(g) +
+                     {"Error in the initial conditions of node " + int_text(n) + ", chemical type " +
+                          int_text(t) + ":",
+                      "the secondary species " + int_text(g) +
                           " needs a positive concentration to start its speciation from"});
       }
       // The type's values are only a start: the speciation is repeated until it converges, so
@@ -94,8 +94,8 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
       }
       if (!o.converged)
         fatal_stop(ch, chem_ini_out_unit,
-                   {"Error in the initial conditions of node " + str(n) + ", chemical type " +
-                        str(t) + ":",
+                   {"Error in the initial conditions of node " + int_text(n) + ", chemical type " +
+                        int_text(t) + ":",
                     "the speciation of its secondary species does not converge from the "
                     "type's concentrations"});
     }

@@ -24,6 +24,9 @@ std::string lowercase(std::string_view text);
 std::string_view rtrim(std::string_view text);  // trailing blanks cut
 std::string_view ltrim(std::string_view text);  // leading blanks cut
 bool is_blank(std::string_view text);           // only blanks, or empty
+bool is_letter(char c);                         // A to Z or a to z
+bool is_number_char(char c);                    // a digit, a sign or the decimal point
+bool holds(std::string_view text, std::string_view what);  // `what` stands somewhere in `text`
 
 // Two chemistry names (species, phases, keywords) are the same when they agree in lower case
 // with their trailing blanks cut; leading blanks count.

@@ -20,9 +20,6 @@ constexpr int form_name_length = 20;  // characters of a species name that a For
 constexpr XmlSlots comp_slots{chem_slots.tag_width, chem_slots.attribs, comp_form_length,
                               chem_slots.data_lines, chem_slots.data_width};
 
-bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 enum class CompType { het, holc, hoi };
 
 // One Component element: its type, name and Form into comp.

@@ -77,9 +77,6 @@ bool PhreeqcIsKeyword(std::string_view line) {
 
 namespace {
 
-bool holds(std::string_view text, std::string_view what) {
-  return text.find(what) != std::string_view::npos;
-}
 bool starts_blank(std::string_view line) { return line.empty() || line.front() == ' '; }
 
 // The text after the first blank at or after the start of the option word found at pos.

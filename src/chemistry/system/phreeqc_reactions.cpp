@@ -17,10 +17,6 @@ constexpr double kelvin_25 = 298.15;
 constexpr double log10_kelvin_25 = 2.474434813681758;
 constexpr double kelvin_25_squared = 88893.42249999999;
 
-bool holds(std::string_view text, std::string_view what) {
-  return text.find(what) != std::string_view::npos;
-}
-
 // The position of the last whole word of the line that is one of the given option words (as
 // written: the options are not folded to lower case); npos when none is.  Whole words, so that
 // -l does not take -llnl_gamma for a log K line.

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int name_length = 40;  // characters of a species name that a Form term uses
 
-bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 }  // namespace
 
 void ReactionParseForm(REACTION_T& reaction, const PhaseList& phases, std::string_view form,

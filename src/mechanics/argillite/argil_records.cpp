@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace porvane::mechanics::argillite {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double deg = pi / 180.0;
 constexpr double default_angle = 0.4363323129985824;  // 25 degrees
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "flow/jacobi_eigen.hpp"
 
@@ -10,7 +11,7 @@ namespace porvane::mechanics::argillite {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double bedding_step = 6.055454452393343e-6;
 
 using Axes = std::array<std::array<double, 3>, 3>;  // m1, m2, m3

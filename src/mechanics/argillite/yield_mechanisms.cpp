@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "mechanics/argillite/invariant_derivatives.hpp"
 #include "mechanics/argillite/strength_anisotropy.hpp"
@@ -13,7 +14,7 @@ namespace {
 using mech::nnormal;
 using mech::nstress;
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double sqrt3 = 1.7320508075688772;
 constexpr double sqrt2_3 = 0.8164965809277261;  // sqrt(2/3)
 

@@ -10,8 +10,6 @@ namespace porvane::mechanics::bexm {
 
 namespace {
 
-constexpr int nn = mech::nnormal;
-constexpr int ns = mech::nstress;
 // Local iterations allowed to one sub-increment, halvings to one step.
 constexpr int niter = 100;
 constexpr int max_halvings = 100;
@@ -22,7 +20,7 @@ constexpr double divergence = 10000.0;
 // p0* driven below -tol restarts from here.
 constexpr double p0s_floor = 1e-5;
 
-std::string number(double x) {
+std::string number_text(double x) {
   std::ostringstream s;
   s << x;
   return s.str();
@@ -482,13 +480,13 @@ Messages bexm_initial_state(const BexmParams& prm, const BexmInitial& init, FVie
   };
   const double p0s = hv(slot::p0s);
   if (!(p0s > 0.0))
-    say("the initial preconsolidation stress p0* = " + number(p0s) +
+    say("the initial preconsolidation stress p0* = " + number_text(p0s) +
         " (history slot 2) must be positive");
   const double n_micro = hv(slot::n_micro);
   if (!(n_micro >= 0.0 && n_micro < init.porosity))
-    say("the initial microstructural porosity = " + number(n_micro) +
+    say("the initial microstructural porosity = " + number_text(n_micro) +
         " (history slot 8) must lie in [0, n) with the porosity n = " +
-        number(init.porosity));
+        number_text(init.porosity));
   return refusals;
 }
 

@@ -12,8 +12,6 @@ namespace porvane::mechanics::bexm {
 
 namespace {
 
-constexpr int nn = mech::nnormal;
-constexpr int ns = mech::nstress;
 constexpr double pivot_floor = 1e-10;
 
 double dot(const Vec6& a, const Vec6& b) {

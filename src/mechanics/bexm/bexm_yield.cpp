@@ -9,9 +9,6 @@ namespace porvane::mechanics::bexm {
 
 namespace {
 
-constexpr int nn = mech::nnormal;
-constexpr int ns = mech::nstress;
-
 // c delta/3.
 Vec6 volumetric(double c) {
   Vec6 v;

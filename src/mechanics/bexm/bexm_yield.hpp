@@ -16,6 +16,9 @@
 
 namespace porvane::mechanics::bexm {
 
+inline constexpr int nn = mech::nnormal;  // normal components of a stress vector
+inline constexpr int ns = mech::nstress;  // all its components
+
 using mech::Mat6;
 using mech::Vec6;
 

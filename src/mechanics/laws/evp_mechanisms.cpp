@@ -8,7 +8,6 @@
 namespace porvane::mech {
 
 namespace {
-constexpr double inv_sqrt3 = 0.5773502691896258;
 constexpr double apex = 1e-10;
 constexpr double guard = 0.01;
 }  // namespace

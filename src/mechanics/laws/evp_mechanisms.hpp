@@ -28,6 +28,8 @@
 
 namespace porvane::mech {
 
+inline constexpr double inv_sqrt3 = 0.5773502691896258;  // 1/sqrt(3)
+
 // The point's values a mechanism reads besides its stress.
 struct MechanismPoint {
   double kappa = 0.0;                     // equivalent viscoplastic strain at the start (hv(3))

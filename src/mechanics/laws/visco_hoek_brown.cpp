@@ -31,7 +31,6 @@ namespace porvane::mech {
 namespace {
 
 constexpr double rad = 3.141592653589793 / 180.0;
-constexpr double inv_sqrt3 = 0.5773502691896258;
 constexpr double half_sqrt3 = 0.8660254037844386;
 // Transition angle 25 degrees: the default of 20 and 22 and the angle of 24 to 29; 21 and 23
 // keep theirs, 25 degrees with pi to nine decimals.
@@ -45,7 +44,7 @@ struct RockMass {
 };
 // m and s after an equivalent viscoplastic strain kappa; kappa0 is the strain below which
 // they keep their initial values.
-RockMass hardened(double m0, double s0, double m1, double s1, double kappa_h, double kappa0,
+RockMass hardened_rock_mass(double m0, double s0, double m1, double s1, double kappa_h, double kappa0,
                   double kappa) {
   if (kappa <= kappa0) return {m0, s0};
   if (kappa < kappa_h) return {m0 + (m1 - m0) * kappa / kappa_h, s0 + (s1 - s0) * kappa / kappa_h};
@@ -110,7 +109,7 @@ MechanismSurfaces hoek_brown_surfaces(const MaterialColumns& mat, FView<const do
       m1 = P(5);
       s1 = P(6);
     }
-    rm = hardened(P(5), P(6), m1, s1, P(4), variant == 23 ? 1e-6 : 1e-10, pt.kappa);
+    rm = hardened_rock_mass(P(5), P(6), m1, s1, P(4), variant == 23 ? 1e-6 : 1e-10, pt.kappa);
     sigc = P(9);
   }
   switch (variant) {

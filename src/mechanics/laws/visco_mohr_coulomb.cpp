@@ -31,10 +31,9 @@ namespace {
 // precision.
 constexpr double rad_short = 3.141592653 / 180.0;
 constexpr double rad_full = 3.141592653589793 / 180.0;
-constexpr double inv_sqrt3 = 0.5773502691896258;
 constexpr double sqrt3 = 1.7320508075688772;
 // Transition angle 25 degrees and rounding 0.25 of variants 11, 12 and 16.
-constexpr double theta_t_25 = 0.4363323129166667;
+constexpr double theta_t_25_short = 0.4363323129166667;
 constexpr double rounding_default = 0.25;
 // Variant 15: transition angle 28 degrees, rounding 1/7.
 constexpr double theta_t_28 = 0.4886921905584123;
@@ -160,13 +159,13 @@ MechanismSurfaces mohr_coulomb_surfaces(const MaterialColumns& mat, FView<const 
     co.fj = co.gj = sqrt3;  // no dependence on the Lode angle; linear in J
   } else {
     // Rounded Mohr-Coulomb.
-    double c, phi, theta_t = theta_t_25, alpha = rounding_default;
+    double c, phi, theta_t = theta_t_25_short, alpha = rounding_default;
     RoundedPotential rp;
     switch (variant) {
       case 11:
         c = P(5);
         phi = P(6) * rad_short;
-        theta_t = P(7) > 1e-25 ? P(7) * rad_short : theta_t_25;
+        theta_t = P(7) > 1e-25 ? P(7) * rad_short : theta_t_25_short;
         alpha = or_default(P(8), rounding_default, 1e-25);
         m = or_default(P(9), 1.0, 1e-25);
         rp.psi = or_default(P(10), P(6), 1e-25) * rad_short;
@@ -192,7 +191,7 @@ MechanismSurfaces mohr_coulomb_surfaces(const MaterialColumns& mat, FView<const 
         const double fn = pt.por > 0.0 && phi_c > 0.0 ? 1.0 - std::pow(pt.por / phi_c, P(9)) : 1.0;
         c = (std::max(0.0, pt.pg_start - pt.pl_start) * P(4) + P(5)) * std::max(fn, 0.0);
         phi = P(6) * rad_short;
-        theta_t = P(7) > 1e-25 ? P(7) * rad_short : theta_t_25;
+        theta_t = P(7) > 1e-25 ? P(7) * rad_short : theta_t_25_short;
         alpha = or_default(P(8), rounding_default, 1e-25);
         rp.psi = psi_small;
       }

@@ -8,9 +8,6 @@ namespace porvane::mechanics::tp {
 
 namespace {
 
-// Reference pressure of the suction and pressure laws (MPa).
-constexpr double p_atm = 0.1;
-
 // Salinity factor of the suction swelling index: the osmotic term of a salt solution of
 // concentration sc, divided by its value at sc = 0, so that it tends to 1 with sc.
 double salinity_factor(double sc) {

@@ -18,6 +18,9 @@ namespace porvane::mechanics::tp {
 using mech::Mat6;
 using mech::Vec6;
 
+// Reference pressure of the suction and pressure laws (MPa).
+inline constexpr double p_atm = 0.1;
+
 // State of a point read by the laws: history slots 1, 2 and 23.
 struct TpPoint {
   double p0s = 0.0;       // p0* (MPa)

@@ -11,7 +11,6 @@ namespace {
 constexpr int icl_solid = 10;
 constexpr int icl_elastic = 21, icl_thermal = 22, icl_lc = 23, icl_critical = 24;
 constexpr int icl_yield_shape = 25, icl_potential_shape = 26, icl_control = 27;
-constexpr double degree = 0.017453292519943295;
 
 std::string number(double x) {
   std::ostringstream s;

@@ -14,6 +14,8 @@
 
 namespace porvane::mechanics::tp {
 
+inline constexpr double degree = 0.017453292519943295;  // one degree in radians
+
 // Shape g(theta) of the yield surface or of the plastic potential in the deviatoric plane:
 // 1 rounded Mohr-Coulomb (p1 the friction angle in degrees), 2 g = p1/(1 + p2 sin 3 theta)^p3,
 // 3 circle (g = 1).

@@ -14,11 +14,9 @@ namespace porvane::mechanics::tp {
 
 namespace {
 
-constexpr double p_atm = 0.1;
 // Below this J the stress counts as isotropic (theta = 0, no deviatoric gradient).
 constexpr double j_isotropic = 1e-6;
 constexpr double lode_factor = 2.598076211353316;  // 3 sqrt(3)/2
-constexpr double degree = 0.017453292519943295;
 constexpr double inv_sqrt3 = 0.5773502691896258;
 // Default critical-state slope Mv = m_default (0.5 (ps + p0))^(-0.24).
 constexpr double m_default = 0.5106634724141503;
