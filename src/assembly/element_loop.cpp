@@ -44,7 +44,6 @@ MechChoice mech_choice(FView<const int, 2> itycl, FView<const double, 3> parcl, 
 
 namespace {
 
-std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL)); }
 
 }  // namespace
 
@@ -62,16 +61,16 @@ ElementLoop::ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams
   // The boundary waters carry the components of the chemistry when one is coupled.
   if (rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) bst_.chemistry = &svc_.chemistry;
   if (rd.opts.ioptdispl == 1) {
-    epsip_.assign(sz(1LL * d.nstress * d.mnval * d.nelstr), 0.0);
-    epsinv_.assign(sz(2LL * d.mnval * d.nelstr), 0.0);
+    epsip_.assign(usize(1LL * d.nstress * d.mnval * d.nelstr), 0.0);
+    epsinv_.assign(usize(2LL * d.mnval * d.nelstr), 0.0);
   }
-  epsvel_.assign(sz(d.numel), 0.0);
-  epsqel_.assign(sz(d.numel), 0.0);
-  nodal_sl_.assign(sz(std::max(d.mnnel, 1)), 0.0);
+  epsvel_.assign(usize(d.numel), 0.0);
+  epsqel_.assign(usize(d.numel), 0.0);
+  nodal_sl_.assign(usize(std::max(d.mnnel, 1)), 0.0);
   const int ns = std::max(d.nstress, 3);
-  dwork_.assign(sz(1LL * ns * ns), 0.0);
-  grav0_.assign(sz(d.ndim), 0.0);
-  zero_stress_.assign(sz(6LL * std::max(d.mnval, 1)), 0.0);
+  dwork_.assign(usize(1LL * ns * ns), 0.0);
+  grav0_.assign(usize(d.ndim), 0.0);
+  zero_stress_.assign(usize(6LL * std::max(d.mnval, 1)), 0.0);
 }
 
 ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const LoopInputs& in) {
@@ -93,14 +92,14 @@ ElementLoop::Views ElementLoop::views(const RunData& rd, WorkArrays& wa, const L
   v.depvn = wa.depvn_view(rd);
   v.inodact = view<1>(std::as_const(wa.node_activity), numnp);
   v.grav = view<1>(wa.grav, 2 * ndim);
-  v.unk = std::span<const double>(wa.unk.data(), sz(numnu));
-  v.unk2 = std::span<const double>(wa.unk2.data(), sz(numnu));
-  if (wa.unk.size() >= sz(2 * numnu)) v.unk_rate = std::span<const double>(wa.unk.data() + numnu, sz(numnu));
-  if (wa.orient.size() >= sz(1LL * ndim * numel)) v.orient = view<2>(std::as_const(wa.orient), ndim, numel);
-  if (wa.porrate.size() >= sz(numel)) v.elem_rate = view<1>(std::as_const(wa.porrate), numel);
-  v.unkinc = std::span<double>(wa.unkaux.data(), sz(2 * numnu));
-  v.grhs = std::span<double>(wa.grhs.data(), sz(numnu));
-  v.nodes = std::span<int>(wa.wk06.data(), sz(d.mnnel));
+  v.unk = std::span<const double>(wa.unk.data(), usize(numnu));
+  v.unk2 = std::span<const double>(wa.unk2.data(), usize(numnu));
+  if (wa.unk.size() >= usize(2 * numnu)) v.unk_rate = std::span<const double>(wa.unk.data() + numnu, usize(numnu));
+  if (wa.orient.size() >= usize(1LL * ndim * numel)) v.orient = view<2>(std::as_const(wa.orient), ndim, numel);
+  if (wa.porrate.size() >= usize(numel)) v.elem_rate = view<1>(std::as_const(wa.porrate), numel);
+  v.unkinc = std::span<double>(wa.unkaux.data(), usize(2 * numnu));
+  v.grhs = std::span<double>(wa.grhs.data(), usize(numnu));
+  v.nodes = std::span<int>(wa.wk06.data(), usize(d.mnnel));
   flow_views(rd, wa, v);
   term_views(rd, v);
   // The boundary arrays: the liquid pressures of the interval start and the salt accumulator
@@ -119,7 +118,7 @@ void ElementLoop::flow_views(const RunData& rd, WorkArrays& wa, Views& v) {
   fa.volgp = v.volgp;
   fa.gradprod = v.gradprod;
   fa.bmat = FView<const double, 3>(v.bmat);
-  fa.grav = std::span<const double>(wa.grav.data(), sz(2 * ndim));
+  fa.grav = std::span<const double>(wa.grav.data(), usize(2 * ndim));
   fa.unk = v.unk;
   fa.unk2 = v.unk2;
   fa.unkinc = v.unkinc;
@@ -131,7 +130,7 @@ void ElementLoop::flow_views(const RunData& rd, WorkArrays& wa, Views& v) {
   }
   fa.elfactor = view<2>(std::as_const(wa.elanis), ndim + 3, numel);
   fa.hvar = v.hvar;
-  fa.salt_acc = std::span<double>(wa.poresrc.data(), sz(numnp));
+  fa.salt_acc = std::span<double>(wa.poresrc.data(), usize(numnp));
   fa.grhs = v.grhs;
 }
 
@@ -176,7 +175,7 @@ void ElementLoop::start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa
   const long long numnu = d.numnu;
   // Second half of unkinc: velocities and storage rates of this assembly.
   auto zero_rate = [&](int f) {
-    for (int node = 1; node <= numnp; ++node) v.unkinc[sz(numnu + 1LL * (node - 1) * ndf + f - 1)] = 0.0;
+    for (int node = 1; node <= numnp; ++node) v.unkinc[usize(numnu + 1LL * (node - 1) * ndf + f - 1)] = 0.0;
   };
   if (rd.opts.ioptdispl == 1)
     for (int a = 1; a <= ndim; ++a) zero_rate(a);
@@ -202,26 +201,26 @@ void ElementLoop::start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa
       }
       // An element without points has no invariants to average.
       const int np = nvalel(e);
-      epsvel_[sz(e - 1)] = np >= 1 ? s1 / np : 0.0;
-      epsqel_[sz(e - 1)] = np >= 1 ? s2 / np : 0.0;
+      epsvel_[usize(e - 1)] = np >= 1 ? s1 / np : 0.0;
+      epsqel_[usize(e - 1)] = np >= 1 ? s2 / np : 0.0;
     }
   }
   // The working gravity of the step, as the time loop set it (ramped in a loading interval).
-  for (int a = 1; a <= ndim; ++a) grav0_[sz(a - 1)] = v.grav(a);
+  for (int a = 1; a <= ndim; ++a) grav0_[usize(a - 1)] = v.grav(a);
 }
 
 bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& v,
                                 const LoopInputs& in, int iel, double trel, GlobalMatrix& gm) {
   const Dimensions& d = rd.dims;
   const int mnnel = d.mnnel;
-  const int imat = wa.imatel[sz(iel - 1)], lt = wa.ltype[sz(iel - 1)];
-  const int n = wa.nnel[sz(iel - 1)], ngp = wa.nvalel[sz(iel - 1)];
-  for (int k = 1; k <= mnnel; ++k) v.nodes[sz(k - 1)] = v.lnods(k, iel);
-  const std::span<const int> enodes(v.nodes.data(), sz(n));
+  const int imat = wa.imatel[usize(iel - 1)], lt = wa.ltype[usize(iel - 1)];
+  const int n = wa.nnel[usize(iel - 1)], ngp = wa.nvalel[usize(iel - 1)];
+  for (int k = 1; k <= mnnel; ++k) v.nodes[usize(k - 1)] = v.lnods(k, iel);
+  const std::span<const int> enodes(v.nodes.data(), usize(n));
   double ve = 0.0;
   for (int pt = 1; pt <= ngp; ++pt) {
     double w = v.volgp(pt, iel);
-    if (lt == 7 && pt <= mnnel && !in.nodwidth.empty()) w *= in.nodwidth[sz(v.lnods(pt, iel) - 1)];
+    if (lt == 7 && pt <= mnnel && !in.nodwidth.empty()) w *= in.nodwidth[usize(v.lnods(pt, iel) - 1)];
     ve += w;
   }
   if (d.isolve == isolve_cgs_sparse) gm.zero_emat();
@@ -232,7 +231,7 @@ bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& 
   if (mode <= -1) {
     // Excavated element: unit diagonals at its inactive nodes, nothing else.
     for (int k = 1; k <= mnnel; ++k) {
-      const int node = v.nodes[sz(k - 1)];
+      const int node = v.nodes[usize(k - 1)];
       if (node > 0 && v.inodact(node) < 0) gm.assemble_unit_diagonal(k, std::span<const int>(v.nodes));
     }
     if (d.isolve == isolve_cgs_sparse) gm.scatter_emat_sparse(enodes, n);
@@ -263,9 +262,9 @@ bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& 
         v.stress(c, pt, iel, 1) = s;
       }
   }
-  for (int a = 1; a <= d.ndim; ++a) v.grav(a) = st.gfactor * grav0_[sz(a - 1)];
-  st.epsvel = epsvel_[sz(iel - 1)];
-  st.epsqel = epsqel_[sz(iel - 1)];
+  for (int a = 1; a <= d.ndim; ++a) v.grav(a) = st.gfactor * grav0_[usize(a - 1)];
+  st.epsvel = epsvel_[usize(iel - 1)];
+  st.epsqel = epsqel_[usize(iel - 1)];
   return true;
 }
 
@@ -286,7 +285,7 @@ bool ElementLoop::element_means(const RunData& rd, const Views& v) {
   }
   auto mean = [&](std::span<const double> u, int f) {
     double s = 0.0;
-    for (int node : st.nodes) s += u[sz(1LL * (node - 1) * ndf + f - 1)];
+    for (int node : st.nodes) s += u[usize(1LL * (node - 1) * ndf + f - 1)];
     return s / st.n;
   };
   auto levels = [&](int f, double& old_, double& new_, double& th) {
@@ -310,12 +309,12 @@ bool ElementLoop::element_means(const RunData& rd, const Views& v) {
       double s = 0.0;
       for (int node : st.nodes) {
         const long long b = 1LL * (node - 1) * ndf - 1;
-        double pl = o.ioptpl == 1 ? u[sz(b + q.iordpl)] : rd.info.plcons;
+        double pl = o.ioptpl == 1 ? u[usize(b + q.iordpl)] : rd.info.plcons;
         if (o.ioptpl == 1 && o.ioptpc == 2 && !flow::pl_from_tanh(pl, pl)) defined = false;
-        const double t = o.iopttemp == 1 ? u[sz(b + q.iordt)] : rd.info.tcons;
+        const double t = o.iopttemp == 1 ? u[usize(b + q.iordt)] : rd.info.tcons;
         const double w = q.iordxhl > 0 ? v.depvn(level, q.iordxhl, node) : 0.0;
         const double r = o.ioptxhl == 2 ? v.depvn(level, q.iordxhl + 1, node) : 0.0;
-        s += u[sz(b + q.iordpg)] + flow::vapour_pressure_p(pl, t, w, r);
+        s += u[usize(b + q.iordpg)] + flow::vapour_pressure_p(pl, t, w, r);
       }
       return s / st.n;
     };
@@ -452,8 +451,8 @@ void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Views& v, Glo
   const flow::FlowElement& st = st_;
   chemistry::TransportElement te;
   te.element = &st;
-  te.ql = std::span<const double>(work_.out.ql.data(), sz(d.ndim));
-  te.qg = std::span<const double>(work_.out.qg.data(), sz(d.ndim));
+  te.ql = std::span<const double>(work_.out.ql.data(), usize(d.ndim));
+  te.qg = std::span<const double>(work_.out.qg.data(), usize(d.ndim));
   const int es = rd.opts.ioptdispl == 1 ? st.iel : 1;
   te.stress_e = FView<const double, 2>(&v.stress(1, 1, es, 1), d.nstress, d.mnval);
   if (v.hvar.size() > 0)
@@ -465,13 +464,13 @@ void ElementLoop::boundary_terms(Channels& ch, const RunData& rd, const Views& v
   const flow::FlowElement& st = st_;
   const int q_sl = rd.seq.iordsl;
   if (q_sl > 0)
-    for (int k = 1; k <= st.n; ++k) nodal_sl_[sz(k - 1)] = v.depve(q_sl + k - 1, st.iel);
+    for (int k = 1; k <= st.n; ++k) nodal_sl_[usize(k - 1)] = v.depve(q_sl + k - 1, st.iel);
   boundary::ElementBc eb;
   eb.iel = st.iel;
   eb.imat = st.imat;
   eb.nodes = st.nodes;
   eb.volume = st.ve;
-  eb.sl = std::span<const double>(nodal_sl_.data(), sz(st.n));
+  eb.sl = std::span<const double>(nodal_sl_.data(), usize(st.n));
   eb.coupling = boundary::SaltCoupling::from_shares(work_.out.shares);
   boundary::flux_bc(ch, rd, v.bc, eb, gm, bst_);
   boundary::atm_bc_nodes(ch, rd, v.bc, eb, gm, bst_);
@@ -484,14 +483,14 @@ void ElementLoop::end_assembly(const RunData& rd, const Views& v, const LoopInpu
   const TimeState& ts = rd.ts;
   const int ndf = d.ndf;
   const long long numnu = d.numnu;
-  for (int a = 1; a <= d.ndim; ++a) v.grav(a) = grav0_[sz(a - 1)];
+  for (int a = 1; a <= d.ndim; ++a) v.grav(a) = grav0_[usize(a - 1)];
   const auto active = [&](int node) { return v.inodact(node) > 0; };
   if (rd.opts.ioptdispl == 1 && ts.dtime > 0.0)
     for (int node = 1; node <= d.numnp; ++node) {
       if (!active(node)) continue;
       for (int a = 1; a <= d.ndim; ++a) {
-        const std::size_t eq = sz(1LL * (node - 1) * ndf + a - 1);
-        v.unkinc[sz(numnu) + eq] = (v.unk2[eq] - v.unk[eq]) / ts.dtime;
+        const std::size_t eq = usize(1LL * (node - 1) * ndf + a - 1);
+        v.unkinc[usize(numnu) + eq] = (v.unk2[eq] - v.unk[eq]) / ts.dtime;
       }
     }
   if (pass_->second_order() && ts.nstep > in.nstep0)
@@ -499,7 +498,7 @@ void ElementLoop::end_assembly(const RunData& rd, const Views& v, const LoopInpu
       if (f <= 0) continue;
       for (int node = 1; node <= d.numnp; ++node)
         if (active(node)) {
-          const std::size_t eq = sz(1LL * (node - 1) * ndf + f - 1);
+          const std::size_t eq = usize(1LL * (node - 1) * ndf + f - 1);
           v.grhs[eq] += v.unkinc[eq];
         }
     }

@@ -21,6 +21,9 @@ namespace porvane {
 
 using idx_t = std::int64_t;
 
+// A count or position as a size of the standard containers; a negative one is 0.
+inline std::size_t usize(long long v) { return static_cast<std::size_t>(v < 0 ? 0 : v); }
+
 namespace detail {
 [[noreturn]] inline void view_index_fault(int dim, idx_t index, idx_t lower, idx_t upper) {
   std::fprintf(stderr, "array index out of bounds: dimension %d, index %lld, bounds %lld..%lld\n",

@@ -23,7 +23,6 @@ using mech::ModelUpdate;
 using mech::Vec6;
 namespace icl = mech::icl;
 
-constexpr int icl_tp_control = 27;  // TP: P9 and P10 the suctions of the weight chi
 
 // ---- TP: BBM and VUNT ----
 
@@ -80,7 +79,7 @@ class TpModel final : public mech::StressModel {
     t.full_product = plastic;
     // The weight chi of the suction column (unsaturated) and of the pore-pressure column
     // (saturated, after a plastic end, with P9 > 0).
-    const double p9 = p.mat.p(9, icl_tp_control), p10 = p.mat.p(10, icl_tp_control);
+    const double p9 = p.mat.p(9, icl::tp_control), p10 = p.mat.p(10, icl::tp_control);
     if (p10 > 0.0 && p9 <= 0.0) t.chi = ((p.suc - p10) / (p.suc + p10) + 1.0) * 0.5;
     if (!p.elastic && p9 > 0.0 && hv3 == -1.0 && p.pg <= p.pl) {
       const double x = p.pl - p.pg;

@@ -18,7 +18,6 @@ using mech::Mat6;
 using mech::Vec6;
 namespace icl = mech::icl;
 
-std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL)); }
 
 // Law column that holds the pressure form of the Biot term (material 1).
 constexpr int icl_biot_form = 50;
@@ -38,10 +37,10 @@ Vec6 plus(Vec6 a, const Vec6& b) {
 }  // namespace
 
 void MechElemWork::size(const ElementDims& d) {
-  const std::size_t nu = sz(1LL * d.ndim * std::max(d.mnnel, 1));
+  const std::size_t nu = usize(1LL * d.ndim * std::max(d.mnnel, 1));
   ue.assign(nu, 0.0);
   K.assign(nu * nu, 0.0);
-  C.assign(nu * sz(std::max(d.mnnel, 1)), 0.0);
+  C.assign(nu * usize(std::max(d.mnnel, 1)), 0.0);
   f.assign(nu, 0.0);
   r.assign(nu, 0.0);
   iel = 0;
@@ -108,9 +107,9 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
 
   // Strain of the start-of-step displacements.
   const FView<double, 1> ue(w.ue.data(), ndim * n);
-  auto row = [&](int node, int f) { return sz(1LL * (node - 1) * ndf + f - 1); };
+  auto row = [&](int node, int f) { return usize(1LL * (node - 1) * ndf + f - 1); };
   for (int k = 1; k <= n; ++k)
-    for (int c = 1; c <= ndim; ++c) ue((k - 1) * ndim + c) = a.unk[row(st.nodes[sz(k - 1)], c)];
+    for (int c = 1; c <= ndim; ++c) ue((k - 1) * ndim + c) = a.unk[row(st.nodes[usize(k - 1)], c)];
   Vec6 strain;
   calc_strain(d, n, column, lt, FView<const double, 1>(ue), strain.view(), b_point);
 
@@ -167,7 +166,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   // term, so a linear problem converges in one correction).
   for (int k = 1; k <= n; ++k)
     for (int c = 1; c <= ndim; ++c) {
-      const std::size_t eq = row(st.nodes[sz(k - 1)], c);
+      const std::size_t eq = row(st.nodes[usize(k - 1)], c);
       ue((k - 1) * ndim + c) = a.unk2[eq] - a.unk[eq];
     }
   Vec6 dstrain;
@@ -185,7 +184,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   if (!joint_2d) {
     const double rho = bulk_density(st, a, e.por);
     std::array<double, 3> b{};
-    for (int c = 1; c <= ndim; ++c) b[sz(c - 1)] = rho * a.grav[sz(c - 1)];
+    for (int c = 1; c <= ndim; ++c) b[usize(c - 1)] = rho * a.grav[usize(c - 1)];
     for (int k = 1; k <= ndim * n; ++k) f(k) = 0.0;
     elem_nodal_vector(ndim, n, lt, FView<const double, 1>(b.data(), ndim), column, weight, f);
     for (int k = 1; k <= ndim * n; ++k) r(k) += f(k);
@@ -214,7 +213,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   // Right-hand side C delta with delta_j the change of unknown f of node j.
   auto rhs = [&](auto delta) {
     for (int j = 1; j <= n; ++j) {
-      const double dj = delta(st.nodes[sz(j - 1)]);
+      const double dj = delta(st.nodes[usize(j - 1)]);
       for (int k = 1; k <= ndim * n; ++k) r(k) += C(k, j) * dj;
     }
   };
@@ -295,7 +294,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   // Into the displacement rows, and with the opposite sign into the nodal reactions.
   const FView<double, 2> reac(a.reactions.data(), rd.dims.numnp, ndf);
   for (int k = 1; k <= n; ++k) {
-    const int node = st.nodes[sz(k - 1)];
+    const int node = st.nodes[usize(k - 1)];
     for (int c = 1; c <= ndim; ++c) {
       const double v = r((k - 1) * ndim + c);
       a.grhs[row(node, c)] += v;

@@ -40,7 +40,6 @@ using mech::Mat6;
 using mech::Vec6;
 namespace icl = mech::icl;
 
-std::size_t sz(long long v) { return static_cast<std::size_t>(std::max(v, 0LL)); }
 
 // Inverse of a 6 x 6 matrix in place; false when it is singular.
 bool invert(Mat6& a) {
@@ -231,17 +230,17 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
   if (!(ndim == 2 && lt == 16)) {
     const double rho = bulk_density(st, a, e.por);
     std::array<double, 3> b{};
-    for (int c = 1; c <= ndim; ++c) b[sz(c - 1)] = rho * a.grav[sz(c - 1)];
+    for (int c = 1; c <= ndim; ++c) b[usize(c - 1)] = rho * a.grav[usize(c - 1)];
     for (int k = 1; k <= ndim * n; ++k) fv(k) = 0.0;
     elem_nodal_vector(ndim, n, lt, FView<const double, 1>(b.data(), ndim), column, weight, fv);
     for (int k = 1; k <= ndim * n; ++k) r(k) += fv(k);
   }
   const FView<double, 2> reac(a.reactions.data(), rd.dims.numnp, ndf);
   for (int k = 1; k <= n; ++k) {
-    const int node = st.nodes[sz(k - 1)];
+    const int node = st.nodes[usize(k - 1)];
     for (int c = 1; c <= ndim; ++c) {
       const double v = r((k - 1) * ndim + c);
-      a.grhs[sz(1LL * (node - 1) * ndf + c - 1)] += v;
+      a.grhs[usize(1LL * (node - 1) * ndf + c - 1)] += v;
       if (!a.reactions.empty()) reac(node, c) -= v;
     }
   }

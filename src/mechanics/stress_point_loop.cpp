@@ -30,7 +30,6 @@ namespace icl = mech::icl;
 constexpr int icl_construction = 50;    // construction and excavation switch
 constexpr int icl_retention_extra = 66; // temperature factor and hysteresis of the retention law
 
-std::size_t usize(long long v) { return static_cast<std::size_t>(std::max(v, 0LL)); }
 
 // Elements that carry no stresses: switched off by the construction law (its mode, the
 // integer part of P1 of column 50, -1 or below for an excavated element, 2 for one whose laws

@@ -18,7 +18,6 @@ namespace icl = mech::icl;
 constexpr int icl_tp_thermal = 22;     // TP: P6 the factor of the pore pressure removed
 constexpr int icl_tp_lc = 23;          // TP: loading-collapse variant
 constexpr int icl_tp_critical = 24;    // TP: critical-state variant
-constexpr int icl_tp_control = 27;     // TP: P10 selects the effective stress (BBM)
 constexpr int icl_rock_effective = 72; // rock model: P5 selects the effective stress
 
 bool selects(double parameter) { return std::trunc(parameter) == 1.0; }
@@ -29,7 +28,7 @@ mech::StressPath stress_path(const mech::MaterialColumns& m) {
   if (m.variant(icl::retention) == freezing_retention) return mech::StressPath::freezing;
   if ((m.variant(icl_rock_effective) < 4 && selects(m.p(5, icl_rock_effective))) ||
       (m.variant(icl::casm) == 2 && selects(m.p(6, icl::casm_variant))) ||
-      (m.variant(icl::tp) == 1 && selects(m.p(10, icl_tp_control))))
+      (m.variant(icl::tp) == 1 && selects(m.p(10, icl::tp_control))))
     return mech::StressPath::effective;
   return mech::StressPath::net;
 }

@@ -17,6 +17,8 @@ inline constexpr int second_creep = 3;   // second creep mechanism
 inline constexpr int state_surface = 4;  // state-surface elasticity (also internal water storage)
 inline constexpr int retention = 6;      // retention curve (its variant 18: freezing soil)
 inline constexpr int tp = 21;            // thermo-plastic model for unsaturated soils (BBM, VUNT)
+inline constexpr int tp_control = 27;    // TP: P9, P10 the suctions of chi; P10 selects BBM's
+                                         // effective stress
 inline constexpr int damage = 32;        // damage
 inline constexpr int evp = 33;           // elasto-viscoplastic law
 inline constexpr int vp_time = 34;       // viscoplastic mechanisms: time parameters
