@@ -35,25 +35,44 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
   if (k.idam > 0) return TangentOutcome::not_available;  // damage with plasticity
   if (k.iint == 2) return TangentOutcome::not_available;
   if (k.iint != 1) return TangentOutcome::untouched;
-  if (k.icrit != 0 && !has_mechanism(k.icrit)) return TangentOutcome::not_available;
+  if (k.icrit != 0 && k.icrit != 6 && !has_mechanism(k.icrit))
+    return TangentOutcome::not_available;
   // The elastic matrix is the tangent after an elastic step, whenever the status does not
   // ask for the corrections, and without a yield criterion.
   const int status = static_cast<int>(state(3));
   D = current_elastic(sig, suction, rec, state, ndim);
   if (status >= 0 || k.icrit == 0) return TangentOutcome::written;
 
-  MechanismPoint at;
-  at.sig = sig;
-  at.suction = suction;
-  at.temperature = step.temperature;
-  at.dt = step.dt;
-  at.mode = -status;
-  double kappa = state(1);
-  MechanismResult m;
-  CriterionMechanism{rec, ndim}(at, kappa, m);
+  // Yield value, its gradient, the flow direction and the hardening term of the mechanism.
+  double fy = 0.0, hardening = 0.0;
+  Vec6 df, flow;
+  if (k.icrit == 6) {
+    Vec6 eps_p;
+    for (int i = 1; i <= mech::nstress; ++i) eps_p(i) = state(23 + i);
+    C6Result m;
+    argil_crit_c6(sig, eps_p, rec, ndim, -status, step.nonlocal, m);
+    fy = m.f;
+    df = m.df_dsig;
+    flow = m.m;
+    for (int i = 1; i <= mech::nstress; ++i) hardening += m.df_deps(i) * m.m(i);
+  } else {
+    MechanismPoint at;
+    at.sig = sig;
+    at.suction = suction;
+    at.temperature = step.temperature;
+    at.dt = step.dt;
+    at.mode = -status;
+    double kappa = state(1);
+    MechanismResult m;
+    CriterionMechanism{rec, ndim, step.nonlocal}(at, kappa, m);
+    fy = m.f;
+    df = m.df_dsig;
+    flow = m.n;
+    hardening = m.h * m.df_dk;
+  }
 
   const double eta = rec.par(12), pref = rec.par(50), n = rec.par(51);
-  const double f = std::max(m.f, 0.0);
+  const double f = std::max(fy, 0.0);
   double o = 1.0, c = 0.0;
   if (eta != 0.0) {
     if (f > 0.0) o = 1.0 + step.dlambda * eta * n / (step.dt * pref * std::pow(f / pref, 1.0 + n));
@@ -63,9 +82,9 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
       c = -(eta / step.dt) / std::pow(f / pref, n);
   }
   Vec6 np;
-  for (int i = 1; i <= mech::nstress; ++i) np(i) = o * m.df_dsig(i);
-  const double hh = m.h * o * m.df_dk + c;
-  const Vec6 u = mech::product(D, np), w = mech::product(D, m.n);
+  for (int i = 1; i <= mech::nstress; ++i) np(i) = o * df(i);
+  const double hh = o * hardening + c;
+  const Vec6 u = mech::product(D, np), w = mech::product(D, flow);
   double h = 0.0;
   for (int i = 1; i <= mech::nstress; ++i) h += np(i) * w(i);
   if (hh - h < 0.0)
@@ -76,7 +95,7 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
 
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
                            const Records& rec, FView<const double, 1> hv, int ndim,
-                           double temperature, double dt) {
+                           double temperature, double dt, const NonLocal& nonlocal) {
   PointTangent out;
   const double c = effective_shift(rec, pl, pg, sl);
   Vec6 sig = sig_stored;
@@ -92,6 +111,7 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   TangentStep step;
   step.temperature = temperature;
   step.dt = dt;
+  step.nonlocal = nonlocal;
   if (npairs >= 4) step.dlambda = hv(8) - hv(7);
   out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step);
 

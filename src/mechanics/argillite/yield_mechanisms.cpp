@@ -35,10 +35,9 @@ LodePoint lode_point(const Vec6& sig, double theta_t, bool second) {
   lp.inv = argil_invariants(sig.view());
   invariant_gradients(lp.inv, lp.g);
   if (second) invariant_hessians(lp.inv, lp.g, lp.hs);
-  const double j = lp.inv.j;
-  if (j < mech::lode::j_floor) return lp;
-  const double c = mech::lode::lode_factor;
-  lp.x = std::clamp(-c * lp.inv.j3 / (j * j * j), -1.0, 1.0);
+  if (lp.inv.j < mech::lode::j_floor) return lp;
+  const LodeSine ls = lode_sine(lp.inv, lp.g, lp.hs, second);
+  lp.x = ls.x;
   lp.rounded = std::fabs(lp.inv.theta) >= theta_t;
   if (!lp.rounded) {
     lp.dl = lp.g.dtheta;
@@ -46,18 +45,8 @@ LodePoint lode_point(const Vec6& sig, double theta_t, bool second) {
     return lp;
   }
   lp.theta0 = lp.inv.theta > 0.0 ? theta_t : -theta_t;
-  // x = -c J3 J^-3
-  const double j3 = lp.inv.j3, j4 = j * j * j * j;
-  for (int i = 1; i <= nstress; ++i)
-    lp.dl(i) = -c * (lp.g.dj3(i) / (j * j * j) - 3.0 * j3 * lp.g.dj(i) / j4);
-  if (second) {
-    for (int b = 1; b <= nstress; ++b)
-      for (int a = 1; a <= nstress; ++a)
-        lp.d2l(a, b) =
-            -c * (lp.hs.d2j3(a, b) / (j * j * j) -
-                  3.0 / j4 * (lp.g.dj3(a) * lp.g.dj(b) + lp.g.dj(a) * lp.g.dj3(b)) +
-                  12.0 * j3 / (j4 * j) * lp.g.dj(a) * lp.g.dj(b) - 3.0 * j3 / j4 * lp.hs.d2j(a, b));
-  }
+  lp.dl = ls.dx;
+  if (second) lp.d2l = ls.d2x;
   return lp;
 }
 
@@ -385,7 +374,7 @@ void argil_crit_dp(const MechanismPoint& at, double& kappa, const Records& rec, 
   }
 }
 
-bool has_mechanism(int icrit) { return icrit >= 1 && icrit <= 5; }
+bool has_mechanism(int icrit) { return (icrit >= 1 && icrit <= 5) || icrit == 7; }
 
 void CriterionMechanism::operator()(const MechanismPoint& at, double& kappa,
                                     MechanismResult& r) const {
@@ -399,6 +388,8 @@ void CriterionMechanism::operator()(const MechanismPoint& at, double& kappa,
       return argil_crit_cc(at, kappa, rec, ndim, r);
     case 4:
       return argil_crit_dp(at, kappa, rec, ndim, r);
+    case 7:
+      return argil_crit_bedding(at, kappa, rec, ndim, nonlocal, r);
     default:
       return;
   }

@@ -228,14 +228,39 @@ TEST(ArgilRecords, RefusedMaterials) {
        {m + "73: criterion code 21 is not defined (0 to 7)"}},
       {[](Material& x) { x.variants()(col::criterion) = 8; },
        {m + "73: criterion code 8 is not defined (0 to 7)"}},
-      {[](Material& x) { x.variants()(col::criterion) = 7; },
-       {m + "73: criterion code 7 of the ARGILLITE model" + na}},
       {[](Material& x) { x.law(col::criterion, 6, {10, 20, 30, 1, 0, 0, 1.5, 0.6, 0.1, 90}); },
        {m + "73: bedding factor needs a steepness P9 other than 0 and a transition angle P10 "
-            "other than 0 and 90 degrees",
-        m + "73: criterion code 6 of the ARGILLITE model" + na}},
-      {[](Material& x) { x.law(col::criterion, 7, {10, 20, 30, 1, 0, 0, 0, 0, 0, 0}); },
-       {m + "73: criterion code 7 of the ARGILLITE model" + na}},
+            "other than 0 and 90 degrees"}},
+      // The bedding shear criterion with its creep, its own Lode shape and hardening.
+      {[](Material& x) {
+         x.law(col::criterion, 7, {10, 20, 30, 1, 0, 0, 0, 0, 0, 0});
+         x.law(col::hardening, 1, {0.01, 0.005});
+       },
+       {}},
+      {[](Material& x) {
+         x.law(col::criterion, 6, {10, 20, 30, 1, 0, 0, 1.5, 0.6, 0.1, 45});
+         x.law(col::delayed, 3, {0, 0, 0, 1e-6});
+       },
+       {}},
+      {[](Material& x) {
+         x.law(col::criterion, 7, {10, 20, 30, 1});
+         x.law(col::delayed, 3, {0, 0, 0, 1e-6});
+       },
+       {m + "78: delayed-strain switch 3 of the ARGILLITE model" + na}},
+      {[](Material& x) {
+         x.law(col::criterion, 6, {30, 20, 20, 1});
+         x.law(col::criterion_shape, 1, {-0.9, 1.0});
+         x.law(col::hardening, 1, {0.01, 0.005});
+       },
+       {m + "74: Lode shape factor P1 must be positive",
+        m + "74: Lode shape factor P2 must lie between -1 and 1",
+        m + "77: hardening shape P2 must have the sign of the friction gain from P1 to P2 of ICL 73"}},
+      {[](Material& x) {
+         x.law(col::criterion, 7, {30, 20, 20, 1});
+         x.law(col::criterion_shape, 1, {2.0});  // bs 0.85 sqrt(2) by default
+         x.law(col::hardening, 1, {0.01, -0.005});
+       },
+       {m + "74: Lode shape factor P2 must lie between -1 and 1"}},
       {[](Material& x) { x.law(col::criterion, 4, {30, 1}); }, {}},
       {[](Material& x) {
          x.law(col::criterion, 4, {30, 1});
@@ -295,7 +320,7 @@ TEST(ArgilRecords, RefusedMaterials) {
        },
        {m + "71: elastic-law code 8 cannot be combined with damage (ICL 70)",
         m + "73: criterion code 6 cannot be combined with damage (ICL 70)",
-        m + "70: the damage of the ARGILLITE model" + na, m + "73: criterion code 6 of the ARGILLITE model" + na}},
+        m + "70: the damage of the ARGILLITE model" + na}},
       {[](Material& x) { x.variants()(col::damage) = 2; },
        {m + "73: criterion code 0 cannot be combined with damage (ICL 70)",
         m + "70: the damage of the ARGILLITE model" + na}},
