@@ -604,6 +604,31 @@ TEST(Criterion6, NonLocalModeAndElasticPoint) {
   EXPECT_EQ(e.df_dsig(1), 0.0);
 }
 
+// The friction law's limits: kh = 0 is a step to the peak friction at once (the right-hand
+// limit at xi = 0 too), as is tp = t0; the confinement leaves xi = S under tension (p <= 0).
+TEST(Criterion6, FrictionLawLimits) {
+  const Vec6 sig = stress(3.0, 2.0, 10 * deg, {0.3, -0.7, 1.1});
+  const Vec6 none, before = scaled_vec(0.003, plastic_shape);
+  Rock step = bedding_rock(false);
+  step.p77[1] = 0.0;  // kh
+  Rock flat = bedding_rock(false);
+  flat.p73[0] = flat.p73[1];  // phi0 = phip
+  for (const Vec6* eps : {&none, &before}) {
+    const C6Result a = crit_c6(records(step), sig, *eps), b = crit_c6(records(flat), sig, *eps);
+    ASSERT_TRUE(std::isfinite(a.f));
+    EXPECT_NEAR(a.f, b.f, 1e-14);
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_NEAR(a.df_dsig(i), b.df_dsig(i), 1e-13) << i;
+      EXPECT_EQ(a.df_deps(i), 0.0) << i;
+    }
+  }
+  const Vec6 tension = stress(-0.3, 2.0, 10 * deg);
+  Rock free = bedding_rock(false), confined = bedding_rock(false);
+  confined.p77.push_back(0.5);
+  EXPECT_EQ(crit_c6(records(confined), tension, before).f, crit_c6(records(free), tension, before).f);
+  EXPECT_NE(crit_c6(records(confined), sig, before).f, crit_c6(records(free), sig, before).f);
+}
+
 // Peak strength in triaxial compression (sigma3 = 2 MPa) with friction 30 degrees, cohesion 1,
 // no tension term and the default Lode shape as = 0.912, bs = 0.85 sqrt(as), ns = -0.229.  On
 // the compression meridian sin 3 theta = -1, so Y = as (1 - bs)^ns = 1.3368253; F = 0 gives
