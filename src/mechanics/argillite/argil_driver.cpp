@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mechanics/argillite/criterion6_integration.hpp"
+#include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
 
@@ -208,7 +209,11 @@ DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
   const NonLocal nl{in.nonlocal_flag, in.nonlocal_value};
   CriterionMechanism criterion{rec, ndim, nl};
   auto routine = [&](const SubstepIncrements& d, Carried& c) -> int {
-    if (k.iela == 0) return k.idam > 0 ? not_available : 0;
+    if (k.iela == 0) {
+      if (k.idam <= 0) return 0;
+      int iterations = 0;
+      return argil_damage_step(d, c, rec, ndim, iterations, messages);
+    }
     if (k.iela < 0 || k.idam < 0) return 0;
     if (k.idam > 0) return not_available;
     if (k.iint == 1) {

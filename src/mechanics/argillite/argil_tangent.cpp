@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
@@ -24,13 +25,38 @@ Mat6 current_elastic(const Vec6& sig, double suction, const Records& rec,
   return D;
 }
 
+// Damage-only material: the elastic matrix of the damaged rock, and after a damaging step
+// the correction sigma sigma^T / h with h = -(eta_d/dt + e1 + Y), Y the energy release of
+// the stress at the total strain (state 18..23); none where h = 0.
+void damage_tangent(const Vec6& sig, double suction, const Records& rec,
+                    FView<const double, 1> state, int ndim, Mat6& D, const TangentStep& step) {
+  const Params& par = rec.par;
+  const double f = std::exp(-state(5));
+  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f, beta = par(36);
+  argil_elastic_matrix(ndim, D, par(3) * f, n, nu, nu_axis, g_axis, par(35), beta);
+  const int status = static_cast<int>(state(3));
+  if (status != -1 && status != -2) return;
+  Vec6 eps;
+  for (int i = 1; i <= mech::nstress; ++i) eps(i) = state(17 + i);
+  const double eta = par(13);
+  const double h = -((eta == 0.0 ? 0.0 : eta / step.dt) + par(5) + par(21) * suction +
+                     damage_energy(sig, eps));
+  if (h == 0.0) return;
+  for (int j = 1; j <= mech::nstress; ++j)
+    for (int i = 1; i <= mech::nstress; ++i) D(i, j) += sig(i) * sig(j) / h;
+}
+
 }  // namespace
 
 TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
                              FView<const double, 1> state, int ndim, Mat6& D,
                              const TangentStep& step) {
   const Control& k = rec.ctrl;
-  if (k.iela == 0) return k.idam > 0 ? TangentOutcome::not_available : TangentOutcome::untouched;
+  if (k.iela == 0) {
+    if (k.idam <= 0) return TangentOutcome::untouched;
+    damage_tangent(sig, suction, rec, state, ndim, D, step);
+    return TangentOutcome::written;
+  }
   if (k.iela < 0 || k.idam < 0) return TangentOutcome::untouched;
   if (k.idam > 0) return TangentOutcome::not_available;  // damage with plasticity
   if (k.iint == 2) return TangentOutcome::not_available;

@@ -214,12 +214,23 @@ TEST(ArgilRecords, RefusedMaterials) {
          x.variants()(col::elastic) = -2;
          x.variants()(col::damage) = 1;
        },
-       {m + "71: elastic-law code -2 is not defined (0 to 8)", m + "70: the damage of the ARGILLITE model" + na}},
+       {m + "71: elastic-law code -2 is not defined (0 to 8)"}},
       {[](Material& x) {
          x.variants()(col::elastic) = 0;
          x.variants()(col::damage) = 4;
        },
-       {m + "70: damage switch 4 is not defined (0 to 3)", m + "70: the damage of the ARGILLITE model" + na}},
+       {m + "70: damage switch 4 is not defined (0 to 3)"}},
+      // Damage alone: the damaged elastic rock needs its modulus.
+      {[](Material& x) {
+         x.variants()(col::elastic) = 0;
+         x.law(col::damage, 2, {0, 0.2, 1e-3});
+       },
+       {m + "70: Young's modulus P1 of the undamaged rock must be positive"}},
+      {[](Material& x) {
+         x.variants()(col::elastic) = 0;
+         x.law(col::damage, 3, {4000, 0.2, 1e-3});
+       },
+       {}},
       {[](Material& x) { x.variants()(col::integration) = 3; },
        {m + "79: integration option 3 is not defined (1 or 2)"}},
       {[](Material& x) { x.variants()(col::integration) = 2; },
@@ -320,10 +331,10 @@ TEST(ArgilRecords, RefusedMaterials) {
        },
        {m + "71: elastic-law code 8 cannot be combined with damage (ICL 70)",
         m + "73: criterion code 6 cannot be combined with damage (ICL 70)",
-        m + "70: the damage of the ARGILLITE model" + na}},
+        m + "70: damage with plasticity of the ARGILLITE model" + na}},
       {[](Material& x) { x.variants()(col::damage) = 2; },
        {m + "73: criterion code 0 cannot be combined with damage (ICL 70)",
-        m + "70: the damage of the ARGILLITE model" + na}},
+        m + "70: damage with plasticity of the ARGILLITE model" + na}},
       {[](Material& x) { x.variants()(col::delayed) = 2; }, {}},
       {[](Material& x) { x.variants()(col::delayed) = 3; },
        {m + "78: delayed-strain switch 3 of the ARGILLITE model" + na}},

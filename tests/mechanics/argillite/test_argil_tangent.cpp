@@ -60,7 +60,7 @@ TEST(ArgilTangent, FormBySwitches) {
   using O = TangentOutcome;
   const std::vector<Case> cases = {
       {"no damage, no elastic law", 0, 0, 1, 0, 1, O::untouched},
-      {"damage only", 0, 1, 1, 0, 1, O::not_available},
+      {"damage only", 0, 1, 1, 0, 1, O::written},
       {"negative elastic law", -1, 0, 1, 0, 1, O::untouched},
       {"negative damage switch", 1, -1, 1, 0, 1, O::untouched},
       {"damage with plasticity", 1, 2, 1, 1, 1, O::not_available},
