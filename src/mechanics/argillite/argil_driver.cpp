@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mechanics/argillite/coupled_integration.hpp"
 #include "mechanics/argillite/criterion6_integration.hpp"
 #include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
@@ -215,7 +216,10 @@ DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
       return argil_damage_step(d, c, rec, ndim, iterations, messages);
     }
     if (k.iela < 0 || k.idam < 0) return 0;
-    if (k.idam > 0) return not_available;
+    if (k.idam > 0) {
+      int iterations = 0;
+      return argil_damage_plastic_step(d, c, rec, ndim, nl, iterations, messages);
+    }
     if (k.iint == 1) {
       int iterations = 0;
       if (k.icrit == 6) return argil_plastic_c6(d, c, rec, ndim, nl, iterations, messages);

@@ -357,11 +357,10 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
                             " cannot be combined with damage (ICL 70)");
 
   if (iela >= 1 && idam == 0) criterion_checks(mat, icrit, say);
-  if (idam >= 1 && idam <= 3 && iela == 0 && !(mat.p(1, col::damage) > 0.0))
+  if (idam >= 1 && idam <= 3 && iela >= 0 && !(mat.p(1, col::damage) > 0.0))
     say(col::damage, "Young's modulus P1 of the undamaged rock must be positive");
 
   // What this build does not have yet.
-  if (idam > 0 && iela >= 1) say(col::damage, "damage with plasticity of the ARGILLITE model" + na);
   if (iela >= 1 && idam == 0 && iint == 2)
     say(col::integration, "integration option 2 of the ARGILLITE model" + na);
   // Switch 3 is the creep integrated with criterion 6.

@@ -140,17 +140,7 @@ int argil_plastic_c6(const SubstepIncrements& d, Carried& c, const Records& rec,
 
   // Strains that do not come from the stress; the creep of switch 3 is integrated below.
   Vec6 deps_delayed;
-  if (c.time + d.dtime > 0.0) {
-    if (ctrl.ivisc == 1) deps_delayed = argil_visc_strain1(c.eps_delayed, c.sig, par, d.dtime);
-    if (ctrl.ivisc == 2)
-      deps_delayed = argil_visc_strain2(c.eps_delayed, c.hardening, c.sig, par, d.dtime);
-  }
-  const Vec6 expansion = thermal_expansion(par, ndim);
-  Vec6 deps_e;
-  for (int i = 1; i <= nstress; ++i) {
-    const double suction = i <= nnormal ? d.dsuction / (3.0 * law.suction_modulus) : 0.0;
-    deps_e(i) = d.deps(i) - suction + d.dtemperature * expansion(i) - deps_delayed(i);
-  }
+  const Vec6 deps_e = stress_strain_increment(d, c, rec, ndim, law.suction_modulus, deps_delayed);
 
   // Elastic trial.
   C6Unknowns x;

@@ -21,6 +21,7 @@
 #include "base/channels.hpp"
 #include "mechanics/argillite/argil_driver.hpp"
 #include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/laws/point_vectors.hpp"
 
 namespace porvane::mechanics::argillite {
 
@@ -28,6 +29,33 @@ namespace porvane::mechanics::argillite {
 // b5 e5 + b6 e6.  The shears count in full with their engineering strains, so that a shear
 // releases twice the energy of its tensor work.
 double damage_energy(const Vec6& b, const Vec6& eps);
+
+inline constexpr int nlocal_damage = 8;
+
+// The damage equations of one sub-step.  The trial stress change x0 of the damage branch is
+// kept in the share h = (1 + b)/(exp(k3 dd) + b) of the coupled rock (h = 1 with k3 = b = 0):
+//   R_i = x0_i h exp(-dd) - x_i - (1 - exp(-dd)) B_start,i.
+// The energy release is taken at the fixed strain, or, when the compliance C0 of the undamaged
+// rock is given, at the strain exp(d) C0 B of the stress.
+struct DamageStage {
+  int variant = 1, maxit = 0;
+  double tol = 0.0;
+  Vec6 x0, b_start;
+  double kappa0 = 0.0, d0 = 0.0;
+  double e1 = 0.0, cs = 0.0, s_end = 0.0;
+  double viscous = 0.0;   // eta_d/dt
+  double k3 = 0.0, b = 0.0;
+  Vec6 strain;                       // fixed strain of the energy release
+  const mech::Mat6* compliance = nullptr;  // or the compliance C0
+};
+// result 1 damage grew, 0 not, -1 failed; iterations is counted on from its value.  strain:
+// the strain of the energy release at the end.
+struct DamageOutcome {
+  int result = -1;
+  Vec6 x, b, strain;
+  double kappa = 0.0, dd = 0.0;
+};
+DamageOutcome damage_newton(const DamageStage& st, int& iterations, Channels* messages);
 
 // One sub-step: 1 when damage grew, 0 when it did not, -1 when the local iteration reached
 // maxit, its damage increment turned negative or it met a null pivot or a non-finite value

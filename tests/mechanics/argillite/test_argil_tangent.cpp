@@ -63,7 +63,7 @@ TEST(ArgilTangent, FormBySwitches) {
       {"damage only", 0, 1, 1, 0, 1, O::written},
       {"negative elastic law", -1, 0, 1, 0, 1, O::untouched},
       {"negative damage switch", 1, -1, 1, 0, 1, O::untouched},
-      {"damage with plasticity", 1, 2, 1, 1, 1, O::not_available},
+      {"damage with plasticity", 1, 2, 1, 1, 1, O::written},
       {"option 2", 1, 0, 2, 1, 1, O::not_available},
       {"option 0", 1, 0, 0, 1, 1, O::untouched},
       {"elastic step of criterion 6", 1, 0, 1, 6, 1, O::written},

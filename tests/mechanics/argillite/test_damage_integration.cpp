@@ -8,7 +8,10 @@
 #include "../laws/law_fixture.hpp"
 #include "../laws/matrix_checks.hpp"
 #include "mechanics/argillite/argil_tangent.hpp"
+#include "mechanics/argillite/coupled_integration.hpp"
 #include "mechanics/argillite/damage_integration.hpp"
+#include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/yield_mechanisms.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "vec6_rows.hpp"
 
@@ -138,7 +141,9 @@ TEST(DamageIntegration, HardeningLawsOfTheVariants) {
     }
     const double fd = damage_energy(e.eps_damage, e.eps_total) - (e.damage_a + 0.001 * (s0 + ds));
     EXPECT_NEAR(c.eta * dd / dt, fd, 1e-11);
-    if (c.eta > 0.0) EXPECT_GT(fd, 1e-6);
+    if (c.eta > 0.0) {
+      EXPECT_GT(fd, 1e-6);
+    }
     EXPECT_EQ(e.suction, s0 + ds);
     EXPECT_EQ(e.time, dt);
   }
@@ -216,4 +221,161 @@ TEST(DamageIntegration, Tangent) {
     }
     mech::test::expect_close(D, want, 1e-12, "damage tangent");
   }
+}
+
+namespace {
+
+// Damage with plasticity: the damage column as above (variant 1, a = 0.01), a plastic branch
+// of E = 1000 MPa, nu = 0.25 with a hardening Drucker-Prager cone (30 degrees, c = 1 MPa), and
+// the coupling k1, k3, k4 set in the record.
+Records coupled_records(double k1, double k3, double k4, double tol = 1e-12) {
+  Material m;
+  m.law(col::damage, 1, {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000});
+  m.law(col::elastic, 1, {1000, 0.25});
+  m.law(col::criterion, 4, {30, 1.0});
+  m.law(col::hardening, 1, {40, 0.01, 2.0, 0.02});
+  m.law(col::integration, 1, {tol});
+  Records rec = argil_control(m.columns(), PointSetting{});
+  rec.par(6) = k1;
+  rec.par(45) = k3;
+  rec.par(40) = k4;
+  return rec;
+}
+
+Mat6 plastic_branch() {
+  Mat6 d;
+  double n = 0, nu = 0.25, nu2 = 0, g2 = 0, beta = 0;
+  argil_elastic_matrix(3, d, 1000, n, nu, nu2, g2, 0.0, beta);
+  return d;
+}
+
+DamageStep coupled_step(const Records& rec, const Carried& start, const Vec6& deps) {
+  DamageStep s;
+  s.end = start;
+  SubstepIncrements d;
+  d.deps = deps;
+  d.dtime = 1.0;
+  s.result = argil_damage_plastic_step(d, s.end, rec, 3, NonLocal{}, s.iterations, nullptr);
+  return s;
+}
+
+// A start state of both branches: plastic-branch stress sig_p, damage-branch stress B, the
+// stress of the point (1 + b) sig_p + b B.
+Carried coupled_start(const Records& rec, const Vec6& sig_p, const Vec6& b_start, double kappa) {
+  Carried c;
+  const double b = rec.par(40) * rec.par(6) * std::exp(-rec.par(45) * 0.1);
+  for (int i = 1; i <= 6; ++i) c.sig(i) = (1 + b) * sig_p(i) + b * b_start(i);
+  c.eps_damage = b_start;
+  c.damage_a = kappa;
+  c.damage_b = 0.1;
+  c.hardening = 0.01;
+  return c;
+}
+
+}  // namespace
+
+// The coupled step: elastic in both branches it recombines the two elastic trials; without
+// coupling stiffness (k1 = 0) the point is the plastic branch alone, integrated as the plastic
+// step integrates it, while the damage branch only relaxes its stress; with both mechanisms
+// active the damage condition holds at the strain of the branch stress, the plastic branch
+// ends on its surface and the point's stress is the weighted sum; the pass counter is shared.
+TEST(DamageIntegration, CoupledStep) {
+  const Vec6 quiet = vec({1.0, 1.0, 1.2, 0.1, 0, 0});
+  const Vec6 b_start = vec({0.5, 0.5, 2.0, 0, 0, 0});
+  const Vec6 small = vec({1e-5, -2e-6, 3e-6, 1e-6, 0, 0});
+  const Vec6 large = vec({-3e-3, -3e-3, 8e-3, 2e-3, 1e-3, -1e-3});
+  {
+    SCOPED_TRACE("elastic in both branches");
+    const Records rec = coupled_records(0.5, 0.5, 1.0);
+    const Carried start = coupled_start(rec, quiet, b_start, 1.0);
+    const DamageStep s = coupled_step(rec, start, small);
+    ASSERT_EQ(s.result, 0);
+    EXPECT_EQ(s.iterations, 2);
+    const double l = 0.5 * std::exp(-0.05), rho = l;
+    const Mat6 dd = undamaged(std::exp(-0.1) * l / (1 + l));
+    const Vec6 xp = mech::product(plastic_branch(), small), xd = mech::product(dd, small);
+    for (int i = 1; i <= 6; ++i)
+      EXPECT_NEAR(s.end.sig(i), (1 + rho) * (quiet(i) + xp(i)) + rho * (b_start(i) + xd(i)), 1e-12)
+          << i;
+  }
+  {
+    SCOPED_TRACE("no coupling stiffness");
+    const Records rec = coupled_records(0.0, 0.5, 1.0);
+    Carried start = coupled_start(rec, quiet, b_start, 5e-4);
+    const DamageStep s = coupled_step(rec, start, large);
+    ASSERT_EQ(s.result, 3);
+    const double shrink = std::exp(-(s.end.damage_b - 0.1));
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.eps_damage(i), shrink * b_start(i), 1e-12) << i;
+    Records plastic = rec;
+    plastic.ctrl.idam = 0;
+    Carried alone = start;
+    SubstepIncrements d;
+    d.deps = large;
+    d.dtime = 1.0;
+    CriterionMechanism mech{plastic, 3};
+    int it = 0;
+    ASSERT_EQ(argil_plastic(d, alone, plastic, 3, Mechanism(mech), it, nullptr), 1);
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_NEAR(s.end.sig(i), alone.sig(i), 1e-12) << i;
+      EXPECT_NEAR(s.end.eps_plastic(i), alone.eps_plastic(i), 1e-15) << i;
+    }
+    EXPECT_NEAR(s.end.hardening, alone.hardening, 1e-15);
+  }
+  {
+    SCOPED_TRACE("damage and plasticity");
+    const Records rec = coupled_records(0.5, 0.5, 1.0);
+    const Carried start = coupled_start(rec, quiet, b_start, 5e-4);
+    const DamageStep s = coupled_step(rec, start, large);
+    ASSERT_EQ(s.result, 3);
+    const Carried& e = s.end;
+    // Damage condition at the strain exp(d) C0 B of the branch stress.
+    double n = 2, nu = 0.2, nu2 = 0.3, g2 = 1000, beta = 0;
+    Mat6 c0;
+    argil_compliance_matrix(3, c0, 4000, n, nu, nu2, g2, 0, beta);
+    Vec6 eps = mech::product(c0, e.eps_damage);
+    for (double& v : eps.a) v *= std::exp(e.damage_b);
+    EXPECT_NEAR(damage_energy(e.eps_damage, eps), e.damage_a, 1e-12);
+    EXPECT_NEAR(e.damage_a - 5e-4, 0.01 * (e.damage_b - 0.1), 1e-12);
+    // The plastic branch on its surface.
+    const double rho = std::exp(-0.5 * e.damage_b) * 0.5;
+    Vec6 sig_p;
+    for (int i = 1; i <= 6; ++i) sig_p(i) = (e.sig(i) - rho * e.eps_damage(i)) / (1 + rho);
+    MechanismPoint at;
+    at.sig = sig_p;
+    at.dt = 1.0;
+    double k = e.hardening;
+    MechanismResult m;
+    CriterionMechanism{rec, 3}(at, k, m);
+    EXPECT_NEAR(m.f, 0.0, 1e-10);
+    EXPECT_GT(e.plastic_multiplier, 0.0);
+
+    Records few = rec;
+    few.ctrl.maxit = s.iterations;  // one pass short
+    const DamageStep f = coupled_step(few, start, large);
+    EXPECT_EQ(f.result, -1);
+    EXPECT_EQ(f.end.sig.a, start.sig.a);
+  }
+}
+
+// The coupled tangent: without coupling stiffness it is the plastic branch's tangent; after a
+// damaging step only (status -1) the plastic branch stays elastic.
+TEST(DamageIntegration, CoupledTangent) {
+  const Vec6 sig = vec({1.0, 0.5, 3.0, 0.2, -0.1, 0.3});
+  std::array<double, nstate> st{};
+  st[0] = 0.01;
+  st[4] = 0.1;
+  for (int i = 1; i <= 6; ++i) st[4 + i] = 0.1 * i;  // damage-branch stress, state 6..11
+  auto tangent = [&](const Records& rec, double status) {
+    st[2] = status;
+    Mat6 D;
+    EXPECT_EQ(argil_tangent(sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, D),
+              TangentOutcome::written);
+    return D;
+  };
+  Records plastic = coupled_records(0.0, 0.5, 0.0);
+  const Mat6 alone = tangent(plastic, -2.0);
+  plastic.ctrl.idam = 0;
+  mech::test::expect_close(alone, tangent(plastic, -1.0), 1e-12, "k1 = 0");
+  mech::test::expect_close(tangent(coupled_records(0.0, 0.5, 0.0), -1.0), plastic_branch(), 1e-12,
+                           "damage only: elastic plastic branch");
 }

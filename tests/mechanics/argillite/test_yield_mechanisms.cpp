@@ -569,11 +569,13 @@ TEST(Criterion6, DerivativesAgainstDifferences) {
           EXPECT_TRUE(close(r.dm_deps(k, i), (ea.m(k) - eb.m(k)) / (2 * he), tol))
               << "dm/deps " << k << "," << i;
       }
-      if (c.nl.flag == 1)
+      if (c.nl.flag == 1) {
         for (int i = 1; i <= 6; ++i) EXPECT_EQ(r.df_deps(i), 0.0) << "non-local: no local measure";
+      }
       // Without the bedding factor and with the dilatancy factor 1 the flow is the gradient.
-      if (c.rock.beta_factor == 0.0)
+      if (c.rock.beta_factor == 0.0) {
         for (int i = 1; i <= 6; ++i) EXPECT_TRUE(close(r.m(i), r.df_dsig(i), 1e-12)) << i;
+      }
     }
   }
 }
