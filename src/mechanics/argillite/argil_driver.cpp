@@ -7,6 +7,7 @@
 #include "mechanics/argillite/criterion6_integration.hpp"
 #include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/return_mapping.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -226,7 +227,11 @@ DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
       if (k.icrit != 0 && !has_mechanism(k.icrit)) return not_available;
       return argil_plastic(d, c, rec, ndim, Mechanism(criterion), iterations, messages);
     }
-    return k.iint == 2 ? not_available : 0;
+    if (k.iint == 2) {
+      int iterations = 0;
+      return argil_return2(d, c, rec, ndim, iterations);
+    }
+    return 0;
   };
   const SubstepOutcome o = argil_substeps(step, k, rec.tol, committed, SubstepRoutine(routine));
 

@@ -361,8 +361,13 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
     say(col::damage, "Young's modulus P1 of the undamaged rock must be positive");
 
   // What this build does not have yet.
-  if (iela >= 1 && idam == 0 && iint == 2)
-    say(col::integration, "integration option 2 of the ARGILLITE model" + na);
+  if (iela >= 1 && idam == 0 && iint == 2) {
+    if (icrit > 3)
+      say(col::integration, "integration option 2 has no return mapping for criterion code " +
+                                std::to_string(icrit));
+    if (icrit == 3 && !(mat.p(1, col::elastic) > 0.0))
+      say(col::elastic, "integration option 2 with criterion code 3 needs a positive P1");
+  }
   // Switch 3 is the creep integrated with criterion 6.
   const bool creep_c6 = ivisc == 3 && iela >= 1 && idam == 0 && icrit == 6;
   if (ivisc != 0 && ivisc != 1 && ivisc != 2 && !creep_c6)

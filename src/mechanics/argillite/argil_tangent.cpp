@@ -7,6 +7,7 @@
 #include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/return_mapping.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -147,7 +148,11 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
     coupled_tangent(sig, suction, rec, state, ndim, D, step);
     return TangentOutcome::written;
   }
-  if (k.iint == 2) return TangentOutcome::not_available;
+  if (k.iint == 2) {
+    D = argil_tangent2(sig, suction, step.temperature, state(1), rec, ndim,
+                       static_cast<int>(state(3)), step.dt);
+    return TangentOutcome::written;
+  }
   if (k.iint != 1) return TangentOutcome::untouched;
   if (k.icrit != 0 && k.icrit != 6 && !has_mechanism(k.icrit))
     return TangentOutcome::not_available;

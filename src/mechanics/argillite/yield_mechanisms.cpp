@@ -208,7 +208,7 @@ void argil_crit_mc(const MechanismPoint& at, double& kappa, const Records& rec, 
     f = j * k.v - p * sphi - m * cphi;
     f_phi = j * k_phi.v - p * cphi + m * sphi;
   }
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   r.f = f;
   r.vf = viscous_factor(par, at.dt);
@@ -248,7 +248,7 @@ void argil_crit_hb(const MechanismPoint& at, double& kappa, const Records& rec, 
   const LodeFn g2 = (4.0 / sc) * lode_fn(lp, Basis::cosine_squared);
   const double p = lp.inv.p, j = lp.inv.j;
   const double f = j * j * g2.v + j * g1.v - mm * (p + kappa);
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   r.f = f;
   r.vf = viscous_factor(par, at.dt);
@@ -296,7 +296,7 @@ void argil_crit_cc(const MechanismPoint& at, double& kappa, const Records& rec, 
   for (int i = 1; i <= nnormal; ++i) j2 += 0.5 * inv.s(i) * inv.s(i);
   for (int i = nnormal + 1; i <= nstress; ++i) j2 += at.sig(i) * at.sig(i);
   const double f = j2 - t * (p0 - p) * (p + ks * s);
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   // dJ2/dsigma: the deviator on the normal components, twice the shears.
   const double fp = t * (2.0 * p - p0 + ks * s);
@@ -352,7 +352,7 @@ void argil_crit_dp(const MechanismPoint& at, double& kappa, const Records& rec, 
   invariant_gradients(inv, g);
   const double p = inv.p;
   const double f = inv.j - a * p - b * c;
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   r.f = f;
   r.vf = viscous_factor(par, at.dt);

@@ -233,8 +233,19 @@ TEST(ArgilRecords, RefusedMaterials) {
        {}},
       {[](Material& x) { x.variants()(col::integration) = 3; },
        {m + "79: integration option 3 is not defined (1 or 2)"}},
-      {[](Material& x) { x.variants()(col::integration) = 2; },
-       {m + "79: integration option 2 of the ARGILLITE model" + na}},
+      {[](Material& x) { x.variants()(col::integration) = 2; }, {}},
+      {[](Material& x) {
+         x.variants()(col::integration) = 2;
+         x.law(col::criterion, 4, {30, 1});
+       },
+       {m + "79: integration option 2 has no return mapping for criterion code 4"}},
+      {[](Material& x) {
+         x.variants()(col::integration) = 2;
+         x.law(col::elastic, 3, {0, 0.3});
+         x.law(col::criterion, 3, {1.2});
+         x.law(col::hardening, 1, {0.2});
+       },
+       {m + "71: integration option 2 with criterion code 3 needs a positive P1"}},
       {[](Material& x) { x.variants()(col::criterion) = 21; },
        {m + "73: criterion code 21 is not defined (0 to 7)"}},
       {[](Material& x) { x.variants()(col::criterion) = 8; },

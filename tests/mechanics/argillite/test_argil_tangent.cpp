@@ -64,7 +64,7 @@ TEST(ArgilTangent, FormBySwitches) {
       {"negative elastic law", -1, 0, 1, 0, 1, O::untouched},
       {"negative damage switch", 1, -1, 1, 0, 1, O::untouched},
       {"damage with plasticity", 1, 2, 1, 1, 1, O::written},
-      {"option 2", 1, 0, 2, 1, 1, O::not_available},
+      {"option 2", 1, 0, 2, 1, 1, O::written},
       {"option 0", 1, 0, 0, 1, 1, O::untouched},
       {"elastic step of criterion 6", 1, 0, 1, 6, 1, O::written},
       {"elastic step", 1, 0, 1, 4, 1, O::written},

@@ -11,6 +11,7 @@
 #include "mechanics/argillite/criterion6.hpp"
 #include "mechanics/argillite/criterion6_integration.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/return_mapping.hpp"
 #include "mechanics/argillite/strength_anisotropy.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
 #include "vec6_rows.hpp"
@@ -887,4 +888,128 @@ TEST(Criterion6, DriverStep) {
   EXPECT_GT(state(4), 0.0);
   EXPECT_EQ(state(3), -1.0);
   EXPECT_NEAR(crit_c6(records(bedding_rock(true)), sig, eps).f, 0.0, 1e-8);
+}
+
+namespace {
+
+// One sub-step of the return mapping of option 2.
+Substep return2(const Records& rec, const Vec6& sig0, double kappa0, const Vec6& deps,
+                double dt = 1.0) {
+  Substep s;
+  s.end.sig = sig0;
+  s.end.hardening = kappa0;
+  SubstepIncrements d;
+  d.deps = deps;
+  d.dtime = dt;
+  s.result = argil_return2(d, s.end, rec, 3, s.iterations);
+  return s;
+}
+
+// The option-2 criterion at a point.
+MechanismResult opt2(const Records& rec, const Vec6& sig, double kappa) {
+  MechanismPoint at;
+  at.sig = sig;
+  at.dt = 1.0;
+  at.elastic_cut = false;
+  MechanismResult r;
+  return2_criterion(at, kappa, rec, 3, r);
+  return r;
+}
+
+// Option-2 materials: Mohr-Coulomb on ramps with a modulus growing with p, Hoek-Brown and
+// Cam-clay.
+struct Opt2 {
+  const char* what;
+  Rock rock;
+  double kappa;
+};
+std::vector<Opt2> opt2_codes() {
+  Rock mc{1, {1000.0, 0.25, 0, 0, 0, 0, 0, 0, 100.0, 2.0}, {30, 1.0, 10}, {0.5, 0.01, 0.2, 0.8, 0.02, 0.3}};
+  Rock hb{2, {1000.0, 0.25}, {10, 50, 0.5, 0.1, 0, 0, 0.01, 20}, {0.3, 0.01}};
+  Rock cc{3, {0.02, 0.3}, {1.2, 0, 0.7, 0.2, 0.1, 0.5}, {0.2}};
+  cc.porosity = 0.375;
+  return {{"Mohr-Coulomb", mc, 0.1}, {"Hoek-Brown", hb, 5.0}, {"Cam-clay", cc, 3.0}};
+}
+
+Records opt2_records(const Rock& r, double tol = 1e-10) {
+  Records rec = records(r, tol);
+  rec.ctrl.iint = 2;
+  return rec;
+}
+
+}  // namespace
+
+// The return of option 2: a step beyond the surface returns to it, hardening kappa by h
+// dlambda; a step inside stays elastic with the predictor's modulus; one pass is not enough;
+// with the overstress term the iteration stops once |F| - dlambda eta/dt is within the
+// tolerance.
+TEST(Return2, ReturnToTheSurface) {
+  const Vec6 sig0 = stress(3.0, 0.5, -10 * deg, {0.3, -0.7, 1.1});
+  for (const Opt2& c : opt2_codes()) {
+    SCOPED_TRACE(c.what);
+    const Records rec = opt2_records(c.rock);
+    const Vec6 deps = scaled_vec(c.rock.icrit == 2 ? 0.04 : 0.01, {1.0, -0.4, -0.3, 0.2, 0.1, -0.1});
+    const Substep s = return2(rec, sig0, c.kappa, deps);
+    ASSERT_EQ(s.result, 1);
+    EXPECT_GT(s.end.plastic_multiplier, 0.0);
+    EXPECT_NE(s.end.hardening, c.kappa);
+    EXPECT_LE(std::fabs(opt2(rec, s.end.sig, s.end.hardening).f), 1e-10);
+
+    Records one = rec;
+    one.ctrl.maxit = 1;
+    EXPECT_EQ(return2(one, sig0, c.kappa, deps).result, -1);
+
+    const Vec6 tiny = scaled_vec(1e-7, {1.0, 1.0, 1.0, 0, 0, 0});
+    const double pe = c.rock.icrit == 3 ? 1.5 : 3.0;  // inside every surface
+    const Vec6 iso = vec({pe, pe, pe, 0, 0, 0});
+    const Substep e = return2(rec, iso, c.kappa, tiny);
+    ASSERT_EQ(e.result, 0);
+    const Vec6 want = mech::product(isotropic_matrix(return2_modulus(rec, iso), rec.par(2)), tiny);
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(e.end.sig(i) - iso(i), want(i), 1e-12) << i;
+    EXPECT_EQ(e.end.hardening, c.kappa);
+    EXPECT_EQ(e.end.plastic_multiplier, 0.0);
+  }
+  // Overstress: eta = 1000 MPa s over dt = 2 s.
+  Rock visc = opt2_codes()[0].rock;
+  visc.ivisc = 1;
+  visc.p78 = {0, 1000};
+  const Records rec = opt2_records(visc);
+  const Substep s = return2(rec, sig0, 0.1, scaled_vec(0.01, {1.0, -0.4, -0.3, 0.2, 0.1, -0.1}), 2.0);
+  ASSERT_EQ(s.result, 1);
+  EXPECT_LE(std::fabs(opt2(rec, s.end.sig, s.end.hardening).f) - s.end.plastic_multiplier * 500.0,
+            1e-10);
+  EXPECT_GT(opt2(rec, s.end.sig, s.end.hardening).f, 1e-3);
+}
+
+// The moduli of the predictor and the tangent of option 2: elastic after an elastic step;
+// after a plastic one the rank-one form with n^T D_ep = 0 and D_ep m = 0 for a perfect
+// surface, and D_ep deps the stress change of one return from a point on the surface.
+TEST(Return2, ModulusAndTangent) {
+  Rock mc{1, {1000.0, 0.25, 0, 0, 0, 0, 0, 0, 100.0, 2.0}, {30, 1.0}, {}};
+  const Records rmc = opt2_records(mc, 1e-13);
+  EXPECT_DOUBLE_EQ(return2_modulus(rmc, vec({5, 5, 5, 0, 0, 0})), 1000.0);
+  EXPECT_DOUBLE_EQ(return2_modulus(rmc, vec({9, 9, 9, 1, 0, 0})), 1100.0);
+  Rock cc = opt2_codes()[2].rock;
+  const Records rcc = opt2_records(cc);
+  EXPECT_DOUBLE_EQ(return2_modulus(rcc, vec({2, 2, 2, 0, 0, 0})), 1.6 * 2 / 0.02);
+  EXPECT_DOUBLE_EQ(return2_modulus(rcc, vec({-1, 0, 0, 0, 0, 0})), 1e-19);
+
+  const Vec6 sig = yield_point([&](const Vec6& s) { return opt2(rmc, s, 0.0).f; },
+                               stress(0.0, 1.0, 10 * deg, {0.3, -0.7, 1.1}), 3.0);
+  EXPECT_EQ(argil_tangent2(sig, 0, 20, 0.0, rmc, 3, 1, 1.0).a,
+            isotropic_matrix(return2_modulus(rmc, sig), 0.25).a);
+  const Mat6 D = argil_tangent2(sig, 0, 20, 0.0, rmc, 3, -1, 1.0);
+  const MechanismResult m = opt2(rmc, sig, 0.0);
+  const Vec6 dm = mech::product(D, m.n), nd = mech::transposed_product(D, m.df_dsig);
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_NEAR(dm(i), 0.0, 1e-9) << i;
+    EXPECT_NEAR(nd(i), 0.0, 1e-9) << i;
+  }
+  Vec6 deps = m.n;
+  deps(2) += 0.3;
+  for (int i = 1; i <= 6; ++i) deps(i) *= 1e-7;
+  const Substep s = return2(rmc, sig, 0.0, deps);
+  ASSERT_EQ(s.result, 1);
+  const Vec6 want = mech::product(D, deps);
+  for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.sig(i) - sig(i), want(i), 1e-3 * 1e-4) << i;
 }
