@@ -20,6 +20,21 @@ enum class OpKind : std::uint8_t {
 
 inline bool is_data(OpKind k) { return k <= OpKind::A; }
 
+// The letters of a data edit descriptor, for messages.
+inline const char* kind_name(OpKind k) {
+  switch (k) {
+    case OpKind::I: return "I";
+    case OpKind::F: return "F";
+    case OpKind::E: return "E";
+    case OpKind::ES: return "ES";
+    case OpKind::EN: return "EN";
+    case OpKind::D: return "D";
+    case OpKind::G: return "G";
+    case OpKind::A: return "A";
+    default: return "?";
+  }
+}
+
 struct Op {
   OpKind kind = OpKind::I;
   int repeat = 1;  // data descriptors, slashes and groups

@@ -719,20 +719,6 @@ class RecordWriter {
   std::size_t pos_ = 0;
 };
 
-const char* kind_name(OpKind k) {
-  switch (k) {
-    case OpKind::I: return "I";
-    case OpKind::F: return "F";
-    case OpKind::E: return "E";
-    case OpKind::ES: return "ES";
-    case OpKind::EN: return "EN";
-    case OpKind::D: return "D";
-    case OpKind::G: return "G";
-    case OpKind::A: return "A";
-    default: return "?";
-  }
-}
-
 [[noreturn]] void mismatch(const Format& fmt, const Op& op, const char* what) {
   throw std::logic_error("format \"" + fmt.text() + "\": the " + kind_name(op.kind) +
                          " descriptor at position " + std::to_string(op.column) +

@@ -303,19 +303,6 @@ class TargetCursor {
   std::size_t j_ = 0;
 };
 
-const char* kind_name(OpKind k) {
-  switch (k) {
-    case OpKind::I: return "I";
-    case OpKind::F: return "F";
-    case OpKind::E: return "E";
-    case OpKind::ES: return "ES";
-    case OpKind::EN: return "EN";
-    case OpKind::D: return "D";
-    case OpKind::G: return "G";
-    default: return "A";
-  }
-}
-
 // A failed read: thrown by the strict readers, turned into an outcome by the tolerant ones.
 struct ReadFailure {
   ReadStatus status;

@@ -126,17 +126,6 @@ double node_weight(const RunData& rd, const BcArrays& a, const ElementBc& el, in
   return m;
 }
 
-AtmContext model_context(const RunData& rd, const BcArrays& a) {
-  AtmContext c;
-  c.atmdata = a.atmdata;
-  c.message_unit = rd.units.genout_unit;
-  c.listing_node = 0;
-  c.nstep = rd.ts.nstep;
-  c.facttime = rd.ts.facttime;
-  c.rootname = rd.files.rootname;
-  return c;
-}
-
 // Adds x to the right-hand side of row r of node n and c1 at (r, column c) of the node.
 struct Rows {
   const RunData& rd;
@@ -154,6 +143,46 @@ struct Rows {
   }
 };
 
+// Adds w times a flow to the row of unknown `row` of the node: w times its value to the
+// right-hand side and w theta times its derivatives to the columns of the unknowns solved,
+// the diagonal first.
+void add_flow(const Rows& r, int row, double w, const LawValue& fl) {
+  const Options& o = r.rd.opts;
+  const StoragePositions& q = r.rd.seq;
+  const double th = r.rd.info.theta;
+  struct Column {
+    bool solved;
+    int pos;
+    double d;
+  };
+  const Column cols[3] = {{o.ioptpl == 1, q.iordpl, fl.dpl},
+                          {o.ioptpg == 1 || o.ioptpg == 2, q.iordpg, fl.dpg},
+                          {o.iopttemp == 1, q.iordt, fl.dt}};
+  r.rhs(row, w * fl.value);
+  for (const Column& c : cols)
+    if (c.solved && c.pos == row) r.add(row, row, w * th * c.d);
+  for (const Column& c : cols)
+    if (c.solved && c.pos != row) r.add(row, c.pos, w * th * c.d);
+}
+
+// Calls body(f, m, node state, rows) for every node of the element and side whose flux type f
+// is of the given kind and whose node weight m is not 0.
+template <class Body>
+void for_each_kind_node(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
+                        GlobalMatrix& gm, BoundaryState& st, int kind, Body&& body) {
+  for (int k = 1; k <= el.nnel(); ++k) {
+    const int n = el.nodes[k - 1];
+    for (int s = 1; s <= 3; ++s) {
+      const int f = a.ifluxnode(n, s);
+      if (f < 1 || f > a.pflux.extent(2) || std::lround(a.pflux(20, f)) != kind) continue;
+      const double m = node_weight(rd, a, el, n, f);
+      if (m == 0.0) continue;
+      const NodeState ns = node_state(ch, rd, a, el, k, n, st);
+      body(f, m, ns, Rows{rd, a, el, gm, k, n, ns.e});
+    }
+  }
+}
+
 }  // namespace
 
 void atm_bc_nodes(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
@@ -161,42 +190,16 @@ void atm_bc_nodes(Channels& ch, const RunData& rd, const BcArrays& a, const Elem
   if (!a.atm_read || !element_has_kind(a, el, kind_atmosphere)) return;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
-  const double th = rd.info.theta;
-  const bool gas = o.ioptpg == 1 || o.ioptpg == 2;
-  const AtmContext ctx = model_context(rd, a);
-  for (int k = 1; k <= el.nnel(); ++k) {
-    const int n = el.nodes[k - 1];
-    for (int s = 1; s <= 3; ++s) {
-      const int f = a.ifluxnode(n, s);
-      if (f < 1 || f > a.pflux.extent(2) || std::lround(a.pflux(20, f)) != kind_atmosphere)
-        continue;
-      const double m = node_weight(rd, a, el, n, f);
-      if (m == 0.0) continue;
-      const NodeState ns = node_state(ch, rd, a, el, k, n, st);
-      const AtmFlows fl = atm_boundary(ch, ctx, a.pflux.column(f), rd.ts.time, rd.ts.dtime, ns.s,
-                                       st.atm, st.laws.heat);
-      const Rows r{rd, a, el, gm, k, n, ns.e};
-      // Outflows -W, -A, -Q with the derivatives scaled by theta.
-      if (o.ioptpl == 1) {
-        r.rhs(q.iordpl, -m * fl.water.value);
-        r.add(q.iordpl, q.iordpl, -m * th * fl.water.dpl);
-        if (gas) r.add(q.iordpl, q.iordpg, -m * th * fl.water.dpg);
-        if (o.iopttemp == 1) r.add(q.iordpl, q.iordt, -m * th * fl.water.dt);
-      }
-      if (gas) {
-        r.rhs(q.iordpg, -m * fl.air.value);
-        r.add(q.iordpg, q.iordpg, -m * th * fl.air.dpg);
-        if (o.ioptpl == 1) r.add(q.iordpg, q.iordpl, -m * th * fl.air.dpl);
-        if (o.iopttemp == 1) r.add(q.iordpg, q.iordt, -m * th * fl.air.dt);
-      }
-      if (o.iopttemp == 1) {
-        r.rhs(q.iordt, -m * fl.energy.value);
-        r.add(q.iordt, q.iordt, -m * th * fl.energy.dt);
-        if (o.ioptpl == 1) r.add(q.iordt, q.iordpl, -m * th * fl.energy.dpl);
-        if (gas) r.add(q.iordt, q.iordpg, -m * th * fl.energy.dpg);
-      }
-    }
-  }
+  const AtmContext ctx = atm_context(rd, a.atmdata);
+  for_each_kind_node(ch, rd, a, el, gm, st, kind_atmosphere,
+                     [&](int f, double m, const NodeState& ns, const Rows& r) {
+                       const AtmFlows fl = atm_boundary(ch, ctx, a.pflux.column(f), rd.ts.time,
+                                                        rd.ts.dtime, ns.s, st.atm, st.laws.heat);
+                       // Outflows -W, -A, -Q.
+                       if (o.ioptpl == 1) add_flow(r, q.iordpl, -m, fl.water);
+                       if (o.ioptpg == 1 || o.ioptpg == 2) add_flow(r, q.iordpg, -m, fl.air);
+                       if (o.iopttemp == 1) add_flow(r, q.iordt, -m, fl.energy);
+                     });
 }
 
 void atm_bc_nodes_ext(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,
@@ -205,35 +208,14 @@ void atm_bc_nodes_ext(Channels& ch, const RunData& rd, const BcArrays& a, const 
   st.root_uptake_flag = 1;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
-  const double th = rd.info.theta;
-  const bool gas = o.ioptpg == 1 || o.ioptpg == 2;
-  const AtmContext ctx = model_context(rd, a);
-  for (int k = 1; k <= el.nnel(); ++k) {
-    const int n = el.nodes[k - 1];
-    for (int s = 1; s <= 3; ++s) {
-      const int f = a.ifluxnode(n, s);
-      if (f < 1 || f > a.pflux.extent(2) || std::lround(a.pflux(20, f)) != kind_vegetation)
-        continue;
-      const double m = node_weight(rd, a, el, n, f);
-      if (m == 0.0) continue;
-      const NodeState ns = node_state(ch, rd, a, el, k, n, st);
-      const AtmExtFlows fl =
-          atm_boundary_ext(ch, ctx, a.pflux.column(f), rd.ts.time, rd.ts.dtime, ns.s, st.atm);
-      const Rows r{rd, a, el, gm, k, n, ns.e};
-      if (o.ioptpl == 1) {
-        r.rhs(q.iordpl, m * fl.water.value);
-        r.add(q.iordpl, q.iordpl, m * th * fl.water.dpl);
-        if (gas) r.add(q.iordpl, q.iordpg, m * th * fl.water.dpg);
-        if (o.iopttemp == 1) r.add(q.iordpl, q.iordt, m * th * fl.water.dt);
-      }
-      if (o.iopttemp == 1) {
-        r.rhs(q.iordt, m * fl.energy.value);
-        r.add(q.iordt, q.iordt, m * th * fl.energy.dt);
-        if (o.ioptpl == 1) r.add(q.iordt, q.iordpl, m * th * fl.energy.dpl);
-        if (gas) r.add(q.iordt, q.iordpg, m * th * fl.energy.dpg);
-      }
-    }
-  }
+  const AtmContext ctx = atm_context(rd, a.atmdata);
+  for_each_kind_node(ch, rd, a, el, gm, st, kind_vegetation,
+                     [&](int f, double m, const NodeState& ns, const Rows& r) {
+                       const AtmExtFlows fl = atm_boundary_ext(
+                           ch, ctx, a.pflux.column(f), rd.ts.time, rd.ts.dtime, ns.s, st.atm);
+                       if (o.ioptpl == 1) add_flow(r, q.iordpl, m, fl.water);
+                       if (o.iopttemp == 1) add_flow(r, q.iordt, m, fl.energy);
+                     });
 }
 
 }  // namespace porvane::boundary

@@ -10,6 +10,7 @@
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
+#include "base/general_data.hpp"
 #include "flow/vapour_gas_laws.hpp"
 
 namespace porvane::boundary {
@@ -440,6 +441,16 @@ AtmExtFlows atm_boundary_ext(Channels& ch, const AtmContext& ctx, std::span<cons
                 -(ie.uv * tr.dt + tr.value * ie.duv_dt)};
   out.transpiration = tr.value;
   return out;
+}
+
+AtmContext atm_context(const RunData& rd, FView<const double, 2> atmdata) {
+  AtmContext c;
+  c.atmdata = atmdata;
+  c.message_unit = rd.units.genout_unit;
+  c.nstep = rd.ts.nstep;
+  c.facttime = rd.ts.facttime;
+  c.rootname = rd.files.rootname;
+  return c;
 }
 
 }  // namespace porvane::boundary

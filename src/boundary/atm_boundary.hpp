@@ -14,6 +14,7 @@
 
 namespace porvane {
 class Channels;
+struct RunData;
 }
 
 namespace porvane::boundary {
@@ -41,6 +42,10 @@ struct AtmContext {
   double facttime = 1.0;
   std::string_view rootname;       // the listing file is <root>_atm_flux_<node>.out
 };
+
+// The context of the run's current step: its table, echo listing, step and root name; no
+// node listing.
+AtmContext atm_context(const RunData& rd, FView<const double, 2> atmdata);
 
 // Channel and file of the per-node flux listing: numbers far above every other output, so that
 // no node number can make two outputs share a channel.

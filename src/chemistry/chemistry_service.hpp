@@ -82,6 +82,12 @@ class ChemistryService : public boundary::BoundaryChemistry {
   // Names of the components (the columns of the boundary-flow tables).
   virtual std::span<const std::string> component_names() const = 0;
 
+  // The species of the text-format chemistry at the nodes, for its post-processing results:
+  // their number (components first; 0 for the other chemistries) and the concentration of
+  // species s (1..num_species) at a node.
+  virtual int num_species() const = 0;
+  virtual double species_concentration(int node, int s) const = 0;
+
   // The chemistry's own results of an output step: its text listing and its post-processing
   // results (species and minerals).
   virtual void write_results(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
@@ -106,6 +112,8 @@ class NoChemistry final : public ChemistryService {
   void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
                                  const TransportElement&, GlobalMatrix&) override {}
   std::span<const std::string> component_names() const override { return {}; }
+  int num_species() const override { return 0; }
+  double species_concentration(int, int) const override { return 0.0; }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, WorkArrays&) override {}
 

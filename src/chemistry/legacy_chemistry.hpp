@@ -33,6 +33,8 @@ class LegacyChemistry final : public ChemistryService {
                                  const TransportElement&, GlobalMatrix&) override {}
   // The names of the primary species, one per component.
   std::span<const std::string> component_names() const override { return names_; }
+  int num_species() const override { return def_.ns_total; }
+  double species_concentration(int node, int s) const override { return nodes_(node).conc(s); }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, WorkArrays&) override {}
 

@@ -162,12 +162,7 @@ void exchange_bc_flows(Channels& ch, const RunData& rd, const ExchangeArrays& a,
   std::fill(ex.q_air.begin(), ex.q_air.end(), 0.0);
   if (o.ioptpl == 1 || o.ioptpg == 1) {
     const double th = info.theta;
-    boundary::AtmContext ctx;
-    ctx.atmdata = a.atmdata;
-    ctx.message_unit = rd.units.genout_unit;
-    ctx.nstep = rd.ts.nstep;
-    ctx.facttime = rd.ts.facttime;
-    ctx.rootname = rd.files.rootname;
+    const boundary::AtmContext ctx = boundary::atm_context(rd, a.atmdata);
     for (int n = 1; n <= numnp; ++n) {
       auto at_theta = [&](int p) {
         return th * unknown(rd, a.unk2, n, p) + (1.0 - th) * unknown(rd, a.unk, n, p);

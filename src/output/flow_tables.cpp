@@ -121,12 +121,7 @@ bool write_boundary_flows(Channels& ch, const RunData& rd, const input::OutputSe
   if (!write || !any_field(o)) return false;
   ch.claim(701, boundary_flow_table_owner);
   write_header(ch, 701, " BOUNDARY FLOWS (INFLOW=>NEGATIVE VALUE) ", ts.time / ts.facttime);
-  boundary::AtmContext ctx;
-  ctx.atmdata = a.atmdata;
-  ctx.message_unit = rd.units.genout_unit;
-  ctx.nstep = ts.nstep;
-  ctx.facttime = ts.facttime;
-  ctx.rootname = rd.files.rootname;
+  boundary::AtmContext ctx = boundary::atm_context(rd, a.atmdata);
   const int nsel = std::min(sel.noutot, input::max_history_list);
   std::vector<double> row;
   for (int n = 1; n <= rd.dims.numnp; ++n) {
@@ -170,12 +165,7 @@ bool write_root_flows(Channels& ch, const RunData& rd, const input::OutputSelect
   if (!write || !any_field(o)) return false;
   ch.claim(702, root_flow_table_owner);
   write_header(ch, 702, " ROOT FLOWS (INFLOW=>NEGATIVE VALUE) ", ts.time / ts.facttime);
-  boundary::AtmContext ctx;
-  ctx.atmdata = a.atmdata;
-  ctx.message_unit = rd.units.genout_unit;
-  ctx.nstep = ts.nstep;
-  ctx.facttime = ts.facttime;
-  ctx.rootname = rd.files.rootname;
+  const boundary::AtmContext ctx = boundary::atm_context(rd, a.atmdata);
   for (int n = 1; n <= rd.dims.numnp; ++n) {
     for (int j = 1; j <= 3; ++j) {
       const int t = a.ifluxnode(n, j);

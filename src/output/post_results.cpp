@@ -73,11 +73,16 @@ bool post_results(Channels& ch, const RunData& rd, const PostSelection& sel, Out
   if (o.ioptxws == 2 && selected(sel, 6))
     post_node_result(ch, rd, st, name_of(6), time_out, a.unk2, q.iordxws - 1, 1, 6);
   if (o.ioptxws == 3 && selected(sel, 6)) {
-    // Components of the older chemistry, from the unknowns.  (Its further species and the
-    // lists of the chemical system are written by the chemistry.)
+    // The text-format chemistry: its components from the unknowns, then its further species
+    // from its node records.
     for (int k = 1; k <= rd.dims.nc; ++k)
       post_node_result(ch, rd, st, concentration_name(sel, k), time_out, a.unk2,
                        q.iordxws - 1 + (k - 1), 1, 6);
+    for (idx_t j = 1; j <= a.secondary_conc.extent(2); ++j) {
+      for (int n = 1; n <= numnp; ++n) v[n - 1] = a.secondary_conc(n, j);
+      post_node_scalar(ch, rd, concentration_name(sel, rd.dims.nc + static_cast<int>(j)),
+                       time_out, v, 6);
+    }
   }
   if (o.ioptpl == 1 && sel.iwhead == 2 && selected(sel, 57)) {
     for (int n = 1; n <= numnp; ++n)

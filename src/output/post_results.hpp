@@ -38,6 +38,9 @@ struct PostArrays {
   FView<const double, 3> gradn;
   std::span<const double> root_uptake;  // (numnp)
   int root_uptake_flag = 0;
+  // Text-format chemistry (ioptxws = 3): the concentrations of its species after the
+  // components, species nc+1, nc+2, ... in the columns, from its node records.
+  FView<const double, 2> secondary_conc;  // (numnp, ns_total - nc)
 };
 
 // Scratch of post_results, sized once for the run.

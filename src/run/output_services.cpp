@@ -255,6 +255,15 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
   a.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, d.numel);
   a.root_uptake = std::span<const double>(root_uptake.data(), static_cast<std::size_t>(d.numnp));
   a.root_uptake_flag = root_uptake_flag;
+  const chemistry::ChemistryService& chem = svc_.chemistry;
+  const int nc = rd.dims.nc, nsec = rd.opts.ioptxws == 3 ? chem.num_species() - nc : 0;
+  if (nsec > 0) {
+    secondary_conc_.resize(static_cast<std::size_t>(d.numnp) * nsec);
+    const FView<double, 2> c(secondary_conc_.data(), d.numnp, nsec);
+    for (int j = 1; j <= nsec; ++j)
+      for (int n = 1; n <= d.numnp; ++n) c(n, j) = chem.species_concentration(n, nc + j);
+    a.secondary_conc = FView<const double, 2>(c);
+  }
   porvane::post_results(ch, rd, post_selection(sc), sc.output, a, post_);
   if (chemistry_coupled(rd)) svc_.chemistry.post_results(ch, rd, wa);
 }

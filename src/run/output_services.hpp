@@ -78,6 +78,7 @@ class RunOutput {
   ContFluxState cont_flux_;
   FlowTablesState tables_;
   std::vector<std::string> nodal_names_, element_names_;
+  std::vector<double> secondary_conc_;  // (numnp, ns_total - nc) of the text-format chemistry
 };
 
 }  // namespace porvane::run

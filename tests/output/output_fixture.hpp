@@ -88,6 +88,8 @@ struct Model {
       parcl, grav, root_uptake;
   std::vector<int> lnods, ltype, nnel, nvalel, imatel, itycl;
   int root_uptake_flag = 0;
+  std::vector<double> secondary_conc;  // (numnp, nsecondary) of the text-format chemistry
+  int nsecondary = 0;
   // The models of the materials, read from the table when the arrays are handed out.
   mutable flow::MaterialModelSet models;
 
@@ -180,6 +182,7 @@ struct Model {
     a.models = &models;
     a.root_uptake = root_uptake;
     a.root_uptake_flag = root_uptake_flag;
+    a.secondary_conc = FView<const double, 2>(secondary_conc.data(), d.numnp, nsecondary);
     return a;
   }
 

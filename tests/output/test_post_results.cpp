@@ -268,15 +268,27 @@ TEST(PostResults, WidenedNumbersAndNames) {
   m.rd.ts.nstep = 1;
   m.rd.info.iowit = 1;
   m.iwrvar[6 - 1] = 1;
+  // Two secondary species of the chemistry's node records follow the components as scalars.
+  m.nsecondary = 2;
+  m.secondary_conc = {0.25, 0.5, 0.75, 1.25, 1.5, 1.75};
   m.write_post(dir.path());
   std::vector<std::string> names;
-  for (const auto& l : split_lines(dir.read("case.post.res")))
+  const std::string res = dir.read("case.post.res");
+  for (const auto& l : split_lines(res))
     if (l.rfind("Result", 0) == 0) names.push_back(l.substr(7, l.find(" Isochrones") - 7));
-  ASSERT_EQ(names.size(), 11u);
+  ASSERT_EQ(names.size(), 13u);
   EXPECT_EQ(names[0], "Concentration_1");
   EXPECT_EQ(names[8], "Concentration_9");
   EXPECT_EQ(names[9], "Concentration_10");
   EXPECT_EQ(names[10], "Concentration_11");
+  EXPECT_EQ(names[11], "Concentration_12");
+  EXPECT_EQ(names[12], "Concentration_13");
+  const std::size_t last = res.find("Concentration_13");
+  ASSERT_NE(last, std::string::npos);
+  const std::string block = res.substr(last, res.find("End Values", last) - last);
+  EXPECT_NE(block.find("Scalar"), std::string::npos) << block;
+  EXPECT_NE(block.find("    3    0.175000E+01\n"), std::string::npos) << block;
+  EXPECT_EQ(block.find("0.750000E+00"), std::string::npos) << block;
 }
 
 TEST(PostResults, HeadIceAndHumidity) {

@@ -22,6 +22,9 @@ constexpr const char* node_line = "(' node(',I5,') =',20(1X,F12.5))";
 
 std::string str(long long v) { return std::to_string(v); }
 
+// Speciations of a node at start-up before its type's values are refused as a start.
+constexpr int start_up_speciations = 10;
+
 }  // namespace
 
 int chemical_type(double value, int ntypes) {
@@ -81,7 +84,20 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
                       "the secondary species " + str(g) +
                           " needs a positive concentration to start its speciation from"});
       }
-      speciate_node(def, node, work);
+      // The type's values are only a start: the speciation is repeated until it converges, so
+      // that the totals and the echo belong to the equilibrium (a start far below it needs
+      // more Newton iterations than one speciation allows).
+      SpeciationOutcome o;
+      for (int call = 1; call <= start_up_speciations && !o.converged; ++call) {
+        o = speciate_node(def, node, work);
+        if (!o.speciated) break;
+      }
+      if (!o.converged)
+        fatal_stop(ch, chem_ini_out_unit,
+                   {"Error in the initial conditions of node " + str(n) + ", chemical type " +
+                        str(t) + ":",
+                    "the speciation of its secondary species does not converge from the "
+                    "type's concentrations"});
     }
     component_totals(def, node);
   }

@@ -193,6 +193,23 @@ TEST(LegacyStartUp, NodesTakeTheirTypesSpeciated) {
   EXPECT_NE(f.read("case_chem.out").find(" Number of phases (nphases) ="), std::string::npos);
 }
 
+TEST(LegacyStartUp, TinyStartsAreSpeciatedUntilEquilibrium) {
+  // From 1e-10 one speciation stops at its iteration cap short of equilibrium: the start-up
+  // goes on until it converges, so totals and echo are those of the equilibrium.
+  LegacyFiles f;
+  f.write("case_chem.dat", carbonate_def);
+  f.write("case_chem_ini.dat", "1\n1 1e-8 1e-3 1e-4 1e-10 1e-10\n");
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, 1, 3, std::vector<double>(3, 1.0), "case");
+  expect_carbonate_equilibrium(nodes(1), "start 1e-10");
+  chem_node_record settled = nodes(1);
+  SpeciationWork w(def);
+  EXPECT_EQ(speciate_node(def, settled, w).iterations, 1);
+  for (int j = 1; j <= def.nc; ++j)
+    EXPECT_NEAR(settled.ctot(j), nodes(1).ctot(j), 1e-3 * std::abs(settled.ctot(j))) << j;
+}
+
 TEST(LegacyStartUp, TypeRounding) {
   struct Case {
     double value;
@@ -250,6 +267,8 @@ TEST(LegacyStartUp, RefusedTablesAndNodes) {
        "Error in the initial conditions of node 2:"},
       {"secondary without a start", "1\n1 1e-8 1e-3 1e-4 0 0.1\n", 1,
        "the secondary species 4 needs a positive concentration to start its speciation from"},
+      {"speciation without equilibrium", "1\n1 0 1e-3 1e-4 1e-3 0.1\n", 1,
+       "the speciation of its secondary species does not converge from the type's"},
   };
   for (const Case& c : table) {
     LegacyFiles f;
