@@ -322,6 +322,23 @@ TEST(DamageIntegration, CoupledStep) {
     EXPECT_NEAR(s.end.hardening, alone.hardening, 1e-15);
   }
   {
+    // k1 = 1, k3 = k4 = 0: the damage branch is the damaged rock of the damage step; from the
+    // reference state its energy strain exp(d) C0 B is the total strain.
+    SCOPED_TRACE("damage branch alone");
+    const Records rec = coupled_records(1.0, 0.0, 0.0);
+    Carried zero;
+    zero.damage_a = 1e-3;
+    const Vec6 deps = vec({0, 0, 2e-3, 0, 0, 0});
+    const DamageStep s = coupled_step(rec, zero, deps);
+    ASSERT_EQ(s.result % 2, 1);
+    const DamageStep alone = damage_step(damage_records(1, 0.01), zero, deps);
+    ASSERT_EQ(alone.result, 1);
+    EXPECT_NEAR(s.end.damage_b, alone.end.damage_b, 1e-12);
+    EXPECT_NEAR(s.end.damage_b, 0.391612, 1e-6);
+    EXPECT_NEAR(s.end.damage_a, alone.end.damage_a, 1e-14);
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.eps_damage(i), alone.end.eps_damage(i), 1e-11) << i;
+  }
+  {
     SCOPED_TRACE("damage and plasticity");
     const Records rec = coupled_records(0.5, 0.5, 1.0);
     const Carried start = coupled_start(rec, quiet, b_start, 5e-4);
