@@ -13,6 +13,18 @@ E, NU = 100.0, 0.3
 ELASTIC = (1, 1, [E, 0.0, NU])
 
 
+def with_reactions(folder, problem):
+    """The problem in folder, and the same problem in folder/reactions with the GiD results
+    (iwrres 5) and the reaction tables after every step (iwrreact 2): the results listing
+    that the case's check reads is not written when the reaction tables are."""
+    write_problem(folder, problem)
+    os.makedirs(f"{folder}/reactions", exist_ok=True)
+    conv = list(problem.get("convergence", (0, 1, 20, 0, 100, 0)))
+    conv[3] = 5
+    write_problem(f"{folder}/reactions", dict(problem, convergence=tuple(conv),
+                                              boundary_tables="0 2"))
+
+
 def column_2d(nrows, height, width=1.0):
     """A column of quadrilaterals one element wide, nodes numbered row by row from the base."""
     nodes, elements = [], []
@@ -38,7 +50,7 @@ def oedometer():
             types.append([1, 3, 0])
         else:
             types.append([1, 0, 0])
-    write_problem(f"{CASES}/oedometer_elastic", dict(
+    with_reactions(f"{CASES}/oedometer_elastic", dict(
         title="Oedometer: elastic column under a top load", root="oed", ndim=2,
         nodes=nodes, node_types=types, elements=elements,
         materials={1: [ELASTIC]}, mech_types=[x_roller, base, load],
@@ -291,7 +303,7 @@ def self_weight():
     x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=1e12)
     base = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=1e12)
     types = [[2, 0, 0] if k < 2 else [1, 0, 0] for k in range(len(nodes))]
-    write_problem(f"{CASES}/column_self_weight", dict(
+    with_reactions(f"{CASES}/column_self_weight", dict(
         title="Column under its own weight", root="sw", ndim=2,
         nodes=nodes, node_types=types, elements=elements, porosity=0.0,
         materials={1: [ELASTIC, (10, 1, [1000.0, 2000.0, 1e-5, 20.0, 0.0, 0.0, 1e-20])]},

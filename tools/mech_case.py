@@ -8,7 +8,10 @@ A problem is described by a dict (see the cases' make.py scripts):
   mech_types [Q(1..npfd)], flux_types [P(1..40)], options (ioptpl, ioptpg, iopttemp),
   initial [[ndf values] per node], stresses [6 values per element], porosity,
   tolerances [[4 values] per solved field], time cards [[9 values]], gravity [ndim],
-  convergence (iowit, inter, itermax, iwrres, itersol, itime), constants (5 values).
+  convergence (iowit, inter, itermax, iwrres, itersol, itime), constants (5 values),
+  iflags (5 values), nhv (history variables per point), later_bcs {card index: (mech_types
+  or None, flux_types or None)} (the boundary conditions a later time card gives anew), histories ([nodes], [variables]),
+  element_histories ([elements], [selectors]).
 """
 
 
@@ -30,12 +33,12 @@ def write_problem(folder, p):
     maxdiff = max(max(n) - min(n) for _, n in elements)
     mnval = p.get("mnval", 4)
     lines = [p["title"], "-999",
-             f"{len(nodes)} {len(elements)} {ndim} {p.get('iaxisym', 0)} {len(p['materials'])} 0",
+             f"{len(nodes)} {len(elements)} {ndim} {p.get('iaxisym', 0)} {len(p['materials'])} {p.get('nhv', 0)}",
              f"{maxdiff} {2 * maxdiff + 1} 0 {ndf} {mnval} 3",
              f"{len(mech_types)} {len(flux_types)}",
              "1 " + " ".join(str(o) for o in opts) + " 0",
              "0 0 1 1 0 0 0 0",
-             "0 0 0 0 0",
+             " ".join(str(v) for v in p.get("iflags", (0, 0, 0, 0, 0))),
              " ".join(num(v) for v in p.get("constants", (1.0, 1.0, 0.1, 20.0, 0.1))),
              "CONVERGENCE: iowit inter itermax iwrres itersol itime",
              " ".join(str(v) for v in p.get("convergence", (0, 1, 20, 0, 100, 0))) + " 0 0 0"]
@@ -70,8 +73,20 @@ def write_problem(folder, p):
                 lines.append("-1")
         else:
             lines.append("-1")
+            later_mech, later_flux = p.get("later_bcs", {}).get(it, (None, None))
+            for t, q in enumerate(later_mech or [], start=1):
+                q = list(q) + [0.0] * (npfd - len(q))
+                lines.append(str(t))
+                h = npfd // 2
+                for k in range(h):
+                    lines.append(f"Q{k + 1} {num(q[k])} Q{k + 1 + h} {num(q[k + h])}")
             lines.append("-1")
             if any(opts):
+                for t, f in enumerate(later_flux or [], start=1):
+                    f = list(f) + [0.0] * (40 - len(f))
+                    lines.append(str(t))
+                    for k in range(20):
+                        lines.append(f"P{k + 1} {num(f[k])} I{k + 1} {num(f[k + 20])}")
                 lines.append("-1")
     lines.append("-1 /")
     with open(f"{folder}/{p['root']}_gen.dat", "w") as f:
@@ -98,7 +113,11 @@ def write_problem(folder, p):
         g.append(f"{e} {num(por)} " + " ".join(["1"] * ndim) + " /")
     hist_nodes, hist_vars = p.get("histories", ([], []))
     card1 = [len(hist_nodes)] + list(hist_vars) + [0] * (10 - len(hist_vars)) + [1]
-    g += [" ".join(str(v) for v in card1), " ".join(str(n) for n in hist_nodes), "0 0", p.get("boundary_tables", "0 0"), " ".join(["0"] * 12), "",
+    hist_elements, elem_vars = p.get("element_histories", ([], []))
+    card5 = [len(hist_elements)] + list(elem_vars) + [0] * (10 - len(elem_vars)) + [1]
+    g += [" ".join(str(v) for v in card1), " ".join(str(n) for n in hist_nodes), "0 0", p.get("boundary_tables", "0 0"),
+          " ".join(str(v) for v in card5) if hist_elements else " ".join(["0"] * 12),
+          " ".join(str(n) for n in hist_elements),
           "0 0 0 0 0 0", "0 0 0 0 0", "0 0 0 0 0", "36*0", "12*0"]
     with open(f"{folder}/{p['root']}_gri.dat", "w") as f:
         f.write("\n".join(g) + "\n")

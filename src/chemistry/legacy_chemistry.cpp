@@ -28,11 +28,11 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
   for (const legacy::phase_record& p : def_.phases)
     for (const legacy::species_record& s : p.species) names_.push_back(s.name_species);
   names_.resize(static_cast<std::size_t>(def_.nc));  // the primaries are species 1..nc
-  liquid_flags_ = legacy::Array1<int>(def_.ns_total);
+  liquid_flags_ = FArray<int, 1>(def_.ns_total);
   for (int i = 1; i <= def_.ns_total; ++i)
     liquid_flags_(i) = def_.isphase(i) == legacy::class_liquid ? 1 : 0;
-  waters_ = legacy::Array1<legacy::Array1<double>>(def_.ntypes,
-                                                   legacy::Array1<double>(def_.ns_total));
+  waters_ = FArray<FArray<double, 1>, 1>(def_.ntypes,
+                                         FArray<double, 1>(def_.ns_total));
   for (int t = 1; t <= def_.ntypes; ++t)
     for (int i = 1; i <= def_.ns_total; ++i) waters_(t)(i) = def_.concini(t, i);
 }

@@ -52,9 +52,9 @@ class LegacyChemistry final : public ChemistryService {
   chem::legacy::chem_nodes_t nodes_;
   std::unique_ptr<chem::legacy::SpeciationWork> work_;
   std::vector<std::string> names_;
-  chem::legacy::Array1<int> liquid_flags_;  // 1 for the species of the liquid class
+  FArray<int, 1> liquid_flags_;  // 1 for the species of the liquid class
   // The concentrations of every chemical type, the waters of the flux boundary conditions.
-  chem::legacy::Array1<chem::legacy::Array1<double>> waters_;
+  FArray<FArray<double, 1>, 1> waters_;
 };
 
 }  // namespace porvane::chemistry

@@ -28,20 +28,24 @@ bool stored_b_stiffness(int ndim, int ltype) {
   return false;
 }
 
-// Hoop data of the gradient-product types: centroid value Nbar and the hoop-hoop factors.
+// Hoop data of the gradient-product types: the weight N̄ with which every node's radial
+// displacement enters the hoop strain of the point.  The strain takes the mean nodal radial
+// displacement over the radius of the point (calc_strain), so the hoop row of B is N̄/r for
+// every node and the hoop-hoop term is N̄²/r²: the stiffness is then exactly the derivative of
+// the internal force of the strain's stress, and a linear problem converges in one correction.
 struct Hoop {
   bool on = false;
-  double nbar = 0, m_same = 0, m_other = 0;
+  double nbar = 0;
 };
 Hoop stiffness_hoop(const ElementDims& d, int ltype) {
   if (d.iaxisym < 1) return {};
-  if (d.ndim == 1) return {true, 0.5, 1.0 / 3, 1.0 / 6};
+  if (d.ndim == 1) return {true, 0.5};
   if (d.ndim != 2) return {};
   switch (ltype) {
-    case 1: return {true, 1.0 / 3, 1.0 / 6, 1.0 / 12};
-    case 3: return {true, 0.25, 1.0 / 16, 1.0 / 16};
+    case 1: return {true, 1.0 / 3};
+    case 3: return {true, 0.25};
     // Two-point quadrilaterals: the hoop strain is the mean nodal radial displacement over r.
-    case 4: case 6: return {true, 0.25, 1.0 / 16, 1.0 / 16};
+    case 4: case 6: return {true, 0.25};
     default: return {};
   }
 }
@@ -140,10 +144,8 @@ void stiffness_products(const ElementDims& d, int n, int ltype, FView<const doub
   const double f = hp.nbar / r;
   if (nd == 1) {
     for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) {
-        const double m = i == j ? hp.m_same : hp.m_other;
-        K(i, j) += w * (dmat(1, 2) * col(i) * f + dmat(2, 1) * f * col(j) + dmat(2, 2) * m / (r * r));
-      }
+      for (int j = 1; j <= n; ++j)
+        K(i, j) += w * (dmat(1, 2) * col(i) * f + dmat(2, 1) * f * col(j) + dmat(2, 2) * f * f);
     return;
   }
   const int rc = radial_component(d);
@@ -160,7 +162,7 @@ void stiffness_products(const ElementDims& d, int n, int ltype, FView<const doub
         for (int e = 1; e <= 2; ++e) s += dmat(h, stress_row(2, b, e)) * col(2 * (j - 1) + e);
         A[rc - 1][b - 1] += w * f * s;
       }
-      A[rc - 1][rc - 1] += w * dmat(h, h) * (i == j ? hp.m_same : hp.m_other) / (r * r);
+      A[rc - 1][rc - 1] += w * dmat(h, h) * f * f;
       for (int a = 1; a <= 2; ++a)
         for (int b = 1; b <= 2; ++b) {
           K(2 * (i - 1) + a, 2 * (j - 1) + b) += A[a - 1][b - 1];
@@ -319,12 +321,15 @@ void coupling_matrix(const ElementDims& d, int n, int ltype, FView<const double,
       }
     }
 
-  // Hoop terms on the radial component.
+  // Hoop terms on the radial component: every node enters the hoop strain with 1/n (the mean
+  // nodal radial displacement over r), so the hoop share of the internal force times the
+  // scalar's weight Nbar_j; C times a scalar field is then the internal force of v times that
+  // field's value at the point, as the stress of the point takes it.
   if (d.iaxisym < 1 || cols == Cols::stored) return;
   if (nd == 1) {
     const double r = column(d.ngradn1);
     for (int i = 1; i <= 2; ++i)
-      for (int j = 1; j <= 2; ++j) C(i, j) += w * v(2) * (i == j ? 1.0 / 3 : 1.0 / 6) / r;
+      for (int j = 1; j <= 2; ++j) C(i, j) += w * v(2) * 0.5 * nconst / r;
     return;
   }
   if (nd != 2) return;
@@ -332,11 +337,8 @@ void coupling_matrix(const ElementDims& d, int n, int ltype, FView<const double,
   const int rc = radial_component(d);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
-      double m;
-      if (ltype == 1 || ltype == 14) m = i == j ? 1.0 / 6 : 1.0 / 12;
-      else if (ltype == 3) m = 1.0 / 16;
-      else m = 0.25 * column(2 * n + j);  // ltype 4, 6: mean radial displacement over r
-      C(2 * (i - 1) + rc, j) += w * v(3) * m / r;
+      const double nj = nconst > 0.0 ? nconst : column(2 * n + j);
+      C(2 * (i - 1) + rc, j) += w * v(3) * nj / (n * r);
     }
 }
 

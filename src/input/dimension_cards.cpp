@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "chemistry/system/chemsys.hpp"
 #include "elements/element_dims.hpp"
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
@@ -217,10 +218,16 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     ch.rewind(rd.units.chem_unit);
     ch.close(rd.units.chem_unit);
   }
-  // The chemical system of <root>_ChemSys.xml is not read by this build: its components are
-  // not counted and ndf stays as read.  A run that asks for that chemistry stops after the
-  // MAIN OPTIONS echo; one that does not solve chemistry goes on.
-  if (rd.files.ichemfile == 901) d.ndf += d.nc - 1;
+  // The components of the chemical system of <root>_ChemSys.xml, from a system read for the
+  // count alone (its messages go to the echo listing).
+  if (rd.files.ichemfile == 902) {
+    chem::XmlIo io(ch);
+    chem::CHEMSYS_T sys;
+    chem::ChemSysReadXml(io, sys, rd.files.rootname + "_ChemSys.xml", out);
+    d.nc = chem::ChemSysNumCom(sys);
+    chem::ChemSysDestroy(ch, sys);
+  }
+  if (rd.files.ichemfile > 0) d.ndf += d.nc - 1;
 
   // Sizes of the block-sparse storage of the iterative solver; none for the band solver.
   if (d.isolve == 5) {
@@ -374,8 +381,6 @@ void read_gen_dims(Channels& ch, RunData& rd) {
            "' Temperature (iopttemp) .................:',I8/"
            "' Solute (reactive) transport (ioptxws) ..:',I8//)",
            {o.ioptdispl, o.ioptpl, o.ioptpg, o.iopttemp, o.ioptxws});
-  // ioptxws = 4 (chemistry of <root>_ChemSys.xml): its components are unknown to this build.
-  if (o.ioptxws == 4) fatal_stop(ch, out, {chemistry_not_available});
 
   // OTHER OPTIONS.
   read_card(gen, rd.readmode, "(10I5)",

@@ -158,9 +158,9 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
   gm.assemble_disp_block(n, st.nodes, FView<const double, 2>(K));
   // The linearised stress increment D (strain of the displacement increment), with the strain
   // formed as the stress update forms it: the residual then holds the strains of the reported
-  // stresses whatever the stiffness kernel integrates (it takes the hoop terms of the
-  // axisymmetric triangle and bar at their exact integrals where the strain takes the nodal
-  // mean), and the stiffness only steers the iterations.
+  // stresses whatever the stiffness kernel integrates, and the stiffness only steers the
+  // iterations (for the solid and axisymmetric types it is exactly the derivative of this
+  // term, so a linear problem converges in one correction).
   for (int k = 1; k <= n; ++k)
     for (int c = 1; c <= ndim; ++c) {
       const std::size_t eq = row(st.nodes[sz(k - 1)], c);

@@ -252,6 +252,7 @@ void StressPointMechanics::start(const RunData& rd) {
   inputs_.assign(sz(d.numel), ElementInputs{});
   plan_.assign(sz(d.numel), Plan::skip);
   outcome_.assign(sz(d.numel), ElementOutcome{});
+  warned_.assign(sz(1LL * d.mnval * d.numel), 0);
   const std::size_t nb = sz(1LL * ed_.nbrows * ed_.ndim * ed_.mnnel * ed_.mnval);
   const std::size_t nu = sz(1LL * ed_.ndim * ed_.mnnel);
   scratch_.assign(sz(std::max(rd.info.nthreads, 1)), ThreadScratch{});
@@ -478,6 +479,11 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
       out.nstop_lines = r.nstop_lines;
       return false;
     }
+    if (r.nwarning_lines > 0 && igp <= 64) {
+      out.warned |= std::uint64_t{1} << (igp - 1);
+      out.warning_lines = r.warning_lines;
+      out.nwarning_lines = r.nwarning_lines;
+    }
     if (r.ifail == 1) {
       out.ifail = 1;
       out.failed_igp = igp;
@@ -557,6 +563,21 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
   }
 }
 
+void StressPointMechanics::write_warnings(Channels& ch, const RunData& rd, const ElementOutcome& o,
+                                          int iel, int imat) {
+  const int mnval = rd.dims.mnval;
+  for (int igp = 1; igp <= std::min(mnval, 64); ++igp) {
+    if ((o.warned >> (igp - 1) & 1U) == 0) continue;
+    unsigned char& done = warned_[sz(1LL * (iel - 1) * mnval + igp - 1)];
+    if (done != 0) continue;
+    done = 1;
+    for (int k = 0; k < o.nwarning_lines; ++k)
+      ch.write_line(rd.units.genout_unit, o.warning_lines[sz(k)]);
+    ch.write_line(rd.units.genout_unit, " Element " + std::to_string(iel) + ", material " +
+                                            std::to_string(imat) + ", point " + std::to_string(igp));
+  }
+}
+
 StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunData& rd,
                                                       WorkArrays& wa, const StressLoopInputs& in) {
   const Dimensions& d = rd.dims;
@@ -574,6 +595,8 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
     initial_state(ch, rd, a);
     return status();
   }
+  // A new step: the warnings of the laws may be written again.
+  if (ts.iter == 1) std::fill(warned_.begin(), warned_.end(), 0);
   if (ts.iter == 1) {
     accept(ch, rd, a);
     if (ts.nstep == ts.nstep_int0) return status();
@@ -636,6 +659,7 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
     }
     st_.itmax = std::max(st_.itmax, o.itmax);
     if (o.argil_flag != 0) st_.argil_flag = 1;
+    if (o.warned != 0) write_warnings(ch, rd, o, iel, a.imatel(iel));
     if (o.status != LawStatus::ok)
       stop_for_status(ch, rd, o.status, o.law, o.stop_lines, o.nstop_lines, iel, a.imatel(iel));
     if (o.ifail == 1) {

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -130,6 +131,10 @@ class StressPointMechanics : public HeldMechanics {
     std::string_view law;
     std::array<std::string_view, 3> stop_lines{};
     int nstop_lines = 0;
+    // Points (bit igp - 1, the first 64) whose laws wrote a warning, and its records.
+    std::uint64_t warned = 0;
+    std::array<std::string_view, 2> warning_lines{};
+    int nwarning_lines = 0;
   };
   // Scratch of one thread: the strain-displacement matrices and displacements of an element.
   struct ThreadScratch {
@@ -147,6 +152,8 @@ class StressPointMechanics : public HeldMechanics {
                          const BasicStep& step, const NonlocalValues& nonlocal, int iel,
                          ThreadScratch& w, Channels* trace);
   StressStatus status() const;
+  // The warnings of the laws of element iel's points, once per point and step.
+  void write_warnings(Channels& ch, const RunData& rd, const ElementOutcome& o, int iel, int imat);
 
   flow::RetentionMemory& retention_;
   const AdvancedModels* models_;
@@ -157,6 +164,8 @@ class StressPointMechanics : public HeldMechanics {
   std::vector<ElementInputs> inputs_;
   std::vector<Plan> plan_;
   std::vector<ElementOutcome> outcome_;
+  // Points (mnval, numel) whose warning the echo listing has had in the current step.
+  std::vector<unsigned char> warned_;
   std::vector<ThreadScratch> scratch_;
   std::vector<double> axis_bmat_;  // serial check of the axisymmetric matrices
   MechElemWork elem_work_;         // the element terms' work arrays

@@ -62,6 +62,10 @@ void stress_upd_basic(const ElementDims& d, const BasicStep& s, const BasicPoint
     lp.iel = p.iel;
     mech::upd_stress_evp(m, s.law, lp, lr);
     if (trace) mech::write_elastic_trace(*trace, lr.trace);
+    if (lr.nwarning_lines > 0) {
+      r.warning_lines = lr.warning_lines;
+      r.nwarning_lines = lr.nwarning_lines;
+    }
     if (lr.status == LawStatus::failed) {
       r.ifail = 1;
       return;

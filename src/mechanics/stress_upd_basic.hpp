@@ -79,6 +79,10 @@ struct BasicResult {
   std::string_view law;
   std::array<std::string_view, 3> stop_lines{};
   int nstop_lines = 0;
+  // The records of a warning of the laws in any pass of the call (none when 0); the caller
+  // writes them to the echo listing.
+  std::array<std::string_view, 2> warning_lines{};
+  int nwarning_lines = 0;
 };
 
 // The update of one point.  e is the element's copy of its inputs: a freezing material

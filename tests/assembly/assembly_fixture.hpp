@@ -36,6 +36,7 @@ struct LoopOptions {
   int isolve = isolve_band_lu;
   int nummat = 1;
   int nfluxtype = 0;  // flux boundary-condition types (40 parameters each)
+  int iaxisym = 0;    // 2-D: 1 x is the radius, 2 y is the radius
   // The mechanics of a run that solves displacements (stress points and element terms) in
   // place of the held one.
   bool element_terms = false;
@@ -90,7 +91,8 @@ class LoopProblem {
     d.ndim2 = ndim * ndim;
     d.nnpair = d.mnnel * (d.mnnel - 1) / 2;
     d.nstrel = ndim == 2 ? 4 : ndim * (ndim + 1) / 2;
-    d.nshp = ndim == 2 ? 21 : (d.mnval < 2 ? 4 * ndim : 10 * ndim + 10);
+    d.iaxisym = o.iaxisym;
+    d.nshp = ndim == 2 ? 21 + (o.iaxisym > 0 ? 1 : 0) : (d.mnval < 2 ? 4 * ndim : 10 * ndim + 10);
     d.nshpip = d.mnval + (d.mnval >= 2 ? 1 : 0);
     d.nmatflag = d.nummat;
     d.nhv = 0;

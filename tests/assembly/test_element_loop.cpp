@@ -563,6 +563,72 @@ TEST(MechanicalResidual, FreeElementStrainsWithoutStress) {
   EXPECT_GT(std::abs(free), 1e-3);
 }
 
+// The tangent of the displacement rows of a thermo-hydro-mechanical problem (displacements,
+// liquid and gas pressure, temperature) against central differences of the assembled
+// residual, after the stress update of every perturbed state: the stiffness, the Biot term,
+// the free strains of law column 5 and their placement in the global matrix, on distorted
+// triangles and a quadrilateral, plane and axisymmetric.  (Without gravity: the body force
+// follows the density of the liquid and the saturation, which the tangent leaves out.)
+TEST(MechanicalTangent, DisplacementRowsMatchCentralDifferencesOfTheResidual) {
+  const MechCase c{"thm", 0.7, 0.02, 0.015, 1e-4, 0.0};
+  const std::vector<std::vector<double>> nodes = {{1.0, 0.0}, {2.1, 0.1}, {2.0, 0.9}, {0.9, 1.2},
+                                                  {3.1, 0.4}, {3.3, 1.5}};
+  const std::vector<LoopProblem::Element> els = {{1, {1, 2, 3}}, {1, {1, 3, 4}}, {2, {2, 5, 6, 3}}};
+  for (int iaxisym : {0, 1}) {
+    LoopOptions o = hm_options();
+    o.ioptpg = 1;
+    o.iaxisym = iaxisym;
+    LoopProblem p(2, nodes, els, o);
+    elastic_material(p, c);
+    const RunData& rd = p.rd;
+    const int pl = rd.seq.iordpl, pg = rd.seq.iordpg, t = rd.seq.iordt;
+    for (int i = 1; i <= rd.dims.numnp; ++i) {
+      const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
+      p.u_new(i, 1) = 2e-3 * x * y + 1e-4 * i;
+      p.u_new(i, 2) = -3e-3 * x + 4e-4 * y * y;
+      p.u_old(i, pl) = -0.5;
+      p.u_new(i, pl) = -0.5 - 0.03 * i;
+      p.u_old(i, pg) = 0.1;
+      p.u_new(i, pg) = 0.1 + 0.002 * i;
+      p.u_old(i, t) = 20.0;
+      p.u_new(i, t) = 20.0 + 2.0 * i;
+    }
+    const int nu = static_cast<int>(rd.dims.numnu);
+    auto residual = [&]() {
+      integrate(p);
+      EXPECT_EQ(p.assemble(), assembly_ok);
+      return p.wa.grhs;
+    };
+    residual();
+    const std::vector<double> A = p.dense();
+    // The largest entry of the displacement rows.
+    double scale = 0.0;
+    for (int i = 1; i <= rd.dims.numnp; ++i)
+      for (int a = 1; a <= 2; ++a)
+        for (int j = 1; j <= nu; ++j)
+          scale = std::max(scale, std::abs(A[static_cast<std::size_t>((p.eq(i, a) - 1) * nu + j - 1)]));
+    for (int j = 1; j <= nu; ++j) {
+      const double h = (j - 1) % rd.dims.ndf < 2 ? 1e-6 : 1e-5;
+      double& u = p.wa.unk2[static_cast<std::size_t>(j - 1)];
+      const double u0 = u;
+      u = u0 + h;
+      const std::vector<double> plus = residual();
+      u = u0 - h;
+      const std::vector<double> minus = residual();
+      u = u0;
+      for (int i = 1; i <= rd.dims.numnp; ++i)
+        for (int a = 1; a <= 2; ++a) {
+          const int r = p.eq(i, a);
+          // grhs holds minus the residual.
+          const double fd = -(plus[static_cast<std::size_t>(r - 1)] - minus[static_cast<std::size_t>(r - 1)]) / (2 * h);
+          EXPECT_NEAR(A[static_cast<std::size_t>((r - 1) * nu + j - 1)], fd, 1e-8 * scale)
+              << "iaxisym " << iaxisym << ": row of node " << i << " component " << a << ", unknown "
+              << (j - 1) % rd.dims.ndf + 1 << " of node " << (j - 1) / rd.dims.ndf + 1;
+        }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Second-order time scheme after the first step of an interval: the run control's first half
 // of unkinc enters grhs at the flow unknowns of the active nodes.

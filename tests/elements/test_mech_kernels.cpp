@@ -224,6 +224,40 @@ TEST(CouplingMatrix, UniformScalarGivesTheInternalForce) {
   }
 }
 
+// An axisymmetric element whose scalar is taken at the element mean (one-point triangle and
+// quadrilateral, the bar): C times any nodal scalar s is the internal force of v times the
+// mean of s, hoop share included, as the stress of the point carries a pressure change.
+TEST(CouplingMatrix, AxisymmetricHoopTakesTheMeanScalar) {
+  const std::vector<double> v = {1.5, -0.7, 0.9, 0.4, -0.3, 0.25};
+  std::vector<Patch> ps = {triangle_patch(), quad_patch(3), Patch{1, {{2.0}, {3.5}}, {{1, {1, 2}}}, {}}};
+  for (int iax : {1, 2}) {
+    for (Patch p : ps) {
+      if (iax == 2 && p.ndim == 1) continue;
+      for (auto& x : p.nodes) for (auto& c : x) c += 3;
+      KernelMesh m(p, iax);
+      for (int e = 1; e <= m.d.numel; ++e) {
+        const int n = m.n(e), nc = m.d.ndim * n, lt = m.ltype[e - 1];
+        m.prepare(e);
+        std::vector<double> F(nc, 0.0), C(static_cast<size_t>(nc) * n, 0.0), s(n);
+        double mean = 0;
+        for (int j = 0; j < n; ++j) mean += (s[j] = 0.2 + 0.5 * j * j) / n;
+        auto col = gradn_column(m.ge(e), 1);
+        auto bp = bmat_point(FView<const double, 3>(m.bm()), 1);
+        internal_force_vector(m.d, n, lt, FView<const double, 1>(v.data(), 6), col, bp, m.ve(e)(1),
+                              FView<double, 1>(F.data(), nc));
+        coupling_matrix(m.d, n, lt, FView<const double, 1>(v.data(), 6), col, bp, m.ve(e)(1),
+                        FView<double, 2>(C.data(), nc, n));
+        for (int a = 0; a < nc; ++a) {
+          double cs = 0;
+          for (int j = 0; j < n; ++j) cs += C[static_cast<size_t>(j) * nc + a] * s[j];
+          EXPECT_NEAR(cs, F[a] * mean, 1e-12 * (1 + std::abs(F[a])))
+              << "ndim " << m.d.ndim << " ltype " << lt << " iaxisym " << iax << " row " << a + 1;
+        }
+      }
+    }
+  }
+}
+
 // Axisymmetric radial displacement u_r = a r gives e_rr = e_hoop = a, with x (iaxisym = 1) or
 // y (iaxisym = 2) as the radius; stiffness and internal force agree.
 TEST(Axisymmetry, RadialExpansion) {
@@ -250,10 +284,8 @@ TEST(Axisymmetry, RadialExpansion) {
           EXPECT_NEAR(eps[2], a, 1e-12) << "ltype " << m.ltype[e - 1] << " iaxisym " << iax;
           EXPECT_NEAR(eps[3], 0.0, 1e-12);
         }
-        if (m.ltype[e - 1] != 1) {  // the triangle's hoop-hoop factors are exact integrals
-          const auto ku = times(t.K, ue);
-          for (size_t k = 0; k < ku.size(); ++k) EXPECT_NEAR(ku[k], t.F[k], 1e-10);
-        }
+        const auto ku = times(t.K, ue);
+        for (size_t k = 0; k < ku.size(); ++k) EXPECT_NEAR(ku[k], t.F[k], 1e-10);
         // A translation along the axis produces no force.
         auto axial = [&](const std::vector<double>&) {
           std::array<double, 3> u{};
@@ -313,23 +345,69 @@ TEST(Stiffness, BarAndTriangle) {
     }
 }
 
-// With only dmat(3,3): w D33 / r^2 times 1/6 (same node) and 1/12 on the radial entries.
-TEST(Stiffness, AxisymmetricTriangleHoopHoop) {
-  KernelMesh t(Patch{2, {{1, 0}, {2, 0}, {1, 1}}, {{1, {1, 2, 3}}}, {}}, 1);
-  t.prepare(1);
-  std::vector<double> D(36, 0.0), K(36);
-  D[2 * 6 + 2] = 5.0;
-  stiffness_matrix(t.d, 3, 1, FView<const double, 2>(D.data(), 6, 6),
-                   gradprod_block(FView<const double, 3>(t.gp()), 1),
-                   bmat_point(FView<const double, 3>(t.bm()), 1), gradn_column(t.ge(1), 1),
-                   t.ve(1)(1), FView<double, 2>(K.data(), 6, 6), 0);
-  const double r = 4.0 / 3, w = t.ve(1)(1);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      EXPECT_NEAR(K[(2 * j - 2) * 6 + 2 * i - 2], w * 5 / (r * r) * (i == j ? 1.0 / 6 : 1.0 / 12), 1e-13);
-      EXPECT_EQ(K[(2 * j - 1) * 6 + 2 * i - 1], 0.0);
-      EXPECT_EQ(K[(2 * j - 1) * 6 + 2 * i - 2], 0.0);
+// With only the hoop-hoop entry of dmat: w D_hh (Nbar / r)^2 between every two nodes' radial
+// components (the hoop strain is the mean nodal radial displacement over r), nothing else.
+TEST(Stiffness, AxisymmetricHoopHoop) {
+  struct Row {
+    const char* name;
+    Patch patch;
+    double r, nbar;
+  };
+  const Row rows[] = {
+      {"triangle", Patch{2, {{1, 0}, {2, 0}, {1, 1}}, {{1, {1, 2, 3}}}, {}}, 4.0 / 3, 1.0 / 3},
+      {"bar", Patch{1, {{1.0}, {3.0}}, {{1, {1, 2}}}, {}}, 2.0, 0.5},
+  };
+  for (const Row& row : rows) {
+    KernelMesh t(row.patch, 1);
+    t.prepare(1);
+    const int nd = t.d.ndim, n = t.n(1), nc = nd * n;
+    std::vector<double> D(36, 0.0), K(static_cast<size_t>(nc) * nc);
+    const int h = nd == 1 ? 2 : 3;
+    D[(h - 1) * 6 + h - 1] = 5.0;
+    stiffness_matrix(t.d, n, t.ltype[0], FView<const double, 2>(D.data(), 6, 6),
+                     gradprod_block(FView<const double, 3>(t.gp()), 1),
+                     bmat_point(FView<const double, 3>(t.bm()), 1), gradn_column(t.ge(1), 1),
+                     t.ve(1)(1), FView<double, 2>(K.data(), nc, nc), 0);
+    const double w = t.ve(1)(1), f = row.nbar / row.r;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j)
+        for (int a = 1; a <= nd; ++a)
+          for (int b = 1; b <= nd; ++b) {
+            const double want = a == 1 && b == 1 ? w * 5 * f * f : 0.0;
+            EXPECT_NEAR(K[((j - 1) * nd + b - 1) * nc + (i - 1) * nd + a - 1], want, 1e-13)
+                << row.name << " nodes " << i << ", " << j << " components " << a << ", " << b;
+          }
+  }
+}
+
+// The stiffness of an axisymmetric element is the derivative of its internal force: for any
+// nodal displacement u, K u equals the internal force of the stress D eps(u) with the strain
+// of the stress update, x or y the radius.  (A hoop term integrated differently from the
+// strain leaves the Newton iterations of a linear problem converging only linearly.)
+TEST(Axisymmetry, StiffnessIsTheDerivativeOfTheInternalForce) {
+  const auto D = elastic_matrix();
+  auto wavy = [](int k) { return 0.01 * std::sin(1.3 * k + 0.7) + 0.004 * k; };
+  for (int iax : {1, 2}) {
+    for (Patch p : {triangle_patch(), quad_patch(2), quad_patch(3), quad_patch(4), quad_patch(5),
+                    quad_patch(6), triangle6_patch()}) {
+      for (auto& x : p.nodes) { x[0] += 2; x[1] += 2; }
+      KernelMesh m(p, iax);
+      for (int e = 1; e <= m.d.numel; ++e) {
+        std::vector<double> ue(static_cast<size_t>(m.d.ndim) * m.n(e));
+        for (size_t k = 0; k < ue.size(); ++k) ue[k] = wavy(static_cast<int>(k) + 5 * e);
+        const auto t = element_terms(m, e, D, ue);
+        const auto ku = times(t.K, ue);
+        for (size_t k = 0; k < ku.size(); ++k)
+          EXPECT_NEAR(ku[k], t.F[k], 1e-12 * (1 + std::abs(t.F[k])))
+              << "ltype " << m.ltype[e - 1] << " iaxisym " << iax << " row " << k + 1;
+      }
     }
+  }
+  KernelMesh b(Patch{1, {{2.0}, {3.5}}, {{1, {1, 2}}}, {}}, 1);
+  const std::vector<double> ub = {0.03, -0.02};
+  const auto t = element_terms(b, 1, D, ub);
+  const auto ku = times(t.K, ub);
+  for (size_t k = 0; k < ku.size(); ++k) EXPECT_NEAR(ku[k], t.F[k], 1e-12) << "bar row " << k + 1;
 }
 
 // Non-symmetric dmat: the stored-matrix form gives B^T D B exactly with insym != 0 and its

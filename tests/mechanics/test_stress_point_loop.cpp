@@ -228,6 +228,37 @@ TEST(StressPointLoop, PointsInTensionAreCountedAtTheFirstIterationOnly) {
   EXPECT_NE(out.find("           3", at), std::string::npos);
 }
 
+// The warning of the state surface in tension (variant 2) goes to the echo listing after the
+// pass, in element order, followed by the point it concerns; the laws repeat it at every
+// evaluation, the listing has it once per point and step.
+TEST(StressPointLoop, WarningsOfTheLawsOncePerPointAndStep) {
+  StressMesh m(quad_patch(2), 4);
+  m.law(1, icl::elasticity, 1, {100.0, 0.0, 0.3});
+  m.law(1, icl::state_surface, 2, {-0.01, -0.002, 0.0, 5.0});
+  m.rd.info.pgcons = 0.0;
+  auto st = m.stress();
+  for (int el = 1; el <= m.rd.dims.numel; ++el)
+    for (int p = 1; p <= m.npts(el); ++p)
+      for (int k = 1; k <= 3; ++k) st(k, p, el, 1) = el == 2 && p == 3 ? 0.05 : -0.2;
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem);
+  mech.start(m.rd);
+  m.call(mech, 1, 1);
+  const std::string warning =
+      " warning: mean stress positive\n in state surface subr. \n Element 2, material 1, point 3\n";
+  auto count = [&] {
+    const std::string out = m.listing();
+    int n = 0;
+    for (auto at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1)) ++n;
+    return std::pair{n, out.find(" warning") == out.find(warning)};
+  };
+  for (int iter = 1; iter <= 3; ++iter) EXPECT_EQ(m.call(mech, 2, iter).ifail, 0);
+  EXPECT_EQ(count(), std::pair(1, true)) << m.listing();
+  m.call(mech, 3, 1);
+  m.call(mech, 3, 2);
+  EXPECT_EQ(count(), std::pair(2, true)) << m.listing();
+}
+
 // Advanced models of the tests: every point reports the given status; optionally the point is
 // left with a stress that is not finite.
 class StubModels final : public AdvancedModels {

@@ -18,6 +18,17 @@ struct StopCase {
 
 void set(std::vector<std::string>& g, int line, const std::string& text) { g[line] = text; }
 
+// Chemical systems of one component (water alone) and of three (calcite and its ions in water).
+const char* const one_component_system =
+    "<ChemSys>\n <PhaseS>\n  <Phase Name=\"Aqueous\">\n   <Species Name=\"H2O\"/>\n  </Phase>\n"
+    " </PhaseS>\n <ComponentS Method=\"rref\"/>\n</ChemSys>\n";
+const char* const three_component_system =
+    "<ChemSys>\n <PhaseS>\n  <Phase Name=\"Aqueous\">\n   <Species Name=\"H2O\"/>\n"
+    "   <Species Name=\"Ca+2\"/>\n   <Species Name=\"CO3-2\"/>\n  </Phase>\n"
+    "  <Phase Name=\"Calcite\"/>\n </PhaseS>\n <ReactionS>\n"
+    "  <Reaction Form=\"Calcite = Ca+2 + CO3-2\" LogK=\"-8.48\"/>\n </ReactionS>\n"
+    " <ComponentS Method=\"rref\"/>\n</ChemSys>\n";
+
 const std::vector<StopCase>& stop_cases() {
   static const std::vector<StopCase> cases = {
       {"base problem runs through", [](auto&, auto&) {},
@@ -73,19 +84,24 @@ const std::vector<StopCase>& stop_cases() {
         " Chemistry (iordxws) ....................:       2", "", "",
         "  Chemistry (ioptxws=3 or 4) is not available in this build, stop"},
        1},
-      {"chemical system file with chemistry switched off",
-       [](auto&, auto& d) { d.write("case_ChemSys.xml", "<x/>\n"); },
+      {"chemical system file of one component with chemistry switched off",
+       [](auto&, auto& d) { d.write("case_ChemSys.xml", one_component_system); },
        {" Warning: Chemistry will not be solved although chemical input files exist",
         " MAIN OPTIONS, VARIABLES CALCULATED (1=yes)"},
        0},
-      {"chemical system file turns a transported unknown into chemistry",
+      {"chemical system file turns a transported unknown into chemistry, its components counted",
        [](auto& g, auto& d) {
-         d.write("case_ChemSys.xml", "<x/>\n");
+         d.write("case_ChemSys.xml", three_component_system);
          set(g, d2_line, "    1    3    0    2    4    3");
          set(g, main_options_line, "    0    1    0    0    2");
        },
-       {" Solute (reactive) transport (ioptxws) ..:       4", "", "",
+       {" Temperature (iordt) ....................:       0",
+        " Chemistry (iordxws) ....................:       2", "", "",
         "  Chemistry (ioptxws=3 or 4) is not available in this build, stop"},
+       1},
+      {"chemical system file without a system",
+       [](auto&, auto& d) { d.write("case_ChemSys.xml", "<x/>\n"); },
+       {" Error: No chemical system found - at or near line           1 - in file case_ChemSys.xml"},
        1},
       {"homogenized medium",
        [](auto& g, auto&) { set(g, other_options_line, "    0    1    0    0    0    0    0    1"); },

@@ -10,13 +10,13 @@ namespace {
 constexpr double log10_e = std::numbers::log10e;  // d log10 c / d c = log10_e / c
 
 // d log10 c(g) / d c of the listed species: log10_e / c where the list names g.
-double dlog_conc(const Array1<int>& list, int col, int g, const Array1<double>& conc) {
+double dlog_conc(const FArray<int, 1>& list, int col, int g, const FArray<double, 1>& conc) {
   return list(col) == g ? log10_e / conc(g) : 0.0;
 }
 
-void activity_aqueous_phase(const chem_def& def, const phase_record& p, const Array1<double>& conc,
-                            Array1<double>& acti, Array1<double>& gamma, ActivityWork& w,
-                            Array2& dlga_p, Array2& dlga_s) {
+void activity_aqueous_phase(const chem_def& def, const phase_record& p, const FArray<double, 1>& conc,
+                            FArray<double, 1>& acti, FArray<double, 1>& gamma, ActivityWork& w,
+                            FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
   const double ionic = ionic_strength_phase(p, conc);
   const auto half_z2 = [&](int g) {
     if (!p.holds(g)) return 0.0;
@@ -41,9 +41,9 @@ void activity_aqueous_phase(const chem_def& def, const phase_record& p, const Ar
   }
 }
 
-void activity_ideal_phase(const chem_def& def, const phase_record& p, const Array1<double>& conc,
-                          Array1<double>& acti, Array1<double>& gamma, Array2& dlga_p,
-                          Array2& dlga_s) {
+void activity_ideal_phase(const chem_def& def, const phase_record& p, const FArray<double, 1>& conc,
+                          FArray<double, 1>& acti, FArray<double, 1>& gamma, FArray<double, 2>& dlga_p,
+                          FArray<double, 2>& dlga_s) {
   for (int g = p.ind_conc; g <= p.last_species(); ++g) {
     gamma(g) = 1.0;
     acti(g) = conc(g);
@@ -52,8 +52,8 @@ void activity_ideal_phase(const chem_def& def, const phase_record& p, const Arra
   }
 }
 
-void activity_pure_phase(const chem_def& def, const phase_record& p, Array1<double>& acti,
-                         Array1<double>& gamma, Array2& dlga_p, Array2& dlga_s) {
+void activity_pure_phase(const chem_def& def, const phase_record& p, FArray<double, 1>& acti,
+                         FArray<double, 1>& gamma, FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
   for (int g = p.ind_conc; g <= p.last_species(); ++g) {
     acti(g) = 1.0;
     gamma(g) = 0.0;
@@ -79,15 +79,15 @@ TjCoefficient tj_coefficients(const species_record& s, double ionic_strength) {
   return c;
 }
 
-double ionic_strength_phase(const phase_record& p, const Array1<double>& conc) {
+double ionic_strength_phase(const phase_record& p, const FArray<double, 1>& conc) {
   double sum = 0;
   int g = p.ind_conc;
   for (const species_record& s : p.species) sum += s.charge_number * s.charge_number * conc(g++);
   return 0.5 * sum;
 }
 
-void calc_activity_global(const chem_def& def, const Array1<double>& conc, Array1<double>& acti,
-                          Array1<double>& gamma, ActivityWork& w, Array2& dlga_p, Array2& dlga_s) {
+void calc_activity_global(const chem_def& def, const FArray<double, 1>& conc, FArray<double, 1>& acti,
+                          FArray<double, 1>& gamma, ActivityWork& w, FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
   for (const phase_record& p : def.phases) {
     switch (p.name_phase_2) {
       case model_aqueous:

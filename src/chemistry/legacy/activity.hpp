@@ -23,10 +23,10 @@ inline constexpr double ionic_strength_floor = 1e-20;
 // Scratch of calc_activity_global, sized from the definition; the caller owns it.
 struct ActivityWork {
   explicit ActivityWork(const chem_def& def);
-  Array1<double> lgamma;      // (ns_total) log10 gamma
-  Array1<double> dlgamma_di;  // (ns_total) d log10 gamma / d I
-  Array1<double> di_p;        // (nc) d I / d c of the primaries
-  Array1<double> di_s;        // (nrequi) d I / d c of the secondaries
+  FArray<double, 1> lgamma;      // (ns_total) log10 gamma
+  FArray<double, 1> dlgamma_di;  // (ns_total) d log10 gamma / d I
+  FArray<double, 1> di_p;        // (nc) d I / d c of the primaries
+  FArray<double, 1> di_s;        // (nrequi) d I / d c of the secondaries
 };
 
 // The Truesdell-Jones coefficient of one species at ionic strength I.
@@ -38,11 +38,11 @@ struct TjCoefficient {
 TjCoefficient tj_coefficients(const species_record& s, double ionic_strength);
 
 // I = 1/2 sum over the species of the phase of z^2 conc (global numbering of conc).
-double ionic_strength_phase(const phase_record& p, const Array1<double>& conc);
+double ionic_strength_phase(const phase_record& p, const FArray<double, 1>& conc);
 
 // acti and gamma of every species; dlga_p (ns_total, nc) and dlga_s (ns_total, nrequi) the
 // derivatives of log10 acti with respect to conc(ind_prim(j)) and conc(ind_second(k)).
-void calc_activity_global(const chem_def& def, const Array1<double>& conc, Array1<double>& acti,
-                          Array1<double>& gamma, ActivityWork& w, Array2& dlga_p, Array2& dlga_s);
+void calc_activity_global(const chem_def& def, const FArray<double, 1>& conc, FArray<double, 1>& acti,
+                          FArray<double, 1>& gamma, ActivityWork& w, FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s);
 
 }  // namespace porvane::chem::legacy

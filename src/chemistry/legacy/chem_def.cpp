@@ -11,15 +11,15 @@ const phase_record* chem_def::liquid_phase() const {
 chem_nodes_t alloc_chem_nodes(const chem_def& def, int numnp) {
   chem_nodes_t nodes(numnp);
   for (chem_node_record& r : nodes.values()) {
-    r.conc = Array1<double>(def.ns_total);
-    r.ctot = Array1<double>(def.nc);
-    r.dsec = Array2(def.nrequi, def.nc);
-    r.acti = Array1<double>(def.ns_total);
-    r.gamma = Array1<double>(def.ns_total);
-    r.conc_old = Array1<double>(def.ns_total);
-    r.ctot_old = Array1<double>(def.nc);
+    r.conc = FArray<double, 1>(def.ns_total);
+    r.ctot = FArray<double, 1>(def.nc);
+    r.dsec = FArray<double, 2>(def.nrequi, def.nc);
+    r.acti = FArray<double, 1>(def.ns_total);
+    r.gamma = FArray<double, 1>(def.ns_total);
+    r.conc_old = FArray<double, 1>(def.ns_total);
+    r.ctot_old = FArray<double, 1>(def.nc);
     // Rates start at zero: a slot that no rate law writes reads as no reaction.
-    r.rkin = Array1<double>(def.nrkin);
+    r.rkin = FArray<double, 1>(def.nrkin);
   }
   return nodes;
 }

@@ -12,54 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/fview.hpp"
+#include "base/farray.hpp"
 
 namespace porvane::chem::legacy {
-
-// A vector counted from 1, checked in debug and sanitizer builds.
-template <class T>
-class Array1 {
- public:
-  Array1() = default;
-  explicit Array1(idx_t n, T value = T{})
-      : a_(static_cast<std::size_t>(std::max<idx_t>(n, 0)), value) {}
-  T& operator()(idx_t i) { return view()(i); }
-  const T& operator()(idx_t i) const { return view()(i); }
-  int size() const { return static_cast<int>(a_.size()); }
-  FView<T, 1> view() { return {a_.data(), size()}; }
-  FView<const T, 1> view() const { return {a_.data(), size()}; }
-  std::vector<T>& values() { return a_; }
-  const std::vector<T>& values() const { return a_; }
-  void fill(T value) { std::fill(a_.begin(), a_.end(), value); }
-  bool operator==(const Array1&) const = default;
-
- private:
-  std::vector<T> a_;
-};
-
-// A real matrix counted from 1 in both indices, stored column by column.
-class Array2 {
- public:
-  Array2() = default;
-  Array2(idx_t rows, idx_t cols)
-      : rows_(std::max<idx_t>(rows, 0)),
-        cols_(std::max<idx_t>(cols, 0)),
-        a_(static_cast<std::size_t>(rows_ * cols_), 0.0) {}
-  double& operator()(idx_t i, idx_t j) { return view()(i, j); }
-  double operator()(idx_t i, idx_t j) const { return view()(i, j); }
-  idx_t rows() const { return rows_; }
-  idx_t cols() const { return cols_; }
-  FView<double, 2> view() { return {a_.data(), rows_, cols_}; }
-  FView<const double, 2> view() const { return {a_.data(), rows_, cols_}; }
-  double* data() { return a_.data(); }
-  void fill(double value) { std::fill(a_.begin(), a_.end(), value); }
-  bool operator==(const Array2&) const = default;
-
- private:
-  idx_t rows_ = 0;
-  idx_t cols_ = 0;
-  std::vector<double> a_;
-};
 
 // Activity models of a phase (name_phase_2).
 inline constexpr int model_aqueous = 1;  // Truesdell-Jones activity coefficients
@@ -97,21 +52,21 @@ struct phase_record {
 struct chem_def {
   int nrequi = 0;         // equilibrium reactions, reactions 1..nrequi
   int nrkin = 0;          // kinetic reactions, reactions nrequi+1..nrequi+nrkin
-  Array2 stoi;            // (nrequi+nrkin, ns_total) stoichiometric coefficients
-  Array1<int> irtype;     // (nrequi+nrkin) reaction type (decides one extra line of the file)
-  Array1<double> ak;      // (nrequi) equilibrium constants K (not their logarithms)
+  FArray<double, 2> stoi;            // (nrequi+nrkin, ns_total) stoichiometric coefficients
+  FArray<int, 1> irtype;     // (nrequi+nrkin) reaction type (decides one extra line of the file)
+  FArray<double, 1> ak;      // (nrequi) equilibrium constants K (not their logarithms)
   int nsecond = 1;        // extent of ind_second: ns_total - nc, at least 1
-  Array2 akinetics;       // (nrkin, 10) kinetic coefficients
+  FArray<double, 2> akinetics;       // (nrkin, 10) kinetic coefficients
   std::vector<phase_record> phases;  // in file order
-  Array1<int> ind_prim;   // (nc) primary species of every component
-  Array1<int> ind_second; // (nsecond) secondary species fixed by equilibrium reaction k
+  FArray<int, 1> ind_prim;   // (nc) primary species of every component
+  FArray<int, 1> ind_second; // (nsecond) secondary species fixed by equilibrium reaction k
   int nphases = 0;
   int ns_total = 0;
   int nc = 0;             // components, ns_total - nrequi
-  Array1<int> isphase;    // (ns_total) phase class: 1 liquid, 2 gas, 3 solid
-  Array2 comp_phases;     // (nc, ns_total) component matrix U
+  FArray<int, 1> isphase;    // (ns_total) phase class: 1 liquid, 2 gas, 3 solid
+  FArray<double, 2> comp_phases;     // (nc, ns_total) component matrix U
   int ntypes = 0;         // chemical types of <root>_chem_ini.dat
-  Array2 concini;         // (ntypes, ns_total) concentrations of every type
+  FArray<double, 2> concini;         // (ntypes, ns_total) concentrations of every type
 
   // The phase whose activity model is the aqueous one (the liquid phase of the ionic
   // strength); nullptr when there is none.
@@ -120,18 +75,18 @@ struct chem_def {
 
 // The chemical state of one node.
 struct chem_node_record {
-  Array1<double> conc;      // (ns_total) concentration of every species
-  Array1<double> ctot;      // (nc) component totals, U times conc
-  Array2 dsec;              // (nrequi, nc) d conc(ind_second(k)) / d conc(ind_prim(j))
-  Array1<double> acti;      // (ns_total) activities
-  Array1<double> gamma;     // (ns_total) activity coefficients
-  Array1<double> conc_old;  // conc at the start of the time step
-  Array1<double> ctot_old;  // ctot at the start of the time step
-  Array1<double> rkin;      // (nrkin) rates of the kinetic reactions
+  FArray<double, 1> conc;      // (ns_total) concentration of every species
+  FArray<double, 1> ctot;      // (nc) component totals, U times conc
+  FArray<double, 2> dsec;              // (nrequi, nc) d conc(ind_second(k)) / d conc(ind_prim(j))
+  FArray<double, 1> acti;      // (ns_total) activities
+  FArray<double, 1> gamma;     // (ns_total) activity coefficients
+  FArray<double, 1> conc_old;  // conc at the start of the time step
+  FArray<double, 1> ctot_old;  // ctot at the start of the time step
+  FArray<double, 1> rkin;      // (nrkin) rates of the kinetic reactions
 };
 
 // The records of the nodes, counted by node number 1..numnp.
-using chem_nodes_t = Array1<chem_node_record>;
+using chem_nodes_t = FArray<chem_node_record, 1>;
 
 // numnp node records, every array sized from the definition and set to zero.
 chem_nodes_t alloc_chem_nodes(const chem_def& def, int numnp);

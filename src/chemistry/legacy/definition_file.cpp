@@ -28,14 +28,14 @@ std::string padded(std::string name) {
 }
 
 // A row of a matrix, ten values of F10.3 to a line.
-void echo_row(Channels& ch, int echo, const Array2& m, int row) {
-  Array1<double> v(m.cols());
+void echo_row(Channels& ch, int echo, const FArray<double, 2>& m, int row) {
+  FArray<double, 1> v(m.cols());
   for (idx_t j = 1; j <= m.cols(); ++j) v(j) = m(row, j);
   ch.write(echo, "(10F10.3)", {std::span<const double>(v.values())});
 }
 
-void read_row(InputFile& in, Array2& m, int row, std::span<const fio::Target> extra = {}) {
-  Array1<double> v(m.cols());
+void read_row(InputFile& in, FArray<double, 2>& m, int row, std::span<const fio::Target> extra = {}) {
+  FArray<double, 1> v(m.cols());
   std::vector<fio::Target> t{std::span<double>(v.values())};
   t.insert(t.end(), extra.begin(), extra.end());
   fio::read_free(in, t);
@@ -119,10 +119,10 @@ void read_reactions(Channels& ch, InputFile& in, int echo, chem_def& def) {
   ch.write_list(echo, {" Number of reactions (nrkin) =  ", def.nrkin});
 
   const int nr = def.nrequi + def.nrkin;
-  def.ak = Array1<double>(def.nrequi);
-  def.akinetics = Array2(def.nrkin, 10);
-  def.stoi = Array2(nr, def.ns_total);
-  def.irtype = Array1<int>(nr);
+  def.ak = FArray<double, 1>(def.nrequi);
+  def.akinetics = FArray<double, 2>(def.nrkin, 10);
+  def.stoi = FArray<double, 2>(nr, def.ns_total);
+  def.irtype = FArray<int, 1>(nr);
 
   if (def.nrequi >= 1) {
     ch.write_line(echo, "");
@@ -205,10 +205,10 @@ void read_chem_def(Channels& ch, int in_unit, int echo, chem_def& def) {
   ch.write_list(echo, {" Number of equi reactions: nrequi = ", def.nrequi});
   ch.write_list(echo, {" Number of secondary: ns_total-nc = ", def.ns_total - def.nc});
 
-  def.comp_phases = Array2(def.nc, def.ns_total);
-  def.ind_prim = Array1<int>(def.nc);
-  def.ind_second = Array1<int>(def.nsecond);
-  def.isphase = Array1<int>(def.ns_total);
+  def.comp_phases = FArray<double, 2>(def.nc, def.ns_total);
+  def.ind_prim = FArray<int, 1>(def.nc);
+  def.ind_second = FArray<int, 1>(def.nsecond);
+  def.isphase = FArray<int, 1>(def.ns_total);
 
   ch.write_line(echo, "");
   ch.write_list(echo, {" Components of phases (comp_phases, matrix U) = "});

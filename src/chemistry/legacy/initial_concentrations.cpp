@@ -45,9 +45,9 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   if (def.ntypes < 1)
     refuse_input(ch, chem_ini_out_unit, in,
                  "the number of chemical types (ntypes) " + str(def.ntypes) + " is below 1");
-  def.concini = Array2(def.ntypes, def.ns_total);
+  def.concini = FArray<double, 2>(def.ntypes, def.ns_total);
   std::vector<bool> given(static_cast<std::size_t>(def.ntypes) + 1, false);
-  Array1<double> row(def.ns_total);
+  FArray<double, 1> row(def.ns_total);
   for (int card = 1; card <= def.ntypes; ++card) {
     int t = 0;
     fio::read_free(in, {&t, std::span<double>(row.values())});
@@ -110,7 +110,7 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   ch.write_line(out, "");
   ch.write_list(out,
                 {"number of chemical types for initial and boundary conditions =", def.ntypes});
-  Array1<double> conc(def.ns_total);
+  FArray<double, 1> conc(def.ns_total);
   for (int t = 1; t <= def.ntypes; ++t) {
     for (int i = 1; i <= def.ns_total; ++i) conc(i) = def.concini(t, i);
     ch.write(out, type_line, {t, std::span<const double>(conc.values())});

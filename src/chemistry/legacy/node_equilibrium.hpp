@@ -23,16 +23,16 @@ inline constexpr double speciation_cut = 10.0;         // a step to c <= 0 makes
 struct SpeciationWork {
   explicit SpeciationWork(const chem_def& def);
   ActivityWork activity;
-  Array2 dlga_p;  // (ns_total, nc)
-  Array2 dlga_s;  // (ns_total, nrequi)
-  Array1<double> resid;   // (nrequi)
-  Array2 jac;             // (nrequi, nrequi), replaced by its inverse
+  FArray<double, 2> dlga_p;  // (ns_total, nc)
+  FArray<double, 2> dlga_s;  // (ns_total, nrequi)
+  FArray<double, 1> resid;   // (nrequi)
+  FArray<double, 2> jac;             // (nrequi, nrequi), replaced by its inverse
   std::vector<int> pivots;
   std::vector<double> lapack_work;
-  Array1<double> delta;   // (nrequi)
-  Array2 dres_p;          // (nrequi, nc)
-  Array2 dsec;            // (nrequi, nc)
-  Array1<double> conc, acti, gamma;  // the iterate, kept apart until it is valid
+  FArray<double, 1> delta;   // (nrequi)
+  FArray<double, 2> dres_p;          // (nrequi, nc)
+  FArray<double, 2> dsec;            // (nrequi, nc)
+  FArray<double, 1> conc, acti, gamma;  // the iterate, kept apart until it is valid
 };
 
 // How the speciation of a node went.

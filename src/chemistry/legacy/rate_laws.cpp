@@ -16,8 +16,8 @@ constexpr double wet = 0.99;              // saturation above which minerals rea
 // How a reaction may go: both ways, or dissolution only.
 enum class Direction { both, dissolution_only };
 
-double rate(int k, int idis, int imin, const chem_def& def, const Array1<double>& conc,
-            const Array1<double>& conc_old, const RateInputs& in, Direction dir) {
+double rate(int k, int idis, int imin, const chem_def& def, const FArray<double, 1>& conc,
+            const FArray<double, 1>& conc_old, const RateInputs& in, Direction dir) {
   const double k_r = def.akinetics(k, 1);
   if (k_r == 0) return 0.0;
   const double theta_r = def.akinetics(k, 2);
@@ -47,13 +47,13 @@ double rate(int k, int idis, int imin, const chem_def& def, const Array1<double>
 
 }  // namespace
 
-void mineral_rate_2(int k, int idis, int imin, const chem_def& def, const Array1<double>& conc,
-                    const Array1<double>& conc_old, Array1<double>& rkin, const RateInputs& in) {
+void mineral_rate_2(int k, int idis, int imin, const chem_def& def, const FArray<double, 1>& conc,
+                    const FArray<double, 1>& conc_old, FArray<double, 1>& rkin, const RateInputs& in) {
   rkin(k) = rate(k, idis, imin, def, conc, conc_old, in, Direction::both);
 }
 
-void mineral_rate_1(const chem_def& def, const Array1<double>& conc, const Array1<double>& conc_old,
-                    Array1<double>& rkin, const RateInputs& in) {
+void mineral_rate_1(const chem_def& def, const FArray<double, 1>& conc, const FArray<double, 1>& conc_old,
+                    FArray<double, 1>& rkin, const RateInputs& in) {
   const double r1 = rate(1, 1, 3, def, conc, conc_old, in, Direction::both);
   const double r2 = rate(2, 1, 4, def, conc, conc_old, in, Direction::dissolution_only);
   rkin(1) = r1;

@@ -25,15 +25,15 @@ struct RateInputs {
 
 // Rate of kinetic reaction k with dissolved species idis and mineral species imin (global
 // species numbers), written to rkin(k) of the node.
-void mineral_rate_2(int k, int idis, int imin, const chem_def& def, const Array1<double>& conc,
-                    const Array1<double>& conc_old, Array1<double>& rkin, const RateInputs& in);
+void mineral_rate_2(int k, int idis, int imin, const chem_def& def, const FArray<double, 1>& conc,
+                    const FArray<double, 1>& conc_old, FArray<double, 1>& rkin, const RateInputs& in);
 
 // The pair of minerals of the gypsum system: reaction 1 (mineral species 3) dissolves and
 // precipitates, reaction 2 (mineral species 4) only dissolves; both driven by species 1.
 // Writes rkin(1) and rkin(2).  Needs nrkin >= 2 and ns_total >= 4 (checked when the
 // definition is read).
-void mineral_rate_1(const chem_def& def, const Array1<double>& conc, const Array1<double>& conc_old,
-                    Array1<double>& rkin, const RateInputs& in);
+void mineral_rate_1(const chem_def& def, const FArray<double, 1>& conc, const FArray<double, 1>& conc_old,
+                    FArray<double, 1>& rkin, const RateInputs& in);
 
 // True when the definition selects the gypsum pair: the second species of the second phase
 // is named CaSO4(s)_ART.

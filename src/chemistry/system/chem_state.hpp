@@ -11,52 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "base/fview.hpp"
+#include "base/farray.hpp"
 #include "chemistry/system/chem_list.hpp"
 
 namespace porvane::chem {
 
-// A real vector counted from 1, checked in debug and sanitizer builds.
-class ChemVector {
- public:
-  ChemVector() = default;
-  explicit ChemVector(idx_t n, double value = 0.0)
-      : a_(static_cast<std::size_t>(std::max<idx_t>(n, 0)), value) {}
-  double& operator()(idx_t i) { return view()(i); }
-  double operator()(idx_t i) const { return view()(i); }
-  int size() const { return static_cast<int>(a_.size()); }
-  FView<double, 1> view() { return {a_.data(), size()}; }
-  FView<const double, 1> view() const { return {a_.data(), size()}; }
-  void fill(double value) { std::fill(a_.begin(), a_.end(), value); }
-  const std::vector<double>& values() const { return a_; }
-  bool operator==(const ChemVector&) const = default;
-
- private:
-  std::vector<double> a_;
-};
-
-// A real matrix counted from 1 in both indices and stored column by column.
-class ChemMatrix {
- public:
-  ChemMatrix() = default;
-  ChemMatrix(idx_t rows, idx_t cols)
-      : rows_(std::max<idx_t>(rows, 0)),
-        cols_(std::max<idx_t>(cols, 0)),
-        a_(static_cast<std::size_t>(rows_ * cols_), 0.0) {}
-  double& operator()(idx_t i, idx_t j) { return view()(i, j); }
-  double operator()(idx_t i, idx_t j) const { return view()(i, j); }
-  idx_t rows() const { return rows_; }
-  idx_t cols() const { return cols_; }
-  FView<double, 2> view() { return {a_.data(), rows_, cols_}; }
-  FView<const double, 2> view() const { return {a_.data(), rows_, cols_}; }
-  void fill(double value) { std::fill(a_.begin(), a_.end(), value); }
-  bool operator==(const ChemMatrix&) const = default;
-
- private:
-  idx_t rows_ = 0;
-  idx_t cols_ = 0;
-  std::vector<double> a_;
-};
+// Real vectors and matrices counted from 1, matrices stored column by column.
+using ChemVector = FArray<double, 1>;
+using ChemMatrix = FArray<double, 2>;
 
 // The state of one phase within a chemistry.
 struct CHEP_T {

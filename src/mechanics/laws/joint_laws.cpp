@@ -144,7 +144,10 @@ JointIncrements orient_elastic_16(const MaterialColumns& mat, const LawStep& ste
   FView<double, 1> hv = pt.hv;
 
   JointIncrements inc;
-  const double a = hv(2);
+  // The aperture at the start of the step: every evaluation of the step (the passes of the
+  // stress update, the element terms) takes the same stiffness, whatever an earlier one left
+  // in the end-of-step slot.
+  const double a = hv(1);
   inc.kn = a > amin ? k0 / (a - amin) : penalty * k0;
   const JointFrame frame = JointFrame::of_angle(hv(11));
   const JointStresses js = joint_stresses(frame, pt);
@@ -222,7 +225,7 @@ JointIncrements orient_elastic_15(const MaterialColumns& mat, const LawStep& ste
   FView<double, 1> hv = pt.hv;
 
   JointIncrements inc;
-  const double a = hv(2);
+  const double a = hv(1);  // the aperture at the start of the step, as for variant 16
   const bool open = a > amin;
   inc.kn = open ? k0 / (a - amin) : penalty * k0;
   const double normal_compliance = open ? 1.0 / (width * inc.kn) : 1.0 / (penalty * k0);

@@ -34,28 +34,28 @@ chem_def def_of(const std::vector<std::pair<int, std::vector<Sp>>>& phases, int 
   d.nc = nc;
   d.nrequi = d.ns_total - nc;
   d.nsecond = std::max(1, d.nrequi);
-  d.ind_prim = Array1<int>(nc);
+  d.ind_prim = FArray<int, 1>(nc);
   for (int j = 1; j <= nc; ++j) d.ind_prim(j) = j;
-  d.ind_second = Array1<int>(d.nsecond);
+  d.ind_second = FArray<int, 1>(d.nsecond);
   for (int k = 1; k <= d.nrequi; ++k) d.ind_second(k) = nc + k;
   return d;
 }
 
 struct Activities {
-  Array1<double> acti, gamma;
-  Array2 dlga_p, dlga_s;
+  FArray<double, 1> acti, gamma;
+  FArray<double, 2> dlga_p, dlga_s;
 };
 
-Activities activities(const chem_def& d, const Array1<double>& conc) {
-  Activities r{Array1<double>(d.ns_total, -9.0), Array1<double>(d.ns_total, -9.0),
-               Array2(d.ns_total, d.nc), Array2(d.ns_total, d.nrequi)};
+Activities activities(const chem_def& d, const FArray<double, 1>& conc) {
+  Activities r{FArray<double, 1>(d.ns_total, -9.0), FArray<double, 1>(d.ns_total, -9.0),
+               FArray<double, 2>(d.ns_total, d.nc), FArray<double, 2>(d.ns_total, d.nrequi)};
   ActivityWork w(d);
   calc_activity_global(d, conc, r.acti, r.gamma, w, r.dlga_p, r.dlga_s);
   return r;
 }
 
-Array1<double> conc_of(const std::vector<double>& v) {
-  Array1<double> c(static_cast<idx_t>(v.size()));
+FArray<double, 1> conc_of(const std::vector<double>& v) {
+  FArray<double, 1> c(static_cast<idx_t>(v.size()));
   c.values() = v;
   return c;
 }

@@ -20,7 +20,7 @@ chem_def mineral_def(double k_r = 1e-6, double keq = 1e-2) {
   chem_def d;
   d.ns_total = 4;
   d.nrkin = 2;
-  d.akinetics = Array2(2, 10);
+  d.akinetics = FArray<double, 2>(2, 10);
   for (int k = 1; k <= 2; ++k) {
     d.akinetics(k, 1) = k_r;
     d.akinetics(k, 2) = 1.0;   // theta
@@ -32,8 +32,8 @@ chem_def mineral_def(double k_r = 1e-6, double keq = 1e-2) {
   return d;
 }
 
-Array1<double> vec(std::vector<double> v) {
-  Array1<double> a(static_cast<idx_t>(v.size()));
+FArray<double, 1> vec(std::vector<double> v) {
+  FArray<double, 1> a(static_cast<idx_t>(v.size()));
   a.values() = std::move(v);
   return a;
 }
@@ -46,7 +46,7 @@ TEST(LegacyRateLaws, DissolutionWithPressureSolution) {
   const chem_def d = mineral_def();
   const std::vector<double> stress = {-1.0, -2.0, -1.0};
   const RateInputs in{stress, 3, 25.0, phi, 0.5, 1.0};
-  Array1<double> rkin(2, 99.0);
+  FArray<double, 1> rkin(2, 99.0);
   mineral_rate_2(1, 1, 3, d, vec({5e-3, 0, 0.1, 0}), vec({3e-3, 0, 0.1, 0}), rkin, in);
   const double p = 2.0 / (1 - phi);  // MPa on the grains
   const double k = 1e-2 * std::exp(p * 1e6 * vm / (R * 298.15));
@@ -85,8 +85,8 @@ TEST(LegacyRateLaws, EdgesOfTheRateLaw) {
   for (const Case& c : table) {
     const chem_def d = mineral_def(c.k_r, c.keq);
     const RateInputs in{c.stress, c.n_s, 25.0, phi, 1.0, c.sl};
-    Array1<double> rkin(2, 99.0);
-    const Array1<double> conc = vec({c.c, 0, c.mineral, 0});
+    FArray<double, 1> rkin(2, 99.0);
+    const FArray<double, 1> conc = vec({c.c, 0, c.mineral, 0});
     mineral_rate_2(1, 1, 3, d, conc, conc, rkin, in);
     EXPECT_NEAR(rkin(1), c.expected, 1e-12 * std::abs(c.expected) + 1e-25) << c.what;
   }
@@ -96,9 +96,9 @@ TEST(LegacyRateLaws, GypsumPairOnlyDissolvesItsSecondMineral) {
   const chem_def d = mineral_def();
   const std::vector<double> stress = {0, 0};
   const RateInputs in{stress, 2, 25.0, phi, 1.0, 1.0};
-  Array1<double> rkin(2, 99.0);
+  FArray<double, 1> rkin(2, 99.0);
   // Supersaturated: the first mineral precipitates, the second does nothing.
-  Array1<double> conc = vec({3e-2, 0, 0.1, 0.2});
+  FArray<double, 1> conc = vec({3e-2, 0, 0.1, 0.2});
   mineral_rate_1(d, conc, conc, rkin, in);
   EXPECT_NEAR(rkin(1), -2e-6 * volume_fraction(0.1) * 2.0, 1e-20);
   EXPECT_EQ(rkin(2), 0.0);

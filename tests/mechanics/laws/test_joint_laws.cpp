@@ -177,6 +177,29 @@ TEST(JointLaws, Variant15KeepsItsDirection) {
   for (int k : {5, 6, 7, 8}) EXPECT_EQ(pt.h()(k), after_first[static_cast<std::size_t>(k - 1)]);
 }
 
+// Every evaluation of a step takes the stiffness of the aperture at the start of the step:
+// the end-of-step aperture that an earlier evaluation of the step wrote (here a joint closed
+// to amin by a large compression) changes neither the compliance nor the increments, so the
+// passes of the stress update and the element terms agree and the iterations can converge.
+TEST(JointLaws, EveryEvaluationOfAStepTakesTheStartAperture) {
+  for (int variant : {15, 16}) {
+    SCOPED_TRACE(variant);
+    const Material m = variant == 16 ? joint16(false) : joint15(0.0);
+    Point pt = joint_point(0.0, 3e-4);
+    stresses(pt, {-0.5, -1.0, 0.0}, {-0.5, 0.0, 0.0});
+    LawResult first, second;
+    const JointIncrements a = run(m, pt, first);
+    EXPECT_EQ(pt.h()(2), 1e-4);  // closed
+    EXPECT_DOUBLE_EQ(a.kn, 2e-3 / (3e-4 - 1e-4));
+    const JointIncrements b = run(m, pt, second);
+    EXPECT_EQ(b.kn, a.kn);
+    EXPECT_EQ(b.dun_e, a.dun_e);
+    EXPECT_EQ(first.ce.a, second.ce.a);
+    EXPECT_EQ(first.dmat.a, second.dmat.a);
+    EXPECT_EQ(pt.h()(2), 1e-4);
+  }
+}
+
 // A cohesionless joint sliding in compression: the cohesion ratio of the dilatancy is 1, so
 // the normal sliding is fn ud F^n Gamma dtime with ud = d0 (1 - x) exp(-kd x) sqrt(tan psi).
 TEST(JointLaws, CohesionlessSliding) {

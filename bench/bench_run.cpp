@@ -1,0 +1,341 @@
+// Whole runs of generated problems with displacements: the element assembly of the coupled
+// hydro-mechanical (HM: displacements and liquid pressure) and thermo-hydro-mechanical (THM:
+// displacements, liquid and gas pressure, temperature) equations per element, on plane
+// quadrilaterals and hexahedra, and one step of a three-dimensional consolidation problem of
+// about 1e5 unknowns with 1 and 8 threads.
+//
+// Every benchmark iteration writes the input files of its problem into a scratch folder
+// (porvane_bench_run_* in the temporary directory) and runs the main program there through a
+// wrapper of the run's element loop, which times each assembly.  The problems: a block of
+// soil (E = 20 MPa, nu = 0.3, porosity 0.4, saturated, intrinsic permeability 1e-12 m2) on
+// rollers at its sides, held at its base, drained (and for THM heated to 30 C) at its top,
+// loaded at its top nodes; one step of 1000 s solved with the iterative solver (block-sparse
+// storage, CGS).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/channels.hpp"
+#include "base/fatal.hpp"
+#include "base/general_data.hpp"
+#include "run/run_control.hpp"
+#include "run/time_loop.hpp"
+
+using namespace porvane;
+
+namespace {
+
+struct Problem {
+  int ndim = 3;
+  int n = 10;            // elements along each side
+  bool thm = false;      // THM, else HM
+  int nthreads = 1;
+};
+
+int nodes_per_side(const Problem& p) { return p.n + 1; }
+long long node_count(const Problem& p) {
+  long long c = 1;
+  for (int k = 0; k < p.ndim; ++k) c *= nodes_per_side(p);
+  return c;
+}
+long long element_count(const Problem& p) {
+  long long c = 1;
+  for (int k = 0; k < p.ndim; ++k) c *= p.n;
+  return c;
+}
+int unknowns_per_node(const Problem& p) { return p.ndim + (p.thm ? 3 : 1); }
+
+// Parameters of one mechanical type: nodal force f, the directions held (a penalty of 1e10 on
+// each unit direction listed), kind 0.
+std::string mech_type(int t, int ndim, std::vector<double> force, const std::vector<int>& held) {
+  const int npfd = (2 * ndim + 4) * ndim + 2, h = npfd / 2;
+  std::vector<double> q(static_cast<std::size_t>(npfd), 0.0);
+  force.resize(static_cast<std::size_t>(ndim), 0.0);
+  for (int c = 0; c < ndim; ++c) q[static_cast<std::size_t>(c)] = force[static_cast<std::size_t>(c)];
+  for (int k = 0; k < static_cast<int>(held.size()); ++k)
+    q[static_cast<std::size_t>(2 * ndim + k * ndim + held[static_cast<std::size_t>(k)])] = 1.0;
+  if (!held.empty()) q[static_cast<std::size_t>(ndim * ndim + 2 * ndim)] = 1e10;
+  std::ostringstream s;
+  s << t << "\n";
+  for (int k = 0; k < h; ++k)
+    s << "Q" << k + 1 << " " << q[static_cast<std::size_t>(k)] << " Q" << k + 1 + h << " "
+      << q[static_cast<std::size_t>(k + h)] << "\n";
+  return s.str();
+}
+
+std::string law(int icl, int variant, std::vector<double> p) {
+  p.resize(10, 0.0);
+  std::ostringstream s;
+  s << icl << " law" << icl << " " << variant << "\n";
+  for (int k = 0; k < 5; ++k) s << "P" << k + 1 << " " << p[static_cast<std::size_t>(k)] << " P" << k + 6 << " "
+                                << p[static_cast<std::size_t>(k + 5)] << "\n";
+  return s.str();
+}
+
+// The general-data and grid files of the problem, and root.dat, in dir.
+void write_problem(const Problem& p, const std::filesystem::path& dir) {
+  const int d = p.ndim, m = nodes_per_side(p), ndf = unknowns_per_node(p);
+  const long long numnp = node_count(p), numel = element_count(p);
+  const int mnval = d == 2 ? 4 : 8, ltype = d == 2 ? 2 : 3;
+  const int ioptpg = p.thm ? 1 : 0, iopttemp = p.thm ? 1 : 0;
+  std::ofstream g(dir / "blk_gen.dat");
+  g << "Block of soil under a top load\n-999\n"
+    << numnp << " " << numel << " " << d << " 0 1 0\n"
+    << numnp << " " << (d == 2 ? 9 : 27) << " 0 " << ndf << " " << mnval << " 5\n"
+    << d + 2 << " 1\n"
+    << "1 1 " << ioptpg << " " << iopttemp << " 0\n"
+    << "0 0 1 1 0 0 0 0\n0 0 0 0 0\n1.0 1.0 0.1 20.0 0.1\n"
+    << "CONVERGENCE: iowit inter itermax iwrres itersol itime isaveopt iwrall iwrsep\n"
+    << "0 1 20 1 5000 0 0 0 0\n"
+    << "1e-10 0.0 1e-7 1.0\n"      // displacements
+    << "1e-8 0.0 1e-10 10.0\n";    // liquid pressure
+  if (p.thm) g << "1e-8 0.0 1e-10 10.0\n1e-6 0.0 1e-4 50.0\n";  // gas pressure, temperature
+  // The iterative solver stops on its correction or its absolute residual: the relative
+  // residual is of no use where most right-hand sides are zero (the displacement rows).
+  g << "1e-10 1e-9 0.0 " << p.nthreads << "\n-1\n";
+  for (int c = 0; c < d; ++c) g << "0.0 ";
+  g << "\n0.0 1000.0 0.0 1000.0 1000.0 1.0 0.0 1 1.0\n1\n"
+    << law(1, 1, {20.0, 0.0, 0.3}) << law(6, 1, {0.1, 0.072, 0.3, 0.0, 1.0})
+    << law(7, 1, {1e-12, 1e-12, 1e-12, 0.0, 0.01});
+  if (p.thm)
+    g << law(9, 1, {0.5, 1.2}) << law(10, 1, {800.0, 2700.0, 1e-5}) << law(14, 6, {0.0, 1.0, 3.0, 0.0, 1.0});
+  g << "-1 /\n-1\n";
+  // Mechanical types: 1..d rollers normal to axis c, d+1 the base (held), d+2 the top load.
+  int t = 1;
+  for (int c = 0; c < d; ++c) g << mech_type(t++, d, {}, {c});
+  std::vector<int> all;
+  for (int c = 0; c < d; ++c) all.push_back(c);
+  g << mech_type(t++, d, {}, all);
+  std::vector<double> load(static_cast<std::size_t>(d), 0.0);
+  load.back() = -0.01;
+  g << mech_type(t, d, load, {});
+  g << "-1\n";
+  // Flux type 1: drained top (liquid and gas pressure 0.1 MPa), at 30 C for THM.
+  std::vector<double> f(40, 0.0);
+  f[9] = 0.1;
+  f[10] = 1e3;
+  if (p.thm) {
+    f[2] = 0.1;
+    f[3] = 1e3;
+    f[14] = 30.0;
+    f[15] = 100.0;
+  }
+  f[19] = 1;
+  g << "1\n";
+  for (int k = 0; k < 20; ++k) g << "P" << k + 1 << " " << f[static_cast<std::size_t>(k)] << " I" << k + 1 << " "
+                                 << f[static_cast<std::size_t>(k + 20)] << "\n";
+  g << "-1\n-1 /\n";
+
+  std::ofstream r(dir / "blk_gri.dat");
+  r << "0 0\n";
+  auto id = [&](const std::vector<int>& ijk) {
+    long long v = 0;
+    for (int c = d - 1; c >= 0; --c) v = v * m + ijk[static_cast<std::size_t>(c)];
+    return v + 1;
+  };
+  std::vector<int> ijk(static_cast<std::size_t>(d), 0);
+  for (long long node = 1; node <= numnp; ++node) {
+    long long rest = node - 1;
+    for (int c = 0; c < d; ++c) {
+      ijk[static_cast<std::size_t>(c)] = static_cast<int>(rest % m);
+      rest /= m;
+    }
+    std::vector<int> types;
+    const bool base = ijk.back() == 0, top = ijk.back() == p.n;
+    if (base) {
+      types.push_back(d + 1);
+    } else {
+      for (int c = 0; c + 1 < d; ++c)
+        if (ijk[static_cast<std::size_t>(c)] == 0 || ijk[static_cast<std::size_t>(c)] == p.n) types.push_back(c + 1);
+      if (top) types.push_back(d + 2);
+    }
+    types.resize(3, 0);
+    r << node;
+    for (int c = 0; c < d; ++c) r << " " << ijk[static_cast<std::size_t>(c)] * (1.0 / p.n) * 10.0;
+    r << " " << types[0] << " " << types[1] << " " << types[2] << " " << (top ? 1 : 0) << " 0 0\n";
+  }
+  long long e = 0;
+  std::vector<int> a(static_cast<std::size_t>(d), 0);
+  for (long long el = 0; el < numel; ++el) {
+    long long rest = el;
+    for (int c = 0; c < d; ++c) {
+      a[static_cast<std::size_t>(c)] = static_cast<int>(rest % p.n);
+      rest /= p.n;
+    }
+    auto corner = [&](int di, int dj, int dk) {
+      std::vector<int> v = a;
+      v[0] += di;
+      v[1] += dj;
+      if (d == 3) v[2] += dk;
+      return id(v);
+    };
+    r << ++e << " 1 " << ltype << " " << corner(0, 0, 0) << " " << corner(1, 0, 0) << " " << corner(1, 1, 0)
+      << " " << corner(0, 1, 0);
+    if (d == 3)
+      r << " " << corner(0, 0, 1) << " " << corner(1, 0, 1) << " " << corner(1, 1, 1) << " " << corner(0, 1, 1);
+    r << "\n";
+  }
+  for (long long node = 1; node <= numnp; ++node) {
+    r << node;
+    for (int c = 0; c < d; ++c) r << " 0.0";
+    r << " 0.1";
+    if (p.thm) r << " 0.1 20.0";
+    r << "\n";
+  }
+  for (long long el = 1; el <= numel; ++el) r << el << " 0 0 0 0 0 0 0 /\n";
+  for (long long el = 1; el <= numel; ++el) {
+    r << el << " 0.4";
+    for (int c = 0; c < d; ++c) r << " 1";
+    r << " /\n";
+  }
+  r << "0 0 0 0 0 0 0 0 0 0 0 1\n\n0 0\n0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n\n"
+    << "0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n36*0\n12*0\n";
+  std::ofstream(dir / "root.dat") << "blk\n";
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The run's element loop, timed.
+class TimedAssembly : public run::Assembly {
+ public:
+  explicit TimedAssembly(run::Assembly& inner) : inner_(inner) {}
+  void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, run::LoopArrays& la,
+                    run::NrState& st) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_seconds();
+    inner_.element_loop(ch, rd, wa, la, st);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu_seconds += thread_cpu_seconds() - c0;
+    ++calls;
+  }
+  int root_uptake_flag() const override { return inner_.root_uptake_flag(); }
+  // Wall-clock time, and processor time of the calling thread (the element loop runs on it
+  // alone), which a machine shared with other jobs does not inflate.
+  double seconds = 0, cpu_seconds = 0;
+  int calls = 0;
+
+ private:
+  run::Assembly& inner_;
+};
+
+struct RunTimes {
+  int status = 0;
+  double assembly_seconds = 0, assembly_cpu_seconds = 0, total_seconds = 0;
+  int assemblies = 0;
+};
+
+RunTimes run_problem(const Problem& p) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("porvane_bench_run_" + std::to_string(p.ndim) + (p.thm ? "thm" : "hm") +
+                    std::to_string(p.n) + "_" + std::to_string(p.nthreads));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  write_problem(p, dir);
+  RunTimes out;
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    Channels ch(dir.string());
+    std::unique_ptr<TimedAssembly> timed;
+    out.status = run_program(
+        ch,
+        [&] {
+          run::main_program(ch, [&](run::Assembly& a) -> run::Assembly& {
+            timed = std::make_unique<TimedAssembly>(a);
+            return *timed;
+          });
+        },
+        {"porvane", ChannelNumbers::genout_unit});
+    if (timed) {
+      out.assembly_seconds = timed->seconds;
+      out.assembly_cpu_seconds = timed->cpu_seconds;
+      out.assemblies = timed->calls;
+    }
+  }
+  out.total_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // A stopped run leaves its folder for its listing; so does every run with PORVANE_BENCH_KEEP
+  // set (to read the time summary at the end of blk_gen.out).
+  if (out.status == 0 && std::getenv("PORVANE_BENCH_KEEP") == nullptr) std::filesystem::remove_all(dir);
+  return out;
+}
+
+// Assembly of every element (the flow and heat terms and the mechanical element terms of
+// each integration point), timed per Newton-Raphson pass; the benchmark's time is the
+// wall-clock time of one assembly, "us/element" the time per element and "cpu_us/element" the
+// processor time per element.
+void BM_ElementAssembly(benchmark::State& state) {
+  Problem p;
+  p.ndim = static_cast<int>(state.range(0));
+  p.thm = state.range(1) != 0;
+  p.n = p.ndim == 2 ? 60 : 14;
+  double per_element = 0, cpu_per_element = 0;
+  for (auto _ : state) {
+    const RunTimes t = run_problem(p);
+    if (t.status != 0 || t.assemblies == 0) {
+      state.SkipWithError("the run stopped (its listing is left in the temporary folder)");
+      return;
+    }
+    state.SetIterationTime(t.assembly_seconds / t.assemblies);
+    const double n = t.assemblies * static_cast<double>(element_count(p));
+    per_element += 1e6 * t.assembly_seconds / n;
+    cpu_per_element += 1e6 * t.assembly_cpu_seconds / n;
+  }
+  state.SetLabel(std::string(p.ndim == 2 ? "quadrilaterals " : "hexahedra ") + (p.thm ? "THM" : "HM") +
+                 ", " + std::to_string(element_count(p)) + " elements, ndf " +
+                 std::to_string(unknowns_per_node(p)));
+  state.counters["us/element"] = per_element / static_cast<double>(state.iterations());
+  state.counters["cpu_us/element"] = cpu_per_element / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ElementAssembly)
+    ->ArgNames({"ndim", "thm"})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// One step of the three-dimensional consolidation problem: 28 x 28 x 28 hexahedra, 24 389
+// nodes, 97 556 unknowns (displacements and liquid pressure), the whole run (input, start-up,
+// the Newton-Raphson passes of the step with assembly, stress integration and iterative
+// solution, output) with the threads of the general data.
+void BM_ConsolidationStep(benchmark::State& state) {
+  Problem p;
+  p.ndim = 3;
+  p.n = 28;
+  p.nthreads = static_cast<int>(state.range(0));
+  RunTimes last;
+  for (auto _ : state) {
+    last = run_problem(p);
+    if (last.status != 0) {
+      state.SkipWithError("the run stopped (its listing is left in the temporary folder)");
+      return;
+    }
+    state.SetIterationTime(last.total_seconds);
+  }
+  state.counters["unknowns"] = static_cast<double>(node_count(p) * unknowns_per_node(p));
+  state.counters["passes"] = last.assemblies;
+  state.counters["assembly_s"] = last.assembly_seconds;
+  state.counters["assembly_cpu_s"] = last.assembly_cpu_seconds;
+}
+BENCHMARK(BM_ConsolidationStep)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The Numerics element of <root>_ChemSys.xml: the options of the Newton-Raphson speciation and,
+// for the speciation from primary species, the primary and secondary species.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "chemistry/system/chem_options.hpp"
+#include "chemistry/system/chem_reading.hpp"
+
+namespace porvane::chem {
+
+SpeciationMethod speciation_method(std::string_view keyword) {
+  if (same_name(keyword, "fromprim")) return SpeciationMethod::fromprim;
+  if (same_name(keyword, "fromcomaqu")) return SpeciationMethod::fromcomaqu;
+  if (same_name(keyword, "fromcomaqukin")) return SpeciationMethod::fromcomaqukin;
+  return SpeciationMethod::unknown;
+}
+
+namespace {
+
+// A whole number of an attribute, or the value kept when the attribute is absent.
+std::int32_t attr_whole(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
+                        std::int32_t dflt) {
+  std::string value;
+  if (XML_FINDATTRIB(t.attribs, name, value) < 0) return dflt;
+  double v = 0;
+  if (!first_number(value, v) || v != std::floor(v) ||
+      std::abs(v) > std::numeric_limits<std::int32_t>::max())
+    chem_stop(io, r, "Error: the value of " + std::string(name) + " is not a whole number");
+  return static_cast<std::int32_t>(v);
+}
+
+// The primary species under fromprim, from the names of the Primaries attribute or from the
+// species that name the first nc components; then the other species as secondaries.
+void read_primaries(XmlIo& io, NUMERICS_T& num, const PhaseList& phases,
+                    const ComponentList& comps, int nphases, int nc, const XMLFILE_T& r,
+                    const XmlTag& t) {
+  std::string value;
+  if (XML_FINDATTRIB(t.attribs, "Primaries", value) > 0) {
+    std::vector<std::string> names;
+    int count = 0;
+    CompSplitNames(value, names, count);
+    if (count < nc) chem_stop(io, r, "Error: To few primary species.");
+    if (count > nc) chem_stop(io, r, "Error: To many primary species.");
+    for (const std::string& name : names) {
+      const SPEC_T s = PhaseFindSpecies(phases, name, nphases);
+      if (s.iphase < 1) chem_stop(io, r, "Error: Primary species not found.");
+      num.Primaries.append() = s;
+    }
+  } else {
+    for (int u = 1; u <= nc; ++u) {
+      if (comps(u).iphase < 1)
+        chem_stop(io, r,
+                  "Error: Primary species must be specified or Rref method used for components.");
+      num.Primaries.append() = {comps(u).iphase, comps(u).ispec};
+    }
+  }
+  // A species named twice would leave one secondary species too many.
+  auto is_primary = [&](int p, int s, int upto) {
+    for (int i = 1; i <= upto; ++i)
+      if (num.Primaries(i).iphase == p && num.Primaries(i).ispecies == s) return true;
+    return false;
+  };
+  for (int i = 2; i <= num.Primaries.size(); ++i)
+    if (is_primary(num.Primaries(i).iphase, num.Primaries(i).ispecies, i - 1))
+      chem_stop(io, r, "Error: Primary species named twice.");
+  for (int p = 1; p <= nphases; ++p)
+    for (int s = 1; s <= phases(p).species.size(); ++s)
+      if (!is_primary(p, s, num.Primaries.size())) num.secondaries.append() = {p, s};
+}
+
+}  // namespace
+
+void ChemSysReadNumerics(XmlIo& io, NUMERICS_T& numerics, const PhaseList& phases,
+                         const ComponentList& comps, int nphases, [[maybe_unused]] int ncomp,
+                         int nc, [[maybe_unused]] int nsec, XMLFILE_T r, XmlTag t) {
+  numerics = NUMERICS_T{};
+  while (!is_tag(t, "Numerics")) {
+    XML_GET(io, r, t, chem_slots);
+    if (r.at_eof) return;
+    if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed before Numerics");
+  }
+  if (r.attribs_dropped) chem_stop(io, r, "Error: more than 20 attributes in " + t.tag);
+  NUMERICS_T& num = numerics;
+  std::string value;
+  if (XML_FINDATTRIB(t.attribs, "Method", value) > 0) {
+    if (!same_name(value, "nr")) chem_stop(io, r, "Error: No such numerical method");
+    num.Method = rtrim(value);
+  }
+  if (XML_FINDATTRIB(t.attribs, "Speciation", value) > 0) {
+    if (speciation_method(value) == SpeciationMethod::unknown)
+      chem_stop(io, r, "Error: No such numerical method");
+    num.Speciation = rtrim(value);
+  }
+  num.Tol = attr_number(io, r, t, "Tol", num.Tol);
+  // The iterations, the tolerance and the step limit must let a Newton iteration end and move.
+  if (!(num.Tol > 0.0)) chem_stop(io, r, "Error: Tol must be greater than 0");
+  num.MaxIter = attr_whole(io, r, t, "MaxIter", num.MaxIter);
+  if (num.MaxIter < 0) chem_stop(io, r, "Error: MaxIter must not be negative");
+  num.MaxFac = attr_number(io, r, t, "MaxFac", num.MaxFac);
+  if (!(num.MaxFac > 1.0)) chem_stop(io, r, "Error: MaxFac must be greater than 1");
+  if (XML_FINDATTRIB(t.attribs, "UseLn", value) > 0) {
+    if (same_name(value, "yes"))
+      num.UseLn = true;
+    else if (same_name(value, "no"))
+      num.UseLn = false;
+    else
+      chem_stop(io, r, "Error: No such option for UseLn");
+  }
+  if (speciation_method(num.Speciation) == SpeciationMethod::fromprim)
+    read_primaries(io, num, phases, comps, nphases, nc, r, t);
+  num.TimeWeight = attr_number(io, r, t, "TimeWeight", num.TimeWeight);
+}
+
+}  // namespace porvane::chem
