@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mechanics/argillite/coupled_integration.hpp"
+#include "mechanics/argillite/criterion6_integration.hpp"
+#include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/return_mapping.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -204,17 +208,30 @@ DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
   step.dtemperature = in.dtemperature;
   step.dtime = in.dtime;
 
-  CriterionMechanism criterion{rec, ndim};
+  const NonLocal nl{in.nonlocal_flag, in.nonlocal_value};
+  CriterionMechanism criterion{rec, ndim, nl};
   auto routine = [&](const SubstepIncrements& d, Carried& c) -> int {
-    if (k.iela == 0) return k.idam > 0 ? not_available : 0;
-    if (k.iela < 0 || k.idam < 0) return 0;
-    if (k.idam > 0) return not_available;
-    if (k.iint == 1) {
-      if (k.icrit != 0 && !has_mechanism(k.icrit)) return not_available;
+    if (k.iela == 0) {
+      if (k.idam <= 0) return 0;
       int iterations = 0;
+      return argil_damage_step(d, c, rec, ndim, iterations, messages);
+    }
+    if (k.iela < 0 || k.idam < 0) return 0;
+    if (k.idam > 0) {
+      int iterations = 0;
+      return argil_damage_plastic_step(d, c, rec, ndim, nl, iterations, messages);
+    }
+    if (k.iint == 1) {
+      int iterations = 0;
+      if (k.icrit == 6) return argil_plastic_c6(d, c, rec, ndim, nl, iterations, messages);
+      if (k.icrit != 0 && !has_mechanism(k.icrit)) return not_available;
       return argil_plastic(d, c, rec, ndim, Mechanism(criterion), iterations, messages);
     }
-    return k.iint == 2 ? not_available : 0;
+    if (k.iint == 2) {
+      int iterations = 0;
+      return argil_return2(d, c, rec, ndim, iterations);
+    }
+    return 0;
   };
   const SubstepOutcome o = argil_substeps(step, k, rec.tol, committed, SubstepRoutine(routine));
 

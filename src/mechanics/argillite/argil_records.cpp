@@ -304,6 +304,20 @@ void criterion_checks(const mech::MaterialColumns& mat, int icrit, Say& say) {
           (a9 == 0.0 || a10 == 0.0 || a10 == 90.0))
         say(col::criterion, "bedding factor needs a steepness P9 other than 0 and a transition "
                             "angle P10 other than 0 and 90 degrees");
+      // The Lode shape as (1 + bs sin 3 theta)^ns must stay positive and finite for every
+      // Lode angle.
+      const double as = p(1, col::criterion_shape) == 0.0 ? 0.912 : p(1, col::criterion_shape);
+      const double bs =
+          p(2, col::criterion_shape) == 0.0 ? 0.85 * std::sqrt(as) : p(2, col::criterion_shape);
+      if (!(as > 0.0)) say(col::criterion_shape, "Lode shape factor P1 must be positive");
+      if (!(std::fabs(bs) < 1.0))
+        say(col::criterion_shape, "Lode shape factor P2 must lie between -1 and 1");
+      // The hardening hyperbola kh + xi/cf of the friction coefficient has a pole before the
+      // peak unless kh has the sign of the friction gain.
+      const double gain = std::tan(p(2, col::criterion) * deg) - std::tan(p(1, col::criterion) * deg);
+      if (p(1, col::hardening) > 0.0 && p(2, col::hardening) * gain < 0.0)
+        say(col::hardening, "hardening shape P2 must have the sign of the friction gain from "
+                            "P1 to P2 of ICL 73");
       break;
     }
     default:
@@ -344,14 +358,20 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
                             " cannot be combined with damage (ICL 70)");
 
   if (iela >= 1 && idam == 0) criterion_checks(mat, icrit, say);
+  if (idam >= 1 && idam <= 3 && iela >= 0 && !(mat.p(1, col::damage) > 0.0))
+    say(col::damage, "Young's modulus P1 of the undamaged rock must be positive");
 
   // What this build does not have yet.
-  if (idam > 0) say(col::damage, "the damage of the ARGILLITE model" + na);
-  if (iela >= 1 && (icrit == 6 || icrit == 7))
-    say(col::criterion, "criterion code " + std::to_string(icrit) + " of the ARGILLITE model" + na);
-  if (iela >= 1 && idam == 0 && iint == 2)
-    say(col::integration, "integration option 2 of the ARGILLITE model" + na);
-  if (ivisc != 0 && ivisc != 1 && ivisc != 2)
+  if (iela >= 1 && idam == 0 && iint == 2) {
+    if (icrit > 3)
+      say(col::integration, "integration option 2 has no return mapping for criterion code " +
+                                std::to_string(icrit));
+    if (icrit == 3 && !(mat.p(1, col::elastic) > 0.0))
+      say(col::elastic, "integration option 2 with criterion code 3 needs a positive P1");
+  }
+  // Switch 3 is the creep integrated with criterion 6.
+  const bool creep_c6 = ivisc == 3 && iela >= 1 && idam == 0 && icrit == 6;
+  if (ivisc != 0 && ivisc != 1 && ivisc != 2 && !creep_c6)
     say(col::delayed, "delayed-strain switch " + std::to_string(ivisc) + " of the ARGILLITE model" + na);
   return msgs;
 }

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
+#include "mechanics/argillite/return_mapping.hpp"
 #include "mechanics/argillite/yield_mechanisms.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -24,48 +26,176 @@ Mat6 current_elastic(const Vec6& sig, double suction, const Records& rec,
   return D;
 }
 
+// Damage-only material: the elastic matrix of the damaged rock, and after a damaging step
+// the correction sigma sigma^T / h with h = -(eta_d/dt + e1 + Y), Y the energy release of
+// the stress at the total strain (state 18..23); none where h = 0.
+void damage_tangent(const Vec6& sig, double suction, const Records& rec,
+                    FView<const double, 1> state, int ndim, Mat6& D, const TangentStep& step) {
+  const Params& par = rec.par;
+  const double f = std::exp(-state(5));
+  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f, beta = par(36);
+  argil_elastic_matrix(ndim, D, par(3) * f, n, nu, nu_axis, g_axis, par(35), beta);
+  const int status = static_cast<int>(state(3));
+  if (status != -1 && status != -2) return;
+  Vec6 eps;
+  for (int i = 1; i <= mech::nstress; ++i) eps(i) = state(17 + i);
+  const double eta = par(13);
+  const double h = -((eta == 0.0 ? 0.0 : eta / step.dt) + par(5) + par(21) * suction +
+                     damage_energy(sig, eps));
+  if (h == 0.0) return;
+  for (int j = 1; j <= mech::nstress; ++j)
+    for (int i = 1; i <= mech::nstress; ++i) D(i, j) += sig(i) * sig(j) / h;
+}
+
+// The rate factor o and the rate term c of the overstress equation at the yield value f (a
+// negative value counts as 0).
+struct RateTerms {
+  double o = 1.0, c = 0.0;
+};
+RateTerms rate_terms(const Params& par, double fy, const TangentStep& step, bool c_at_zero) {
+  RateTerms t;
+  const double eta = par(12), pref = par(50), n = par(51);
+  const double f = std::max(fy, 0.0);
+  if (eta == 0.0) return t;
+  if (f > 0.0) t.o = 1.0 + step.dlambda * eta * n / (step.dt * pref * std::pow(f / pref, 1.0 + n));
+  if (f > 0.0)
+    t.c = -(eta / step.dt) / std::pow(f / pref, n);
+  else if (c_at_zero && n == 0.0)
+    t.c = -eta / step.dt;
+  return t;
+}
+
+// Damage with plasticity: the damage branch (the damaged elastic matrix, with the correction
+// g x^T / J after a damaging step, g = k3 sigma~ + (1 + k3) x, J = eta_d/dt + O/2, O the
+// energy norm of x through the damaged compliance) and the plastic branch (the elastic
+// matrix of the plastic law, with the plastic correction at the branch stress
+// sigma~ = (sigma - b x)/(1 + b) after a plastic step) added with the weights of the coupling:
+// D = (L b/(1 + b)) D_damage + (1 + b) D_plastic.  x = state 6..11 less 12..17 is the stress of
+// the damage branch.  A correction whose denominator is 0 is skipped.
+void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
+                     FView<const double, 1> state, int ndim, Mat6& D, const TangentStep& step) {
+  const Params& par = rec.par;
+  const double dmg = state(5);
+  const int status = static_cast<int>(state(3));
+  Vec6 x;
+  for (int i = 1; i <= mech::nstress; ++i) x(i) = state(5 + i) - state(11 + i);
+  const double k1 = par(6), k3 = par(45), k4 = par(40);
+  const double l = k1 * std::exp(-k3 * dmg), b = k4 * l;
+  Vec6 sig_p;
+  for (int i = 1; i <= mech::nstress; ++i) sig_p(i) = (sig(i) - b * x(i)) / (1.0 + b);
+
+  // Plastic branch.
+  Mat6 Dp = current_elastic(sig, suction, rec, state, ndim);
+  if (status == -2 || status == -3 || status == -5 || status == -6) {
+    MechanismPoint at;
+    at.sig = sig_p;
+    at.suction = suction;
+    at.temperature = step.temperature;
+    at.dt = step.dt;
+    at.mode = -status / 4 + 1;
+    double kappa = state(1);
+    MechanismResult m;
+    CriterionMechanism{rec, ndim, step.nonlocal}(at, kappa, m);
+    const RateTerms t = rate_terms(par, m.f, step, false);
+    Vec6 np;
+    for (int i = 1; i <= mech::nstress; ++i) np(i) = t.o * m.df_dsig(i);
+    const double hh = m.h * t.o * m.df_dk + t.c;
+    const Vec6 u = mech::product(Dp, np), w = mech::product(Dp, m.n);
+    double h = 0.0;
+    for (int i = 1; i <= mech::nstress; ++i) h += np(i) * w(i);
+    if (hh - h != 0.0)
+      for (int j = 1; j <= mech::nstress; ++j)
+        for (int i = 1; i <= mech::nstress; ++i) Dp(i, j) += w(i) * u(j) / (hh - h);
+  }
+
+  // Damage branch.
+  const double f = std::exp(-dmg);
+  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f, beta = par(36);
+  argil_elastic_matrix(ndim, D, par(3) * f, n, nu, nu_axis, g_axis, par(35), beta);
+  if (status == -1 || status == -3 || status == -4 || status == -6) {
+    double n0 = par(41), nu0 = par(4), nu0_axis = par(33), g0 = par(37), beta0 = par(36);
+    Mat6 C0;
+    argil_compliance_matrix(ndim, C0, par(3), n0, nu0, nu0_axis, g0, par(35), beta0);
+    const Vec6 y = mech::product(C0, x);
+    double o = 0.0;
+    for (int i = 1; i <= mech::nstress; ++i) o += (i <= mech::nnormal ? 1.0 : 2.0) * y(i) * x(i);
+    o *= std::exp(dmg);
+    const double eta = par(13);
+    const double j = (eta == 0.0 ? 0.0 : eta / step.dt) + 0.5 * o;
+    if (j != 0.0)
+      for (int c = 1; c <= mech::nstress; ++c)
+        for (int i = 1; i <= mech::nstress; ++i)
+          D(i, c) -= (k3 * sig_p(i) + (1.0 + k3) * x(i)) * x(c) / j;
+  }
+  for (int c = 1; c <= mech::nstress; ++c)
+    for (int i = 1; i <= mech::nstress; ++i)
+      D(i, c) = l * b / (1.0 + b) * D(i, c) + (1.0 + b) * Dp(i, c);
+}
+
 }  // namespace
 
 TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
                              FView<const double, 1> state, int ndim, Mat6& D,
                              const TangentStep& step) {
   const Control& k = rec.ctrl;
-  if (k.iela == 0) return k.idam > 0 ? TangentOutcome::not_available : TangentOutcome::untouched;
+  if (k.iela == 0) {
+    if (k.idam <= 0) return TangentOutcome::untouched;
+    damage_tangent(sig, suction, rec, state, ndim, D, step);
+    return TangentOutcome::written;
+  }
   if (k.iela < 0 || k.idam < 0) return TangentOutcome::untouched;
-  if (k.idam > 0) return TangentOutcome::not_available;  // damage with plasticity
-  if (k.iint == 2) return TangentOutcome::not_available;
+  if (k.idam > 0) {
+    coupled_tangent(sig, suction, rec, state, ndim, D, step);
+    return TangentOutcome::written;
+  }
+  if (k.iint == 2) {
+    D = argil_tangent2(sig, suction, step.temperature, state(1), rec, ndim,
+                       static_cast<int>(state(3)), step.dt);
+    return TangentOutcome::written;
+  }
   if (k.iint != 1) return TangentOutcome::untouched;
-  if (k.icrit != 0 && !has_mechanism(k.icrit)) return TangentOutcome::not_available;
+  if (k.icrit != 0 && k.icrit != 6 && !has_mechanism(k.icrit))
+    return TangentOutcome::not_available;
   // The elastic matrix is the tangent after an elastic step, whenever the status does not
   // ask for the corrections, and without a yield criterion.
   const int status = static_cast<int>(state(3));
   D = current_elastic(sig, suction, rec, state, ndim);
   if (status >= 0 || k.icrit == 0) return TangentOutcome::written;
 
-  MechanismPoint at;
-  at.sig = sig;
-  at.suction = suction;
-  at.temperature = step.temperature;
-  at.dt = step.dt;
-  at.mode = -status;
-  double kappa = state(1);
-  MechanismResult m;
-  CriterionMechanism{rec, ndim}(at, kappa, m);
-
-  const double eta = rec.par(12), pref = rec.par(50), n = rec.par(51);
-  const double f = std::max(m.f, 0.0);
-  double o = 1.0, c = 0.0;
-  if (eta != 0.0) {
-    if (f > 0.0) o = 1.0 + step.dlambda * eta * n / (step.dt * pref * std::pow(f / pref, 1.0 + n));
-    if (n == 0.0)
-      c = -eta / step.dt;
-    else if (f > 0.0)
-      c = -(eta / step.dt) / std::pow(f / pref, n);
+  // Yield value, its gradient, the flow direction and the hardening term of the mechanism.
+  double fy = 0.0, hardening = 0.0;
+  Vec6 df, flow;
+  if (k.icrit == 6) {
+    Vec6 eps_p;
+    for (int i = 1; i <= mech::nstress; ++i) eps_p(i) = state(23 + i);
+    C6Result m;
+    argil_crit_c6(sig, eps_p, rec, ndim, -status, step.nonlocal, m);
+    fy = m.f;
+    df = m.df_dsig;
+    flow = m.m;
+    for (int i = 1; i <= mech::nstress; ++i) hardening += m.df_deps(i) * m.m(i);
+  } else {
+    MechanismPoint at;
+    at.sig = sig;
+    at.suction = suction;
+    at.temperature = step.temperature;
+    at.dt = step.dt;
+    at.mode = -status;
+    double kappa = state(1);
+    MechanismResult m;
+    CriterionMechanism{rec, ndim, step.nonlocal}(at, kappa, m);
+    fy = m.f;
+    df = m.df_dsig;
+    flow = m.n;
+    hardening = m.h * m.df_dk;
   }
+
+  const RateTerms t = rate_terms(rec.par, fy, step, true);
+  const double o = t.o, c = t.c;
   Vec6 np;
-  for (int i = 1; i <= mech::nstress; ++i) np(i) = o * m.df_dsig(i);
-  const double hh = m.h * o * m.df_dk + c;
-  const Vec6 u = mech::product(D, np), w = mech::product(D, m.n);
+  for (int i = 1; i <= mech::nstress; ++i) np(i) = o * df(i);
+  const double hh = o * hardening + c;
+  const Vec6 u = mech::product(D, np), w = mech::product(D, flow);
   double h = 0.0;
   for (int i = 1; i <= mech::nstress; ++i) h += np(i) * w(i);
   if (hh - h < 0.0)
@@ -76,7 +206,7 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
 
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
                            const Records& rec, FView<const double, 1> hv, int ndim,
-                           double temperature, double dt) {
+                           double temperature, double dt, const NonLocal& nonlocal) {
   PointTangent out;
   const double c = effective_shift(rec, pl, pg, sl);
   Vec6 sig = sig_stored;
@@ -92,6 +222,7 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   TangentStep step;
   step.temperature = temperature;
   step.dt = dt;
+  step.nonlocal = nonlocal;
   if (npairs >= 4) step.dlambda = hv(8) - hv(7);
   out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step);
 

@@ -6,6 +6,7 @@
 
 #include "base/fview.hpp"
 #include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/argillite/criterion6.hpp"
 #include "mechanics/laws/point_vectors.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -21,10 +22,12 @@ enum class TangentOutcome {
 
 // What the plastic correction reads of the step besides the point's state: the temperature,
 // the growth of the plastic multiplier (state 4) over the step and the time increment.
+// The point's non-local value of the hardening measure reaches the criteria 6 and 7.
 struct TangentStep {
   double temperature = 0.0;
   double dlambda = 0.0;
   double dt = 0.0;
+  NonLocal nonlocal = {};
 };
 
 // The tangent at the model stress sig with suction s and the state values state(1..41) at
@@ -51,8 +54,10 @@ struct PointTangent {
 // otherwise b and 1 - Sl; the thermal vector D times the thermal strain per degree in the
 // global axes.
 // temperature and dt: of the step; the growth of the plastic multiplier is read from the pair.
+// nonlocal: the point's non-local flag and value.
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
                            const Records& rec, FView<const double, 1> hv, int ndim,
-                           double temperature = 0.0, double dt = 0.0);
+                           double temperature = 0.0, double dt = 0.0,
+                           const NonLocal& nonlocal = {});
 
 }  // namespace porvane::mechanics::argillite

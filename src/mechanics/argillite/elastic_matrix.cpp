@@ -1,6 +1,7 @@
 #include "mechanics/argillite/elastic_matrix.hpp"
 
 #include "elements/strains.hpp"
+#include "mechanics/laws/cross_anisotropy.hpp"
 
 namespace porvane::mechanics::argillite {
 
@@ -52,6 +53,46 @@ void argil_elastic_matrix(int ndim, Mat6& D, double E, double& n, double& nu, do
   Mat6 t;
   rot_strain_matrix(t.view(), alpha, beta);
   D = mech::congruence(t, m);
+}
+
+void argil_compliance_matrix(int ndim, Mat6& C, double E, double& n, double& nu, double& nu_axis,
+                             double& g_axis, double alpha, double& beta) {
+  if (ndim != 3) beta = 0.0;
+  if (n == 0.0) n = 1.0;
+  const double e_axis = E / n;
+  if (nu_axis == 0.0) nu_axis = nu;
+  if (g_axis == 0.0) g_axis = 0.5 * e_axis / (1.0 + nu_axis);
+  double g;
+  if (nu < -1.0) {
+    g = -nu * E;
+    g_axis = -nu * e_axis;
+    nu = nu_axis = incompressible_nu;
+  } else {
+    g = 0.5 * E / (1.0 + nu);
+  }
+  const double c11 = 1.0 / E, c12 = -nu / E, c13 = -nu_axis / e_axis, c33 = 1.0 / e_axis;
+  Mat6 m;
+  // The axis of symmetry is material 3 in three dimensions, material 2 in two.
+  const int ax = ndim == 3 ? 3 : 2, p1 = 1, p2 = ndim == 3 ? 2 : 3;
+  m(p1, p1) = m(p2, p2) = c11;
+  m(p1, p2) = m(p2, p1) = c12;
+  m(p1, ax) = m(ax, p1) = m(p2, ax) = m(ax, p2) = c13;
+  m(ax, ax) = c33;
+  if (ndim == 3) {
+    m(4, 4) = 1.0 / g;
+    m(5, 5) = m(6, 6) = 1.0 / g_axis;
+  } else {
+    m(4, 4) = m(5, 5) = 1.0 / g_axis;
+    m(6, 6) = 1.0 / g;
+  }
+  if (alpha == 0.0 && beta == 0.0) {
+    C = m;
+    return;
+  }
+  // A global stress carried into the material axes: C = T^T C_material T.
+  Mat6 t;
+  mech::rot_matrix_visco(t, alpha, beta);
+  C = mech::congruence(t, m);
 }
 
 }  // namespace porvane::mechanics::argillite

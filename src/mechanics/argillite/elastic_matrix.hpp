@@ -31,4 +31,9 @@ inline constexpr double incompressible_nu = 0.4999999;
 void argil_elastic_matrix(int ndim, Mat6& D, double E, double& n, double& nu, double& nu_axis,
                           double& g_axis, double alpha, double& beta);
 
+// The compliance of the same rock, the inverse of argil_elastic_matrix for the same
+// arguments, with the same defaults written back: strain increment = C x stress increment.
+void argil_compliance_matrix(int ndim, Mat6& C, double E, double& n, double& nu, double& nu_axis,
+                             double& g_axis, double alpha, double& beta);
+
 }  // namespace porvane::mechanics::argillite

@@ -1,5 +1,7 @@
 #include "mechanics/argillite/invariant_derivatives.hpp"
 
+#include <algorithm>
+
 namespace porvane::mechanics::argillite {
 
 LodeInvariants argil_invariants(FView<const double, 1> sig) {
@@ -24,6 +26,23 @@ void invariant_hessians(const LodeInvariants& inv, const InvariantGradients& g,
     return;
   }
   mech::invariant_derivs2(inv, g, h);
+}
+
+LodeSine lode_sine(const LodeInvariants& inv, const InvariantGradients& g,
+                   const InvariantHessians& h, bool second) {
+  LodeSine ls;
+  const double j = inv.j;
+  if (j < mech::lode::j_floor) return ls;
+  const double c = mech::lode::lode_factor;
+  const double j3 = inv.j3, jj3 = j * j * j, j4 = jj3 * j;
+  ls.x = std::clamp(-c * j3 / jj3, -1.0, 1.0);
+  for (int i = 1; i <= mech::nstress; ++i) ls.dx(i) = -c * (g.dj3(i) / jj3 - 3.0 * j3 * g.dj(i) / j4);
+  if (!second) return ls;
+  for (int b = 1; b <= mech::nstress; ++b)
+    for (int a = 1; a <= mech::nstress; ++a)
+      ls.d2x(a, b) = -c * (h.d2j3(a, b) / jj3 - 3.0 / j4 * (g.dj3(a) * g.dj(b) + g.dj(a) * g.dj3(b)) +
+                           12.0 * j3 / (j4 * j) * g.dj(a) * g.dj(b) - 3.0 * j3 / j4 * h.d2j(a, b));
+  return ls;
 }
 
 void invariants_and_gradients(FView<const double, 1> sig, int what, LodeInvariants& inv,

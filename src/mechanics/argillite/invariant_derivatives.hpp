@@ -34,6 +34,17 @@ void invariant_gradients(const LodeInvariants& inv, InvariantGradients& g);
 void invariant_hessians(const LodeInvariants& inv, const InvariantGradients& g,
                         InvariantHessians& h);
 
+// x = sin 3 theta = -(3 sqrt(3)/2) J3/J^3 with its first and (second = true) second
+// derivatives, exact for every Lode angle: written in J and J3, it has no singular point at
+// +-30 degrees.  An isotropic stress gives x = 0 with zero derivatives.
+struct LodeSine {
+  double x = 0.0;
+  mech::Vec6 dx;
+  mech::Mat6 d2x;
+};
+LodeSine lode_sine(const LodeInvariants& inv, const InvariantGradients& g,
+                   const InvariantHessians& h, bool second);
+
 // The invariants and their derivatives behind one code: 1 the invariants; 3 the invariants
 // and the gradients; 4 the second derivatives alone (invariants and gradients given); 6 the
 // gradients and the second derivatives (invariants given); 7 all three.  Other codes do

@@ -32,6 +32,8 @@ struct MechanismPoint {
   double suction = 0.0, temperature = 0.0;
   double dt = 0.0;
   int mode = 2;  // 2: second derivatives wanted
+  // false: the surface and its derivatives also below -tol (the return mapping of option 2)
+  bool elastic_cut = true;
 };
 
 // A mechanism: fills the (cleared) result; it may change the hardening variable in place.

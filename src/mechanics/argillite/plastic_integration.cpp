@@ -160,51 +160,29 @@ void argil_jacobian(FView<double, 2> J, const Mat6& D, const Params& par, const 
   J(8, 8) = j88;
 }
 
-int argil_plastic(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
-                  Mechanism mechanism, int& iterations, Channels* messages) {
+PlasticOutcome plastic_newton(const Mat6& D, const Vec6& deps_stress, const Vec6& sig0,
+                              double hardening0, const MechanismPoint& point, const Records& rec,
+                              Mechanism mechanism, int maxit, int& iterations, Channels* messages) {
   const Params& par = rec.par;
-  const Control& ctrl = rec.ctrl;
-  const double tol = rec.tol.local;
-  iterations = 0;
-
-  // Elastic law and matrix at the start of the sub-step.
-  ElasticLaw law = argil_elastic_law(ctrl.iela, par, c.sig, c.suction, c.eps_total, rec.el);
-  double beta = par(36);
-  Mat6 D;
-  argil_elastic_matrix(ndim, D, law.e, law.n, law.nu, law.nu_axis, law.g_axis, par(35), beta);
-
-  // Strains that do not come from the stress.
-  Vec6 deps_delayed;
-  if (c.time + d.dtime > 0.0) {
-    if (ctrl.ivisc == 1) deps_delayed = argil_visc_strain1(c.eps_delayed, c.sig, par, d.dtime);
-    if (ctrl.ivisc == 2)
-      deps_delayed = argil_visc_strain2(c.eps_delayed, c.hardening, c.sig, par, d.dtime);
-  }
-  const Vec6 expansion = thermal_expansion(par, ndim);
-  Vec6 deps_stress;
-  for (int i = 1; i <= nstress; ++i) {
-    const double suction = i <= nnormal ? d.dsuction / (3.0 * law.suction_modulus) : 0.0;
-    deps_stress(i) = d.deps(i) - suction + d.dtemperature * expansion(i) - deps_delayed(i);
-  }
+  const double tol = rec.tol.local, dt = point.dt;
+  PlasticOutcome out;
+  out.result = -1;
 
   // Elastic trial.
-  MechanismPoint at;
-  at.suction = c.suction + d.dsuction;
-  at.temperature = c.temperature + d.dtemperature;
-  at.dt = d.dtime;
+  MechanismPoint at = point;
   PlasticUnknowns x;
   x.dsig = mech::product(D, deps_stress);
-  x.hardening = c.hardening;
+  x.hardening = hardening0;
   MechanismResult m;
   auto evaluate = [&] {
-    for (int i = 1; i <= nstress; ++i) at.sig(i) = c.sig(i) + x.dsig(i);
+    for (int i = 1; i <= nstress; ++i) at.sig(i) = sig0(i) + x.dsig(i);
     m = MechanismResult{};
     mechanism(at, x.hardening, m);
   };
   evaluate();
   std::array<double, nlocal * nlocal> jac{};
   FView<double, 2> J(jac.data(), nlocal, nlocal);
-  argil_jacobian(J, D, par, m, x.dlambda, d.dtime);
+  argil_jacobian(J, D, par, m, x.dlambda, dt);
   std::array<double, nlocal> r{};
   r[7] = -m.f;
   double norm_sig = 2.0 * tol, norm7 = 0.0, norm8 = 0.0;
@@ -212,18 +190,18 @@ int argil_plastic(const SubstepIncrements& d, Carried& c, const Records& rec, in
 
   std::array<double, nlocal * nlocal> rows{};
   while (!(norm_sig <= tol && norm7 <= tol && norm8 <= tol)) {
-    if (++iterations == ctrl.maxit) return -1;
+    if (++iterations == maxit) return out;
     // The solver takes the equations one after another.
     FView<double, 2> A(rows.data(), nlocal, nlocal);
     for (int i = 1; i <= nlocal; ++i)
       for (int k = 1; k <= nlocal; ++k) A(k, i) = J(i, k);
-    if (alg_solvns(rows, r, nlocal, nlocal, messages, null_pivot_unit) != -1.0) return -1;
+    if (alg_solvns(rows, r, nlocal, nlocal, messages, null_pivot_unit) != -1.0) return out;
     for (int i = 1; i <= nstress; ++i) x.dsig(i) += r[i - 1];
     x.hardening += r[6];
     x.dlambda += r[7];
     evaluate();
-    argil_jacobian(J, D, par, m, x.dlambda, d.dtime);
-    r = plastic_residual(D, deps_stress, c.hardening, par, d.dtime, x, m);
+    argil_jacobian(J, D, par, m, x.dlambda, dt);
+    r = plastic_residual(D, deps_stress, hardening0, par, dt, x, m);
     if (m.h == 0.0) r[6] = 0.0;
     if (std::fabs(m.f) < tol) r[7] = 0.0;
     for (int i = 1; i <= nstress; ++i) deps_plastic(i) = x.dlambda * m.n(i);
@@ -234,23 +212,71 @@ int argil_plastic(const SubstepIncrements& d, Carried& c, const Records& rec, in
     norm7 = std::fabs(r[6]);
     norm8 = std::fabs(r[7]);
     // A non-finite residual or stress never converges: the sub-step is halved.
-    if (!std::isfinite(norm_sig + norm7 + norm8 + x.hardening + x.dlambda)) return -1;
+    if (!std::isfinite(norm_sig + norm7 + norm8 + x.hardening + x.dlambda)) return out;
   }
-
   for (int i = 1; i <= nstress; ++i)
-    if (!std::isfinite(x.dsig(i)) || !std::isfinite(deps_plastic(i))) return -1;
+    if (!std::isfinite(x.dsig(i)) || !std::isfinite(deps_plastic(i))) return out;
+  out.result = x.dlambda > 0.0 ? 1 : 0;
+  out.dsig = x.dsig;
+  out.deps_plastic = deps_plastic;
+  out.hardening = x.hardening;
+  out.dlambda = x.dlambda;
+  return out;
+}
+
+Vec6 stress_strain_increment(const SubstepIncrements& d, const Carried& c, const Records& rec,
+                             int ndim, double suction_modulus, Vec6& deps_delayed) {
+  const Params& par = rec.par;
+  deps_delayed = Vec6{};
+  if (c.time + d.dtime > 0.0) {
+    if (rec.ctrl.ivisc == 1) deps_delayed = argil_visc_strain1(c.eps_delayed, c.sig, par, d.dtime);
+    if (rec.ctrl.ivisc == 2)
+      deps_delayed = argil_visc_strain2(c.eps_delayed, c.hardening, c.sig, par, d.dtime);
+  }
+  const Vec6 expansion = thermal_expansion(par, ndim);
+  Vec6 deps_stress;
   for (int i = 1; i <= nstress; ++i) {
-    c.sig(i) += x.dsig(i);
+    const double suction = i <= nnormal ? d.dsuction / (3.0 * suction_modulus) : 0.0;
+    deps_stress(i) = d.deps(i) - suction + d.dtemperature * expansion(i) - deps_delayed(i);
+  }
+  return deps_stress;
+}
+
+int argil_plastic(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
+                  Mechanism mechanism, int& iterations, Channels* messages) {
+  const Params& par = rec.par;
+  iterations = 0;
+
+  // Elastic law and matrix at the start of the sub-step.
+  ElasticLaw law = argil_elastic_law(rec.ctrl.iela, par, c.sig, c.suction, c.eps_total, rec.el);
+  double beta = par(36);
+  Mat6 D;
+  argil_elastic_matrix(ndim, D, law.e, law.n, law.nu, law.nu_axis, law.g_axis, par(35), beta);
+
+  // Strains that do not come from the stress.
+  Vec6 deps_delayed;
+  const Vec6 deps_stress =
+      stress_strain_increment(d, c, rec, ndim, law.suction_modulus, deps_delayed);
+
+  MechanismPoint at;
+  at.suction = c.suction + d.dsuction;
+  at.temperature = c.temperature + d.dtemperature;
+  at.dt = d.dtime;
+  const PlasticOutcome o = plastic_newton(D, deps_stress, c.sig, c.hardening, at, rec, mechanism,
+                                          rec.ctrl.maxit, iterations, messages);
+  if (o.result < 0) return -1;
+  for (int i = 1; i <= nstress; ++i) {
+    c.sig(i) += o.dsig(i);
     c.eps_total(i) += d.deps(i);
-    c.eps_plastic(i) += deps_plastic(i);
+    c.eps_plastic(i) += o.deps_plastic(i);
     c.eps_delayed(i) += deps_delayed(i);
   }
-  c.hardening = x.hardening;
-  c.plastic_multiplier += x.dlambda;
+  c.hardening = o.hardening;
+  c.plastic_multiplier += o.dlambda;
   c.suction = at.suction;
   c.temperature = at.temperature;
   c.time += d.dtime;
-  return x.dlambda > 0.0 ? 1 : 0;
+  return o.result;
 }
 
 }  // namespace porvane::mechanics::argillite

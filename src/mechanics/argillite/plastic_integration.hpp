@@ -74,6 +74,26 @@ struct NoMechanism {
   void operator()(const MechanismPoint&, double&, MechanismResult&) const {}
 };
 
+// The local Newton iteration from the start stress sig0 and hardening value with the elastic
+// matrix D and the strain increment less the strains that do not come from the stress; point:
+// suction, temperature and time increment of the end of the sub-step.  iterations is counted
+// on from its value and the iteration fails when it reaches maxit.  result: 1 converged with
+// dlambda > 0, 0 elastic, -1 failed (the other members are then not set).
+struct PlasticOutcome {
+  int result = -1;
+  Vec6 dsig, deps_plastic;
+  double hardening = 0.0, dlambda = 0.0;
+};
+PlasticOutcome plastic_newton(const Mat6& D, const Vec6& deps_stress, const Vec6& sig0,
+                              double hardening0, const MechanismPoint& point, const Records& rec,
+                              Mechanism mechanism, int maxit, int& iterations, Channels* messages);
+
+// The strain increment of the sub-step less its suction (with the suction modulus of the
+// elastic law), thermal and delayed parts, these from the start of the sub-step; the delayed
+// part is returned in deps_delayed.
+Vec6 stress_strain_increment(const SubstepIncrements& d, const Carried& c, const Records& rec,
+                             int ndim, double suction_modulus, Vec6& deps_delayed);
+
 // One sub-step: 1 converged with dlambda > 0, 0 elastic, -1 when the local iteration reaches
 // maxit, meets a null pivot or a non-finite value (the copy is then untouched).  On success
 // the copy holds the end values and its time is advanced by the sub-step.  iterations:

@@ -36,10 +36,9 @@ LodePoint lode_point(const Vec6& sig, double theta_t, bool second) {
   lp.inv = argil_invariants(sig.view());
   invariant_gradients(lp.inv, lp.g);
   if (second) invariant_hessians(lp.inv, lp.g, lp.hs);
-  const double j = lp.inv.j;
-  if (j < mech::lode::j_floor) return lp;
-  const double c = mech::lode::lode_factor;
-  lp.x = std::clamp(-c * lp.inv.j3 / (j * j * j), -1.0, 1.0);
+  if (lp.inv.j < mech::lode::j_floor) return lp;
+  const LodeSine ls = lode_sine(lp.inv, lp.g, lp.hs, second);
+  lp.x = ls.x;
   lp.rounded = std::fabs(lp.inv.theta) >= theta_t;
   if (!lp.rounded) {
     lp.dl = lp.g.dtheta;
@@ -47,18 +46,8 @@ LodePoint lode_point(const Vec6& sig, double theta_t, bool second) {
     return lp;
   }
   lp.theta0 = lp.inv.theta > 0.0 ? theta_t : -theta_t;
-  // x = -c J3 J^-3
-  const double j3 = lp.inv.j3, j4 = j * j * j * j;
-  for (int i = 1; i <= nstress; ++i)
-    lp.dl(i) = -c * (lp.g.dj3(i) / (j * j * j) - 3.0 * j3 * lp.g.dj(i) / j4);
-  if (second) {
-    for (int b = 1; b <= nstress; ++b)
-      for (int a = 1; a <= nstress; ++a)
-        lp.d2l(a, b) =
-            -c * (lp.hs.d2j3(a, b) / (j * j * j) -
-                  3.0 / j4 * (lp.g.dj3(a) * lp.g.dj(b) + lp.g.dj(a) * lp.g.dj3(b)) +
-                  12.0 * j3 / (j4 * j) * lp.g.dj(a) * lp.g.dj(b) - 3.0 * j3 / j4 * lp.hs.d2j(a, b));
-  }
+  lp.dl = ls.dx;
+  if (second) lp.d2l = ls.d2x;
   return lp;
 }
 
@@ -220,7 +209,7 @@ void argil_crit_mc(const MechanismPoint& at, double& kappa, const Records& rec, 
     f = j * k.v - p * sphi - m * cphi;
     f_phi = j * k_phi.v - p * cphi + m * sphi;
   }
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   r.f = f;
   r.vf = viscous_factor(par, at.dt);
@@ -260,7 +249,7 @@ void argil_crit_hb(const MechanismPoint& at, double& kappa, const Records& rec, 
   const LodeFn g2 = (4.0 / sc) * lode_fn(lp, Basis::cosine_squared);
   const double p = lp.inv.p, j = lp.inv.j;
   const double f = j * j * g2.v + j * g1.v - mm * (p + kappa);
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   r.f = f;
   r.vf = viscous_factor(par, at.dt);
@@ -308,7 +297,7 @@ void argil_crit_cc(const MechanismPoint& at, double& kappa, const Records& rec, 
   for (int i = 1; i <= nnormal; ++i) j2 += 0.5 * inv.s(i) * inv.s(i);
   for (int i = nnormal + 1; i <= nstress; ++i) j2 += at.sig(i) * at.sig(i);
   const double f = j2 - t * (p0 - p) * (p + ks * s);
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   // dJ2/dsigma: the deviator on the normal components, twice the shears.
   const double fp = t * (2.0 * p - p0 + ks * s);
@@ -364,7 +353,7 @@ void argil_crit_dp(const MechanismPoint& at, double& kappa, const Records& rec, 
   invariant_gradients(inv, g);
   const double p = inv.p;
   const double f = inv.j - a * p - b * c;
-  if (f < -tol) return elastic(r);
+  if (at.elastic_cut && f < -tol) return elastic(r);
 
   r.f = f;
   r.vf = viscous_factor(par, at.dt);
@@ -386,7 +375,7 @@ void argil_crit_dp(const MechanismPoint& at, double& kappa, const Records& rec, 
   }
 }
 
-bool has_mechanism(int icrit) { return icrit >= 1 && icrit <= 5; }
+bool has_mechanism(int icrit) { return (icrit >= 1 && icrit <= 5) || icrit == 7; }
 
 void CriterionMechanism::operator()(const MechanismPoint& at, double& kappa,
                                     MechanismResult& r) const {
@@ -400,6 +389,8 @@ void CriterionMechanism::operator()(const MechanismPoint& at, double& kappa,
       return argil_crit_cc(at, kappa, rec, ndim, r);
     case 4:
       return argil_crit_dp(at, kappa, rec, ndim, r);
+    case 7:
+      return argil_crit_bedding(at, kappa, rec, ndim, nonlocal, r);
     default:
       return;
   }

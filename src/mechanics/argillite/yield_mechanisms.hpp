@@ -11,7 +11,9 @@
 //   code 3  modified Cam-clay ellipse whose preconsolidation pressure grows with suction
 //           along a loading-collapse curve (kappa is the saturated preconsolidation pressure);
 //   code 4  Drucker-Prager cone through the compression meridian of Mohr-Coulomb, friction
-//           angle and cohesion hyperbolic in kappa.
+//           angle and cohesion hyperbolic in kappa;
+//   code 7  the bedding shear criterion (criterion6.hpp) driven by kappa.
+// Code 6 has a mechanism and an integration of its own (criterion6_integration.hpp).
 //
 // Invariants p, J = sqrt(J2), theta with sin 3 theta = -(3 sqrt(3)/2) J3/J^3; compression
 // positive, so theta = -30 degrees on the compression meridian.  The Lode functions of codes
@@ -25,6 +27,7 @@
 #pragma once
 
 #include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/argillite/criterion6.hpp"
 #include "mechanics/argillite/mechanism.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -41,13 +44,15 @@ void argil_crit_cc(const MechanismPoint& at, double& kappa, const Records& rec, 
 void argil_crit_dp(const MechanismPoint& at, double& kappa, const Records& rec, int ndim,
                    MechanismResult& r);
 
-// Whether this build has the mechanism of the criterion code.
+// Whether the criterion code has a mechanism of the general plastic integration.
 bool has_mechanism(int icrit);
 
-// The mechanism of the records' criterion code (codes without one leave the result clear).
+// The mechanism of the records' criterion code (codes without one leave the result clear);
+// nonlocal: the point's non-local value of the hardening measure (code 7).
 struct CriterionMechanism {
   const Records& rec;
   int ndim = 3;
+  NonLocal nonlocal = {};
   void operator()(const MechanismPoint& at, double& kappa, MechanismResult& r) const;
 };
 

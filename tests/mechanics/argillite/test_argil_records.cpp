@@ -214,28 +214,75 @@ TEST(ArgilRecords, RefusedMaterials) {
          x.variants()(col::elastic) = -2;
          x.variants()(col::damage) = 1;
        },
-       {m + "71: elastic-law code -2 is not defined (0 to 8)", m + "70: the damage of the ARGILLITE model" + na}},
+       {m + "71: elastic-law code -2 is not defined (0 to 8)"}},
       {[](Material& x) {
          x.variants()(col::elastic) = 0;
          x.variants()(col::damage) = 4;
        },
-       {m + "70: damage switch 4 is not defined (0 to 3)", m + "70: the damage of the ARGILLITE model" + na}},
+       {m + "70: damage switch 4 is not defined (0 to 3)"}},
+      // Damage alone: the damaged elastic rock needs its modulus.
+      {[](Material& x) {
+         x.variants()(col::elastic) = 0;
+         x.law(col::damage, 2, {0, 0.2, 1e-3});
+       },
+       {m + "70: Young's modulus P1 of the undamaged rock must be positive"}},
+      {[](Material& x) {
+         x.variants()(col::elastic) = 0;
+         x.law(col::damage, 3, {4000, 0.2, 1e-3});
+       },
+       {}},
       {[](Material& x) { x.variants()(col::integration) = 3; },
        {m + "79: integration option 3 is not defined (1 or 2)"}},
-      {[](Material& x) { x.variants()(col::integration) = 2; },
-       {m + "79: integration option 2 of the ARGILLITE model" + na}},
+      {[](Material& x) { x.variants()(col::integration) = 2; }, {}},
+      {[](Material& x) {
+         x.variants()(col::integration) = 2;
+         x.law(col::criterion, 4, {30, 1});
+       },
+       {m + "79: integration option 2 has no return mapping for criterion code 4"}},
+      {[](Material& x) {
+         x.variants()(col::integration) = 2;
+         x.law(col::elastic, 3, {0, 0.3});
+         x.law(col::criterion, 3, {1.2});
+         x.law(col::hardening, 1, {0.2});
+       },
+       {m + "71: integration option 2 with criterion code 3 needs a positive P1"}},
       {[](Material& x) { x.variants()(col::criterion) = 21; },
        {m + "73: criterion code 21 is not defined (0 to 7)"}},
       {[](Material& x) { x.variants()(col::criterion) = 8; },
        {m + "73: criterion code 8 is not defined (0 to 7)"}},
-      {[](Material& x) { x.variants()(col::criterion) = 7; },
-       {m + "73: criterion code 7 of the ARGILLITE model" + na}},
       {[](Material& x) { x.law(col::criterion, 6, {10, 20, 30, 1, 0, 0, 1.5, 0.6, 0.1, 90}); },
        {m + "73: bedding factor needs a steepness P9 other than 0 and a transition angle P10 "
-            "other than 0 and 90 degrees",
-        m + "73: criterion code 6 of the ARGILLITE model" + na}},
-      {[](Material& x) { x.law(col::criterion, 7, {10, 20, 30, 1, 0, 0, 0, 0, 0, 0}); },
-       {m + "73: criterion code 7 of the ARGILLITE model" + na}},
+            "other than 0 and 90 degrees"}},
+      // The bedding shear criterion with its creep, its own Lode shape and hardening.
+      {[](Material& x) {
+         x.law(col::criterion, 7, {10, 20, 30, 1, 0, 0, 0, 0, 0, 0});
+         x.law(col::hardening, 1, {0.01, 0.005});
+       },
+       {}},
+      {[](Material& x) {
+         x.law(col::criterion, 6, {10, 20, 30, 1, 0, 0, 1.5, 0.6, 0.1, 45});
+         x.law(col::delayed, 3, {0, 0, 0, 1e-6});
+       },
+       {}},
+      {[](Material& x) {
+         x.law(col::criterion, 7, {10, 20, 30, 1});
+         x.law(col::delayed, 3, {0, 0, 0, 1e-6});
+       },
+       {m + "78: delayed-strain switch 3 of the ARGILLITE model" + na}},
+      {[](Material& x) {
+         x.law(col::criterion, 6, {30, 20, 20, 1});
+         x.law(col::criterion_shape, 1, {-0.9, 1.0});
+         x.law(col::hardening, 1, {0.01, 0.005});
+       },
+       {m + "74: Lode shape factor P1 must be positive",
+        m + "74: Lode shape factor P2 must lie between -1 and 1",
+        m + "77: hardening shape P2 must have the sign of the friction gain from P1 to P2 of ICL 73"}},
+      {[](Material& x) {
+         x.law(col::criterion, 7, {30, 20, 20, 1});
+         x.law(col::criterion_shape, 1, {2.0});  // bs 0.85 sqrt(2) by default
+         x.law(col::hardening, 1, {0.01, -0.005});
+       },
+       {m + "74: Lode shape factor P2 must lie between -1 and 1"}},
       {[](Material& x) { x.law(col::criterion, 4, {30, 1}); }, {}},
       {[](Material& x) {
          x.law(col::criterion, 4, {30, 1});
@@ -295,10 +342,10 @@ TEST(ArgilRecords, RefusedMaterials) {
        },
        {m + "71: elastic-law code 8 cannot be combined with damage (ICL 70)",
         m + "73: criterion code 6 cannot be combined with damage (ICL 70)",
-        m + "70: the damage of the ARGILLITE model" + na, m + "73: criterion code 6 of the ARGILLITE model" + na}},
+        m + "70: Young's modulus P1 of the undamaged rock must be positive"}},
       {[](Material& x) { x.variants()(col::damage) = 2; },
        {m + "73: criterion code 0 cannot be combined with damage (ICL 70)",
-        m + "70: the damage of the ARGILLITE model" + na}},
+        m + "70: Young's modulus P1 of the undamaged rock must be positive"}},
       {[](Material& x) { x.variants()(col::delayed) = 2; }, {}},
       {[](Material& x) { x.variants()(col::delayed) = 3; },
        {m + "78: delayed-strain switch 3 of the ARGILLITE model" + na}},

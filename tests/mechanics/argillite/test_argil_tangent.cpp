@@ -60,15 +60,15 @@ TEST(ArgilTangent, FormBySwitches) {
   using O = TangentOutcome;
   const std::vector<Case> cases = {
       {"no damage, no elastic law", 0, 0, 1, 0, 1, O::untouched},
-      {"damage only", 0, 1, 1, 0, 1, O::not_available},
+      {"damage only", 0, 1, 1, 0, 1, O::written},
       {"negative elastic law", -1, 0, 1, 0, 1, O::untouched},
       {"negative damage switch", 1, -1, 1, 0, 1, O::untouched},
-      {"damage with plasticity", 1, 2, 1, 1, 1, O::not_available},
-      {"option 2", 1, 0, 2, 1, 1, O::not_available},
+      {"damage with plasticity", 1, 2, 1, 1, 1, O::written},
+      {"option 2", 1, 0, 2, 1, 1, O::written},
       {"option 0", 1, 0, 0, 1, 1, O::untouched},
-      {"criterion 6", 1, 0, 1, 6, 1, O::not_available},
+      {"elastic step of criterion 6", 1, 0, 1, 6, 1, O::written},
       {"elastic step", 1, 0, 1, 4, 1, O::written},
-      {"plastic step of criterion 7", 1, 0, 1, 7, -1, O::not_available},
+      {"plastic step of criterion 21", 1, 0, 1, 21, -1, O::not_available},
       {"no criterion", 1, 0, 1, 0, -1, O::written},
   };
   Records rec = records(1, {100, 0.2});

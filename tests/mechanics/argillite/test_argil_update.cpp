@@ -90,7 +90,7 @@ TEST(ArgilUpdate, ElasticStepBetweenPressureLevels) {
 // values.
 TEST(ArgilUpdate, FailedUpdate) {
   Records rec = rock(1.0, 0);
-  rec.ctrl.icrit = 7;  // no mechanism in this build: the routine reports an error
+  rec.ctrl.icrit = 21;  // no mechanism in this build: the routine reports an error
   PointStep in;
   in.deps(1) = 1e-3;
   in.dtime = 1.0;

@@ -129,3 +129,40 @@ TEST(ArgilElasticMatrix, AxisOfSymmetry) {
   expect_close(stiffness(3, c, 0.8, 0.0), stiffness(3, c, 0.0, 0.0), 1e-14, "turn about the axis");
   expect_close(stiffness(2, c, 0.4, 0.9), stiffness(2, c, 0.4, 0.0), 0.0, "2-D beta");
 }
+
+// The compliance is the inverse of the stiffness for any angles, in three and two dimensions,
+// with the defaults and the nearly incompressible case; without angles it is the material
+// compliance itself.
+TEST(ArgilElasticMatrix, ComplianceIsTheInverse) {
+  struct Case {
+    int ndim;
+    double e, n, nu, nu2, g2, alpha, beta;
+  };
+  const std::vector<Case> cases = {{3, 4000, 2, 0.2, 0.3, 1000, 0.4, 0.9},
+                                   {3, 4000, 0, 0.25, 0, 0, -1.2, 2.1},
+                                   {2, 4000, 1.5, 0.2, 0.3, 800, 0.7, 0.9},
+                                   {3, 100, 1.2, -0.3, 0.1, 0, 0.3, 0.2},
+                                   {3, 4000, 2, 0.2, 0.3, 1000, 0, 0}};
+  for (const Case& c : cases) {
+    Mat6 D, C;
+    double n = c.n, nu = c.nu, nu2 = c.nu2, g2 = c.g2, beta = c.beta;
+    argil_elastic_matrix(c.ndim, D, c.e, n, nu, nu2, g2, c.alpha, beta);
+    double n2 = c.n, nub = c.nu, nu2b = c.nu2, g2b = c.g2, betab = c.beta;
+    argil_compliance_matrix(c.ndim, C, c.e, n2, nub, nu2b, g2b, c.alpha, betab);
+    EXPECT_EQ(n2, n);
+    EXPECT_EQ(nub, nu);
+    EXPECT_EQ(g2b, g2);
+    EXPECT_EQ(betab, beta);
+    Mat6 cd;
+    for (int j = 1; j <= 6; ++j)
+      for (int i = 1; i <= 6; ++i)
+        for (int k = 1; k <= 6; ++k) cd(i, j) += C(i, k) * D(k, j);
+    mech::test::expect_identity(cd, 1e-12, "C D");
+  }
+  Mat6 C;
+  double n = 2, nu = 0.2, nu2 = 0.3, g2 = 1000, beta = 0;
+  argil_compliance_matrix(3, C, 4000, n, nu, nu2, g2, 0, beta);
+  EXPECT_DOUBLE_EQ(C(1, 2), -0.2 / 4000);
+  EXPECT_DOUBLE_EQ(C(1, 3), -0.3 / 2000);
+  EXPECT_DOUBLE_EQ(C(5, 5), 1.0 / 1000);
+}

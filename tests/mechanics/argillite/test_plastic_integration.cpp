@@ -350,7 +350,7 @@ TEST(ArgilPlastic, PointUpdate) {
   EXPECT_EQ(state(24), 1e-4);
 
   Records refused = rec;
-  refused.ctrl.icrit = 7;
+  refused.ctrl.icrit = 21;
   const std::array<double, nstate> before = st;
   EXPECT_EQ(argil_driver(in, refused, 3, state, nullptr).status, -1);
   EXPECT_EQ(st, before);

@@ -1,0 +1,69 @@
+// Damage-only integration of one sub-step of the rock model (no plastic elastic law): a
+// transversely isotropic elastic rock whose stiffness is scaled by exp(-d).  Damage grows
+// when the energy release Y of the stress B produced by straining since the reference state
+// reaches the threshold kappa + cs s, kappa hardening with the damage; with a damage viscosity
+// eta_d the condition is eta_d dd/dt = fd.  A local Newton iteration solves eight equations
+// in the stress change x of the sub-step, kappa and d:
+//
+//   R_i = x0_i - x_i - B0_i (1 - exp(-dd))          x0 = D deps, B0 = B_start + x0
+//   R_7 = hardening law of the damage variant:
+//         1: e1 dd - (kappa - kappa_start)
+//         2: exp(e1 dd) kappa_start - kappa
+//         3: e1 (ln(1 + d) - ln(1 + d_start)) - (kappa - kappa_start)
+//   R_8 = eta_d dd/dt - fd,  fd = Y - (kappa + cs s)
+//
+// with e1 = a + b s at the suction of the end of the sub-step.  Whether damage grows is
+// decided once, from the elastic trial; a damaging step whose damage increment turns
+// negative fails.  At convergence B = exp(-dd) (B_start + D deps).  Compression positive;
+// engineering shear strains.
+#pragma once
+
+#include "base/channels.hpp"
+#include "mechanics/argillite/argil_driver.hpp"
+#include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/laws/point_vectors.hpp"
+
+namespace porvane::mechanics::argillite {
+
+// Energy release of the stress b at the total strain eps: (b1 e1 + b2 e2 + b3 e3)/2 + b4 e4 +
+// b5 e5 + b6 e6.  The shears count in full with their engineering strains, so that a shear
+// releases twice the energy of its tensor work.
+double damage_energy(const Vec6& b, const Vec6& eps);
+
+inline constexpr int nlocal_damage = 8;
+
+// The damage equations of one sub-step.  The trial stress change x0 of the damage branch is
+// kept in the share h = (1 + b)/(exp(k3 dd) + b) of the coupled rock (h = 1 with k3 = b = 0):
+//   R_i = x0_i h exp(-dd) - x_i - (1 - exp(-dd)) B_start,i.
+// The energy release is taken at the fixed strain, or, when the compliance C0 of the undamaged
+// rock is given, at the strain exp(d) C0 B of the stress.
+struct DamageStage {
+  int variant = 1, maxit = 0;
+  double tol = 0.0;
+  Vec6 x0, b_start;
+  double kappa0 = 0.0, d0 = 0.0;
+  double e1 = 0.0, cs = 0.0, s_end = 0.0;
+  double viscous = 0.0;   // eta_d/dt
+  double k3 = 0.0, b = 0.0;
+  Vec6 strain;                       // fixed strain of the energy release
+  const mech::Mat6* compliance = nullptr;  // or the compliance C0
+};
+// result 1 damage grew, 0 not, -1 failed; iterations is counted on from its value.  strain:
+// the strain of the energy release at the end.
+struct DamageOutcome {
+  int result = -1;
+  Vec6 x, b, strain;
+  double kappa = 0.0, dd = 0.0;
+};
+DamageOutcome damage_newton(const DamageStage& st, int& iterations, Channels* messages);
+
+// One sub-step: 1 when damage grew, 0 when it did not, -1 when the local iteration reached
+// maxit, its damage increment turned negative or it met a null pivot or a non-finite value
+// (the copy is then untouched).  On success the copy holds the end values: the stress, the
+// total strain, the strain-produced stress (eps_damage), the threshold (damage_a), the damage
+// (damage_b), the damage strain record (eps_damage2, grown by eps_end (1 - exp(-dd))), the
+// suction, the temperature and the time.
+int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
+                      int& iterations, Channels* messages);
+
+}  // namespace porvane::mechanics::argillite

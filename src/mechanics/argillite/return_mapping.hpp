@@ -1,0 +1,48 @@
+// Integration option 2 of the rock model: an isotropic elastic predictor whose Young's
+// modulus follows the mean stress, then a return to the yield surface by a scalar iteration
+// on the plastic multiplier,
+//
+//   dlambda = F / (eta/dt + dF/dsigma . D n - dF/dkappa h),
+//   kappa += h dlambda,  sigma -= dlambda D n,  eps_p += dlambda n,
+//
+// repeated until |F| - (lambda - lambda_start) eta/dt is within the tolerance.  Criterion
+// codes 1 (Mohr-Coulomb on ramps, the suction part of the cohesion softening with it, h = K),
+// 2 (Hoek-Brown) and 3 (Cam-clay, h with lambda(s)) have a return; their surfaces are those of
+// the yield mechanisms, evaluated also inside the surface.  Compression positive; engineering
+// shear strains.
+#pragma once
+
+#include "mechanics/argillite/argil_driver.hpp"
+#include "mechanics/argillite/mechanism.hpp"
+
+namespace porvane::mechanics::argillite {
+
+// Whether the criterion code has a return of option 2.
+bool has_return2(int icrit);
+
+// Young's modulus of the predictor at the stress: code 1 max(E0, a1 (p + a2)), code 3
+// (1 + e) p/kappa_e floored at the smallest bulk modulus, E0 otherwise.
+double return2_modulus(const Records& rec, const Vec6& sig);
+
+// The isotropic elastic matrix of E and nu.
+Mat6 isotropic_matrix(double e, double nu);
+
+// The criterion of option 2 at the point (the hardening value may be reset, as the yield
+// mechanisms do).
+void return2_criterion(const MechanismPoint& at, double& kappa, const Records& rec, int ndim,
+                       MechanismResult& r);
+
+// One sub-step: 1 plastic, 0 elastic, -1 when the iteration reached maxit or its multiplier
+// turned negative (the copy is then untouched).  On success the copy holds the stress, the
+// total and plastic strains, the hardening value, the plastic multiplier, and the suction,
+// temperature and time at the end of the sub-step.
+int argil_return2(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
+                  int& iterations);
+
+// The tangent of option 2: the isotropic elastic matrix at the stress, and after a plastic
+// step (status < 0) D - (D n)(D dF/dsigma)^T / (dF/dsigma . D n - dF/dkappa h + eta/dt), the
+// mechanism taken with mode |status|; none where the denominator is 0.
+Mat6 argil_tangent2(const Vec6& sig, double suction, double temperature, double kappa,
+                    const Records& rec, int ndim, int status, double dt);
+
+}  // namespace porvane::mechanics::argillite
