@@ -13,6 +13,9 @@ namespace porvane::mechanics::argillite {
 using mech::Mat6;
 using mech::Vec6;
 
+// Mean of the normal components of a stress or strain vector.
+inline double mean(const Vec6& s) { return (s(1) + s(2) + s(3)) / 3.0; }
+
 struct MechanismResult {
   double f = 0.0;     // yield function; 0 at an elastic point
   Vec6 df_dsig;       // dF/dsigma

@@ -17,7 +17,6 @@ using mech::nstress;
 // alpha beyond this marks the plane problem with its bedding normal along y.
 constexpr double plane_normal_y = 6.2831849;
 
-double mean(const Vec6& s) { return (s(1) + s(2) + s(3)) / 3.0; }
 
 // (F/pref)^N of the rate equation; a negative F counts as 0.
 double rate_power(double f, double pref, double n, double extra = 0.0) {

@@ -12,7 +12,6 @@ namespace {
 using mech::nnormal;
 using mech::nstress;
 
-double mean(const Vec6& s) { return (s(1) + s(2) + s(3)) / 3.0; }
 
 double viscous_term(const Params& par, double dt) { return par(12) == 0.0 ? 0.0 : par(12) / dt; }
 
