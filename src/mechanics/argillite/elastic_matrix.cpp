@@ -5,8 +5,17 @@
 
 namespace porvane::mechanics::argillite {
 
-void argil_elastic_matrix(int ndim, Mat6& D, double E, double& n, double& nu, double& nu_axis,
-                          double& g_axis, double alpha, double& beta) {
+namespace {
+
+// Young's modulus along the axis of symmetry and the shear modulus across it, with the defaults
+// of the parameters written back: n 1, nu_axis nu, g_axis from e_axis and nu_axis, beta 0 below
+// three dimensions; nu < -1 gives the shear moduli -nu E and -nu e_axis with nearly
+// incompressible Poisson's ratios.
+struct AxisModuli {
+  double e_axis, g;
+};
+AxisModuli axis_moduli(int ndim, double E, double& n, double& nu, double& nu_axis,
+                       double& g_axis, double& beta) {
   if (ndim != 3) beta = 0.0;
   if (n == 0.0) n = 1.0;
   const double e_axis = E / n;
@@ -20,6 +29,14 @@ void argil_elastic_matrix(int ndim, Mat6& D, double E, double& n, double& nu, do
   } else {
     g = 0.5 * E / (1.0 + nu);
   }
+  return {e_axis, g};
+}
+
+}  // namespace
+
+void argil_elastic_matrix(int ndim, Mat6& D, double E, double& n, double& nu, double& nu_axis,
+                          double& g_axis, double alpha, double& beta) {
+  const auto [e_axis, g] = axis_moduli(ndim, E, n, nu, nu_axis, g_axis, beta);
 
   const double delta = 1.0 - nu - 2.0 * n * nu_axis * nu_axis;
   const double d11 = E * (1.0 - n * nu_axis * nu_axis) / ((1.0 + nu) * delta);
@@ -57,19 +74,7 @@ void argil_elastic_matrix(int ndim, Mat6& D, double E, double& n, double& nu, do
 
 void argil_compliance_matrix(int ndim, Mat6& C, double E, double& n, double& nu, double& nu_axis,
                              double& g_axis, double alpha, double& beta) {
-  if (ndim != 3) beta = 0.0;
-  if (n == 0.0) n = 1.0;
-  const double e_axis = E / n;
-  if (nu_axis == 0.0) nu_axis = nu;
-  if (g_axis == 0.0) g_axis = 0.5 * e_axis / (1.0 + nu_axis);
-  double g;
-  if (nu < -1.0) {
-    g = -nu * E;
-    g_axis = -nu * e_axis;
-    nu = nu_axis = incompressible_nu;
-  } else {
-    g = 0.5 * E / (1.0 + nu);
-  }
+  const auto [e_axis, g] = axis_moduli(ndim, E, n, nu, nu_axis, g_axis, beta);
   const double c11 = 1.0 / E, c12 = -nu / E, c13 = -nu_axis / e_axis, c33 = 1.0 / e_axis;
   Mat6 m;
   // The axis of symmetry is material 3 in three dimensions, material 2 in two.
