@@ -233,11 +233,19 @@ class ArgilliteModel final : public mech::StressModel {
     s.time = p.time;
     s.nonlocal_flag = p.nl_flag;
     s.nonlocal_value = p.nl_value;
-    const argillite::UpdateResult r = argillite::upd_stress_argil(s, rec, p.ndim, p.hv, nullptr);
+    argillite::PivotNote pivot;
+    const argillite::UpdateResult r = argillite::upd_stress_argil(s, rec, p.ndim, p.hv, &pivot);
     ModelUpdate u;
     u.sig_end = r.sig_end;
     u.status = r.failed ? mech::model_failed : mech::model_ok;
     u.forced = r.forced;
+    // The null-pivot line of the local solves, for the model's channel, which keeps only the
+    // latest.
+    if (!pivot.line.empty()) {
+      u.model_lines.push_back(std::move(pivot.line));
+      u.model_unit = argillite::null_pivot_unit;
+      u.model_latest = true;
+    }
     return u;
   }
   // The model gives its own coupling columns.

@@ -78,6 +78,7 @@ struct ModelUpdate {
   std::vector<std::string> lines;        // records for the echo listing
   std::vector<std::string> model_lines;  // records for the model's own message file
   int model_unit = 0;                    // its channel
+  bool model_latest = false;             // the file keeps only the latest record
 };
 
 // One point of the element terms: its end stress in model form and the end values.
