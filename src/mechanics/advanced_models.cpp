@@ -252,8 +252,13 @@ class ArgilliteModel final : public mech::StressModel {
   ModelTangent tangent(const mech::TangentPoint& p) const override {
     const argillite::Records rec =
         records(p.mat, p.iel, p.igp, p.imat, 0, 0, p.orient, p.por, p.z_mean);
-    const argillite::PointTangent a =
-        argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv, p.ndim, p.temp, p.dtime);
+    argillite::RunPressure run;
+    run.effective = p.path == mech::StressPath::effective;
+    run.alpha = p.pfactor;
+    run.dsl_dpl = p.dsl_dpl;
+    run.dsl_dpg = p.dsl_dpg;
+    const argillite::PointTangent a = argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv,
+                                                               p.ndim, p.temp, p.dtime, {}, run);
     ModelTangent t;
     t.d = a.D;
     t.own_columns = true;

@@ -143,6 +143,8 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
   tp.temp = e.temp_end;
   tp.suc = f.suc_end;
   tp.sl = f.sl_end;
+  tp.dsl_dpl = e.dsl_dpl;
+  tp.dsl_dpg = e.dsl_dpg;
   tp.por = e.por;
   tp.hv = hv;
   if (a.orient.size() > 0) tp.orient = FView<const double, 1>(&a.orient(1, iel), a.orient.extent(1));

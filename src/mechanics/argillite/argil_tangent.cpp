@@ -206,7 +206,8 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
 
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
                            const Records& rec, FView<const double, 1> hv, int ndim,
-                           double temperature, double dt, const NonLocal& nonlocal) {
+                           double temperature, double dt, const NonLocal& nonlocal,
+                           const RunPressure& run) {
   PointTangent out;
   const double c = effective_shift(rec, pl, pg, sl);
   Vec6 sig = sig_stored;
@@ -226,10 +227,36 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   if (npairs >= 4) step.dlambda = hv(8) - hv(7);
   out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step);
 
+  // The suction strain of the general scheme, -ds/(3 C) on the normals.
+  if (rec.ctrl.iint == 1 && rec.ctrl.iela >= 1) {
+    Vec6 eps_total;
+    for (int i = 1; i <= mech::nstress; ++i) eps_total(i) = state(17 + i);
+    const double modulus =
+        argil_elastic_law(rec.ctrl.iela, rec.par, sig, suction, eps_total, rec.el).suction_modulus;
+    Vec6 m;
+    for (int i = 1; i <= mech::nnormal; ++i) m(i) = -1.0 / (3.0 * modulus);
+    out.suction = mech::product(out.D, m);
+  }
+  // The pore pressure p of the run and the shift c of the model, by Pl and Pg.
   const double b = rec.par(44);
-  for (int i = 1; i <= mech::nnormal; ++i) {
-    out.liquid(i) = rec.ctrl.ieff == 1 ? b * sl : b;
-    out.gas(i) = rec.ctrl.ieff == 1 ? b * (1.0 - sl) : 1.0 - sl;
+  const bool unsaturated = pg > pl;
+  double dp_dpl = unsaturated ? 0.0 : 1.0, dp_dpg = unsaturated ? 1.0 : 0.0;
+  if (run.effective) {
+    dp_dpl = sl - (pg - pl) * run.dsl_dpl;
+    dp_dpg = 1.0 - sl - (pg - pl) * run.dsl_dpg;
+  }
+  double dc_dpl = pl >= pg ? 1.0 - b : 0.0, dc_dpg = 0.0;
+  if (rec.ctrl.ieff == 1) {
+    dc_dpl = (1.0 - b) * (sl + (pl - pg) * run.dsl_dpl);
+    dc_dpg = (1.0 - b) * (-sl + (pl - pg) * run.dsl_dpg);
+  }
+  const double ds = unsaturated ? 1.0 : 0.0;
+  for (int i = 1; i <= mech::nstress; ++i) {
+    out.liquid(i) = -ds * out.suction(i);
+    out.gas(i) = ds * out.suction(i);
+    if (i > mech::nnormal) continue;
+    out.liquid(i) += run.alpha * dp_dpl - dc_dpl;
+    out.gas(i) += run.alpha * dp_dpg - dc_dpg;
   }
   out.thermal = mech::product(out.D, thermal_expansion(rec.par, ndim));
   return out;

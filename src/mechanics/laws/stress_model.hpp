@@ -91,6 +91,7 @@ struct TangentPoint {
   double pfactor = 1.0;
   Vec6 sig;                        // stress of the current iterate, model form
   double pl = 0.0, pg = 0.0, temp = 0.0, suc = 0.0, sl = 0.0, por = 0.0;
+  double dsl_dpl = 0.0, dsl_dpg = 0.0;  // derivatives of Sl of the retention law
   FView<const double, 1> hv;
   FView<const double, 1> orient;
   double z_mean = 0.0;
