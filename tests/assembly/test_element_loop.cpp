@@ -627,16 +627,17 @@ INSTANTIATE_TEST_SUITE_P(
 // isotropic with its bedding turned (0.3 rad), has a suction strain (modulus P3 of ICL 71) and
 // a thermal expansion, b = 0.6; every point is loaded in shear from the same start stress.
 // Elastic states (no criterion) on the net path, saturated and unsaturated, and on the path of
-// the saturation-weighted effective stress; a plastic state of a perfectly plastic
-// Drucker-Prager rock whose start stress lies on its surface (the tangent carries the plastic
-// correction, P4 of ICL 79 = -1): the continuum tangent differs from the derivative of the
+// the saturation-weighted effective stress; plastic states of perfectly plastic rocks whose
+// start stress lies on their surface, Drucker-Prager and Mohr-Coulomb whose cohesion grows with
+// the suction (the tangent carries the plastic correction, P4 of ICL 79 = -1, and the suction
+// columns the change of the surface): the continuum tangent differs from the derivative of the
 // integrated step by terms of the plastic strain of the step, below 1e-3 of each block here
-// (an elastic tangent misses by 1e-1).
+// (an elastic tangent misses by 1e-1, the suction columns without the surface's change by 3e-1).
 struct RockTangentCase {
   const char* name;
   double pl;        // start liquid pressure (gas pressure 0.1)
   bool effective;   // P5 of ICL 72: the saturation-weighted effective stress
-  bool plastic;
+  int criterion;    // 0 none (elastic), 4 Drucker-Prager, 1 Mohr-Coulomb with suction
   double tol;
 };
 
@@ -675,16 +676,24 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   // Start stress of the rock (compression positive): p0 = 1 MPa and the shear tau0 = 0.5 MPa,
   // loaded by a growing shear strain; the system stress holds the pore pressure of the start.
   const double p0 = 1.0, tau0 = 0.5, pg = 0.1;
-  if (c.plastic) {
-    // Drucker-Prager, phi 10 degrees, the cohesion that puts the start stress on the surface.
-    const double sp = std::sin(10.0 * std::acos(-1.0) / 180.0), cp = std::sqrt(1.0 - sp * sp);
+  // phi 10 degrees and the cohesion that puts the start stress on the surface.
+  const bool plastic = c.criterion != 0;
+  const double deg = std::acos(-1.0) / 180.0, sp = std::sin(10.0 * deg), cp = std::cos(10.0 * deg);
+  itycl(criterion, 1) = c.criterion;
+  p.par(1, criterion) = 10.0;
+  if (c.criterion == 4) {
+    // Drucker-Prager through the compression meridian: J - a p - b c.
     const double a = 6.0 * sp / (std::sqrt(3.0) * (3.0 - sp)), b = 6.0 * cp / (std::sqrt(3.0) * (3.0 - sp));
-    itycl(criterion, 1) = 4;
-    p.par(1, criterion) = 10.0;
     p.par(2, criterion) = (tau0 - a * p0) / b;
   }
+  if (c.criterion == 1) {
+    // Mohr-Coulomb, in pure shear (Lode angle 0): J - p sin(phi) - (c + s tan(phi_b)) cos(phi),
+    // phi_b 20 degrees, s the start suction.
+    p.par(3, criterion) = 20.0;
+    p.par(2, criterion) = (tau0 - p0 * sp) / cp - (pg - c.pl) * std::tan(20.0 * deg);
+  }
   const int ipl = rd.seq.iordpl, ipg = rd.seq.iordpg, it = rd.seq.iordt;
-  const double scale = c.plastic ? 0.01 : 1.0;  // the loading of the step
+  const double scale = plastic ? 0.01 : 1.0;  // the loading of the step
   for (int i = 1; i <= rd.dims.numnp; ++i) {
     const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
     p.u_new(i, 1) = scale * (2e-3 * y + 1e-4 * x * y);
@@ -701,7 +710,7 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   auto stress = p.wa.stress_view(rd);
   for (int e = 1; e <= rd.dims.numel; ++e)
     for (int pt = 1; pt <= rd.dims.mnval; ++pt) {
-      for (int k = 1; k <= 3; ++k) stress(k, pt, e, 1) = -p0 - pore - (c.plastic ? 0.0 : 0.05 * k);
+      for (int k = 1; k <= 3; ++k) stress(k, pt, e, 1) = -p0 - pore - (plastic ? 0.0 : 0.05 * k);
       stress(4, pt, e, 1) = tau0;
     }
   expect_tangent_of_residual(p, c.tol);
@@ -709,10 +718,11 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProductModel, ArgilliteTangent,
-    ::testing::Values(RockTangentCase{"saturated", 0.5, false, false, 1e-7},
-                      RockTangentCase{"unsaturated", -0.3, false, false, 1e-7},
-                      RockTangentCase{"effective", -0.3, true, false, 1e-7},
-                      RockTangentCase{"plastic_unsaturated", -0.3, false, true, 1e-3}),
+    ::testing::Values(RockTangentCase{"saturated", 0.5, false, 0, 1e-7},
+                      RockTangentCase{"unsaturated", -0.3, false, 0, 1e-7},
+                      RockTangentCase{"effective", -0.3, true, 0, 1e-7},
+                      RockTangentCase{"drucker_prager_unsaturated", -0.3, false, 4, 1e-3},
+                      RockTangentCase{"mohr_coulomb_suction", -0.3, false, 1, 1e-3}),
     [](const ::testing::TestParamInfo<RockTangentCase>& i) { return std::string(i.param.name); });
 
 // A model tangent that cannot be combined with the laws of the material fails the point: one

@@ -136,7 +136,8 @@ void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
 
 TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
                              FView<const double, 1> state, int ndim, Mat6& D,
-                             const TangentStep& step) {
+                             const TangentStep& step, Vec6* yield_suction) {
+  if (yield_suction != nullptr) *yield_suction = Vec6{};
   const Control& k = rec.ctrl;
   if (k.iela == 0) {
     if (k.idam <= 0) return TangentOutcome::untouched;
@@ -162,8 +163,9 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
   D = current_elastic(sig, suction, rec, state, ndim);
   if (status >= 0 || k.icrit == 0) return TangentOutcome::written;
 
-  // Yield value, its gradient, the flow direction and the hardening term of the mechanism.
-  double fy = 0.0, hardening = 0.0;
+  // Yield value, its gradient, its change with the suction, the flow direction and the
+  // hardening term of the mechanism.
+  double fy = 0.0, hardening = 0.0, df_ds = 0.0;
   Vec6 df, flow;
   if (k.icrit == 6) {
     Vec6 eps_p;
@@ -188,6 +190,18 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
     df = m.df_dsig;
     flow = m.n;
     hardening = m.h * m.df_dk;
+    // dF/ds by a central difference (one-sided at s = 0: the suction is never negative).
+    const double ds = 1e-6 * std::max(1.0, suction), s_low = std::max(suction - ds, 0.0);
+    auto yield_at = [&](double s) {
+      MechanismPoint q = at;
+      q.suction = s;
+      q.elastic_cut = false;  // the value below the surface too
+      double k = state(1);
+      MechanismResult r;
+      CriterionMechanism{rec, ndim, step.nonlocal}(q, k, r);
+      return r.f;
+    };
+    df_ds = (yield_at(suction + ds) - yield_at(s_low)) / (suction + ds - s_low);
   }
 
   const RateTerms t = rate_terms(rec.par, fy, step, true);
@@ -198,9 +212,12 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
   const Vec6 u = mech::product(D, np), w = mech::product(D, flow);
   double h = 0.0;
   for (int i = 1; i <= mech::nstress; ++i) h += np(i) * w(i);
-  if (hh - h < 0.0)
+  if (hh - h < 0.0) {
     for (int j = 1; j <= mech::nstress; ++j)
       for (int i = 1; i <= mech::nstress; ++i) D(i, j) += w(i) * u(j) / (hh - h);
+    if (yield_suction != nullptr)
+      for (int i = 1; i <= mech::nstress; ++i) (*yield_suction)(i) = w(i) * o * df_ds / (hh - h);
+  }
   return TangentOutcome::written;
 }
 
@@ -225,7 +242,8 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   step.dt = dt;
   step.nonlocal = nonlocal;
   if (npairs >= 4) step.dlambda = hv(8) - hv(7);
-  out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step);
+  Vec6 yield_suction;
+  out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step, &yield_suction);
 
   // The suction strain of the general scheme, -ds/(3 C) on the normals.
   if (rec.ctrl.iint == 1 && rec.ctrl.iela >= 1) {
@@ -236,6 +254,7 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
     Vec6 m;
     for (int i = 1; i <= mech::nnormal; ++i) m(i) = -1.0 / (3.0 * modulus);
     out.suction = mech::product(out.D, m);
+    for (int i = 1; i <= mech::nstress; ++i) out.suction(i) += yield_suction(i);
   }
   // The pore pressure p of the run and the shift c of the model, by Pl and Pg.
   const double b = rec.par(44);

@@ -36,10 +36,12 @@ struct TangentStep {
 // stress, D + (D m)(D n')^T / (H - n'^T D m) with n' = o dF/dsigma, m the flow direction and
 // H = h o dF/dkappa + c, when H - n'^T D m < 0; o and c are the rate factor and the rate term
 // of the overstress equation (o = 1 and c = 0 without it).  A yield value below 0 counts as 0
-// in the rate terms.
+// in the rate terms.  When yield_suction is given it receives the part of the derivative of
+// the stress by the suction at fixed strain that the surface's own change with the suction
+// makes, (D m) o dF/ds / (H - n'^T D m) with the correction, 0 otherwise.
 TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
                              FView<const double, 1> state, int ndim, Mat6& D,
-                             const TangentStep& step = {});
+                             const TangentStep& step = {}, Vec6* yield_suction = nullptr);
 
 struct PointTangent {
   TangentOutcome outcome = TangentOutcome::untouched;
