@@ -599,7 +599,7 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   if (c.effective) p.par(5, 72) = 1.0;
   p.set_elements(1e-18, 0.3);
   const RunData& rd = p.rd;
-  const int ndim = 2, ipl = rd.seq.iordpl, it = rd.seq.iordt;
+  const int ipl = rd.seq.iordpl, it = rd.seq.iordt;
   for (int i = 1; i <= rd.dims.numnp; ++i) {
     const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
     p.u_new(i, 1) = 2e-3 * x * y + 1e-4 * i;
