@@ -627,7 +627,8 @@ INSTANTIATE_TEST_SUITE_P(
 // isotropic with its bedding turned (0.3 rad), has a suction strain (modulus P3 of ICL 71) and
 // a thermal expansion, b = 0.6; every point is loaded in shear from the same start stress.
 // Elastic states (no criterion) on the net path, saturated and unsaturated, and on the path of
-// the saturation-weighted effective stress; plastic states of perfectly plastic rocks whose
+// the saturation-weighted effective stress, and of the return mapping (ICL 79 variant 2, its
+// isotropic predictor with its own suction and thermal strains); plastic states of perfectly plastic rocks whose
 // start stress lies on their surface, Drucker-Prager and Mohr-Coulomb whose cohesion grows with
 // the suction (the tangent carries the plastic correction, P4 of ICL 79 = -1, and the suction
 // columns the change of the surface): the continuum tangent differs from the derivative of the
@@ -639,6 +640,7 @@ struct RockTangentCase {
   bool effective;   // P5 of ICL 72: the saturation-weighted effective stress
   int criterion;    // 0 none (elastic), 4 Drucker-Prager, 1 Mohr-Coulomb with suction
   double tol;
+  int integration = 1;  // 2: the return mapping (an elastic state of a Mohr-Coulomb rock)
 };
 
 void PrintTo(const RockTangentCase& c, std::ostream* os) { *os << c.name; }
@@ -664,7 +666,7 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   p.par(5, coupling) = c.effective ? 1.0 : 0.0;
   p.par(9, coupling) = 1e-5;  // thermal expansion in the bedding and normal to it
   p.par(10, coupling) = 2e-5;
-  itycl(integration, 1) = 1;
+  itycl(integration, 1) = c.integration;
   p.par(1, integration) = 1e-12;
   p.par(4, integration) = -1.0;
   p.par(1, 6) = 0.1;  // retention curve: van Genuchten P0, shape 0.5
@@ -677,7 +679,7 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   // loaded by a growing shear strain; the system stress holds the pore pressure of the start.
   const double p0 = 1.0, tau0 = 0.5, pg = 0.1;
   // phi 10 degrees and the cohesion that puts the start stress on the surface.
-  const bool plastic = c.criterion != 0;
+  const bool plastic = c.criterion != 0 && c.integration == 1;
   const double deg = std::acos(-1.0) / 180.0, sp = std::sin(10.0 * deg), cp = std::cos(10.0 * deg);
   itycl(criterion, 1) = c.criterion;
   p.par(1, criterion) = 10.0;
@@ -691,6 +693,7 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
     // phi_b 20 degrees, s the start suction.
     p.par(3, criterion) = 20.0;
     p.par(2, criterion) = (tau0 - p0 * sp) / cp - (pg - c.pl) * std::tan(20.0 * deg);
+    if (!plastic) p.par(2, criterion) = 10.0;
   }
   const int ipl = rd.seq.iordpl, ipg = rd.seq.iordpg, it = rd.seq.iordt;
   const double scale = plastic ? 0.01 : 1.0;  // the loading of the step
@@ -722,7 +725,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RockTangentCase{"unsaturated", -0.3, false, 0, 1e-7},
                       RockTangentCase{"effective", -0.3, true, 0, 1e-7},
                       RockTangentCase{"drucker_prager_unsaturated", -0.3, false, 4, 1e-3},
-                      RockTangentCase{"mohr_coulomb_suction", -0.3, false, 1, 1e-3}),
+                      RockTangentCase{"mohr_coulomb_suction", -0.3, false, 1, 1e-3},
+                      RockTangentCase{"return_mapping_unsaturated", -0.3, false, 1, 1e-7, 2}),
     [](const ::testing::TestParamInfo<RockTangentCase>& i) { return std::string(i.param.name); });
 
 // A model tangent that cannot be combined with the laws of the material fails the point: one

@@ -245,19 +245,32 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   Vec6 yield_suction;
   out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step, &yield_suction);
 
-  // The suction strain of the general scheme, -ds/(3 C) on the normals.
-  if (rec.ctrl.iint == 1 && rec.ctrl.iela >= 1) {
+  // The suction strain -ds/(3 C) and the thermal strain per degree, as the integration of the
+  // point takes them: the return mapping on the normals with its own suction modulus, the
+  // general scheme (and the damage with plasticity) with that of the elastic law.
+  const Params& par = rec.par;
+  Vec6 suction_strain, thermal_strain = thermal_expansion(par, ndim);
+  if (rec.ctrl.iint == 2 && rec.ctrl.idam == 0 && rec.ctrl.iela >= 1) {
+    thermal_strain = Vec6{};
+    const double modulus = rec.ctrl.icrit == 3 ? (1.0 + rec.el.void_ratio) * (0.1 + suction) / par(15)
+                                               : par(15);
+    for (int i = 1; i <= mech::nnormal; ++i) {
+      thermal_strain(i) = par(28);
+      if (par(15) > 1e-8) suction_strain(i) = -1.0 / (3.0 * modulus);
+    }
+  } else if (rec.ctrl.iela >= 1) {
     Vec6 eps_total;
     for (int i = 1; i <= mech::nstress; ++i) eps_total(i) = state(17 + i);
     const double modulus =
-        argil_elastic_law(rec.ctrl.iela, rec.par, sig, suction, eps_total, rec.el).suction_modulus;
-    Vec6 m;
-    for (int i = 1; i <= mech::nnormal; ++i) m(i) = -1.0 / (3.0 * modulus);
-    out.suction = mech::product(out.D, m);
-    for (int i = 1; i <= mech::nstress; ++i) out.suction(i) += yield_suction(i);
+        argil_elastic_law(rec.ctrl.iela, par, sig, suction, eps_total, rec.el).suction_modulus;
+    for (int i = 1; i <= mech::nnormal; ++i) suction_strain(i) = -1.0 / (3.0 * modulus);
   }
+  out.suction = mech::product(out.D, suction_strain);
+  for (int i = 1; i <= mech::nstress; ++i) out.suction(i) += yield_suction(i);
+  out.thermal = mech::product(out.D, thermal_strain);
+
   // The pore pressure p of the run and the shift c of the model, by Pl and Pg.
-  const double b = rec.par(44);
+  const double b = par(44);
   const bool unsaturated = pg > pl;
   double dp_dpl = unsaturated ? 0.0 : 1.0, dp_dpg = unsaturated ? 1.0 : 0.0;
   if (run.effective) {
@@ -277,7 +290,6 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
     out.liquid(i) += run.alpha * dp_dpl - dc_dpl;
     out.gas(i) += run.alpha * dp_dpg - dc_dpg;
   }
-  out.thermal = mech::product(out.D, thermal_expansion(rec.par, ndim));
   return out;
 }
 
