@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flow/ice_pressure.hpp"
 #include "mechanics/argillite/argil_records.hpp"
 #include "mechanics/argillite/argil_tangent.hpp"
 #include "mechanics/argillite/argil_update.hpp"
@@ -257,6 +258,12 @@ class ArgilliteModel final : public mech::StressModel {
     run.alpha = p.pfactor;
     run.dsl_dpl = p.dsl_dpl;
     run.dsl_dpg = p.dsl_dpg;
+    if (p.path == mech::StressPath::freezing) {
+      const flow::IceSlopes ice = flow::ice_pressure_slopes(p.temp);
+      run.ice = true;
+      run.dpg_dpl = ice.dpl;
+      run.dpg_dt = ice.dt;
+    }
     const argillite::PointTangent a = argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv,
                                                                p.ndim, p.temp, p.dtime, {}, run);
     ModelTangent t;

@@ -628,7 +628,8 @@ INSTANTIATE_TEST_SUITE_P(
 // a thermal expansion, b = 0.6; every point is loaded in shear from the same start stress.
 // Elastic states (no criterion) on the net path, saturated and unsaturated, and on the path of
 // the saturation-weighted effective stress, and of the return mapping (ICL 79 variant 2, its
-// isotropic predictor with its own suction and thermal strains); plastic states of perfectly plastic rocks whose
+// isotropic predictor with its own suction and thermal strains), and of a freezing soil (the
+// ice pressure of the liquid pressure and the temperature in place of the gas pressure); plastic states of perfectly plastic rocks whose
 // start stress lies on their surface, Drucker-Prager and Mohr-Coulomb whose cohesion grows with
 // the suction (the tangent carries the plastic correction, P4 of ICL 79 = -1, and the suction
 // columns the change of the surface): the continuum tangent differs from the derivative of the
@@ -641,6 +642,7 @@ struct RockTangentCase {
   int criterion;    // 0 none (elastic), 4 Drucker-Prager, 1 Mohr-Coulomb with suction
   double tol;
   int integration = 1;  // 2: the return mapping (an elastic state of a Mohr-Coulomb rock)
+  bool freezing = false;  // the freezing retention law: the ice pressure in place of Pg
 };
 
 void PrintTo(const RockTangentCase& c, std::ostream* os) { *os << c.name; }
@@ -671,6 +673,7 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   p.par(4, integration) = -1.0;
   p.par(1, 6) = 0.1;  // retention curve: van Genuchten P0, shape 0.5
   p.par(3, 6) = 0.5;
+  if (c.freezing) itycl(6, 1) = 18;
   p.set_elements(1e-18, 0.3);
   const RunData& rd = p.rd;
   for (int e = 1; e <= rd.dims.numel; ++e) p.wa.orient[static_cast<std::size_t>(2 * (e - 1))] = 0.3;
@@ -705,8 +708,9 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
     p.u_new(i, ipl) = c.pl - scale * 0.02 * i;
     p.u_old(i, ipg) = pg;
     p.u_new(i, ipg) = pg + scale * 0.01 * i;
-    p.u_old(i, it) = 20.0;
-    p.u_new(i, it) = 20.0 + scale * 2.0 * i;
+    const double t0 = c.freezing ? -5.0 : 20.0;
+    p.u_old(i, it) = t0;
+    p.u_new(i, it) = t0 + scale * (c.freezing ? -0.2 : 2.0) * i;
   }
   // The pore pressure of the start on the net path (the plastic case is unsaturated).
   const double pore = std::max(pg, c.pl);
@@ -726,7 +730,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RockTangentCase{"effective", -0.3, true, 0, 1e-7},
                       RockTangentCase{"drucker_prager_unsaturated", -0.3, false, 4, 1e-3},
                       RockTangentCase{"mohr_coulomb_suction", -0.3, false, 1, 1e-3},
-                      RockTangentCase{"return_mapping_unsaturated", -0.3, false, 1, 1e-7, 2}),
+                      RockTangentCase{"return_mapping_unsaturated", -0.3, false, 1, 1e-7, 2},
+                      RockTangentCase{"freezing", -0.3, false, 0, 1e-7, 1, true}),
     [](const ::testing::TestParamInfo<RockTangentCase>& i) { return std::string(i.param.name); });
 
 // A model tangent that cannot be combined with the laws of the material fails the point: one

@@ -290,6 +290,13 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
     out.liquid(i) += run.alpha * dp_dpl - dc_dpl;
     out.gas(i) += run.alpha * dp_dpg - dc_dpg;
   }
+  if (run.ice) {
+    for (int i = 1; i <= mech::nstress; ++i) {
+      out.liquid(i) += run.dpg_dpl * out.gas(i);
+      out.thermal(i) += run.dpg_dt * out.gas(i);
+      out.gas(i) = 0.0;
+    }
+  }
   return out;
 }
 

@@ -55,10 +55,14 @@ struct PointTangent {
 // How the run forms the stored stress that the model receives: the run's stress (tension
 // positive) negated, less alpha p on the normal components, with p = max(Pg, Pl) or, on the
 // effective path, Pg - Sl (Pg - Pl); dSl/dPl and dSl/dPg of the retention law at the point.
+// On the freezing path the ice pressure Pi(Pl, T) stands for Pg: dpg_dpl and dpg_dt are its
+// derivatives, and the gas pressure itself has no column.
 struct RunPressure {
   bool effective = false;
   double alpha = 1.0;
   double dsl_dpl = 0.0, dsl_dpg = 0.0;
+  bool ice = false;
+  double dpg_dpl = 0.0, dpg_dt = 0.0;
 };
 
 // The tangent entry of a point: the stored stress turned into the model's with the given
