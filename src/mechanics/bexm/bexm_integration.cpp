@@ -273,14 +273,13 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
   trial[unk::x_si] = st.x_si;
   const double tol = prm.tol;
 
-  // The activity is decided at the elastic trial state, which knows nothing of the return of
-  // the other mechanisms: a mechanism can end with a negative multiplier (the trial of a
-  // confined wetting near the LC curve violates SI, the converged state lies on the SD side).
-  // Such a mechanism does not act: the sub-increment is solved again from the trial state
-  // without it, at most once per mechanism; an interaction mechanism taken off hands the
-  // interaction to the other one (SI with a negative multiplier: the state moves to the SD
-  // side).
-  bool off_lc = false, off_sd = false, off_si = false;
+  // The activity of SD and SI is decided at the elastic trial state, which knows nothing of
+  // the return of the other mechanisms: an interaction mechanism can end with a negative
+  // multiplier (the trial of a confined wetting near the LC curve violates SI, the converged
+  // state lies on the SD side).  Such a mechanism does not act: the sub-increment is solved
+  // again from the trial state without it, at most once per mechanism, and the interaction
+  // passes to the other one.
+  bool off_sd = false, off_si = false;
   bool on_sd = false, on_si = false;
   Vec12 x{};
   BexmYield y;
@@ -289,7 +288,7 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
     x = trial;
     lp.p0s0 = st.p0s;
     y = bexm_yield(prm, local_point(lp, x));
-    lp.lc = !off_lc && y.f_lc >= tol && !(y.f_sd > tol && y.f_si > tol);
+    lp.lc = y.f_lc >= tol && !(y.f_sd > tol && y.f_si > tol);
     const bool a_sd = !off_sd && (on_sd || y.f_sd >= tol) && std::fabs(y.h_sd) >= tol;
     const bool a_si = !off_si && (on_si || y.f_si >= tol) && std::fabs(y.h_si) >= tol;
     lp.sd = a_sd;
@@ -324,7 +323,7 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
       // would return to 0, it would be violated again and the iteration would cycle).
       lp.sd = !off_sd && (lp.sd || y.f_sd >= tol) && !a_si && std::fabs(y.h_sd) >= tol;
       lp.si = !off_si && (lp.si || y.f_si >= tol) && !a_sd && std::fabs(y.h_si) >= tol;
-      if (!off_lc && y.f_lc >= tol) lp.lc = true;
+      if (y.f_lc >= tol) lp.lc = true;
       jac = local_jacobian(lp, x, y);
       r = local_residual(lp, x, y);
       if (!finite(r)) return sub_halve;
@@ -340,11 +339,9 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
       for (int k = unk::p0s; k < nlocal && done; ++k) done = std::fabs(r[static_cast<std::size_t>(k)]) <= tol;
       if (done) break;
     }
-    const bool drop_lc = lp.lc && x[unk::mult_lc] < 0.0;
     const bool drop_sd = lp.sd && x[unk::mult_sd] < 0.0;
     const bool drop_si = lp.si && x[unk::mult_si] < 0.0;
-    if (!drop_lc && !drop_sd && !drop_si) break;
-    off_lc = off_lc || drop_lc;
+    if (!drop_sd && !drop_si) break;
     off_sd = off_sd || drop_sd;
     off_si = off_si || drop_si;
     on_sd = drop_si && !off_sd;
