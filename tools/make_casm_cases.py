@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Writes the inputs of the end-to-end cases of the critical-state model CASM (ICL 90 and 91)
+under tests/cases/porvane/<name>/: triaxial compression of a normally consolidated clay,
+drained and undrained, isotropic compression at constant suction, undrained shear of a
+structured clay.  Run from the repository root: python3 tools/make_casm_cases.py"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_law_cases import card, sample_2d, triaxial_types  # noqa: E402
+from mech_case import penalty_type, write_problem  # noqa: E402
+
+CASES = "tests/cases/porvane"
+
+# The clay of every case (ICL 90 P1 to P8): nu 0.3, kappa 0.02, lambda 0.2, r 2, n 2, M 1.2,
+# phi 30 degrees, e0 1; P9 the initial preconsolidation pressure (p0*, MPa).
+CLAY = [0.3, 0.02, 0.2, 2.0, 2.0, 1.2, 30.0, 1.0]
+# Liquid and gas pressure 0 where they are not solved: the model sees the total stress.
+NO_PRESSURE = (1.0, 1.0, 0.0, 20.0, 0.0)
+
+# The strain of every run grows linearly with the time, from 0 to 1; the steps are as few as the
+# reference allows (the READMEs give the integration error they leave).  The drained run
+# needs an axial strain of 150 % to come within 2e-4 of the critical state: the first 30 % in
+# steps of 0.2 %, where the preconsolidation pressure grows fastest, the rest in steps of 2.4 %.
+DRAINED_STRAIN, DRAINED_STEPS = 1.5, ((0.2, 150), (1.0, 50))
+UNDRAINED_STRAIN, UNDRAINED_STEPS = 0.2, ((1.0, 200),)
+SUCTION_STRAIN, SUCTION_STEPS = 0.1, ((1.0, 1000),)
+BONDED_STRAIN, BONDED_STEPS = 0.5, ((1.0, 500),)
+
+
+def undrained_types(nodes, strain):
+    """Mechanical types of an isochoric triaxial sample (axisymmetric, x the radius): the base
+    on rollers, the top moved along y, and every node moved along x by its radius times half
+    the axial strain (the axis held), so that the radial and hoop strains are minus half the
+    axial one and the volume is held at every step.  The moving nodes hold the increment of
+    each step (penalty 1e15, see triaxial_types)."""
+    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
+    top = penalty_type(2, [0, -strain], [[0, 0], [0, 1]], gamma=1e15)
+    mech = [y_roller, top]
+    radial = {}
+    for x in sorted({x for x, _ in nodes}):
+        if x == 0.0:
+            mech.append(penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12))
+        else:
+            mech.append(penalty_type(2, [strain / 2.0 * x, 0], [[1, 0], [0, 0]], gamma=1e15))
+        radial[x] = len(mech)
+    ytop = max(y for _, y in nodes)
+    types = []
+    for x, y in nodes:
+        t = [radial[x]]
+        if y == 0.0:
+            t.append(1)
+        if y == ytop:
+            t.append(2)
+        types.append(t + [0] * (3 - len(t)))
+    return mech, types
+
+
+def sample(title, root, laws, nhv, mech, types, stress, steps, constants=NO_PRESSURE):
+    """The problem on the sample of sample_2d (three quadrilaterals in a column), axisymmetric,
+    displacements only: initial porosity 0.5 (e = 1, the run updates it with the volumetric
+    strain), the isotropic initial stress, steps ((t_end, count), ...) from t = 0, a results
+    block at the end of every card.  The iterations end on the correction of the
+    displacements: 1e-8 m.  The model integrates a point to its yield tolerance (1e-6), and
+    the elastic tangent of the model converges linearly, so that a smaller correction is
+    often never reached; 1e-8 m of a 1 m sample moves the stresses by some 1e-6 MPa.  The
+    residual test does not end the iterations: the penalties leave the reactions of the
+    moving nodes in the force balance."""
+    nodes, elements = sample_2d()
+    cards, t0 = [], 0.0
+    for tf, n in steps:
+        cards.append(card(t0, (tf - t0) / n, tf, n))
+        t0 = tf
+    return dict(
+        title=title, root=root, ndim=2, iaxisym=1, nhv=nhv, constants=constants,
+        nodes=nodes, node_types=types, elements=elements,
+        materials={1: laws}, mech_types=mech, tolerances=[[1e-8, 0.0, 1e-8, 1.0]],
+        convergence=(0, steps[0][1], 20, 0, 100, 0),
+        stresses=[[stress] * 3 + [0.0] * 3] * len(elements), porosity=0.5,
+        time_cards=cards)
+
+
+# ---- casm_triaxial: drained and undrained, from the normal compression line ----------------
+def casm_triaxial(folder=f"{CASES}/casm_triaxial"):
+    """Two runs that share the mesh and the material: isotropic stress 1 MPa on the normal
+    compression line (p0 = 1 MPa), the top moved down.  Drained (in the case folder), to an
+    axial strain of 150 %: the outer face under a constant normal stress of -1 MPa.  Undrained
+    (in its folder undrained/, run by the case's check), to 20 %: the volume held."""
+    nodes, _ = sample_2d()
+    laws = [(90, 1, CLAY + [1.0])]
+    mech, types = triaxial_types(nodes, -DRAINED_STRAIN, -1.0)
+    write_problem(folder, sample("CASM: drained triaxial compression from the normal line",
+                                 "ctx", laws, 30, mech, types, -1.0, DRAINED_STEPS))
+    os.makedirs(f"{folder}/undrained", exist_ok=True)
+    mech, types = undrained_types(nodes, UNDRAINED_STRAIN)
+    write_problem(f"{folder}/undrained", sample(
+        "CASM: undrained triaxial compression from the normal line", "ctx", laws, 30, mech,
+        types, -1.0, UNDRAINED_STEPS))
+
+
+# ---- casm_suction: isotropic compression at a constant suction of 0.5 MPa ------------------
+SUCTION_PG = 0.5            # gas pressure (MPa); the liquid pressure is 0
+SUCTION = 0.5
+
+
+def loading_collapse(p0star, s, pc=0.1, rs=0.75, beta=1.0, kappa=0.02, lam=0.2):
+    """The yield stress p0(s) of the loading-collapse curve through pc (ICL 91 P1 to P3)."""
+    lam_s = lam * ((1.0 - rs) * math.exp(-beta * s) + rs)
+    return pc * (p0star / pc) ** ((lam - kappa) / (lam_s - kappa))
+
+
+def casm_suction(folder=f"{CASES}/casm_suction"):
+    """Every node follows u = -(eps_v/3) x (isotropic strain) to eps_v = 10 %; the gas and
+    liquid pressures are the constants 0.5 and 0 MPa.  Initial net stress on the
+    loading-collapse curve."""
+    nodes, _ = sample_2d()
+    mech = [penalty_type(2, [-SUCTION_STRAIN / 3.0 * c for c in x], [[1.0, 0.0], [0.0, 1.0]],
+                         gamma=1e15) for x in nodes]
+    types = [[k + 1, 0, 0] for k in range(len(nodes))]
+    laws = [(90, 2, CLAY + [1.0]),
+            (91, 1, [0.1, 0.75, 1.0, 0.01, 0.2, 0.0, 0.05, 2.0, 1.0])]
+    write_problem(folder, sample(
+        "CASM: isotropic compression at constant suction", "csu", laws, 30, mech, types,
+        -(loading_collapse(1.0, SUCTION) + SUCTION_PG), SUCTION_STEPS, constants=(1.0, 1.0, SUCTION_PG, 20.0, 0.0)))
+
+
+# ---- casm_bonded: undrained triaxial compression of a structured clay -----------------------
+def casm_bonded(folder=f"{CASES}/casm_bonded"):
+    """Isotropic stress 3 MPa on the normal compression line of the structured clay
+    ((1 + b) p0* with b = 2, p0* = 1 MPa), the volume held, to an axial strain of 50 %.
+    nhv 32: the listing shows history values 1 to 16, the last the F1 flag of the step."""
+    nodes, _ = sample_2d()
+    laws = [(90, 3, CLAY + [1.0]), (91, 1, [2.0, 0.0, 1.0, 20.0, 0.1, 0.0, 0.0, 0.0])]
+    mech, types = undrained_types(nodes, BONDED_STRAIN)
+    write_problem(folder, sample(
+        "CASM: undrained triaxial compression of a structured clay", "cbd", laws, 32, mech,
+        types, -3.0, BONDED_STEPS))
+
+
+if __name__ == "__main__":
+    casm_triaxial()
+    casm_suction()
+    casm_bonded()
