@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_law_cases import card, sample_2d, triaxial_types  # noqa: E402
+from make_law_cases import card, triaxial_types  # noqa: E402
 from mech_case import penalty_type, write_problem  # noqa: E402
 
 CASES = "tests/cases/porvane"
@@ -57,17 +57,38 @@ def undrained_types(nodes, strain):
     return mech, types
 
 
+def sample_row():
+    """A sample 1 m wide (x, the radius) and 1 m high as a row of three quadrilaterals along x
+    (three, the fewest that the band solver takes), nodes numbered from the axis, node 2i + 1
+    on the base and 2i + 2 on the top.  Every node lies on the base or on the top, whose
+    vertical displacements are prescribed: the axial strain is the same in every element, and
+    the free unknowns are radial.  A column of elements over the height would leave the
+    axial strain of each element free, and the homogeneous state is then not the only one:
+    with its non-associated flow the model's second-order work is negative for nearly axial
+    strains of the plastic states (dsigma_a/deps_a = -17 MPa at a fixed radial strain after
+    1.5 % of drained axial strain), so the column can part into elements that unload and
+    elements that yield."""
+    nodes, elements = [], []
+    for i in range(4):
+        x = 1.0 if i == 3 else i / 3.0
+        nodes += [(x, 0.0), (x, 1.0)]
+    for i in range(3):
+        a = 2 * i + 1
+        elements.append((2, [a, a + 2, a + 3, a + 1]))
+    return nodes, elements
+
+
 def sample(title, root, laws, nhv, mech, types, stress, steps, constants=NO_PRESSURE):
-    """The problem on the sample of sample_2d (three quadrilaterals in a column), axisymmetric,
+    """The problem on the sample of sample_row (three quadrilaterals in a row), axisymmetric,
     displacements only: initial porosity 0.5 (e = 1, the run updates it with the volumetric
     strain), the isotropic initial stress, steps ((t_end, count), ...) from t = 0, a results
     block at the end of every card.  The iterations end on the correction of the
-    displacements: 1e-8 m.  The model integrates a point to its yield tolerance (1e-6), and
-    the elastic tangent of the model converges linearly, so that a smaller correction is
-    often never reached; 1e-8 m of a 1 m sample moves the stresses by some 1e-6 MPa.  The
-    residual test does not end the iterations: the penalties leave the reactions of the
-    moving nodes in the force balance."""
-    nodes, elements = sample_2d()
+    displacements, 1e-10 m: the model's tangent is its elastic matrix, with which the
+    iterations of a plastic step converge linearly, and a point is integrated to the yield
+    tolerance 1e-6, which leaves the stresses a little noise; a correction of 1e-14 m is
+    never reached (the steps are cut below their floor).  The residual test does not end the
+    iterations: the penalties leave the reactions of the moving nodes in the force balance."""
+    nodes, elements = sample_row()
     cards, t0 = [], 0.0
     for tf, n in steps:
         cards.append(card(t0, (tf - t0) / n, tf, n))
@@ -75,7 +96,7 @@ def sample(title, root, laws, nhv, mech, types, stress, steps, constants=NO_PRES
     return dict(
         title=title, root=root, ndim=2, iaxisym=1, nhv=nhv, constants=constants,
         nodes=nodes, node_types=types, elements=elements,
-        materials={1: laws}, mech_types=mech, tolerances=[[1e-8, 0.0, 1e-8, 1.0]],
+        materials={1: laws}, mech_types=mech, tolerances=[[1e-10, 0.0, 1e-8, 1.0]],
         convergence=(0, steps[0][1], 20, 0, 100, 0),
         stresses=[[stress] * 3 + [0.0] * 3] * len(elements), porosity=0.5,
         time_cards=cards)
@@ -87,7 +108,7 @@ def casm_triaxial(folder=f"{CASES}/casm_triaxial"):
     compression line (p0 = 1 MPa), the top moved down.  Drained (in the case folder), to an
     axial strain of 150 %: the outer face under a constant normal stress of -1 MPa.  Undrained
     (in its folder undrained/, run by the case's check), to 20 %: the volume held."""
-    nodes, _ = sample_2d()
+    nodes, _ = sample_row()
     laws = [(90, 1, CLAY + [1.0])]
     mech, types = triaxial_types(nodes, -DRAINED_STRAIN, -1.0)
     write_problem(folder, sample("CASM: drained triaxial compression from the normal line",
@@ -114,7 +135,7 @@ def casm_suction(folder=f"{CASES}/casm_suction"):
     """Every node follows u = -(eps_v/3) x (isotropic strain) to eps_v = 10 %; the gas and
     liquid pressures are the constants 0.5 and 0 MPa.  Initial net stress on the
     loading-collapse curve."""
-    nodes, _ = sample_2d()
+    nodes, _ = sample_row()
     mech = [penalty_type(2, [-SUCTION_STRAIN / 3.0 * c for c in x], [[1.0, 0.0], [0.0, 1.0]],
                          gamma=1e15) for x in nodes]
     types = [[k + 1, 0, 0] for k in range(len(nodes))]
@@ -122,7 +143,8 @@ def casm_suction(folder=f"{CASES}/casm_suction"):
             (91, 1, [0.1, 0.75, 1.0, 0.01, 0.2, 0.0, 0.05, 2.0, 1.0])]
     write_problem(folder, sample(
         "CASM: isotropic compression at constant suction", "csu", laws, 30, mech, types,
-        -(loading_collapse(1.0, SUCTION) + SUCTION_PG), SUCTION_STEPS, constants=(1.0, 1.0, SUCTION_PG, 20.0, 0.0)))
+        -(loading_collapse(1.0, SUCTION) + SUCTION_PG), SUCTION_STEPS,
+        constants=(1.0, 1.0, SUCTION_PG, 20.0, 0.0)))
 
 
 # ---- casm_bonded: undrained triaxial compression of a structured clay -----------------------
@@ -130,7 +152,7 @@ def casm_bonded(folder=f"{CASES}/casm_bonded"):
     """Isotropic stress 3 MPa on the normal compression line of the structured clay
     ((1 + b) p0* with b = 2, p0* = 1 MPa), the volume held, to an axial strain of 50 %.
     nhv 32: the listing shows history values 1 to 16, the last the F1 flag of the step."""
-    nodes, _ = sample_2d()
+    nodes, _ = sample_row()
     laws = [(90, 3, CLAY + [1.0]), (91, 1, [2.0, 0.0, 1.0, 20.0, 0.1, 0.0, 0.0, 0.0])]
     mech, types = undrained_types(nodes, BONDED_STRAIN)
     write_problem(folder, sample(

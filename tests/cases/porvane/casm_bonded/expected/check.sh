@@ -2,7 +2,7 @@
 # (ICL 90: nu 0.3, kappa 0.02, lambda 0.2, r 2, n 2, M 1.2, phi 30 degrees, e0 1, p0* 1 MPa;
 # ICL 91: H 2, x0 0, weights 1 (volumetric) and 20 (deviatoric), kt 0.1, no deviatoric
 # hardening, Rowe's potential), from the isotropic stress (1 + b) p0* = 3 MPa, the volume held,
-# to an axial strain of 50 % in 500 steps; axisymmetric sample of three quadrilaterals.
+# to an axial strain of 50 % in 500 steps; axisymmetric sample of three quadrilaterals in a row.
 # Reference: the bonds break (b = H exp(-(x - x0)), x growing by 20 times the deviatoric
 # plastic strain) and the sample ends at the critical state of the unstructured soil with no
 # volume change, kappa ln(p/p_i) = -(lambda - kappa) ln(p0*/p0*_i):

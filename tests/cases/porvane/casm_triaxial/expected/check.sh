@@ -10,10 +10,10 @@
 # Undrained (undrained/, run here): the volume held, axial strain 20 % in 200 steps.
 # Reference: the critical state at p/p_i = r^(-(lambda - kappa)/lambda) = 0.535887, q/p = M,
 # p0 = r p, e = e0.
-# Tolerances (README.md): p, q/p and p0/(r p) relative 2e-3 (the run leaves 2e-4 drained and
+# Tolerances (README.md): p, q/p and p0/(r p) relative 2e-3 (the run leaves 3e-4 drained and
 # 8e-4 undrained: each step holds the hardening modulus of its start), eps_v relative 1e-2
-# (the run leaves 3e-3), radial and hoop stress of the drained run 1e-5 MPa (the correction
-# tolerance of the iterations leaves 1e-7), |F1| 1e-6, the F1 flag 1, the Lode angle -pi/6
+# (the run leaves 2.6e-3), radial and hoop stress of the drained run 1e-6 MPa (the iterations
+# leave less than the last digit of the listing), |F1| 1e-6, the F1 flag 1, the Lode angle -pi/6
 # within 1e-6 rad, shear stresses 1e-8 MPa.
 fail=0
 awk -v NNODE=8 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f "$PORVANE_TOOLS/casm_points.awk" \
@@ -30,8 +30,8 @@ END {
     worst("shear", abs(S[el, p, 4]))
   }
   ev = -(U[8, 2] + 2 * U[8, 1])
-  printf "casm_triaxial drained: p %.6f MPa (reference %.6f), q/p %.6f (%.1f), eps_v %.6f (reference %.6f); relative errors p %.1e, q/p %.1e, p0/(r p) %.1e (tol 2e-3), eps_v %.1e (tol 1e-2); radial stress %.1e MPa (tol 1e-5), |F1| %.1e (tol 1e-6), F1 flag off 1 by %g, Lode %.1e rad (tol 1e-6), shear %.1e MPa (tol 1e-8)\n", P, pf, ETA, M, ev, evref, WORST["p"], WORST["eta"], WORST["p0"], abs(ev / evref - 1), WORST["radial"], WORST["f1"], WORST["flag"], WORST["lode"], WORST["shear"]
-  exit (WORST["p"] <= 2e-3 && WORST["eta"] <= 2e-3 && WORST["p0"] <= 2e-3 && abs(ev / evref - 1) <= 1e-2 && WORST["radial"] <= 1e-5 &&
+  printf "casm_triaxial drained: p %.6f MPa (reference %.6f), q/p %.6f (%.1f), eps_v %.6f (reference %.6f); relative errors p %.1e, q/p %.1e, p0/(r p) %.1e (tol 2e-3), eps_v %.1e (tol 1e-2); radial stress %.1e MPa (tol 1e-6), |F1| %.1e (tol 1e-6), F1 flag off 1 by %g, Lode %.1e rad (tol 1e-6), shear %.1e MPa (tol 1e-8)\n", P, pf, ETA, M, ev, evref, WORST["p"], WORST["eta"], WORST["p0"], abs(ev / evref - 1), WORST["radial"], WORST["f1"], WORST["flag"], WORST["lode"], WORST["shear"]
+  exit (WORST["p"] <= 2e-3 && WORST["eta"] <= 2e-3 && WORST["p0"] <= 2e-3 && abs(ev / evref - 1) <= 1e-2 && WORST["radial"] <= 1e-6 &&
         WORST["f1"] <= 1e-6 && WORST["flag"] == 0 && WORST["lode"] <= 1e-6 && WORST["shear"] <= 1e-8) ? 0 : 1
 }
 AWK
