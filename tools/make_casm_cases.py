@@ -19,14 +19,16 @@ CLAY = [0.3, 0.02, 0.2, 2.0, 2.0, 1.2, 30.0, 1.0]
 # Liquid and gas pressure 0 where they are not solved: the model sees the total stress.
 NO_PRESSURE = (1.0, 1.0, 0.0, 20.0, 0.0)
 
-# The strain of every run grows linearly with the time, from 0 to 1; the steps are as few as the
-# reference allows (the READMEs give the integration error they leave).  The drained run
-# needs an axial strain of 150 % to come within 2e-4 of the critical state: the first 30 % in
-# steps of 0.2 %, where the preconsolidation pressure grows fastest, the rest in steps of 2.4 %.
+# The strain of every run grows linearly with the time from 0 to 1, in the steps of the time
+# cards ((t_end, count), ...).  A step holds the hardening modulus of its start, an error of
+# the first order in the step that the end states keep too: the steps are as few as the
+# reference allows, and smallest where the state changes fastest (the READMEs give the error
+# they leave).  The drained run needs an axial strain of 150 % to come within 2e-4 of the
+# critical state.
 DRAINED_STRAIN, DRAINED_STEPS = 1.5, ((0.2, 150), (1.0, 50))
-UNDRAINED_STRAIN, UNDRAINED_STEPS = 0.2, ((1.0, 200),)
-SUCTION_STRAIN, SUCTION_STEPS = 0.1, ((1.0, 1000),)
-BONDED_STRAIN, BONDED_STEPS = 0.5, ((1.0, 500),)
+UNDRAINED_STRAIN, UNDRAINED_STEPS = 0.2, ((0.1, 50), (1.0, 50))
+SUCTION_STRAIN, SUCTION_STEPS = 0.1, ((1.0, 200),)
+BONDED_STRAIN, BONDED_STEPS = 0.5, ((0.04, 30), (0.2, 30), (1.0, 30))
 
 
 def undrained_types(nodes, strain):

@@ -2,14 +2,15 @@
 # (ICL 90: nu 0.3, kappa 0.02, lambda 0.2, r 2, n 2, M 1.2, phi 30 degrees, e0 1, p0* 1 MPa;
 # ICL 91: H 2, x0 0, weights 1 (volumetric) and 20 (deviatoric), kt 0.1, no deviatoric
 # hardening, Rowe's potential), from the isotropic stress (1 + b) p0* = 3 MPa, the volume held,
-# to an axial strain of 50 % in 500 steps; axisymmetric sample of three quadrilaterals in a row.
+# to an axial strain of 50 % in 90 steps (30 to 2 %, 30 to 10 %, 30 to 50 %); axisymmetric
+# sample of three quadrilaterals in a row.
 # Reference: the bonds break (b = H exp(-(x - x0)), x growing by 20 times the deviatoric
 # plastic strain) and the sample ends at the critical state of the unstructured soil with no
 # volume change, kappa ln(p/p_i) = -(lambda - kappa) ln(p0*/p0*_i):
 #     p / p0*_i = (1 + b_i)^(kappa/lambda) r^(-(lambda - kappa)/lambda) = 0.598116,
 # q/p = M, p0* = r p.
 # Tolerances (README.md): p, q/p and p0*/(r p) relative 5e-3 (each step holds the hardening
-# modulus of its start: the run leaves 1.9e-3), the bonding (history value 8) below 1e-3,
+# modulus of its start: the run leaves 2.8e-3), the bonding (history value 8) below 1e-3,
 # |F1| (value 12) 1e-6, the F1 flag (value 16) 1, the Lode angle -pi/6 within 1e-6 rad,
 # shear stresses 1e-8 MPa.
 awk -v NNODE=8 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f "$PORVANE_TOOLS/casm_points.awk" \

@@ -7,11 +7,12 @@
 # q/p = M, p0 = r p; volumetric strain from the void ratio, which the run moves with the
 # strain, 1 + e = (1 + e0) exp(-eps_v):
 #     eps_v = -ln(1 - (kappa ln(p/p_i) + (lambda - kappa) ln(p0/p0_i))/(1 + e0)) = 0.120436.
-# Undrained (undrained/, run here): the volume held, axial strain 20 % in 200 steps.
+# Undrained (undrained/, run here): the volume held, axial strain 20 % (50 steps to 2 %, 50
+# to 20 %).
 # Reference: the critical state at p/p_i = r^(-(lambda - kappa)/lambda) = 0.535887, q/p = M,
 # p0 = r p, e = e0.
 # Tolerances (README.md): p, q/p and p0/(r p) relative 2e-3 (the run leaves 3e-4 drained and
-# 8e-4 undrained: each step holds the hardening modulus of its start), eps_v relative 1e-2
+# 5e-4 undrained: each step holds the hardening modulus of its start), eps_v relative 1e-2
 # (the run leaves 2.6e-3), radial and hoop stress of the drained run 1e-6 MPa (the iterations
 # leave less than the last digit of the listing), |F1| 1e-6, the F1 flag 1, the Lode angle -pi/6
 # within 1e-6 rad, shear stresses 1e-8 MPa.
