@@ -264,8 +264,9 @@ class ArgilliteModel final : public mech::StressModel {
       run.dpg_dpl = ice.dpl;
       run.dpg_dt = ice.dt;
     }
-    const argillite::PointTangent a = argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv,
-                                                               p.ndim, p.temp, p.dtime, {}, run);
+    const argillite::PointTangent a =
+        argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv, p.ndim, p.temp, p.dtime,
+                                 argillite::NonLocal{p.nl_flag, p.nl_value}, run);
     ModelTangent t;
     t.d = a.D;
     t.own_columns = true;
