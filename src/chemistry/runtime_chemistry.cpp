@@ -17,8 +17,9 @@ int RuntimeChemistry::ChemSysNumCom(const RunData& rd) {
 
 void RuntimeChemistry::ChemInit(Channels& ch, const RunData& rd, WorkArrays& wa) {
   ch_ = &ch;
+  listing_ = rd.units.genout_unit;
   chem::XmlIo io(ch);
-  const int out = rd.units.genout_unit;
+  const int out = listing_;
   chem::ChemInit(io, sys_, local_, nodes_, rd.files.rootname,
                  std::span<const double>(wa.unk).first(static_cast<std::size_t>(rd.dims.numnu)),
                  rd.dims.numnp, rd.dims.ndf, out);
@@ -83,16 +84,11 @@ void RuntimeChemistry::get_der_com(int node, std::string_view group,
 }
 
 void RuntimeChemistry::water_com(int water, std::string_view group, std::span<double> totals) {
-  // A flux type that names no water (0) lets in water that carries nothing.
-  if (water == 0) {
-    std::fill(totals.begin(), totals.end(), 0.0);
-    return;
-  }
-  if (water < 0 || water > local_.size())
-    throw RunStop(exit_stopped,
-                  {" Error: the boundary water " + std::to_string(water) +
-                   " of a flux boundary condition is not one of the " +
-                   std::to_string(local_.size()) + " local chemistries, stop"});
+  if (water < 1 || water > local_.size())
+    fatal_stop(*ch_, listing_,
+               {" Error: the boundary water " + std::to_string(water) +
+                " of a flux boundary condition is not one of the " +
+                std::to_string(local_.size()) + " local chemistries, stop"});
   chem::ChemGetCom(totals, local_(water), 1, num_components(), group);
 }
 

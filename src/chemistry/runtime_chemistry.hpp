@@ -4,7 +4,7 @@
 // saved at the first pass of a step, the component unknowns handed to the nodes, every node
 // speciated at every pass (a node that fails returns all of them to their old states and the
 // step is repeated), the component totals of the nodes and of the boundary waters (a flux
-// type's water is the local chemistry of that index; 0 names none) for the flux boundary
+// type's water is the local chemistry of that index) for the flux boundary
 // conditions, and the state of the nodes for the restart file.
 #pragma once
 
@@ -61,7 +61,8 @@ class RuntimeChemistry final : public ChemistryService {
   std::span<const chem::CHEM_T> local_chemistries() const { return local_.values(); }
 
  private:
-  Channels* ch_ = nullptr;  // the run's channels, for the output files of the system
+  Channels* ch_ = nullptr;  // the run's channels: the output files of the system, the listing
+  int listing_ = 0;
   chem::CHEMSYS_T sys_;
   chem::ChemList<chem::CHEM_T> local_;  // INITCHEM
   chem::ChemList<chem::CHEM_T> nodes_;  // LOCALCHEM

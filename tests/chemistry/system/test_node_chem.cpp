@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
 #include "chem_fixture.hpp"
+#include "chemistry/runtime_chemistry.hpp"
 #include "chemistry/system/chem_equilibrium.hpp"
 #include "chemistry/system/node_chem.hpp"
 
@@ -574,4 +577,80 @@ TEST(NodeChem, StateForTheRestartFile) {
   EXPECT_EQ(b.Der.DerLiq, a.Der.DerLiq);
   EXPECT_EQ(b.Der.DerKin(2, 2), 0.1 + 0.2);
   EXPECT_EQ(b.Name, "2");
+}
+
+namespace {
+
+// The service of a run of two nodes (a pressure and the two chemical unknowns each), started
+// from local chemistries 1 and 2.
+struct ServiceRun {
+  ChemFiles f;
+  RunData rd;
+  WorkArrays wa;
+  chemistry::RuntimeChemistry chem;
+  ServiceRun() {
+    f.write("cell_ChemSys.xml", calcite_system());
+    f.write("cell_LocalChem.xml", two_waters);
+    rd.files.rootname = "cell";
+    rd.dims.numnp = 2;
+    rd.dims.ndf = 3;
+    rd.dims.nc = 2;
+    rd.dims.numnu = 6;
+    wa.unk = std::vector<double>(18, 0.0);
+    wa.unk[1] = 1.0;
+    wa.unk[4] = 2.0;
+    wa.unk2 = wa.unk;
+    chem.ChemInit(f.ch(), rd, wa);
+  }
+};
+
+}  // namespace
+
+TEST(RuntimeChemistryService, NodesWatersAndUnknowns) {
+  ServiceRun r;
+  EXPECT_EQ(r.chem.num_components(), 2);
+  EXPECT_EQ(r.chem.ChemSysNumCom(r.rd), 2);
+  ASSERT_EQ(r.chem.node_chemistries().size(), 2u);
+  EXPECT_EQ(r.chem.node_chemistries()[1].Name, "2");
+  EXPECT_EQ(r.chem.chemical_system().Name, "cell");
+  EXPECT_EQ(std::vector<std::string>(r.chem.component_names().begin(), r.chem.component_names().end()),
+            (std::vector<std::string>{"Ca", "C"}));
+  // The totals of a node and of a boundary water: the water of index 2 is local chemistry 2,
+  // whatever the nodes hold.
+  std::vector<double> t(2);
+  r.chem.get_com(1, "liq", t);
+  EXPECT_NEAR(t[0], 5.754399e-2, 5e-9);
+  r.chem.water_com(2, "liq", t);
+  EXPECT_DOUBLE_EQ(t[0], r.chem.local_chemistries()[1].Cur.ComLiq(1));
+  EXPECT_NE(t[0], r.chem.node_chemistries()[0].Cur.ComLiq(1));
+  std::vector<double> d(4);
+  r.chem.get_der_com(2, "liq", d);
+  EXPECT_EQ(d[3], r.chem.node_chemistries()[1].Der.DerLiq(2, 2));
+  // The unknowns of the nodes into the last two places of every node of unk2.
+  r.chem.ChemSaveOld(r.rd);
+  r.chem.ChemGetUnknowns(r.rd, r.wa, 2);
+  EXPECT_EQ(r.wa.unk2[0], 0.0);
+  EXPECT_NEAR(r.wa.unk2[1], 5.754399e-2, 5e-9);
+  EXPECT_EQ(r.wa.unk2[4], r.chem.node_chemistries()[1].Cur.ComLiq(1));
+  // A speciation that fails at one node: every node back at its old state, the step repeated.
+  const std::vector<double> before = r.wa.unk2;
+  EXPECT_EQ(r.chem.nodal_speciation(r.f.ch(), r.rd, r.wa).fail, 0);
+  r.wa.unk2[5] = std::nan("");
+  EXPECT_EQ(r.chem.nodal_speciation(r.f.ch(), r.rd, r.wa).fail, 1);
+  r.chem.ChemGetUnknowns(r.rd, r.wa, 2);
+  for (std::size_t i : {1u, 2u, 4u}) EXPECT_NEAR(r.wa.unk2[i], before[i], 1e-12) << i;
+  // The state of a node for the restart file and back.
+  std::vector<double> state(static_cast<std::size_t>(r.chem.restart_size()));
+  r.chem.restart_state(1, state);
+  r.chem.restore_state(2, state);
+  EXPECT_EQ(r.chem.node_chemistries()[1].Cur.ComLiq, r.chem.node_chemistries()[0].Cur.ComLiq);
+}
+
+TEST(RuntimeChemistryService, WaterThatIsNoLocalChemistryStops) {
+  ServiceRun r;
+  std::vector<double> t(2);
+  EXPECT_THROW(r.chem.water_com(3, "liq", t), RunStop);
+  EXPECT_EQ(r.f.read("fort.111"),
+            "  Error: the boundary water 3 of a flux boundary condition is not one of the 2 local "
+            "chemistries, stop\n");
 }

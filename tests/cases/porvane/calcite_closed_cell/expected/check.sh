@@ -54,4 +54,27 @@ for n in cell_out.out cell.flavia.res cell_save.dat cell_chem_save.dat; do
 done
 cmp -s <(cut -c1-36,73- fort.396) <(cut -c1-36,73- pieces/fort.396) ||
   { echo "split run: fort.396 differs (without the CPU columns)"; fail=1; }
+
+# 4. A continued run needs the chemistry restart file of the same step and time: without it,
+#    or with the one of another step, it stops before its first step.
+for bad in missing other; do
+  rm -rf refused && mkdir refused
+  for f in root.dat cell_gri.dat cell_ChemSys.xml cell_LocalChem.xml; do cp "$case_dir/$f" refused/; done
+  cp "$case_dir/split/cell_gen_1.dat" refused/cell_gen.dat
+  (cd refused && "$run" </dev/null >/dev/null 2>&1)
+  cp "$case_dir/cell_gen.dat" refused/cell_gen.dat
+  if [ $bad = missing ]; then
+    rm refused/cell_chem_save.dat
+    want="Error: the chemistry restart file cell_chem_save.dat cannot be opened, stop"
+  else
+    cp cell_chem_save.dat refused/cell_chem_save.dat
+    want="its step and time are not those of cell_save.dat;"
+  fi
+  if (cd refused && "$run" </dev/null >/dev/null 2>stderr.actual); then
+    echo "chemistry restart file $bad: the run went on"; fail=1
+  fi
+  grep -qF "$want" refused/cell_gen.out || { echo "chemistry restart file $bad: no message \"$want\""; fail=1; }
+  grep -q 'Time step#' refused/cell_gen.out && grep 'Time step#' refused/cell_gen.out | tail -1 | grep -q '#              5 ' ||
+    { echo "chemistry restart file $bad: the run made steps"; fail=1; }
+done
 exit $fail
