@@ -42,12 +42,14 @@ END { if (nodes != 4) { print nodes " node records"; exit 1 } exit bad }' cell_c
 
 # 3. The same problem in two pieces, the second continuing from the restart files the first
 #    left at the end of the first interval: every output as the uninterrupted run wrote it.
-rm -rf pieces && mkdir pieces
+rm -rf pieces first && mkdir pieces
 for f in root.dat cell_gri.dat cell_ChemSys.xml cell_LocalChem.xml; do cp "$case_dir/$f" pieces/; done
 for gen in "$case_dir/split/cell_gen_1.dat" "$case_dir/cell_gen.dat"; do
   cp "$gen" pieces/cell_gen.dat
   (cd pieces && "$run" </dev/null >stdout.actual 2>stderr.actual) ||
     { echo "piece $(basename "$gen"): status $?"; cat pieces/stderr.actual; fail=1; }
+  # The folder after the first piece, for the refusals below.
+  [ -d first ] || cp -r pieces first
 done
 for n in cell_out.out cell.flavia.res cell_save.dat cell_chem_save.dat; do
   cmp -s "$n" "pieces/$n" || { echo "split run: $n differs"; diff "$n" "pieces/$n" | head -6; fail=1; }
@@ -58,10 +60,7 @@ cmp -s <(cut -c1-36,73- fort.396) <(cut -c1-36,73- pieces/fort.396) ||
 # 4. A continued run needs the chemistry restart file of the same step and time: without it,
 #    or with the one of another step, it stops before its first step.
 for bad in missing other; do
-  rm -rf refused && mkdir refused
-  for f in root.dat cell_gri.dat cell_ChemSys.xml cell_LocalChem.xml; do cp "$case_dir/$f" refused/; done
-  cp "$case_dir/split/cell_gen_1.dat" refused/cell_gen.dat
-  (cd refused && "$run" </dev/null >/dev/null 2>&1)
+  rm -rf refused && cp -r first refused
   cp "$case_dir/cell_gen.dat" refused/cell_gen.dat
   if [ $bad = missing ]; then
     rm refused/cell_chem_save.dat
