@@ -36,7 +36,7 @@ class LegacyChemistry final : public ChemistryService {
   int num_species() const override { return def_.ns_total; }
   double species_concentration(int node, int s) const override { return nodes_(node).conc(s); }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
-  void post_results(Channels&, const RunData&, WorkArrays&) override {}
+  void post_results(Channels&, const RunData&, int, double) override {}
   int restart_size() const override { return 0; }
   void restart_state(int, std::span<double>) const override {}
   void restore_state(int, std::span<const double>) override {}

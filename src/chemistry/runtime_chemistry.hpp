@@ -42,7 +42,7 @@ class RuntimeChemistry final : public ChemistryService {
   int num_species() const override { return 0; }
   double species_concentration(int, int) const override { return 0.0; }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
-  void post_results(Channels&, const RunData&, WorkArrays&) override {}
+  void post_results(Channels&, const RunData&, int, double) override {}
   int restart_size() const override;
   void restart_state(int node, std::span<double> values) const override;
   void restore_state(int node, std::span<const double> values) override;
