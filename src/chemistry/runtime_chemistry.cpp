@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal.hpp"
+#include "chemistry/system/chem_writers.hpp"
 
 namespace porvane::chemistry {
 
@@ -90,6 +91,10 @@ void RuntimeChemistry::water_com(int water, std::string_view group, std::span<do
                 " of a flux boundary condition is not one of the " +
                 std::to_string(local_.size()) + " local chemistries, stop"});
   chem::ChemGetCom(totals, local_(water), 1, num_components(), group);
+}
+
+void RuntimeChemistry::post_results(Channels& ch, const RunData& rd, int unit, double time_out) {
+  chem::ChemWritePost(ch, unit, sys_, nodes_.values(), 1, rd.dims.numnp, time_out);
 }
 
 }  // namespace porvane::chemistry

@@ -42,7 +42,9 @@ class RuntimeChemistry final : public ChemistryService {
   int num_species() const override { return 0; }
   double species_concentration(int, int) const override { return 0.0; }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
-  void post_results(Channels&, const RunData&, int, double) override {}
+  // The nodal blocks of the chemistry in the post-processing results, at the Concentration
+  // result of an output time.
+  void post_results(Channels& ch, const RunData& rd, int unit, double time_out) override;
   int restart_size() const override;
   void restart_state(int node, std::span<double> values) const override;
   void restore_state(int node, std::span<const double> values) override;
