@@ -13,6 +13,7 @@
 #include "chem_fixture.hpp"
 #include "chemistry/runtime_chemistry.hpp"
 #include "chemistry/system/chem_equilibrium.hpp"
+#include "chemistry/system/chem_writers.hpp"
 #include "chemistry/system/node_chem.hpp"
 
 using namespace porvane;
@@ -128,6 +129,34 @@ TEST(LocalChemFile, NothingToRead) {
   LocalChemReadXml(s.f.io(), chems, s.sys, count, "absent_LocalChem.xml", report_unit);
   EXPECT_EQ(count, 0);
   EXPECT_NE(s.f.report().find("absent_LocalChem.xml"), std::string::npos) << s.f.report();
+}
+
+// The local chemistries written back as a local-chemistry file read as they were, to the five
+// significant digits the file keeps.
+TEST(LocalChemFile, WrittenFileReadsBack) {
+  SystemCase s;
+  int count = -1;
+  const ChemList<CHEM_T> first = s.local(two_waters, count);
+  ASSERT_EQ(count, 2);
+  LocalChemWriteXml(s.f.io(), first.values(), 1, 2, "again_LocalChem.xml");
+  ChemList<CHEM_T> again;
+  LocalChemReadXml(s.f.io(), again, s.sys, count, "again_LocalChem.xml", report_unit);
+  EXPECT_EQ(s.f.report(), "");
+  ASSERT_EQ(count, 2);
+  const auto near = [](double a, double b) { return std::abs(a - b) <= 5e-5 * std::abs(a); };
+  for (int k = 1; k <= 2; ++k) {
+    const CHEM_T& a = first(k);
+    const CHEM_T& b = again(k);
+    EXPECT_EQ(b.Name, a.Name);
+    EXPECT_TRUE(near(a.Cur.Temp, b.Cur.Temp)) << a.Name;
+    ASSERT_EQ(b.Cur.Chep.size(), a.Cur.Chep.size());
+    for (int ph = 1; ph <= a.Cur.Chep.size(); ++ph) {
+      EXPECT_TRUE(near(a.Cur.Chep(ph).VolF, b.Cur.Chep(ph).VolF)) << a.Name << " phase " << ph;
+      for (int sp = 1; sp <= static_cast<int>(a.Cur.Chep(ph).Conc.size()); ++sp)
+        EXPECT_TRUE(near(a.Cur.Chep(ph).Conc(sp), b.Cur.Chep(ph).Conc(sp)))
+            << a.Name << " phase " << ph << " species " << sp;
+    }
+  }
 }
 
 TEST(LocalChemFile, Refusals) {
