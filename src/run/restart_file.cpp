@@ -134,6 +134,36 @@ void write_header(Channels& ch, const RunData& rd, int unit) {
            {rd.ts.nstep, rd.ts.timei / rd.ts.facttime, rd.ts.dtime_conv, rd.ts.facttime});
 }
 
+// The first record of a restart file read back.
+struct RestartHeader {
+  int nstep = 0;
+  double saved_time = 0, dtime_conv = 0, factor = 0;
+};
+
+// Opens a restart file for reading on the restart unit; a file that cannot be opened stops
+// the run with its kind and name in the listing.
+fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
+                             const std::string& name) {
+  const int unit = rd.units.restart_unit;
+  if (!ch.open_input(unit, name)) {
+    ch.write_list(rd.units.genout_unit,
+                  {std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop"});
+    ch.flush_all();
+    stop_run();
+  }
+  return ch.input(unit);
+}
+
+RestartHeader read_header(RestartReader& reader, fio::InputFile& in) {
+  RestartHeader h;
+  try {
+    fio::read_fixed(in, header_format, {&h.nstep, &h.saved_time, &h.dtime_conv, &h.factor});
+  } catch (const fio::ReadError& e) {
+    reader.refuse("header", e.what(), in.record_number());
+  }
+  return h;
+}
+
 // The complete file is on the disk before it takes the place of the former one, in one step.
 void put_in_place(Channels& ch, const RunData& rd, int unit, const std::string& temporary,
                   const std::string& name) {
@@ -240,22 +270,10 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
   if (size <= 0) return;
   const std::string name = rd.files.rootname + "_chem" + std::string(save_suffix);
   const int unit = rd.units.restart_unit;
-  if (!ch.open_input(unit, name)) {
-    ch.write_list(rd.units.genout_unit,
-                  {" Error: the chemistry restart file " + name + " cannot be opened, stop"});
-    ch.flush_all();
-    stop_run();
-  }
-  fio::InputFile& in = ch.input(unit);
+  fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", name);
   RestartReader reader(ch, rd, in);
-  int nstep = 0;
-  double saved_time = 0, dtime_conv = 0, factor = 0;
-  try {
-    fio::read_fixed(in, header_format, {&nstep, &saved_time, &dtime_conv, &factor});
-  } catch (const fio::ReadError& e) {
-    reader.refuse("header", e.what(), in.record_number());
-  }
-  if (nstep != rd.ts.nstep || saved_time != saved)
+  const RestartHeader h = read_header(reader, in);
+  if (h.nstep != rd.ts.nstep || h.saved_time != saved)
     reader.refuse("header",
                   "its step and time are not those of " + rd.files.rootname + std::string(save_suffix),
                   in.record_number());
@@ -279,24 +297,11 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
 double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
   const std::string name = rd.files.rootname + "_save.dat";
   const int unit = rd.units.restart_unit;
-  const int out = rd.units.genout_unit;
   const Dimensions& d = rd.dims;
   const StoragePositions& s = rd.seq;
-  if (!ch.open_input(unit, name)) {
-    ch.write_list(out, {" Error: the restart file " + name + " cannot be opened, stop"});
-    ch.flush_all();
-    stop_run();
-  }
-  fio::InputFile& in = ch.input(unit);
+  fio::InputFile& in = open_restart(ch, rd, "restart file", name);
   RestartReader reader(ch, rd, in);
-
-  int nstep = 0;
-  double saved_time = 0, dtime_conv = 0, factor = 0;
-  try {
-    fio::read_fixed(in, header_format, {&nstep, &saved_time, &dtime_conv, &factor});
-  } catch (const fio::ReadError& e) {
-    reader.refuse("header", e.what(), in.record_number());
-  }
+  const RestartHeader h = read_header(reader, in);
 
   std::vector<double> buffer(static_cast<std::size_t>(std::max(3, d.nstress + d.nhv)));
   const auto unk2 = wa.unk2_view(rd);
@@ -350,9 +355,9 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
   reader.at_end();
   ch.close(unit);
 
-  rd.ts.nstep = nstep;
-  rd.ts.dtime_conv = dtime_conv;
-  return saved_time;
+  rd.ts.nstep = h.nstep;
+  rd.ts.dtime_conv = h.dtime_conv;
+  return h.saved_time;
 }
 
 double read_restart_time(Channels& ch, const RunData& rd) {
