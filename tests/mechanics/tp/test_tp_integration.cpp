@@ -230,6 +230,8 @@ TEST(TpIntegration, HistorySlots) {
   for (int k = 1; k <= 3; ++k) EXPECT_NEAR(r.sig(k), 0.1, 1e-15);
   EXPECT_NEAR(hv[0], 0.5 + 1.8 * 0.5 * 3e-3 / 0.18, 1e-12);
   EXPECT_NEAR(hv[1], 0.8 - 1.8 * 3e-3, 1e-12);
+  // The call leaves the extra strain sign-changed, compression positive.
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(r.extra(k), -st.extra(k)) << k;
 }
 
 // What the integration returns on its ordinary and failing paths.
