@@ -12,11 +12,11 @@ from mech_case import penalty_type, write_problem  # noqa: E402
 CASES = "tests/cases/porvane"
 
 # BBM of the cases: kappa 0.02, Kmin 0.01 MPa, nu 0.3; lambda0 0.2, r 0.75, beta 12.5 /MPa;
-# pc 0.1 MPa, M 1, associated flow with the circular section; tolerances 1e-10 (yield), 1e-5
+# pc 0.1 MPa, M 1, associated flow with the circular section; tolerances 1e-10 (yield), 1e-4
 # (elastic and plastic sub-increments), xi 0.5; P5 = -1: the elastoplastic tangent in the element
 # matrix (the elastic one otherwise).
 KAPPA, LAMBDA0, R_LC, BETA, PC = 0.02, 0.2, 0.75, 12.5, 0.1
-CONTROL = (27, 1, [1e-10, 1e-5, 1e-5, 0.5, -1.0])
+CONTROL = (27, 1, [1e-10, 1e-4, 1e-4, 0.5, -1.0])
 
 
 def bbm(kappa_s0=0.0, p0_star=0.0):
@@ -33,12 +33,12 @@ def unit_column():
     return nodes, [(2, [a, a + 1, a + 3, a + 2]) for a in (1, 3, 5)]
 
 
-OED_STRAIN, OED_STEPS = 0.2, 200
+OED_STRAIN, OED_STEPS = 0.2, 50
 
 
 def oedometer():
     """Drained oedometer on BBM: every node held radially, the base held axially, the top moved
-    down to an axial strain of 20 % in 200 steps; pressures at their constants 0.1 MPa,
+    down to an axial strain of 20 % in 100 steps; pressures at their constants 0.1 MPa,
     effective stress 0.1 MPa on the normal line, e0 = 1."""
     nodes, elements = unit_column()
     base = penalty_type(2, [0, 0], [[1, 0], [0, 1]])
@@ -53,7 +53,7 @@ def oedometer():
         porosity=0.5, time_cards=[[0.0, dt, 0.0, dt, 1.0, 1.0, 0.0, 1, 1.0]]))
 
 
-WET_P, WET_S, WET_STEPS, WET_TIME = 0.4, 0.2, 40, 1e6
+WET_P, WET_S, WET_STEPS, WET_TIME = 0.4, 0.2, 20, 1e6
 
 
 def lc_p0_star(p0, s):
@@ -66,7 +66,7 @@ def lc_p0_star(p0, s):
 def wetting_collapse():
     """Wetting under a constant isotropic net stress of 0.4 MPa on the loading-collapse curve:
     gas pressure 0, the liquid pressure of every node held (nodal transfer 1e6 kg/s/MPa) and
-    raised linearly from -0.2 MPa to 0 in 40 steps over 1e6 s (slowly, so that the water the
+    raised linearly from -0.2 MPa to 0 in 20 steps over 1e6 s (slowly, so that the water the
     nodes take in moves their pressures by less than 1e-10 MPa); the outer faces carry 0.4 MPa."""
     nodes, elements = unit_column()
     # Penalty 1e12: the supports yield by less than 1e-11 m under their reactions.
@@ -99,7 +99,7 @@ def wetting_collapse():
 # the yield surface, which closes at p = 0), balanced by a top load of 0.1 MPa; the load of the
 # consolidation, 0.1 MPa more, acts from t = 0.
 TV_H, TV_PERM, TV_S0, TV_LOAD, TV_KAPPA, TV_NU = 10.0, 1e-12, 0.1, 0.1, 0.01, 0.3
-TV_TV = [0.05, 0.2, 0.5, 4.0]
+TV_TV = [(0.05, 25), (0.2, 20), (0.5, 20), (4.0, 10)]  # T_v at the end of each interval, steps
 
 
 def vunt_constants():
@@ -131,9 +131,9 @@ def vunt_terzaghi():
     t0 = 1e-4 * tc
     cards = [[0.0, t0, 0.0, t0, t0, 1.0, 0.0, 100000, 1.0]]
     prev = t0
-    for tv in TV_TV:
+    for tv, nsteps in TV_TV:
         t = tv * tc
-        dt = (t - prev) / 40
+        dt = (t - prev) / nsteps
         cards.append([prev, dt, prev, dt, t, 1.0, 0.0, 100000, 1.0])
         prev = t
     vunt = [(21, 3, [TV_KAPPA, 0.0, 0.0, 0.0, TV_NU]), (22, 1, [0.0, 0.0, 0.0, 0.0, 0.0, 1.0]),

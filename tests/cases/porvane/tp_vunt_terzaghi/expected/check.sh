@@ -7,8 +7,9 @@
 # u(z, t) = sum over m of (2 u0/M) sin(M z/H) exp(-M^2 T_v), M = pi (2m + 1)/2, z from the top;
 # settlement u0 H/E_oed (1 - sum 2/M^2 exp(-M^2 T_v)), u0 H/E_oed = 6.190 mm.
 # Check: at T_v = 0.05, 0.2 and 0.5 the liquid pressure of every node within 1 % of u0 of the
-# series (the 20 linear elements and 40 backward-Euler steps per interval leave 0.3 %) and the
-# settlement within 1 % of the series (0.3 % left); at T_v = 4 the settlement within 0.5 % of
+# series (the 20 linear elements and the backward-Euler steps, 25, 20 and 20 in the intervals,
+# leave 0.65 %) and the settlement within 1 % of the series (0.5 % left); at T_v = 4 (10 more
+# steps) the settlement within 0.5 % of
 # u0 H/E_oed; history variable 3 is +1 at every point of every block (no point yields).
 awk -v NNODE=42 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f /dev/stdin tpt_gri.dat tpt_out.out <<'AWK'
 function series_p(z, T,   m, M, s) { s = 0; for (m = 0; m < 200; m++) { M = 3.141592653589793 * (2 * m + 1) / 2; s += 2 / M * sin(M * z / 10) * exp(-M * M * T) } return 0.1 * s }
