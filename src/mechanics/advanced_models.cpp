@@ -247,7 +247,8 @@ class ArgilliteModel final : public mech::StressModel {
     const argillite::Records rec =
         records(p.mat, p.iel, p.igp, p.imat, 0, 0, p.orient, p.por, p.z_mean);
     const argillite::PointTangent a =
-        argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv, p.ndim, p.temp, p.dtime);
+        argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv, p.ndim, p.temp, p.dtime,
+                                 argillite::NonLocal{p.nl_flag, p.nl_value});
     ModelTangent t;
     t.d = a.D;
     t.own_columns = true;

@@ -630,7 +630,11 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
     accept(ch, rd, a);
     if (ts.nstep == ts.nstep_int0) return status();
   }
-  if (in.stepcut == 1) restart_reset(rd, a);
+  if (in.stepcut == 1) {
+    restart_reset(rd, a);
+    // The averages of the pass that failed came from its partly updated points.
+    average_nonlocal(rd, a);
+  }
 
   // A point of the last assembly whose tangent could not be formed fails this pass.
   if (tangent_failed_) {
