@@ -125,6 +125,7 @@ class StressPointMechanics : public HeldMechanics {
     std::vector<std::string> lines;           // records of the models for the echo listing
     std::vector<std::string> model_lines;     // and for a model's own message file
     int model_unit = 0;
+    bool model_latest = false;                // that file keeps only the latest record
   };
   // Scratch of one thread: the strain-displacement matrices and displacements of an element.
   struct ThreadScratch {

@@ -515,6 +515,35 @@ TEST(AdvancedModelsOfTheBuild, ArgillitePathEqualsTheModelAtAPoint) {
   EXPECT_GT(path.back(), 1.5 * p0);
 }
 
+// The rock model's null-pivot line reaches its channel (fort.995), which keeps only the latest
+// line, though the points are integrated on several threads.  A rock without stiffness (E = 0)
+// from a start stress beyond its Drucker-Prager surface: the elastic trial is the start stress,
+// and the consistency row of the local system has nothing left (null pivot at line 8).
+TEST(AdvancedModelsOfTheBuild, ArgilliteNullPivotLineGoesToItsChannel) {
+  StressMesh m(quad_patch(2), 82);
+  m.rd.info.nthreads = 4;
+  m.law(1, icl::argillite, 1, {0.0, 0.25});
+  m.law(1, 73, 4, {30.0, 1.0});
+  m.law(1, 79, 1, {0.0, 0.0, 2.0});  // two reductions of the sub-step
+  const auto st = m.stress();
+  for (int e = 1; e <= m.rd.dims.numel; ++e)
+    for (int p = 1; p <= m.npts(e); ++p) {
+      st(1, p, e, 1) = st(3, p, e, 1) = -1.0;
+      st(2, p, e, 1) = -10.0;
+    }
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem, product_models());
+  mech.start(m.rd);
+  m.call(mech, 1, 1);
+  m.displace(shear_field);
+  const std::string line = "Null pivot at line  8, error in subroutine alg_solvns\n";
+  for (int iter = 2; iter <= 3; ++iter) {
+    m.call(mech, 2, iter);
+    m.ch->flush_all();
+    EXPECT_EQ(porvane::test::slurp(m.dir / "fort.995"), line) << "iteration " << iter;
+  }
+}
+
 // The tangent of a softening point of the rock model takes the point's non-local flag and
 // value: past the peak the averaged measure replaces its own (a constant of the point), so the
 // hardening term of the tangent changes with it.

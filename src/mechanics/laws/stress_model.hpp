@@ -78,6 +78,7 @@ struct ModelUpdate {
   std::vector<std::string> lines;        // records for the echo listing
   std::vector<std::string> model_lines;  // records for the model's own message file
   int model_unit = 0;                    // its channel
+  bool model_latest = false;             // the file keeps only the latest record
   // TP: the laws' inelastic strain deps_law as the model leaves it (sign-changed, compression
   // positive, once taken out of its increment); the driver's vector takes it when written.
   bool deps_law_written = false;
@@ -94,6 +95,7 @@ struct TangentPoint {
   double pfactor = 1.0;
   Vec6 sig;                        // stress of the current iterate, model form
   double pl = 0.0, pg = 0.0, temp = 0.0, suc = 0.0, sl = 0.0, por = 0.0;
+  double dsl_dpl = 0.0, dsl_dpg = 0.0;  // derivatives of Sl of the retention law
   FView<const double, 1> hv;
   FView<const double, 1> orient;
   double z_mean = 0.0;
