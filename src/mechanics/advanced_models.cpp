@@ -55,6 +55,8 @@ class TpModel final : public mech::StressModel {
     u.iter_e = r.iter_e;
     u.iter_p = r.iter_p;
     u.lines = std::move(r.lines);
+    u.deps_law_written = s.with_extra;
+    u.deps_law = r.extra;
     return u;
   }
   // A point whose last update ended plastic (history slot 3 negative) gets the elasto-plastic

@@ -557,6 +557,8 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
     ap.nl_value = ap.nl_flag == 1 ? value : 0.0;
     ap.work = w.tp_work;
     AdvancedOutcome o = mechanics::stress_upd(ed_, models_, ap);
+    // The laws' inelastic strain as the models leave it (the TP model changes its sign).
+    if (tp_flag == 1) r.deps_in = o.deps_in;
     out.itmax = std::max(out.itmax, o.iter_e + o.iter_p);
     if (std::isfinite(o.dsig) && o.dsig > out.dsig) out.dsig = o.dsig;
     if (o.argil_flag != 0) out.argil_flag = 1;

@@ -86,6 +86,7 @@ void from_model(const Vec6& sm, double pfactor, double p, FView<double, 1> sig) 
 
 AdvancedOutcome stress_upd(const ElementDims& d, const mech::ModelSet& set, const AdvancedPoint& p) {
   AdvancedOutcome out;
+  out.deps_in = p.deps_law;
   const mech::MaterialColumns& m = p.mat;
   ElementInputs& e = *p.element;
   const Dimensions& dims = *p.dims;
@@ -171,6 +172,7 @@ AdvancedOutcome stress_upd(const ElementDims& d, const mech::ModelSet& set, cons
     mech::ModelUpdate u = model->update(mp);
     if (u.status != mech::model_ok) out.ifail = u.status;
     if (u.status != mech::model_failed) sig_end = u.sig_end;
+    if (u.deps_law_written) out.deps_in = u.deps_law;
     out.iter_e = u.iter_e;
     out.iter_p = u.iter_p;
     if (u.forced) out.argil_flag = 1;

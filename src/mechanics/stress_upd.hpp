@@ -87,6 +87,9 @@ struct AdvancedOutcome {
   int ifail = 0;        // 1 failed, 2 slow
   double dsig = 0.0;    // largest absolute change of a stress component of the point
   int iter_e = 0, iter_p = 0;  // iteration counts of the models
+  // The laws' inelastic strain of the point as the models leave it: deps_law as handed in, or
+  // what a model wrote into it (the TP model: sign-changed once taken out of its increment).
+  mech::Vec6 deps_in;
   int argil_flag = 0;   // 1: the rock model accepted the rest of the step unconverged
   bool work_size = false;  // the TP model's work area is too small: the run stops
   mech::LawStatus status = mech::LawStatus::ok;  // not_available: the run stops

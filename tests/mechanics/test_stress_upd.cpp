@@ -13,6 +13,7 @@
 #include "mechanics/argillite/argil_update.hpp"
 #include "mechanics/bexm/bexm_integration.hpp"
 #include "mechanics/casm/casm_integration.hpp"
+#include "mechanics/stress_upd.hpp"
 #include "laws/law_fixture.hpp"
 #include "elastic_test_model.hpp"
 #include "stress_point_fixture.hpp"
@@ -129,6 +130,87 @@ TEST(StressPointDispatcher, EveryPathEqualsTheElasticStressOfItsPorePressure) {
         for (int k = 1; k <= 6; ++k)
           EXPECT_NEAR(sa(k, p, e), sb(k, p, e) + (k <= 3 ? shift : 0.0), 1e-10)
               << "element " << e << " point " << p << " component " << k;
+  }
+}
+
+// The inelastic strain of the laws (tension positive) that a material with elastic or creep laws
+// hands the models: the TP model takes it out of its increment (p0* hardens by its volumetric
+// part at a zero strain increment) and leaves it sign-changed; another model, or a point without
+// the laws, leaves it as it came.
+TEST(StressPointDispatcher, InelasticStrainOfTheLawsAsTheModelsLeaveIt) {
+  struct Case {
+    const char* what;
+    bool tp;
+    int tp_flag;
+    double factor;  // of the strain handed in
+  };
+  const Case cases[] = {
+      {"TP with the laws", true, 1, -1.0},
+      {"TP without them", true, 0, 1.0},
+      {"test model with the laws", false, 1, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StressMesh m(quad_patch(1), 18);
+    if (c.tp) {
+      m.law(1, icl::tp, 1, {0.02, 0.0, 1e-6, 0.0, 0.3});
+      m.law(1, 23, 1, {0.2, 0.75, 12.5});
+      m.law(1, 24, 1, {0.1, 1.0, 1.0});
+      m.law(1, 25, 3, {});
+      m.law(1, 26, 3, {});
+      m.law(1, icl_tp_control, 0, {1e-10, 1e-6, 1e-6, 0.5});
+    } else {
+      m.law(1, icl::casm, 1, {100.0, 0.3});
+    }
+    ElasticTestModel test_model(icl::casm);
+    mech::ModelSet set;
+    if (c.tp)
+      set.table[0] = product_models().table[0];
+    else
+      set.table[3] = &test_model;
+
+    // One quadrilateral point at rest: zero displacement increments, isotropic effective
+    // stress 0.2 MPa on the normal line (p0* = 0.2, e = 1), pore pressures 0.1 MPa.
+    ElementDims ed;
+    ed.ndim = 2;
+    ElementInputs e;
+    e.pl_end = e.pl_start = e.pg_end = e.pg_start = 0.1;
+    e.temp_end = e.temp_start = 20.0;
+    e.por = 0.5;
+    BasicStep step;
+    std::vector<double> b(4 * 8, 0.0), ue(8, 0.0), col(8, 0.0), orient(2, 0.0), work(6 * 80, 0.0);
+    std::vector<double> sig(6, 0.0), sig_new(6, 0.0), hv(18, 0.0);
+    for (int k = 0; k < 3; ++k) sig[static_cast<std::size_t>(k)] = sig_new[static_cast<std::size_t>(k)] = -0.3;
+    hv[3] = 0.2;
+    hv[4] = 1.0;
+    hv[5] = 1.0;
+    AdvancedPoint ap;
+    ap.ltype = 2;
+    ap.nnode = 4;
+    ap.dims = &m.rd.dims;
+    ap.step = &step;
+    ap.element = &e;
+    ap.mat = mech::MaterialColumns::of(m.wa.parcl_view(m.rd), m.wa.itycl_view(m.rd), 1);
+    ap.stress_new = FView<double, 1>(sig_new.data(), 6);
+    ap.stress = FView<const double, 1>(sig.data(), 6);
+    ap.hv = FView<double, 1>(hv.data(), 18);
+    ap.column = FView<const double, 1>(col.data(), 8);
+    ap.b_point = FView<const double, 2>(b.data(), 4, 8);
+    ap.ue_inc = FView<const double, 1>(ue.data(), 8);
+    ap.orient = FView<const double, 1>(orient.data(), 2);
+    ap.work = work;
+    ap.tp_flag = c.tp_flag;
+    for (int k = 1; k <= 6; ++k) ap.deps_law(k) = k <= 3 ? -1e-3 : 2e-4 * k;
+
+    const AdvancedOutcome o = stress_upd(ed, set, ap);
+    ASSERT_EQ(o.status, mech::LawStatus::ok);
+    ASSERT_EQ(o.ifail, 0);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(o.deps_in(k), c.factor * ap.deps_law(k)) << k;
+    if (c.tp) {
+      // p0* hardens by the compaction 3e-3 of the laws only when the model took it.
+      const double hardened = 0.2 + 2.0 * 0.2 * 3e-3 / 0.18;
+      EXPECT_NEAR(hv[0], c.tp_flag == 1 ? hardened : 0.2, 1e-12);
+    }
   }
 }
 

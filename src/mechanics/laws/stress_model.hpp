@@ -79,6 +79,10 @@ struct ModelUpdate {
   std::vector<std::string> model_lines;  // records for the model's own message file
   int model_unit = 0;                    // its channel
   bool model_latest = false;             // the file keeps only the latest record
+  // TP: the laws' inelastic strain deps_law as the model leaves it (sign-changed, compression
+  // positive, once taken out of its increment); the driver's vector takes it when written.
+  bool deps_law_written = false;
+  Vec6 deps_law;
 };
 
 // One point of the element terms: its end stress in model form and the end values.

@@ -188,6 +188,7 @@ CorrectResult correct_yield(const TpParams& prm, TpPoint& pt, const Vec6& sig_in
 
 TpResult upd_stress_tp(const TpParams& prm, const TpStep& step, FView<double, 1> hv) {
   TpResult out;
+  out.extra = step.extra;
   const int nhv = static_cast<int>(hv.extent(1));
   auto fail_point = [&](std::string_view what, int iter) {
     out.lines.push_back(list_record({what, iter}));
@@ -222,6 +223,7 @@ TpResult upd_stress_tp(const TpParams& prm, const TpStep& step, FView<double, 1>
     // An extra strain given tension positive: removed from the increment, its volumetric part
     // hardens p0* and changes the void ratio before the increment is integrated.
     const Vec6 x = scaled(-1.0, step.extra);
+    out.extra = x;
     deps = axpy(deps, -1.0, x);
     const double dev_x = vol_strain_tp(x);
     pt.p0s = upd_p0_tp(prm, pt, dev_x, bound);

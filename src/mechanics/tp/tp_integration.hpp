@@ -71,6 +71,9 @@ enum TpStatus : int { tp_ok = 0, tp_failed = 1, tp_slow = 2 };
 
 struct TpResult {
   Vec6 sig;           // end stress (written on success)
+  // The extra strain as the call leaves it: sign-changed (compression positive) once it has been
+  // taken out of the increment, as given otherwise.
+  Vec6 extra;
   int status = tp_ok; // 1: the point failed; 2: more than half the allowed sub-increments
   int iter_e = 0;     // tries of the last elastic sub-increment (0 when none ran)
   int iter_p = 0;     // tries of the last plastic sub-increment

@@ -230,6 +230,8 @@ TEST(TpIntegration, HistorySlots) {
   for (int k = 1; k <= 3; ++k) EXPECT_NEAR(r.sig(k), 0.1, 1e-15);
   EXPECT_NEAR(hv[0], 0.5 + 1.8 * 0.5 * 3e-3 / 0.18, 1e-12);
   EXPECT_NEAR(hv[1], 0.8 - 1.8 * 3e-3, 1e-12);
+  // The call leaves the extra strain sign-changed, compression positive.
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(r.extra(k), -st.extra(k)) << k;
 }
 
 // What the integration returns on its ordinary and failing paths.
@@ -266,6 +268,13 @@ TEST(TpIntegration, StatusAndMessages) {
   TpParams no_shear = bbm();
   no_shear.model = 3;
   no_shear.nu = 0.5;
+  // A softening modulus beyond the elastic stiffness (f.De.g + H <= 0): the dry side of critical
+  // state, p = 0.05 < p0/2 on the surface of p0* = 0.3, with a tiny lambda0 - kappa, loaded
+  // further along its deviator.
+  TpParams softening = bbm();
+  softening.lambda0 = 0.02 + 1e-6;
+  const double a_dry = std::sqrt(0.05 * 0.25 / 3.0) / std::sqrt(3.0);  // 3 J^2 = p (p0 - p)
+  const Vec6 dry = vec(0.05 + 2 * a_dry, 0.05 - a_dry, 0.05 - a_dry);
   const std::vector<Case> cases{
       {"zero stress, zero increments", zero_tol, Vec6{}, Vec6{}, 0.1, tp_ok, -1.0, {}},
       {"zero increments inside", bbm(), isotropic(0.1), Vec6{}, 0.3, tp_ok, 1.0, {}},
@@ -282,6 +291,9 @@ TEST(TpIntegration, StatusAndMessages) {
        {"  too much iterations "}},
       {"more than half the elastic sub-increments", slow_elastic, isotropic(0.1), isotropic(0.01), 5.0, tp_slow, 1.0, {}},
       {"more than half the plastic sub-increments", slow_plastic, isotropic(0.1), isotropic(0.01), 0.1, tp_slow, -1.0, {}},
+      {"softening beyond the elastic stiffness", softening, dry, vec(1e-3, -5e-4, -5e-4), 0.3, tp_failed, 0.0,
+       {" Subroutine upd_stress_tp > no plastic multiplier (f.De.g + H <= 0), iter_p=           1",
+        " Element:           7", " Gauss point:           3"}},
       {"singular elastic matrix", no_shear, isotropic(0.1), isotropic(0.01), 0.1, tp_failed, 0.0,
        {" Subroutine upd_stress_tp > singular elastic matrix, iter_p=           1", " Element:           7",
         " Gauss point:           3"}},
