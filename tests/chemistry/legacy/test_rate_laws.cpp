@@ -223,6 +223,8 @@ TEST(LegacyRateLaws, PorosityChangeIsTheMineralVolumeRemoved) {
         removed += c.porosity * V / 3 * c.rates[k][r - 1] * c.dtime * d.akinetics(r, 6);
     const double change = kinetic_porosity_change(d, nodes, element, c.dtime, c.porosity);
     EXPECT_NEAR(change * V, removed, 1e-15) << c.name;
-    if (c.gain) EXPECT_NEAR(change, *c.gain, 1e-15) << c.name;
+    if (c.gain) {
+      EXPECT_NEAR(change, *c.gain, 1e-15) << c.name;
+    }
   }
 }
