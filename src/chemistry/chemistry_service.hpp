@@ -72,8 +72,9 @@ class ChemistryService : public boundary::BoundaryChemistry {
   // Speciation of every node at the current iterate.
   virtual SpeciationStatus nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
 
-  // Porosity change of the reactions after a converged step (iupdpor = 3).
-  virtual void porosity_update_chem(const RunData& rd, WorkArrays& wa) = 0;
+  // Porosity change of the reactions after a converged step (iupdpor = 3); a porosity that
+  // reaches 1 stops the run.
+  virtual void porosity_update_chem(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
 
   // Component transport and reaction terms of one element (ioptxws 3 or 4).
   virtual void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportArrays& a,
@@ -115,7 +116,7 @@ class NoChemistry final : public ChemistryService {
   void scatter_primaries(const RunData&, WorkArrays&) override {}
   void ionic_strength(const RunData&, WorkArrays&) override {}
   SpeciationStatus nodal_speciation(Channels&, const RunData&, WorkArrays&) override { return {}; }
-  void porosity_update_chem(const RunData&, WorkArrays&) override {}
+  void porosity_update_chem(Channels&, const RunData&, WorkArrays&) override {}
   void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
                                  const TransportElement&, GlobalMatrix&) override {}
   std::span<const std::string> component_names() const override { return {}; }

@@ -6,7 +6,9 @@
 
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "chemistry/legacy/ionic_strength.hpp"
+#include "chemistry/legacy/rate_laws.hpp"
 #include "chemistry/legacy/transport_coupling.hpp"
+#include "chemistry/transport/porosity_chem.hpp"
 
 namespace porvane::chemistry {
 
@@ -55,6 +57,14 @@ void LegacyChemistry::scatter_primaries(const RunData& rd, WorkArrays& wa) {
   legacy::scatter_primaries(
       def_, nodes_, std::span<const double>(wa.unk2).first(static_cast<std::size_t>(rd.dims.numnu)),
       rd.dims.numnp, rd.dims.ndf, *work_);
+}
+
+void LegacyChemistry::porosity_update_chem(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  const double dtime = rd.ts.dtime;
+  chem::transport::update_chem_porosity(
+      ch, rd, wa, [&](std::span<const int> element_nodes, double porosity) {
+        return legacy::kinetic_porosity_change(def_, nodes_, element_nodes, dtime, porosity);
+      });
 }
 
 void LegacyChemistry::ionic_strength(const RunData& rd, WorkArrays& wa) {

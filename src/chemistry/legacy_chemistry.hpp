@@ -28,7 +28,7 @@ class LegacyChemistry final : public ChemistryService {
   void scatter_primaries(const RunData& rd, WorkArrays& wa) override;
   void ionic_strength(const RunData& rd, WorkArrays& wa) override;
   SpeciationStatus nodal_speciation(Channels&, const RunData&, WorkArrays&) override { return {}; }
-  void porosity_update_chem(const RunData&, WorkArrays&) override {}
+  void porosity_update_chem(Channels& ch, const RunData& rd, WorkArrays& wa) override;
   void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
                                  const TransportElement&, GlobalMatrix&) override {}
   // The names of the primary species, one per component.

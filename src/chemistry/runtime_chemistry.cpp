@@ -4,6 +4,7 @@
 
 #include "base/fatal.hpp"
 #include "chemistry/system/chem_writers.hpp"
+#include "chemistry/transport/porosity_chem.hpp"
 
 namespace porvane::chemistry {
 
@@ -35,6 +36,12 @@ void RuntimeChemistry::ChemInit(Channels& ch, const RunData& rd, WorkArrays& wa)
 }
 
 void RuntimeChemistry::ChemSaveOld(const RunData& rd) { chem::ChemSaveOld(nodes_, 1, rd.dims.numnp); }
+
+void RuntimeChemistry::porosity_update_chem(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  chem::transport::update_chem_porosity(ch, rd, wa, [&](std::span<const int> nodes, double) {
+    return chem::ChemPorosityChange(nodes_, nodes);
+  });
+}
 
 void RuntimeChemistry::ChemGetUnknowns(const RunData& rd, WorkArrays& wa, int nc) {
   const int ndf = rd.dims.ndf;

@@ -35,7 +35,7 @@ class RuntimeChemistry final : public ChemistryService {
   void scatter_primaries(const RunData&, WorkArrays&) override {}
   void ionic_strength(const RunData&, WorkArrays&) override {}
   SpeciationStatus nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa) override;
-  void porosity_update_chem(const RunData&, WorkArrays&) override {}
+  void porosity_update_chem(Channels& ch, const RunData& rd, WorkArrays& wa) override;
   void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
                                  const TransportElement&, GlobalMatrix&) override {}
   std::span<const std::string> component_names() const override { return names_; }

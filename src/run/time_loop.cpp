@@ -237,7 +237,7 @@ bool after_converged_step(LoopContext& c) {
   if ((o.ioptxhl == 1 || o.ioptxws == 1) && o.iupdpor == 1)
     flow::precip_porosity_update(rd, wa, c.sc.models);
   if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3)
-    c.svc.chemistry.porosity_update_chem(rd, wa);
+    c.svc.chemistry.porosity_update_chem(ch, rd, wa);
   if (o.iflag5 == 444) flow::solid_loss_porosity(rd, wa, c.sc.models);
   if (o.iflag5 == 1) {
     int flag = 0;

@@ -67,4 +67,17 @@ bool uses_mineral_rate_1(const chem_def& def) {
   return name == "CaSO4(s)_ART";
 }
 
+double kinetic_porosity_change(const chem_def& def, const chem_nodes_t& nodes,
+                               std::span<const int> element_nodes, double dtime, double porosity) {
+  if (element_nodes.empty()) return 0.0;
+  const double m = static_cast<double>(element_nodes.size());
+  double volume = 0.0;  // mineral volume dissolved per pore volume
+  for (int r = 1; r <= def.nrkin; ++r) {
+    double rate = 0.0;
+    for (const int n : element_nodes) rate += nodes(n).rkin(r);
+    volume += def.akinetics(r, 6) * dtime * rate / m;
+  }
+  return porosity * volume;
+}
+
 }  // namespace porvane::chem::legacy

@@ -39,4 +39,12 @@ void mineral_rate_1(const chem_def& def, const FArray<double, 1>& conc, const FA
 // is named CaSO4(s)_ART.
 bool uses_mineral_rate_1(const chem_def& def);
 
+// Porosity change of an element over a step of dtime from the rates of the kinetic reactions
+// stored at its nodes (node numbers into nodes; positive rates dissolve).  The rates are per
+// pore volume, so the mineral volume dissolved per medium volume is
+//   porosity * sum over r of V_m(r) dtime (mean rate of r over the nodes),
+// which the porosity gains.
+double kinetic_porosity_change(const chem_def& def, const chem_nodes_t& nodes,
+                               std::span<const int> element_nodes, double dtime, double porosity);
+
 }  // namespace porvane::chem::legacy

@@ -56,6 +56,13 @@ void ChemGetDerCom(std::span<double> values, const CHEM_T& chem, int i1, int i2,
     for (int i = i1; i <= i2; ++i) out(i - i1 + 1, j - j1 + 1) = (*m)(i, j);
 }
 
+double ChemPorosityChange(const ChemList<CHEM_T>& chems, std::span<const int> nodes) {
+  if (nodes.empty()) return 0.0;
+  double lost = 0;
+  for (const int n : nodes) lost += ChemGetVolF(chems(n), "imm", true);
+  return -lost / static_cast<double>(nodes.size());
+}
+
 double ChemGetVolF(const CHEM_T& chem, std::string_view group, bool change) {
   const CHEMSYS_T& sys = *chem.Sys;
   const std::string_view g = rtrim(group);

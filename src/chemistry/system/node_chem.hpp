@@ -30,6 +30,11 @@ void ChemGetDerCom(std::span<double> values, const CHEM_T& chem, int i1, int i2,
 // The volume fractions of the group's phases that occupy volume ("liq", "gas" or "imm"),
 // summed; with change, the change since the old state.
 double ChemGetVolF(const CHEM_T& chem, std::string_view group, bool change);
+// Porosity change of an element over the step: the volume fraction of the immobile phases
+// lost since the old state, averaged over the chemistries of its nodes (node numbers into
+// chems).  Volume fractions are per medium volume, so the porosity gains what the minerals
+// lose.
+double ChemPorosityChange(const ChemList<CHEM_T>& chems, std::span<const int> nodes);
 
 // The transport unknowns i1..i2 of the chemistry, as its system defines them.
 void ChemGetUnknowns(std::span<double> values, const CHEM_T& chem, int i1, int i2,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,6 +101,24 @@ TEST(LegacyChemistryService, IonicStrengthNeedsItsHistoryVariables) {
   EXPECT_NO_THROW(without_displacements.chem.init_chem_dat(without_displacements.f.ch(),
                                                            without_displacements.rd,
                                                            without_displacements.wa));
+}
+
+// Porosity after a converged step of a chemistry without kinetic reactions: nothing
+// dissolves, so only the floor of the material (parameter 5 of its permeability law) acts.
+TEST(LegacyChemistryService, PorosityWithoutKineticReactionsKeepsToTheFloor) {
+  LegacyRun r(0, 20);
+  r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa);
+  ASSERT_EQ(r.chem.definition().nrkin, 0);
+  r.rd.seq.ndve = 2;
+  r.rd.seq.iordpor = 1;
+  r.rd.ts.dtime = 100.0;
+  r.wa.parcl.assign(static_cast<std::size_t>(r.rd.dims.mpar) * r.rd.dims.nicl, 0.0);
+  r.wa.parcl_view(r.rd)(5, 7, 1) = 0.1;
+  for (const double phi : {0.25, 0.05}) {
+    r.wa.depve = {phi, 0.7};
+    r.chem.porosity_update_chem(r.f.ch(), r.rd, r.wa);
+    EXPECT_EQ(r.wa.depve, (std::vector<double>{std::max(phi, 0.1), 0.7}));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,3 +185,46 @@ TEST(LegacyIonicStrength, WithoutLiquidPhaseOrRoomTheRunStops) {
 }
 
 }  // namespace
+
+// Porosity change of an element from the rates stored at its nodes.  The rates are per pore
+// volume: the mineral volume the transport removes from an element of volume V over the
+// step, node by node (the pore volume phi V / m of each of the m nodes times its rate, dtime
+// and V_m), is what the porosity gains times V.  Dissolution of 0.05 pore volumes at a
+// porosity of 0.2 gains 0.01; precipitation takes volume away; no kinetic reaction, no
+// change.
+TEST(LegacyRateLaws, PorosityChangeIsTheMineralVolumeRemoved) {
+  struct Case {
+    const char* name;
+    int nrkin;
+    double porosity, dtime;
+    std::vector<std::vector<double>> rates;  // per node, per reaction
+    std::optional<double> gain;
+  };
+  const std::vector<Case> cases = {
+      {"dissolution of 0.05 pore volumes", 1, 0.2, 1000.0, {{1.0}, {0.5}, {1.5}}, 0.01},
+      {"two minerals, one precipitating", 2, 0.3, 50.0, {{4.0, -1.0}, {2.0, -3.0}, {0.0, 1.0}}, {}},
+      {"no kinetic reaction", 0, 0.3, 50.0, {{}, {}, {}}, 0.0},
+  };
+  for (const Case& c : cases) {
+    chem_def d = mineral_def();
+    d.nrkin = c.nrkin;
+    d.akinetics = FArray<double, 2>(c.nrkin, 10);
+    for (int r = 1; r <= c.nrkin; ++r) d.akinetics(r, 6) = r == 1 ? 5e-5 : 3.69e-5;
+    chem_nodes_t nodes = alloc_chem_nodes(d, 5);
+    const std::vector<int> element = {4, 2, 5};  // node numbers, not positions
+    for (std::size_t k = 0; k < element.size(); ++k)
+      for (int r = 1; r <= c.nrkin; ++r) nodes(element[k]).rkin(r) = c.rates[k][r - 1];
+    for (int n : {1, 3})
+      for (int r = 1; r <= c.nrkin; ++r) nodes(n).rkin(r) = 1e3;  // nodes of other elements
+    const double V = 2.5;
+    double removed = 0;  // mineral volume the transport removes from the element
+    for (std::size_t k = 0; k < element.size(); ++k)
+      for (int r = 1; r <= c.nrkin; ++r)
+        removed += c.porosity * V / 3 * c.rates[k][r - 1] * c.dtime * d.akinetics(r, 6);
+    const double change = kinetic_porosity_change(d, nodes, element, c.dtime, c.porosity);
+    EXPECT_NEAR(change * V, removed, 1e-15) << c.name;
+    if (c.gain) {
+      EXPECT_NEAR(change, *c.gain, 1e-15) << c.name;
+    }
+  }
+}

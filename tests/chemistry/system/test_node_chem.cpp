@@ -683,3 +683,33 @@ TEST(RuntimeChemistryService, WaterThatIsNoLocalChemistryStops) {
             "  Error: the boundary water 3 of a flux boundary condition is not one of the 2 local "
             "chemistries, stop\n");
 }
+
+// Porosity change of an element from its nodes' chemistries: the calcite volume fraction
+// (per medium volume) lost since the old state, averaged over the element's nodes, is what
+// the porosity gains; calcite lost by 0.01 at every node gains 0.01; a chemistry unchanged
+// since the old state changes nothing.
+TEST(NodeChem, PorosityGainedIsTheMineralVolumeLost) {
+  struct Case {
+    const char* name;
+    std::vector<double> calcite_change;  // at nodes 3, 1, 4 of the element
+    double gain;
+  };
+  const std::vector<Case> cases = {
+      {"uniform dissolution", {-0.01, -0.01, -0.01}, 0.01},
+      {"dissolution and precipitation", {-0.03, 0.006, 0.0}, 0.008},
+      {"no reaction", {0.0, 0.0, 0.0}, 0.0},
+  };
+  for (const Case& c : cases) {
+    RunChem r({1.0, 1.0, 1.0, 1.0});
+    ChemSaveOld(r.nodes, 1, 4);
+    const std::vector<int> element = {3, 1, 4};
+    double lost = 0;
+    for (std::size_t k = 0; k < element.size(); ++k) {
+      r.nodes(element[k]).Cur.Chep(2).VolF += c.calcite_change[k];
+      lost -= c.calcite_change[k] / 3;
+    }
+    r.nodes(2).Cur.Chep(2).VolF -= 0.2;  // a node of another element
+    EXPECT_NEAR(ChemPorosityChange(r.nodes, element), lost, 1e-15) << c.name;
+    EXPECT_NEAR(ChemPorosityChange(r.nodes, element), c.gain, 1e-15) << c.name;
+  }
+}
