@@ -541,7 +541,7 @@ void ElementLoop::assemble_element(Channels& ch, const RunData& rd, WorkArrays& 
 bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
   const Options& o = rd.opts;
-  if (rd.info.nthreads <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements)
+  if (rd.info.nthreads <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
     return false;
   if (o.ioptdispl == 1 || o.ioptxws == 3 || o.ioptxws == 4 || o.iopthys == 1 || o.iupdpor == 1 ||
       o.iflag4 == 77 || p_.second_order())

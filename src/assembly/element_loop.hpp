@@ -122,8 +122,12 @@ class ElementLoop {
   // second-order storage rates, internal storages, the atmosphere, a boundary ramp that ends).
   // The result does not depend on it: the elements are added in their order either way.
   bool shares_elements(const RunData& rd, WorkArrays& wa);
-  // Fewest elements for which an assembly is shared among threads.
-  static constexpr int min_parallel_elements = 256;
+  // Fewest elements for which an assembly is shared among threads.  An element of the flow
+  // and heat terms takes 5 to 15 us on one thread; a parallel loop on a machine whose cores
+  // are all busy can wait a time slice (several ms) for a descheduled thread, so that only
+  // loops of some tens of ms gain whatever the load.  (Tests lower it to share small meshes.)
+  static constexpr int default_min_parallel_elements = 2048;
+  void set_min_parallel_elements(int n) { min_parallel_elements_ = n; }
 
  private:
   // The run's arrays as the terms see them, set once per assembly; the element's own slices
@@ -233,6 +237,7 @@ class ElementLoop {
   std::vector<double> zero_stress_;  // (6, mnval) zero stresses for elements without stress points
   std::vector<std::unique_ptr<WorkerLane>> workers_;  // made at the first shared assembly
   std::vector<Slot> slots_;                           // one block of elements
+  int min_parallel_elements_ = default_min_parallel_elements;
 };
 
 }  // namespace porvane::assembly

@@ -905,6 +905,7 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
                      c.two_memories ? 1 + (i + j) % 2 : 1});
   LoopProblem p(2, nodes, els, o);
   p.rd.info.nthreads = nthreads;
+  p.loop->set_min_parallel_elements(256);
   p.set_elements(1e-12, 0.3, 0.6, 1.8);
   p.wa.grav[1] = p.wa.grav[3] = -10.0;
   if (c.two_memories)
