@@ -88,10 +88,11 @@ class ChemistryService : public boundary::BoundaryChemistry {
   virtual int num_species() const = 0;
   virtual double species_concentration(int node, int s) const = 0;
 
-  // The chemistry's own results of an output step: its text listing and its post-processing
-  // results (species and minerals).
+  // The chemistry's own results of an output step: its text listing, and its blocks of the
+  // post-processing results (ioptxws = 4, the Concentration result selected), which go to the
+  // results channel unit at the output time time_out (the time in output units).
   virtual void write_results(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
-  virtual void post_results(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
+  virtual void post_results(Channels& ch, const RunData& rd, int unit, double time_out) = 0;
 };
 
 // The chemistry of a build without a chemical system: the component count of the general
@@ -115,7 +116,7 @@ class NoChemistry final : public ChemistryService {
   int num_species() const override { return 0; }
   double species_concentration(int, int) const override { return 0.0; }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
-  void post_results(Channels&, const RunData&, WorkArrays&) override {}
+  void post_results(Channels&, const RunData&, int, double) override {}
 
   // Boundary waters: no components to carry.
   int num_components() const override { return nc_; }

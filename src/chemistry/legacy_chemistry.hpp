@@ -36,7 +36,7 @@ class LegacyChemistry final : public ChemistryService {
   int num_species() const override { return def_.ns_total; }
   double species_concentration(int node, int s) const override { return nodes_(node).conc(s); }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
-  void post_results(Channels&, const RunData&, WorkArrays&) override {}
+  void post_results(Channels&, const RunData&, int, double) override {}
 
   int num_components() const override { return def_.nc; }
   void get_com(int, std::string_view, std::span<double> totals) override;

@@ -84,6 +84,11 @@ bool post_results(Channels& ch, const RunData& rd, const PostSelection& sel, Out
                        time_out, v, 6);
     }
   }
+  if (o.ioptxws == 4 && selected(sel, 6) && a.system_chemistry) {
+    // The chemistry of the chemical-system file writes its own blocks.
+    const int unit = post_channel(rd, 6);
+    if (ch.is_open(unit)) a.system_chemistry(unit, time_out);
+  }
   if (o.ioptpl == 1 && sel.iwhead == 2 && selected(sel, 57)) {
     for (int n = 1; n <= numnp; ++n)
       v[n - 1] = piezometric_head(rd, a.unk2, a.depvn, a.grav, a.mesh.coord, n);

@@ -4,6 +4,7 @@
 // quantities, history variables of the mechanical models).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct PostArrays {
   // Text-format chemistry (ioptxws = 3): the concentrations of its species after the
   // components, species nc+1, nc+2, ... in the columns, from its node records.
   FView<const double, 2> secondary_conc;  // (numnp, ns_total - nc)
+  // The chemistry of the chemical-system file (ioptxws = 4): writes the blocks of its node
+  // chemistries (one scalar block per item of its output lists) to the results channel
+  // given, at the output time given.  Called in the place of the Concentration result when
+  // that result is selected and its results file is open.
+  std::function<void(int unit, double time_out)> system_chemistry;
 };
 
 // Scratch of post_results, sized once for the run.

@@ -264,8 +264,11 @@ void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, Ru
       for (int n = 1; n <= d.numnp; ++n) c(n, j) = chem.species_concentration(n, nc + j);
     a.secondary_conc = FView<const double, 2>(c);
   }
+  if (rd.opts.ioptxws == 4)
+    a.system_chemistry = [&](int unit, double time_out) {
+      svc_.chemistry.post_results(ch, rd, unit, time_out);
+    };
   porvane::post_results(ch, rd, post_selection(sc), sc.output, a, post_);
-  if (chemistry_coupled(rd)) svc_.chemistry.post_results(ch, rd, wa);
 }
 
 void RunOutput::write_reactions(Channels& ch, const RunData& rd, WorkArrays& wa,

@@ -486,3 +486,82 @@ TEST(PostResults, TenNodeTetrahedra) {
 
 }  // namespace
 }  // namespace porvane
+
+namespace porvane {
+namespace {
+
+TEST(PostResults, BlocksOfTheChemicalSystem) {
+  // The chemistry of the chemical-system file writes its blocks where the Concentration result
+  // stands: after the unknowns, before the head; to the results file of Concentration when
+  // every result has its own.
+  struct Case {
+    const char* what;
+    int ioptxws, concentration_selected, iwrsep;
+    const char* file;  // where the blocks go; "" when they are not written
+  };
+  const Case cases[] = {
+      {"one results file", 4, 1, 0, "case.post.res"},
+      {"a file per result", 4, 1, 1, "case_Concentration.post.res"},
+      {"Concentration not selected", 4, 0, 0, ""},
+      {"no results file", 4, 1, -1, ""},
+      {"the text-format chemistry", 3, 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Model m(2, 2, 1, 3, 1);
+    m.coord = {0, 0, 0, 10};
+    m.lnods = {1, 2, 2};
+    m.set_unknowns(2, 1);
+    m.rd.opts.ioptpl = 1;
+    m.rd.opts.ioptxws = c.ioptxws;
+    m.rd.seq.iordpl = 1;
+    m.rd.seq.iordxws = 2;
+    m.rd.seq.iordrhol = 1;
+    m.rd.info.iwrres = 5;
+    m.rd.info.iwrsep = c.iwrsep;
+    m.rd.info.iowit = 1;
+    m.rd.ts.nstep = 1;
+    m.rd.ts.time = 172800;
+    m.rd.ts.facttime = 86400;
+    m.iwhead = 2;
+    m.grav = {0, -1e-5, 0, 0};
+    m.depvn_v()(2, 1, 1) = 1000;
+    m.depvn_v()(2, 1, 2) = 1000;
+    for (int i : {2, 57}) m.iwrvar[i - 1] = 1;
+    m.iwrvar[6 - 1] = c.concentration_selected;
+    Channels ch(dir.path());
+    const PostSelection sel = m.selection();
+    post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+    PostArrays a = m.arrays();
+    std::vector<std::pair<int, double>> calls;
+    a.system_chemistry = [&](int unit, double time_out) {
+      calls.emplace_back(unit, time_out);
+      ch.write_line(unit, "chemistry blocks");
+    };
+    OutputState st;
+    PostScratch scratch(m.rd);
+    EXPECT_TRUE(post_results(ch, m.rd, sel, st, a, scratch));
+    ch.close_all();
+    if (*c.file == '\0') {
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].second, 2.0);
+    const std::string res = dir.read(c.file);
+    const std::size_t at = res.find("chemistry blocks\n");
+    ASSERT_NE(at, std::string::npos) << res;
+    if (c.iwrsep == 0) {
+      EXPECT_EQ(calls[0].first, m.rd.units.postres_unit);
+      EXPECT_LT(res.find("Result Liquid_Pressure"), at);
+      EXPECT_GT(res.find("Result Piezo_head"), at);
+    } else {
+      EXPECT_EQ(calls[0].first, m.rd.units.postres_units[6 - 1]);
+      EXPECT_EQ(dir.read("case.post.res"), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace porvane
