@@ -606,8 +606,24 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
   flow::LawMemory& laws = run_lane_.work.mem;
   const flow::FlowElement* last_state = nullptr;  // of the last element assembled
 
+  // Blocks cut short because an element changed the law memory: when elements keep changing
+  // it (a law that keeps a value of the state it was last called with), the rest of the
+  // assembly runs on one thread rather than assembling blocks in vain.
+  constexpr int max_cut_blocks = 4;
+  int cut_blocks = 0;
   int next = 1;
   while (next <= numel) {
+    if (cut_blocks >= max_cut_blocks) {
+      if (last_state != nullptr && last_state != &run_lane_.st) run_lane_.st = *last_state;
+      last_state = &run_lane_.st;
+      for (int iel = next; iel <= numel; ++iel) {
+        assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
+        const int n = wa.nnel[usize(iel - 1)];
+        gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
+      }
+      next = numel + 1;
+      continue;
+    }
     const int first = next, last = std::min(numel, first + block - 1);
 #pragma omp parallel for schedule(dynamic, 4) num_threads(nt)
     for (int iel = first; iel <= last; ++iel) {
@@ -660,6 +676,7 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
         // Later elements see what this one left in the law memory.
         laws = s.laws;
         next = iel + 1;
+        if (iel < last) ++cut_blocks;
         break;
       }
     }

@@ -862,11 +862,13 @@ namespace {
 // The elements shared among threads: the matrix, the right-hand side, the element values, the
 // state of the last element and the messages of the elements are the same bit for bit on 1, 2,
 // 4 and 8 threads.  The cases go through the paths of a shared assembly: every element on its
-// own; a material that reads the value another leaves in the law memory; elements with a message (a boundary node with a modulated pressure writes its
+// own; a material that reads the value another leaves in the law memory; materials that
+// change it at every element (the threads then leave the rest of the loop to one); elements with a message (a boundary node with a modulated pressure writes its
 // trace), done again in their turn; an element whose terms are undefined.
 struct ThreadCase {
   const char* name;
-  bool two_memories;  // alternate materials, one setting the retention memory, one reading it
+  int memories;       // alternate materials: 1 one setting the retention memory, one reading
+                      // it; 2 both setting it (every element changes it)
   bool messages;      // modulated boundary pressure on a row of nodes (trace records)
   bool undefined;     // one element with a transformed liquid pressure outside (-1, 1)
 };
@@ -890,7 +892,7 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   o.ioptpc = c.undefined ? 2 : 0;
   o.plcons = 0.0;
   o.isolve = isolve_cgs_sparse;
-  o.nummat = c.two_memories ? 2 : 1;
+  o.nummat = c.memories > 0 ? 2 : 1;
   o.nfluxtype = 2;
   o.dtime = 1.0e3;
   o.epsilon = o.theta = 0.5;
@@ -902,13 +904,13 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i)
       els.push_back({2, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)},
-                     c.two_memories ? 1 + (i + j) % 2 : 1});
+                     c.memories > 0 ? 1 + (i + j) % 2 : 1});
   LoopProblem p(2, nodes, els, o);
   p.rd.info.nthreads = nthreads;
   p.loop->set_min_parallel_elements(256);
   p.set_elements(1e-12, 0.3, 0.6, 1.8);
   p.wa.grav[1] = p.wa.grav[3] = -10.0;
-  if (c.two_memories)
+  if (c.memories > 0)
     for (int m : {1, 2}) {
       p.wa.itycl_view(p.rd)(6, m) = 4;
       p.par(1, 6, m) = 1.0;
@@ -916,7 +918,7 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
       p.par(5, 6, m) = 1.0;
       // Material 2 has no value of its own: it takes the one the last element of material 1
       // left in the law memory.
-      p.par(2, 6, m) = m == 1 ? 0.5 : 0.0;
+      p.par(2, 6, m) = m == 1 ? 0.5 : c.memories == 2 ? 0.8 : 0.0;
     }
   // Flux type 1: held temperature at the left side; type 2: the liquid pressure at the right
   // side, modulated in time when the case asks for messages.
@@ -986,10 +988,11 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ElementLoopThreads,
-    ::testing::Values(ThreadCase{"plain", false, false, false},
-                      ThreadCase{"law_memory_changes", true, false, false},
-                      ThreadCase{"messages", false, true, false},
-                      ThreadCase{"undefined_element", false, false, true}),
+    ::testing::Values(ThreadCase{"plain", 0, false, false},
+                      ThreadCase{"law_memory_changes", 1, false, false},
+                      ThreadCase{"law_memory_changes_at_every_element", 2, false, false},
+                      ThreadCase{"messages", 0, true, false},
+                      ThreadCase{"undefined_element", 0, false, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
