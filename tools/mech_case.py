@@ -6,7 +6,8 @@ A problem is described by a dict (see the cases' make.py scripts):
   title, root, ndim, iaxisym, nodes [(x, y[, z])], node_types [[t1, t2, t3]],
   elements [(ltype, [nodes])], mnval, materials {imat: [(icl, variant, [P1..P10])]},
   mech_types [Q(1..npfd)], flux_types [P(1..40)], options (ioptpl, ioptpg, iopttemp),
-  initial [[ndf values] per node], stresses [6 values per element], porosity,
+  initial [[ndf values] per node], stresses [6 values per element], porosity, orientation
+  [[ndim angles (radians)] per element] (the direction angles of the element data),
   tolerances [[4 values] per solved field], time cards [[9 values]], gravity [ndim],
   convergence (iowit, inter, itermax, iwrres, itersol, itime), constants (5 values),
   iflags (5 values), nhv (history variables per point), later_bcs {card index: (mech_types
@@ -109,8 +110,10 @@ def write_problem(folder, p):
     for e, s in enumerate(stresses, start=1):
         g.append(f"{e} " + " ".join(num(x) for x in s) + " 0 /")
     por = p.get("porosity", 0.3)
+    angles = p.get("orientation")
     for e in range(1, len(elements) + 1):
-        g.append(f"{e} {num(por)} " + " ".join(["1"] * ndim) + " /")
+        turn = "" if angles is None else " " + " ".join(num(a) for a in angles[e - 1])
+        g.append(f"{e} {num(por)} " + " ".join(["1"] * ndim) + turn + " /")
     hist_nodes, hist_vars = p.get("histories", ([], []))
     card1 = [len(hist_nodes)] + list(hist_vars) + [0] * (10 - len(hist_vars)) + [1]
     hist_elements, elem_vars = p.get("element_histories", ([], []))

@@ -535,7 +535,7 @@ void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int 
       const double beta = gas ? betag : betal;
       chem.get_com(n, group, st.chem_c);
       chem.get_der_com(n, group, st.chem_d);
-      chem.get_com(ib, group, st.chem_c0);
+      chem.water_com(ib, group, st.chem_c0);
       if (flow > 0.0) {
         for (int i = 1; i <= nc; ++i) rows.rhs(first + i, w * flow * c(i) / rho);
         node_block(w * flow / rho);

@@ -93,6 +93,12 @@ class ChemistryService : public boundary::BoundaryChemistry {
   // results channel unit at the output time time_out (the time in output units).
   virtual void write_results(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
   virtual void post_results(Channels& ch, const RunData& rd, int unit, double time_out) = 0;
+
+  // The state a restart file keeps beside the nodal unknowns: values per node (0: none), the
+  // values of a node (1..numnp), and the node's state set back from them.
+  virtual int restart_size() const = 0;
+  virtual void restart_state(int node, std::span<double> values) const = 0;
+  virtual void restore_state(int node, std::span<const double> values) = 0;
 };
 
 // The chemistry of a build without a chemical system: the component count of the general
@@ -117,11 +123,15 @@ class NoChemistry final : public ChemistryService {
   double species_concentration(int, int) const override { return 0.0; }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, int, double) override {}
+  int restart_size() const override { return 0; }
+  void restart_state(int, std::span<double>) const override {}
+  void restore_state(int, std::span<const double>) override {}
 
   // Boundary waters: no components to carry.
   int num_components() const override { return nc_; }
   void get_com(int, std::string_view, std::span<double> totals) override;
   void get_der_com(int, std::string_view, std::span<double> derivatives) override;
+  void water_com(int, std::string_view, std::span<double> totals) override;
   boundary::LegacyChemRecord legacy_record(int) override { return {}; }
   boundary::LegacyChemRecord legacy_water(int) override { return {}; }
 

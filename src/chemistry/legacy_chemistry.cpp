@@ -72,6 +72,10 @@ void LegacyChemistry::get_com(int, std::string_view, std::span<double> totals) {
   std::fill(totals.begin(), totals.end(), 0.0);
 }
 
+void LegacyChemistry::water_com(int, std::string_view, std::span<double> totals) {
+  std::fill(totals.begin(), totals.end(), 0.0);
+}
+
 void LegacyChemistry::get_der_com(int, std::string_view, std::span<double> derivatives) {
   std::fill(derivatives.begin(), derivatives.end(), 0.0);
 }

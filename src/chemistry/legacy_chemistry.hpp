@@ -37,10 +37,14 @@ class LegacyChemistry final : public ChemistryService {
   double species_concentration(int node, int s) const override { return nodes_(node).conc(s); }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, int, double) override {}
+  int restart_size() const override { return 0; }
+  void restart_state(int, std::span<double>) const override {}
+  void restore_state(int, std::span<const double>) override {}
 
   int num_components() const override { return def_.nc; }
   void get_com(int, std::string_view, std::span<double> totals) override;
   void get_der_com(int, std::string_view, std::span<double> derivatives) override;
+  void water_com(int, std::string_view, std::span<double> totals) override;
   boundary::LegacyChemRecord legacy_record(int node) override;
   boundary::LegacyChemRecord legacy_water(int type) override;
 

@@ -14,6 +14,10 @@ void NoChemistry::get_com(int, std::string_view, std::span<double> totals) {
   std::fill(totals.begin(), totals.end(), 0.0);
 }
 
+void NoChemistry::water_com(int, std::string_view, std::span<double> totals) {
+  std::fill(totals.begin(), totals.end(), 0.0);
+}
+
 void NoChemistry::get_der_com(int, std::string_view, std::span<double> derivatives) {
   std::fill(derivatives.begin(), derivatives.end(), 0.0);
 }

@@ -4,6 +4,11 @@ namespace porvane::flow {
 
 double ice_pressure(double pl, double t) { return 0.91 * pl - 306.0 * t / (t + 273.0); }
 
+IceSlopes ice_pressure_slopes(double t) {
+  const double tk = t + 273.0;
+  return {0.91, -306.0 * 273.0 / (tk * tk)};
+}
+
 double unfrozen_weight(double sl) { return (sl - 0.91) / (1.0 - 0.91); }
 
 IceGas freezing_gas_values(const FreezingLevels& in, double sl, bool blend) {

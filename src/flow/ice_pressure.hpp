@@ -15,6 +15,12 @@ namespace porvane::flow {
 // The ice pressure Pi(Pl, T).
 double ice_pressure(double pl, double t);
 
+// Its derivatives dPi/dPl and dPi/dT at the temperature t.
+struct IceSlopes {
+  double dpl = 0.0, dt = 0.0;
+};
+IceSlopes ice_pressure_slopes(double t);
+
 // The share of unfrozen water w = (Sl - 0.91)/(1 - 0.91) that weights the liquid pressure.
 double unfrozen_weight(double sl);
 

@@ -25,7 +25,7 @@ int element_node_count(int ndim, int ltype) {
 namespace {
 
 constexpr const char* chemistry_not_available =
-    " Chemistry (ioptxws=3 or 4) is not available in this build, stop";
+    " Chemistry (ioptxws=3) is not available in this build, stop";
 
 // Splits one free-format record into its values: blanks and commas separate them; a slash
 // ends the card.  Returns false when the slash was met.
@@ -370,6 +370,10 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   if (chem > 0 && o.ioptxws != 0) o.ioptxws = chem == 901 ? 3 : 4;
   if (chem > 0 && o.ioptxws == 0)
     ch.write(out, "(A)", {" Warning: Chemistry will not be solved although chemical input files exist"});
+  // The component transport terms are assembled with the flow and heat terms of an element:
+  // without a flow or heat equation the chemical rows would stay empty.
+  if (o.ioptxws == 4 && !(o.ioptpl == 1 || o.ioptpg != 0 || o.iopttemp == 1))
+    fatal_stop(ch, out, {" Chemistry (ioptxws=4) needs a flow or heat equation (ioptpl, ioptpg or iopttemp), stop"});
 
   // Echo of the MAIN OPTIONS.
   ch.write(out,
@@ -516,8 +520,8 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   d.nmatflag = d.nummat;
   d.nelextra = 1;
 
-  // Chemistry is read by its own readers, which this build does not have yet.
-  if (o.ioptxws == 3 || o.ioptxws == 4) fatal_stop(ch, out, {chemistry_not_available});
+  // The text-format chemistry waits for its transport terms.
+  if (o.ioptxws == 3) fatal_stop(ch, out, {chemistry_not_available});
 }
 
 void check_iopthom(Channels& ch, RunData& rd) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flow/ice_pressure.hpp"
 #include "mechanics/argillite/argil_records.hpp"
 #include "mechanics/argillite/argil_tangent.hpp"
 #include "mechanics/argillite/argil_update.hpp"
@@ -233,19 +234,39 @@ class ArgilliteModel final : public mech::StressModel {
     s.time = p.time;
     s.nonlocal_flag = p.nl_flag;
     s.nonlocal_value = p.nl_value;
-    const argillite::UpdateResult r = argillite::upd_stress_argil(s, rec, p.ndim, p.hv, nullptr);
+    argillite::PivotNote pivot;
+    const argillite::UpdateResult r = argillite::upd_stress_argil(s, rec, p.ndim, p.hv, &pivot);
     ModelUpdate u;
     u.sig_end = r.sig_end;
     u.status = r.failed ? mech::model_failed : mech::model_ok;
     u.forced = r.forced;
+    // The null-pivot line of the local solves, for the model's channel, which keeps only the
+    // latest.
+    if (!pivot.line.empty()) {
+      u.model_lines.push_back(std::move(pivot.line));
+      u.model_unit = argillite::null_pivot_unit;
+      u.model_latest = true;
+    }
     return u;
   }
   // The model gives its own coupling columns.
   ModelTangent tangent(const mech::TangentPoint& p) const override {
     const argillite::Records rec =
         records(p.mat, p.iel, p.igp, p.imat, 0, 0, p.orient, p.por, p.z_mean);
+    argillite::RunPressure run;
+    run.effective = p.path == mech::StressPath::effective;
+    run.alpha = p.pfactor;
+    run.dsl_dpl = p.dsl_dpl;
+    run.dsl_dpg = p.dsl_dpg;
+    if (p.path == mech::StressPath::freezing) {
+      const flow::IceSlopes ice = flow::ice_pressure_slopes(p.temp);
+      run.ice = true;
+      run.dpg_dpl = ice.dpl;
+      run.dpg_dt = ice.dt;
+    }
     const argillite::PointTangent a =
-        argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv, p.ndim, p.temp, p.dtime);
+        argillite::tangent_argil(p.sig, p.pl, p.pg, p.sl, rec, p.hv, p.ndim, p.temp, p.dtime,
+                                 argillite::NonLocal{p.nl_flag, p.nl_value}, run);
     ModelTangent t;
     t.d = a.D;
     t.own_columns = true;

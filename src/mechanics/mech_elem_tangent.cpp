@@ -27,6 +27,7 @@
 #include "base/lapack.hpp"
 #include "elements/mech_kernels.hpp"
 #include "flow/element_state.hpp"
+#include "flow/ice_pressure.hpp"
 #include "mechanics/point_terms.hpp"
 #include "mechanics/stress_point_mechanics.hpp"
 #include "mechanics/stress_upd.hpp"
@@ -75,12 +76,11 @@ void conversion_columns(const ModelForm& f, const ElementInputs& e, mech::ModelT
     }
     case mech::StressPath::freezing: {
       // The ice pressure Pi(Pl, T) takes the place of the gas pressure.
-      const double tk = e.temp_end + 273.0;
-      const double dpi_dt = -306.0 * 273.0 / (tk * tk);
-      dp_dpl = unsat ? 0.91 : 1.0;
-      dp_dt = unsat ? dpi_dt : 0.0;
-      ds_dpl = unsat ? -0.09 : 0.0;
-      ds_dt = unsat ? dpi_dt : 0.0;
+      const flow::IceSlopes ice = flow::ice_pressure_slopes(e.temp_end);
+      dp_dpl = unsat ? ice.dpl : 1.0;
+      dp_dt = unsat ? ice.dt : 0.0;
+      ds_dpl = unsat ? ice.dpl - 1.0 : 0.0;
+      ds_dt = unsat ? ice.dt : 0.0;
       break;
     }
   }
@@ -143,6 +143,8 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
   tp.temp = e.temp_end;
   tp.suc = f.suc_end;
   tp.sl = f.sl_end;
+  tp.dsl_dpl = e.dsl_dpl;
+  tp.dsl_dpg = e.dsl_dpg;
   tp.por = e.por;
   tp.hv = hv;
   if (a.orient.size() > 0) tp.orient = FView<const double, 1>(&a.orient(1, iel), a.orient.extent(1));

@@ -563,6 +563,7 @@ void StressPointMechanics::integrate_element(Channels& ch, const RunData& rd,
     for (std::string& line : o.lines) out.lines.push_back(std::move(line));
     if (!o.model_lines.empty()) {
       out.model_unit = o.model_unit;
+      out.model_latest = o.model_latest;
       for (std::string& line : o.model_lines) out.model_lines.push_back(std::move(line));
     }
     if (o.work_size) {
@@ -628,7 +629,11 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
     accept(ch, rd, a);
     if (ts.nstep == ts.nstep_int0) return status();
   }
-  if (in.stepcut == 1) restart_reset(rd, a);
+  if (in.stepcut == 1) {
+    restart_reset(rd, a);
+    // The averages of the pass that failed came from its partly updated points.
+    average_nonlocal(rd, a);
+  }
 
   // A point of the last assembly whose tangent could not be formed fails this pass.
   if (tangent_failed_) {
@@ -696,7 +701,10 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
     if (o.argil_flag != 0) st_.argil_flag = 1;
     if (o.warned != 0) write_warnings(ch, rd, o, iel, a.imatel(iel));
     for (const std::string& line : o.lines) ch.write_line(rd.units.genout_unit, line);
-    for (const std::string& line : o.model_lines) ch.write_line(o.model_unit, line);
+    for (const std::string& line : o.model_lines) {
+      if (o.model_latest) ch.rewind(o.model_unit);
+      ch.write_line(o.model_unit, line);
+    }
     if (o.work_size) {
       ch.write_list(rd.units.genout_unit, {work_size_item, work_size_stop});
       ch.flush_all();

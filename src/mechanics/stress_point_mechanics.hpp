@@ -8,7 +8,7 @@
 //      iteration of the run (nothing is integrated then), the acceptance of the step just
 //      converged at the first iteration of every later step (nothing is integrated at the
 //      first step of a time interval either), the restart reset while the convergence
-//      control has cut the time step;
+//      control has cut the time step, with the non-local averages of the reset points;
 //   2. the integration pass: the inputs of every element (pore pressures, temperature,
 //      porosity, degree of saturation at both time levels), then every point by the basic
 //      update (stress_upd_basic.hpp) or, for a material that selects an advanced model, by
@@ -40,6 +40,7 @@
 
 #include "elements/element_dims.hpp"
 #include "flow/retention_curve.hpp"
+#include "mechanics/argillite/nonlocal.hpp"
 #include "mechanics/laws/law_driver.hpp"
 #include "mechanics/mech_elem.hpp"
 #include "mechanics/mechanics_service.hpp"
@@ -82,6 +83,17 @@ class StressPointMechanics : public HeldMechanics {
   StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                   const StressLoopInputs& in) override;
 
+  // The non-local averaging of the rock model: the points that take part, their coordinates
+  // and neighbours, and the averaged hardening measure of every point, which the stress
+  // integration and the element terms hand to the points.  A pass that starts the step again
+  // averages the measure of the reset state first, not that of the pass that failed.
+  void nonlocal_select(const RunData& rd, WorkArrays& wa) override;
+  void nonlocal_points(const RunData& rd, WorkArrays& wa) override;
+  void nonlocal_weights(const RunData& rd, WorkArrays& wa) override;
+  void nonlocal_average(const RunData& rd, WorkArrays& wa) override;
+  NonlocalValues nonlocal() const override;
+  const argillite::NonlocalTable& nonlocal_table() const { return nl_; }
+
   const StressLoopState& state() const { return st_; }
   // Start-of-step strain measures: the total strain of every point (nstress, mnval, nelstr,
   // tensor shears), its two invariants (2, mnval, nelstr) and their element means (numel).
@@ -113,6 +125,7 @@ class StressPointMechanics : public HeldMechanics {
     std::vector<std::string> lines;           // records of the models for the echo listing
     std::vector<std::string> model_lines;     // and for a model's own message file
     int model_unit = 0;
+    bool model_latest = false;                // that file keeps only the latest record
   };
   // Scratch of one thread: the strain-displacement matrices and displacements of an element.
   struct ThreadScratch {
@@ -123,6 +136,7 @@ class StressPointMechanics : public HeldMechanics {
   void initial_state(Channels& ch, const RunData& rd, const StressPointArrays& a);
   void accept(Channels& ch, const RunData& rd, const StressPointArrays& a);
   void restart_reset(const RunData& rd, const StressPointArrays& a);
+  void average_nonlocal(const RunData& rd, const StressPointArrays& a);
   void strain_measures(Channels& ch, const RunData& rd, const StressPointArrays& a);
   void element_inputs(Channels& ch, const RunData& rd, const StressPointArrays& a);
   // The points of one element, on one thread: outcome_ of the element.
@@ -149,6 +163,7 @@ class StressPointMechanics : public HeldMechanics {
   std::vector<ThreadScratch> scratch_;
   std::vector<double> axis_bmat_;  // serial check of the axisymmetric matrices
   MechElemWork elem_work_;         // the element terms' work arrays
+  argillite::NonlocalTable nl_;    // the non-local points, neighbours and averaged values
 };
 
 // Whether point p of an element passes its p-dash test: the effective mean stress

@@ -177,6 +177,7 @@ AdvancedOutcome stress_upd(const ElementDims& d, const mech::ModelSet& set, cons
     for (std::string& line : u.lines) out.lines.push_back(std::move(line));
     if (!u.model_lines.empty()) {
       out.model_unit = u.model_unit;
+      out.model_latest = u.model_latest;
       for (std::string& line : u.model_lines) out.model_lines.push_back(std::move(line));
     }
   }

@@ -94,6 +94,7 @@ struct AdvancedOutcome {
   std::vector<std::string> lines;        // records for the echo listing
   std::vector<std::string> model_lines;  // records for a model's own message file
   int model_unit = 0;
+  bool model_latest = false;             // the file keeps only the latest record
 };
 
 // The record with which the run stops when the TP model's work area is too small.

@@ -152,7 +152,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       cn.assign(fc.nc, 0.0);
       co.assign(fc.nc, 0.0);
       a.chemistry->get_com(n, "gas", cn);
-      a.chemistry->get_com(water, "gas", co);
+      a.chemistry->water_com(water, "gas", co);
       for (int k = 1; k <= fc.nc; ++k) {
         double v = 0.0;
         if (qg > 0.0) {
@@ -202,7 +202,7 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
       co.assign(fc.nc, 0.0);
       if (o.ioptxws == 4) {
         a.chemistry->get_com(n, "liq", cn);
-        a.chemistry->get_com(water, "liq", co);
+        a.chemistry->water_com(water, "liq", co);
       } else {
         const boundary::LegacyChemRecord rn = a.chemistry->legacy_record(n);
         const boundary::LegacyChemRecord rw = a.chemistry->legacy_water(water);

@@ -125,6 +125,32 @@ class RestartReader {
   std::vector<std::string_view> words_;
 };
 
+constexpr std::string_view save_suffix = "_save.dat";
+
+// The first record of a restart file: step number, time in output units, last step size and
+// the time factor.
+void write_header(Channels& ch, const RunData& rd, int unit) {
+  ch.write(unit, "(' **Time step#',I15,' Time: ',E15.6,G,1X,G)",
+           {rd.ts.nstep, rd.ts.timei / rd.ts.facttime, rd.ts.dtime_conv, rd.ts.facttime});
+}
+
+// The complete file is on the disk before it takes the place of the former one, in one step.
+void put_in_place(Channels& ch, const RunData& rd, int unit, const std::string& temporary,
+                  const std::string& name) {
+  ch.sync(unit);
+  ch.close(unit);
+  std::error_code ec;
+  std::filesystem::rename(ch.full_path(temporary), ch.full_path(name), ec);
+  if (ec) {
+    ch.write_list(rd.units.genout_unit,
+                  {" Error: the restart file " + name + " cannot be written: " + ec.message()});
+    ch.write_list(rd.units.genout_unit, {" (the state is kept in " + temporary + "), stop"});
+    ch.flush_all();
+    stop_run();
+  }
+  sync_directory(ch.full_path(name));
+}
+
 }  // namespace
 
 std::string restart_file_name(const RunData& rd) {
@@ -148,8 +174,7 @@ void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
   const StoragePositions& s = rd.seq;
 
   ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
-  ch.write(unit, "(' **Time step#',I15,' Time: ',E15.6,G,1X,G)",
-           {rd.ts.nstep, rd.ts.timei / rd.ts.facttime, rd.ts.dtime_conv, rd.ts.facttime});
+  write_header(ch, rd, unit);
 
   // Value, rate, and the change of the value over the step that converged last: the change
   // the next step's prediction takes (unk holds the values at the start of that step).
@@ -179,20 +204,76 @@ void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
     for (int m = 1; m <= s.ndvn; ++m)
       ch.write(unit, record_format,
                {n, std::span<const double>(&depvn(1, m, n), static_cast<std::size_t>(s.nvdvn))});
-  // The complete file is on the disk before it takes the place of the former one, in one step.
-  ch.sync(unit);
-  ch.close(unit);
+  put_in_place(ch, rd, unit, temporary, name);
+}
 
-  std::error_code ec;
-  std::filesystem::rename(ch.full_path(temporary), ch.full_path(name), ec);
-  if (ec) {
+std::string chem_restart_file_name(const RunData& rd) {
+  std::string name = restart_file_name(rd);
+  if (name.empty()) return name;
+  return name.substr(0, name.size() - save_suffix.size()) + "_chem" + std::string(save_suffix);
+}
+
+void write_chem_restart(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                        const chemistry::ChemistryService& chem) {
+  const std::string name = chem_restart_file_name(rd);
+  const int size = chem.restart_size();
+  if (name.empty() || size <= 0) return;
+  const std::string temporary = name + ".tmp";
+  const int unit = rd.units.restart_unit;
+  const int ndf = rd.dims.ndf, nc = rd.dims.nc;
+  ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
+  write_header(ch, rd, unit);
+  const auto unk = view<2>(wa.unk, rd.dims.numnu, 3);
+  std::vector<double> values(static_cast<std::size_t>(nc + size));
+  for (int n = 1; n <= rd.dims.numnp; ++n) {
+    for (int c = 1; c <= nc; ++c)
+      values[static_cast<std::size_t>(c - 1)] = unk(static_cast<idx_t>(n - 1) * ndf + ndf - nc + c, 1);
+    chem.restart_state(n, std::span<double>(values).subspan(static_cast<std::size_t>(nc)));
+    ch.write(unit, record_format, {n, std::span<const double>(values)});
+  }
+  put_in_place(ch, rd, unit, temporary, name);
+}
+
+void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
+                       chemistry::ChemistryService& chem, double saved) {
+  const int size = chem.restart_size();
+  if (size <= 0) return;
+  const std::string name = rd.files.rootname + "_chem" + std::string(save_suffix);
+  const int unit = rd.units.restart_unit;
+  if (!ch.open_input(unit, name)) {
     ch.write_list(rd.units.genout_unit,
-                  {" Error: the restart file " + name + " cannot be written: " + ec.message()});
-    ch.write_list(rd.units.genout_unit, {" (the state is kept in " + temporary + "), stop"});
+                  {" Error: the chemistry restart file " + name + " cannot be opened, stop"});
     ch.flush_all();
     stop_run();
   }
-  sync_directory(ch.full_path(name));
+  fio::InputFile& in = ch.input(unit);
+  RestartReader reader(ch, rd, in);
+  int nstep = 0;
+  double saved_time = 0, dtime_conv = 0, factor = 0;
+  try {
+    fio::read_fixed(in, header_format, {&nstep, &saved_time, &dtime_conv, &factor});
+  } catch (const fio::ReadError& e) {
+    reader.refuse("header", e.what(), in.record_number());
+  }
+  if (nstep != rd.ts.nstep || saved_time != saved)
+    reader.refuse("header",
+                  "its step and time are not those of " + rd.files.rootname + std::string(save_suffix),
+                  in.record_number());
+  const int ndf = rd.dims.ndf, nc = rd.dims.nc;
+  const auto unk = wa.unk_view(rd);
+  std::vector<double> values(static_cast<std::size_t>(nc + size));
+  for (int n = 1; n <= rd.dims.numnp; ++n) {
+    reader.record("node chemistries", n, values);
+    for (double v : values)
+      if (!std::isfinite(v))
+        reader.impossible("node chemistries", "the value " + shown(v) + " of the chemistry of node " +
+                                                  std::to_string(n) + " is not a finite number");
+    for (int c = 1; c <= nc; ++c)
+      unk(static_cast<idx_t>(n - 1) * ndf + ndf - nc + c, 1) = values[static_cast<std::size_t>(c - 1)];
+    chem.restore_state(n, std::span<const double>(values).subspan(static_cast<std::size_t>(nc)));
+  }
+  reader.at_end();
+  ch.close(unit);
 }
 
 double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {

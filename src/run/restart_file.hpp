@@ -11,6 +11,7 @@
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
+#include "chemistry/chemistry_service.hpp"
 
 namespace porvane::run {
 
@@ -29,6 +30,22 @@ std::string restart_file_name(const RunData& rd);
 // current value less the value at the start of that step), from which the continued run
 // predicts its first step as the uninterrupted run does.
 void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa);
+
+// The chemistry's own restart file beside the restart file, <root>_chem_save.dat (or
+// <root>_<time>_chem_save.dat): the same first record, then one record per node with the
+// start-of-step values of its nc chemical unknowns (unk, which the chemistry sets for every
+// node, active or not) and the state of its chemistry, written and put in place as the
+// restart file is.  Nothing is written for a chemistry without such a state.
+std::string chem_restart_file_name(const RunData& rd);
+void write_chem_restart(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                        const chemistry::ChemistryService& chem);
+
+// Reads <root>_chem_save.dat back into unk and the node chemistries, after read_restart
+// (whose step number it must share, and whose saved time is saved).  A missing file, or one
+// that does not match the problem, stops the run with a message naming the file and the
+// record.
+void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
+                       chemistry::ChemistryService& chem, double saved);
 
 // Reads <root>_save.dat into unk2, stress_new, hvar, depve and depvn, sets nstep and dtime_conv
 // and returns the saved time in output units.  A file that does not match the problem (a

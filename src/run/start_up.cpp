@@ -3,6 +3,7 @@
 
 #include "base/fatal.hpp"
 #include "chemistry/legacy_chemistry.hpp"
+#include "chemistry/runtime_chemistry.hpp"
 #include "input/general_data_input.hpp"
 #include "mechanics/advanced_models.hpp"
 #include "mechanics/stress_point_mechanics.hpp"
@@ -83,11 +84,15 @@ void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& throu
   mechanics::StressPointMechanics stress_points(sc.laws.retention, mechanics::product_models());
   mechanics::MechanicsService& mech =
       rd.opts.ioptdispl == 1 ? static_cast<mechanics::MechanicsService&>(stress_points) : held;
-  // The text-format chemistry when the general data ask for it, else none.
+  // The chemistry of the chemical-system file or the text-format chemistry when the general
+  // data ask for one, else none.
   chemistry::NoChemistry none;
   chemistry::LegacyChemistry legacy;
+  chemistry::RuntimeChemistry runtime;
   chemistry::ChemistryService& chem =
-      rd.opts.ioptxws == 3 ? static_cast<chemistry::ChemistryService&>(legacy) : none;
+      rd.opts.ioptxws == 4   ? static_cast<chemistry::ChemistryService&>(runtime)
+      : rd.opts.ioptxws == 3 ? static_cast<chemistry::ChemistryService&>(legacy)
+                             : none;
   const Services services{mech, chem};
   ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
   prepare_and_loop(ch, rd, wa, sc, through(assembly), services);

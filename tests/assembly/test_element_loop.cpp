@@ -17,6 +17,7 @@
 #include "system/band_solvers.hpp"
 #include "elements/flow_kernels.hpp"
 #include "assembly/element_loop.hpp"
+#include "mechanics/advanced_models.hpp"
 
 namespace porvane::testing {
 namespace {
@@ -517,11 +518,55 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-// The element terms of an advanced material (the linear-elastic test model of the contract)
-// against a central difference of the residual they assemble: for every displacement row, the
-// stiffness and the coupling blocks of liquid pressure and temperature are minus the change of
-// the row per unit change of each unknown, the stresses integrated again by the dispatcher at
-// every perturbed iterate.
+// The element terms of an advanced material against a central difference of the residual they
+// assemble: for every displacement row, the stiffness and the coupling blocks of liquid
+// pressure, gas pressure and temperature are minus the change of the row per unit change of
+// each unknown, the stresses integrated again by the dispatcher at every perturbed iterate.
+// Each block (the displacement columns, and those of each other unknown) within tol of the
+// largest entry of that block in the displacement rows.
+void expect_tangent_of_residual(LoopProblem& p, double tol) {
+  const RunData& rd = p.rd;
+  const int ndim = rd.dims.ndim;
+  auto residual = [&] {
+    for (int k = 0; k < 2; ++k) {
+      const mechanics::StressStatus s = p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {});
+      EXPECT_EQ(s.ifail, 0);
+    }
+    EXPECT_EQ(p.assemble(), assembly_ok);
+    return p.wa.grhs;
+  };
+  residual();
+  const std::vector<double> a = p.dense();
+  const int nu = static_cast<int>(rd.dims.numnu), ndf = rd.dims.ndf;
+  auto dof_of = [&](int j) { return (j - 1) % ndf + 1; };
+  auto block = [&](int dof) { return static_cast<std::size_t>(dof <= ndim ? 0 : dof); };
+  std::vector<double> scale(static_cast<std::size_t>(ndf) + 1, 0.0);
+  for (int n = 1; n <= rd.dims.numnp; ++n)  // the displacement rows only
+    for (int d = 1; d <= ndim; ++d)
+      for (int j = 1; j <= nu; ++j) {
+        double& sc = scale[block(dof_of(j))];
+        sc = std::max(sc, std::abs(a[static_cast<std::size_t>((p.eq(n, d) - 1) * nu + j - 1)]));
+      }
+  for (int j = 1; j <= nu; ++j) {
+    const int node = (j - 1) / ndf + 1, dof = dof_of(j);
+    const double h = dof <= ndim ? 1e-6 : 1e-5;
+    const double sc = scale[block(dof)];
+    const double x0 = p.u_new(node, dof);
+    p.u_new(node, dof) = x0 + h;
+    const std::vector<double> rp = residual();
+    p.u_new(node, dof) = x0 - h;
+    const std::vector<double> rm = residual();
+    p.u_new(node, dof) = x0;
+    for (int n = 1; n <= rd.dims.numnp; ++n)
+      for (int d = 1; d <= ndim; ++d) {
+        const int i = p.eq(n, d);
+        const double fd = -(rp[static_cast<std::size_t>(i - 1)] - rm[static_cast<std::size_t>(i - 1)]) / (2 * h);
+        EXPECT_NEAR(a[static_cast<std::size_t>((i - 1) * nu + j - 1)], fd, tol * sc)
+            << "row " << i << " column " << j << " (unknown " << dof << ")";
+      }
+  }
+}
+
 struct TangentCase {
   const char* name;
   double pl;         // liquid pressure about which the nodes vary (gas pressure 0.1)
@@ -555,7 +600,7 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   if (c.effective) p.par(5, 72) = 1.0;
   p.set_elements(1e-18, 0.3);
   const RunData& rd = p.rd;
-  const int ndim = 2, ipl = rd.seq.iordpl, it = rd.seq.iordt;
+  const int ipl = rd.seq.iordpl, it = rd.seq.iordt;
   for (int i = 1; i <= rd.dims.numnp; ++i) {
     const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
     p.u_new(i, 1) = 2e-3 * x * y + 1e-4 * i;
@@ -569,39 +614,7 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   for (int e = 1; e <= rd.dims.numel; ++e)
     for (int pt = 1; pt <= rd.dims.mnval; ++pt)
       for (int k = 1; k <= 6; ++k) stress(k, pt, e, 1) = -0.3 * k + 0.05 * pt + 0.1 * e;
-  auto residual = [&] {
-    for (int k = 0; k < 2; ++k) {
-      const mechanics::StressStatus s = p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {});
-      EXPECT_EQ(s.ifail, 0);
-    }
-    EXPECT_EQ(p.assemble(), assembly_ok);
-    return p.wa.grhs;
-  };
-  residual();
-  const std::vector<double> a = p.dense();
-  const int nu = static_cast<int>(rd.dims.numnu);
-  double scale = 0.0;
-  for (int n = 1; n <= rd.dims.numnp; ++n)  // the displacement rows only
-    for (int d = 1; d <= ndim; ++d)
-      for (int j = 1; j <= nu; ++j)
-        scale = std::max(scale, std::abs(a[static_cast<std::size_t>((p.eq(n, d) - 1) * nu + j - 1)]));
-  for (int j = 1; j <= nu; ++j) {
-    const int node = (j - 1) / rd.dims.ndf + 1, dof = (j - 1) % rd.dims.ndf + 1;
-    const double h = dof <= ndim ? 1e-6 : 1e-5;
-    const double x0 = p.u_new(node, dof);
-    p.u_new(node, dof) = x0 + h;
-    const std::vector<double> rp = residual();
-    p.u_new(node, dof) = x0 - h;
-    const std::vector<double> rm = residual();
-    p.u_new(node, dof) = x0;
-    for (int n = 1; n <= rd.dims.numnp; ++n)
-      for (int d = 1; d <= ndim; ++d) {
-        const int i = p.eq(n, d);
-        const double fd = -(rp[static_cast<std::size_t>(i - 1)] - rm[static_cast<std::size_t>(i - 1)]) / (2 * h);
-        EXPECT_NEAR(a[static_cast<std::size_t>((i - 1) * nu + j - 1)], fd, 1e-7 * scale)
-            << "row " << i << " column " << j;
-      }
-  }
+  expect_tangent_of_residual(p, 1e-7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -609,6 +622,118 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TangentCase{"saturated", 0.5, false}, TangentCase{"unsaturated", -0.3, false},
                       TangentCase{"effective", -0.3, true}),
     [](const ::testing::TestParamInfo<TangentCase>& i) { return std::string(i.param.name); });
+
+// The rock model ARGILLITE of the build: its tangent and its own coupling columns against the
+// residual, with liquid and gas pressure and temperature solved.  The rock is transversely
+// isotropic with its bedding turned (0.3 rad), has a suction strain (modulus P3 of ICL 71) and
+// a thermal expansion, b = 0.6; every point is loaded in shear from the same start stress.
+// Elastic states (no criterion) on the net path, saturated and unsaturated, and on the path of
+// the saturation-weighted effective stress, and of the return mapping (ICL 79 variant 2, its
+// isotropic predictor with its own suction and thermal strains), and of a freezing soil (the
+// ice pressure of the liquid pressure and the temperature in place of the gas pressure); plastic states of perfectly plastic rocks whose
+// start stress lies on their surface, Drucker-Prager and Mohr-Coulomb whose cohesion grows with
+// the suction (the tangent carries the plastic correction, P4 of ICL 79 = -1, and the suction
+// columns the change of the surface): the continuum tangent differs from the derivative of the
+// integrated step by terms of the plastic strain of the step, below 1e-3 of each block here
+// (an elastic tangent misses by 1e-1, the suction columns without the surface's change by 3e-1).
+struct RockTangentCase {
+  const char* name;
+  double pl;        // start liquid pressure (gas pressure 0.1)
+  bool effective;   // P5 of ICL 72: the saturation-weighted effective stress
+  int criterion;    // 0 none (elastic), 4 Drucker-Prager, 1 Mohr-Coulomb with suction
+  double tol;
+  int integration = 1;  // 2: the return mapping (an elastic state of a Mohr-Coulomb rock)
+  bool freezing = false;  // the freezing retention law: the ice pressure in place of Pg
+};
+
+void PrintTo(const RockTangentCase& c, std::ostream* os) { *os << c.name; }
+
+class ArgilliteTangent : public ::testing::TestWithParam<RockTangentCase> {};
+
+TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
+  const RockTangentCase& c = GetParam();
+  LoopOptions o = hm_options();
+  o.ioptpg = 1;
+  o.nhv = 82;
+  o.models = mechanics::product_models();
+  std::vector<std::vector<double>> nodes = {{0.0, 0.0}, {1.1, 0.1}, {1.0, 0.9}, {-0.1, 1.2},
+                                            {2.1, 0.4}, {2.3, 1.5}};
+  std::vector<LoopProblem::Element> els = {{1, {1, 2, 3}}, {1, {1, 3, 4}}, {1, {2, 5, 6}}, {1, {2, 6, 3}}};
+  LoopProblem p(2, nodes, els, o);
+  auto itycl = p.wa.itycl_view(p.rd);
+  constexpr int elastic = 71, coupling = 72, criterion = 73, integration = 79;
+  itycl(elastic, 1) = 1;  // E, nu, suction modulus, -, -, n, nu', G'
+  const double law[] = {100.0, 0.3, 50.0, 0.0, 0.0, 1.6, 0.25, 30.0};
+  for (int k = 1; k <= 8; ++k) p.par(k, elastic) = law[k - 1];
+  p.par(2, coupling) = 0.6;
+  p.par(5, coupling) = c.effective ? 1.0 : 0.0;
+  p.par(9, coupling) = 1e-5;  // thermal expansion in the bedding and normal to it
+  p.par(10, coupling) = 2e-5;
+  itycl(integration, 1) = c.integration;
+  p.par(1, integration) = 1e-12;
+  p.par(4, integration) = -1.0;
+  p.par(1, 6) = 0.1;  // retention curve: van Genuchten P0, shape 0.5
+  p.par(3, 6) = 0.5;
+  if (c.freezing) itycl(6, 1) = 18;
+  p.set_elements(1e-18, 0.3);
+  const RunData& rd = p.rd;
+  for (int e = 1; e <= rd.dims.numel; ++e) p.wa.orient[static_cast<std::size_t>(2 * (e - 1))] = 0.3;
+
+  // Start stress of the rock (compression positive): p0 = 1 MPa and the shear tau0 = 0.5 MPa,
+  // loaded by a growing shear strain; the system stress holds the pore pressure of the start.
+  const double p0 = 1.0, tau0 = 0.5, pg = 0.1;
+  // phi 10 degrees and the cohesion that puts the start stress on the surface.
+  const bool plastic = c.criterion != 0 && c.integration == 1;
+  const double deg = std::acos(-1.0) / 180.0, sp = std::sin(10.0 * deg), cp = std::cos(10.0 * deg);
+  itycl(criterion, 1) = c.criterion;
+  p.par(1, criterion) = 10.0;
+  if (c.criterion == 4) {
+    // Drucker-Prager through the compression meridian: J - a p - b c.
+    const double a = 6.0 * sp / (std::sqrt(3.0) * (3.0 - sp)), b = 6.0 * cp / (std::sqrt(3.0) * (3.0 - sp));
+    p.par(2, criterion) = (tau0 - a * p0) / b;
+  }
+  if (c.criterion == 1) {
+    // Mohr-Coulomb, in pure shear (Lode angle 0): J - p sin(phi) - (c + s tan(phi_b)) cos(phi),
+    // phi_b 20 degrees, s the start suction.
+    p.par(3, criterion) = 20.0;
+    p.par(2, criterion) = (tau0 - p0 * sp) / cp - (pg - c.pl) * std::tan(20.0 * deg);
+    if (!plastic) p.par(2, criterion) = 10.0;
+  }
+  const int ipl = rd.seq.iordpl, ipg = rd.seq.iordpg, it = rd.seq.iordt;
+  const double scale = plastic ? 0.01 : 1.0;  // the loading of the step
+  for (int i = 1; i <= rd.dims.numnp; ++i) {
+    const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
+    p.u_new(i, 1) = scale * (2e-3 * y + 1e-4 * x * y);
+    p.u_new(i, 2) = scale * (1e-4 * x - 2e-4 * y * y);
+    p.u_old(i, ipl) = c.pl;
+    p.u_new(i, ipl) = c.pl - scale * 0.02 * i;
+    p.u_old(i, ipg) = pg;
+    p.u_new(i, ipg) = pg + scale * 0.01 * i;
+    const double t0 = c.freezing ? -5.0 : 20.0;
+    p.u_old(i, it) = t0;
+    p.u_new(i, it) = t0 + scale * (c.freezing ? -0.2 : 2.0) * i;
+  }
+  // The pore pressure of the start on the net path (the plastic case is unsaturated).
+  const double pore = std::max(pg, c.pl);
+  auto stress = p.wa.stress_view(rd);
+  for (int e = 1; e <= rd.dims.numel; ++e)
+    for (int pt = 1; pt <= rd.dims.mnval; ++pt) {
+      for (int k = 1; k <= 3; ++k) stress(k, pt, e, 1) = -p0 - pore - (plastic ? 0.0 : 0.05 * k);
+      stress(4, pt, e, 1) = tau0;
+    }
+  expect_tangent_of_residual(p, c.tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProductModel, ArgilliteTangent,
+    ::testing::Values(RockTangentCase{"saturated", 0.5, false, 0, 1e-7},
+                      RockTangentCase{"unsaturated", -0.3, false, 0, 1e-7},
+                      RockTangentCase{"effective", -0.3, true, 0, 1e-7},
+                      RockTangentCase{"drucker_prager_unsaturated", -0.3, false, 4, 1e-3},
+                      RockTangentCase{"mohr_coulomb_suction", -0.3, false, 1, 1e-3},
+                      RockTangentCase{"return_mapping_unsaturated", -0.3, false, 1, 1e-7, 2},
+                      RockTangentCase{"freezing", -0.3, false, 0, 1e-7, 1, true}),
+    [](const ::testing::TestParamInfo<RockTangentCase>& i) { return std::string(i.param.name); });
 
 // A model tangent that cannot be combined with the laws of the material fails the point: one
 // line naming element and material, and the next pass of the stress integration fails.  A

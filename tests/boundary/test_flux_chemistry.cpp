@@ -14,7 +14,7 @@ namespace porvane::boundary::test {
 
 namespace {
 
-// Chemistry of node 1 and of the boundary water 7 with two components; the derivatives of
+// Chemistry of node 1 and of the boundary water 7 (key -7) with two components; the derivatives of
 // every group are the matrix [[1, 2], [3, 4]] (column-major) times a factor per group.
 class FixedChemistry : public BoundaryChemistry {
  public:
@@ -23,6 +23,11 @@ class FixedChemistry : public BoundaryChemistry {
     const auto& v = totals.at(std::to_string(index) + std::string(group));
     t[0] = v[0];
     t[1] = v[1];
+  }
+  // The waters are kept apart from the nodes, so that a water read as a node (or the
+  // reverse) finds no values.
+  void water_com(int index, std::string_view group, std::span<double> t) override {
+    get_com(-index, group, t);
   }
   void get_der_com(int, std::string_view group, std::span<double> d) override {
     const double f = group == "liq" ? 1.0 : 10.0;
@@ -38,8 +43,8 @@ class FixedChemistry : public BoundaryChemistry {
   }
   std::map<std::string, std::vector<double>> totals{{"1liq", {1.0, 2.0}},
                                                     {"1gas", {0.5, 0.1}},
-                                                    {"7liq", {3.0, 4.0}},
-                                                    {"7gas", {0.2, 0.3}}};
+                                                    {"-7liq", {3.0, 4.0}},
+                                                    {"-7gas", {0.2, 0.3}}};
   // Three species: the first two are the components, the third counts for both.
   std::vector<double> conc_node{1.0, 2.0, 0.5}, conc_water{3.0, 4.0, 0.0};
   std::vector<int> flags{1, 1, 1};

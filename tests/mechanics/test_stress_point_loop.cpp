@@ -1,7 +1,8 @@
 // The stress-point loop: the stress of a prescribed homogeneous strain on distorted meshes,
 // the time levels of the stresses and history variables, the status of a pass (slow and
 // failed points, values that are not finite, a singular compliance), the invariants of the
-// start-of-step strains and results that do not depend on the thread count.
+// start-of-step strains, results that do not depend on the thread count, and the non-local
+// averages the points receive (after a failed pass, a repeat and a mesh update).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -458,6 +459,190 @@ TEST(StressPointLoop, YieldingPointsMakeThreePasses) {
       EXPECT_TRUE(std::isfinite(m.stress_new()(4, p, el)));
       EXPECT_LT(m.stress_new()(4, p, el), 0.99 * elastic);
     }
+}
+
+}  // namespace
+}  // namespace porvane::mechanics::test
+
+namespace porvane::mechanics::test {
+namespace {
+
+// A rock-model stand-in for the non-local averaging: its hardening measure (history value 2)
+// grows by 100 |deps_xx| from the start value (history value 1), and it writes the non-local
+// flag and value it received into history values 12 and 14.  A point of element fail_element
+// fails after having written them.
+class NonlocalProbeModel final : public mech::StressModel {
+ public:
+  bool selected(const mech::MaterialColumns& mat) const override {
+    return mat.variant(icl::argillite) > 0;
+  }
+  std::vector<std::string> check(const mech::MaterialColumns&, int, int) const override { return {}; }
+  mech::ModelUpdate update(const mech::ModelPoint& p) const override {
+    mech::ModelUpdate u;
+    u.sig_end = p.sig_start;
+    p.hv(2) = p.hv(1) + 100.0 * std::fabs(p.deps(1));
+    p.hv(12) = p.nl_flag;
+    p.hv(14) = p.nl_value;
+    if (p.iel == fail_element) u.status = mech::model_failed;
+    return u;
+  }
+  mech::ModelTangent tangent(const mech::TangentPoint&) const override { return {}; }
+  int fail_element = 0;
+};
+
+// Four four-point quadrilaterals; elements 1 to 3 of a material that takes part in the
+// averaging (criterion 6, internal length 0.6), element 4 of one without a length.
+struct NonlocalMesh4 {
+  StressMesh m{quad_patch(5), 82, 2};
+  flow::RetentionMemory mem;
+  NonlocalProbeModel model;
+  std::unique_ptr<StressPointMechanics> mech;
+  NonlocalMesh4() {
+    for (int mat = 1; mat <= 2; ++mat) {
+      m.law(mat, icl::argillite, 1, {100.0, 0.3});
+      m.law(mat, icl::argillite_criterion, 6, {10, 20, 10, 1});
+      m.law(mat, 77, 1, {0.01, 0, 0, 0, 0, 0, 0, 0, 0, mat == 1 ? 0.6 : 0.0});
+    }
+    m.wa.imatel[3] = 2;
+    for (const auto& x : m.patch.nodes) m.wa.coord.insert(m.wa.coord.end(), x.begin(), x.end());
+    mech::ModelSet set;
+    set.table[1] = &model;
+    mech = std::make_unique<StressPointMechanics>(mem, set);
+    mech->start(m.rd);
+    // As the time loop sets the averaging up, then the initial state of the points.
+    mech->nonlocal_select(m.rd, m.wa);
+    mech->nonlocal_points(m.rd, m.wa);
+    mech->nonlocal_weights(m.rd, m.wa);
+    m.call(*mech, 1, 1);
+    // A measure of its own at every point, as after an earlier step.
+    for (int e = 1; e <= 4; ++e)
+      for (int k = 1; k <= 4; ++k) m.hvar()(1, k, e) = m.hvar()(2, k, e) = 0.01 * e + 0.003 * k * k;
+    mech->nonlocal_average(m.rd, m.wa);
+  }
+  double measure(int e, int k) { return m.hvar()(2, k, e); }
+  // The flag and value each point received in the last pass.
+  std::vector<double> received() {
+    std::vector<double> v;
+    for (int e = 1; e <= 4; ++e)
+      for (int k = 1; k <= 4; ++k) {
+        v.push_back(m.hvar()(12, k, e));
+        v.push_back(m.hvar()(14, k, e));
+      }
+    return v;
+  }
+};
+
+std::array<double, 3> small_stretch(const std::vector<double>& x) { return {0.001 * x[0], 0.0, 0.0}; }
+std::array<double, 3> large_stretch(const std::vector<double>& x) { return {0.05 * x[0], 0.0, 0.0}; }
+
+TEST(StressPointNonlocal, PointsReceiveTheAveragesOfTheirTable) {
+  NonlocalMesh4 t;
+  const argillite::NonlocalTable& table = t.mech->nonlocal_table();
+  ASSERT_EQ(table.npoints, 12);
+  EXPECT_EQ(table.first, (std::vector<int>{1, 5, 9, 0}));
+  // The points of a quadrilateral lie round its node mean (the shape values at the four
+  // symmetric points add up to 1 for every node), inside the element.
+  for (int e = 1; e <= 3; ++e) {
+    std::array<double, 2> mean{}, nodes{};
+    for (int k = 0; k < 4; ++k) {
+      const int node = t.m.wa.lnods_view(t.m.rd)(k + 1, e);
+      for (int c = 0; c < 2; ++c) {
+        mean[c] += 0.25 * table.coord[usize(4 * (e - 1) + k)][c];
+        nodes[c] += 0.25 * t.m.patch.nodes[usize(node - 1)][c];
+      }
+      EXPECT_EQ(table.coord[usize(4 * (e - 1) + k)][2], 0.0);
+    }
+    EXPECT_NEAR(mean[0], nodes[0], 1e-12);
+    EXPECT_NEAR(mean[1], nodes[1], 1e-12);
+  }
+  // The averages of the run's measure.
+  argillite::NonlocalTable want = table;
+  argillite::nonlocal_average(want, [&](int e, int k) { return t.measure(e, k); });
+  ASSERT_EQ(table.value, want.value);
+  // Not the points' own values: the averaging acts.
+  EXPECT_NE(table.value[0], t.measure(1, 1));
+
+  t.m.displace(small_stretch);
+  ASSERT_EQ(t.m.call(*t.mech, 2, 2).ifail, 0);
+  const NonlocalValues seen = t.mech->nonlocal();
+  for (int e = 1; e <= 4; ++e)
+    for (int k = 1; k <= 4; ++k) {
+      SCOPED_TRACE(testing::Message() << "element " << e << ", point " << k);
+      const bool takes_part = e <= 3;
+      EXPECT_EQ(t.m.hvar()(12, k, e), takes_part ? 1.0 : 0.0);
+      EXPECT_EQ(t.m.hvar()(14, k, e), takes_part ? want.value[usize(4 * (e - 1) + k - 1)] : 0.0);
+      // The element terms read the same through the service.
+      double v = -1.0;
+      EXPECT_EQ(seen.at(e, k, v), takes_part);
+      if (takes_part) {
+        EXPECT_EQ(v, table.value[usize(4 * (e - 1) + k - 1)]);
+      }
+    }
+  // After the pass the run averages the new measure.
+  t.mech->nonlocal_average(t.m.rd, t.m.wa);
+  argillite::nonlocal_average(want, [&](int e, int k) { return t.measure(e, k); });
+  EXPECT_EQ(table.value, want.value);
+}
+
+TEST(StressPointNonlocal, AFailedPassThenItsRepeatGiveTheAveragesOfACleanPass) {
+  NonlocalMesh4 clean;
+  clean.m.displace(small_stretch);
+  ASSERT_EQ(clean.m.call(*clean.mech, 2, 2).ifail, 0);
+
+  NonlocalMesh4 cut;
+  const std::vector<double> before = cut.mech->nonlocal_table().value;
+  cut.m.displace(large_stretch);
+  cut.model.fail_element = 3;
+  ASSERT_EQ(cut.m.call(*cut.mech, 2, 2).ifail, 1);
+  // The run averages after every pass, the failed one too: the partly updated measure.
+  cut.mech->nonlocal_average(cut.m.rd, cut.m.wa);
+  ASSERT_NE(cut.mech->nonlocal_table().value, before);
+  // The step again, with the convergence control's cut.
+  cut.model.fail_element = 0;
+  cut.m.displace(small_stretch);
+  ASSERT_EQ(cut.m.call(*cut.mech, 2, 2, 1).ifail, 0);
+  EXPECT_EQ(cut.received(), clean.received());
+  EXPECT_EQ(cut.m.wa.hvar, clean.m.wa.hvar);
+}
+
+TEST(StressPointNonlocal, AMeshUpdateMovesThePointsAndChangesTheNeighbours) {
+  NonlocalMesh4 t;
+  const argillite::NonlocalTable before = t.mech->nonlocal_table();
+  // The mesh stretched to twice its size: the same shape values, the points twice as far
+  // apart, fewer of them within the reach.
+  for (double& x : t.m.wa.coord) x *= 2.0;
+  t.mech->nonlocal_points(t.m.rd, t.m.wa);
+  t.mech->nonlocal_weights(t.m.rd, t.m.wa);
+  const argillite::NonlocalTable& after = t.mech->nonlocal_table();
+  EXPECT_EQ(after.first, before.first);
+  EXPECT_EQ(after.point, before.point);
+  int fewer = 0;
+  for (int i = 0; i < 12; ++i) {
+    for (int c = 0; c < 2; ++c) EXPECT_NEAR(after.coord[usize(i)][c], 2.0 * before.coord[usize(i)][c], 1e-12);
+    EXPECT_LE(after.count[usize(i)], before.count[usize(i)]);
+    if (after.count[usize(i)] < before.count[usize(i)]) ++fewer;
+  }
+  EXPECT_GT(fewer, 0);
+}
+
+// Without a material that takes part, nothing is averaged and no point gets the flag.
+TEST(StressPointNonlocal, NoMaterialTakingPartLeavesTheTableEmpty) {
+  StressMesh m(quad_patch(5), 82);
+  m.law(1, icl::argillite, 1, {100.0, 0.3});
+  m.law(1, icl::argillite_criterion, 6, {10, 20, 10, 1});
+  NonlocalProbeModel model;
+  mech::ModelSet set;
+  set.table[1] = &model;
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem, set);
+  mech.start(m.rd);
+  mech.nonlocal_select(m.rd, m.wa);
+  EXPECT_EQ(mech.nonlocal().npoints, 0);
+  m.call(mech, 1, 1);
+  m.displace(small_stretch);
+  ASSERT_EQ(m.call(mech, 2, 2).ifail, 0);
+  for (int e = 1; e <= 4; ++e)
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(m.hvar()(12, k, e), 0.0);
 }
 
 }  // namespace

@@ -433,5 +433,92 @@ TEST(AdvancedModelsOfTheBuild, ArgillitePathEqualsTheModelAtAPoint) {
   EXPECT_GT(path.back(), 1.5 * p0);
 }
 
+// The rock model's null-pivot line reaches its channel (fort.995), which keeps only the latest
+// line, though the points are integrated on several threads.  A rock without stiffness (E = 0)
+// from a start stress beyond its Drucker-Prager surface: the elastic trial is the start stress,
+// and the consistency row of the local system has nothing left (null pivot at line 8).
+TEST(AdvancedModelsOfTheBuild, ArgilliteNullPivotLineGoesToItsChannel) {
+  StressMesh m(quad_patch(2), 82);
+  m.rd.info.nthreads = 4;
+  m.law(1, icl::argillite, 1, {0.0, 0.25});
+  m.law(1, 73, 4, {30.0, 1.0});
+  m.law(1, 79, 1, {0.0, 0.0, 2.0});  // two reductions of the sub-step
+  const auto st = m.stress();
+  for (int e = 1; e <= m.rd.dims.numel; ++e)
+    for (int p = 1; p <= m.npts(e); ++p) {
+      st(1, p, e, 1) = st(3, p, e, 1) = -1.0;
+      st(2, p, e, 1) = -10.0;
+    }
+  flow::RetentionMemory mem;
+  StressPointMechanics mech(mem, product_models());
+  mech.start(m.rd);
+  m.call(mech, 1, 1);
+  m.displace(shear_field);
+  const std::string line = "Null pivot at line  8, error in subroutine alg_solvns\n";
+  for (int iter = 2; iter <= 3; ++iter) {
+    m.call(mech, 2, iter);
+    m.ch->flush_all();
+    EXPECT_EQ(porvane::test::slurp(m.dir / "fort.995"), line) << "iteration " << iter;
+  }
+}
+
+// The tangent of a softening point of the rock model takes the point's non-local flag and
+// value: past the peak the averaged measure replaces its own (a constant of the point), so the
+// hardening term of the tangent changes with it.
+TEST(AdvancedModelsOfTheBuild, ArgilliteTangentTakesTheNonlocalValue) {
+  StressMesh m(porvane::test::hex_patch(), 82);
+  m.law(1, icl::argillite, 1, {2000.0, 0.45});
+  m.law(1, icl::argillite_criterion, 6, {30.0, 30.0, 30.0, 1.0, 0.5});
+  m.law(1, 75, 1, {0.0});
+  m.law(1, 77, 1, {1e-4, 0, 0, 20.0, 20.0, 0, 0, 0, 0, 0.15});
+  m.law(1, 79, 1, {1e-10, 50.0, 0.0, -1.0});  // the tangent carries the plastic correction
+  std::vector<double> hv = initial_point_one(m, 0.0);
+  const auto mat = mech::MaterialColumns::of(FView<const double, 3>(m.wa.parcl_view(m.rd)),
+                                             FView<const int, 2>(m.wa.itycl_view(m.rd)), 1);
+  argillite::PointSetting at;
+  at.iel = at.igp = at.imat = at.nstep = 1;
+  at.porosity = 0.3;
+  argillite::PointStep in;
+  in.deps(1) = in.deps(2) = -0.002;  // shortening along z with a lateral swelling, far past
+  in.deps(3) = 0.004;                 // the peak
+  in.pl_end = in.pl_start = in.pg_end = in.pg_start = 0.1;
+  in.t_end = in.t_start = 20.0;
+  in.dtime = 1.0;
+  FView<double, 1> h(hv.data(), 82);
+  const argillite::UpdateResult r =
+      argillite::upd_stress_argil(in, argillite::argil_control(mat, at), 3, h, nullptr);
+  ASSERT_FALSE(r.failed);
+  ASSERT_GT(h(2), 1e-4);  // the plastic strain norm is past the peak
+
+  mech::TangentPoint tp;
+  tp.iel = tp.igp = tp.imat = 1;
+  tp.ndim = 3;
+  tp.mat = mat;
+  tp.dtime = 1.0;
+  tp.sig = r.sig_end;
+  tp.pl = tp.pg = 0.1;
+  tp.temp = 20.0;
+  tp.sl = 1.0;
+  tp.por = 0.3;
+  tp.hv = FView<const double, 1>(hv.data(), 82);
+  const mech::StressModel& rock = *product_models().table[1];
+  auto tangent = [&](int flag, double value) {
+    tp.nl_flag = flag;
+    tp.nl_value = value;
+    return rock.tangent(tp).d;
+  };
+  auto apart = [](const mech::Mat6& a, const mech::Mat6& b) {
+    double d = 0.0;
+    for (int i = 1; i <= 6; ++i)
+      for (int j = 1; j <= 6; ++j) d = std::max(d, std::fabs(a(i, j) - b(i, j)));
+    return d;
+  };
+  const mech::Mat6 local = tangent(0, 0.0);
+  EXPECT_GT(apart(local, tangent(1, h(2))), 1e-3);
+  EXPECT_GT(apart(tangent(1, h(2)), tangent(1, 0.5 * h(2))), 1e-3);
+  // A flag of 0 ignores the value.
+  EXPECT_EQ(apart(local, tangent(0, 0.5 * h(2))), 0.0);
+}
+
 }  // namespace
 }  // namespace porvane::mechanics::test

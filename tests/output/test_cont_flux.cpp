@@ -170,6 +170,7 @@ class TwoComponents : public boundary::BoundaryChemistry {
   int num_components() const override { return 2; }
   void get_com(int, std::string_view, std::span<double> t) override { std::fill(t.begin(), t.end(), 0.0); }
   void get_der_com(int, std::string_view, std::span<double> d) override { std::fill(d.begin(), d.end(), 0.0); }
+  void water_com(int, std::string_view, std::span<double> t) override { std::fill(t.begin(), t.end(), 0.0); }
   boundary::LegacyChemRecord legacy_record(int) override { return {}; }
   boundary::LegacyChemRecord legacy_water(int) override { return {}; }
 };

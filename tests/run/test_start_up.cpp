@@ -82,7 +82,7 @@ const std::vector<StopCase>& stop_cases() {
        },
        {" Temperature (iordt) ....................:       0",
         " Chemistry (iordxws) ....................:       2", "", "",
-        "  Chemistry (ioptxws=3 or 4) is not available in this build, stop"},
+        "  Chemistry (ioptxws=3) is not available in this build, stop"},
        1},
       {"chemical system file of one component with chemistry switched off",
        [](auto&, auto& d) { d.write("case_ChemSys.xml", one_component_system); },
@@ -96,8 +96,26 @@ const std::vector<StopCase>& stop_cases() {
          set(g, main_options_line, "    0    1    0    0    2");
        },
        {" Temperature (iordt) ....................:       0",
-        " Chemistry (iordxws) ....................:       2", "", "",
-        "  Chemistry (ioptxws=3 or 4) is not available in this build, stop"},
+        " Chemistry (iordxws) ....................:       2"},
+       1},
+      {"chemical system file without local chemistries: no node finds its chemistry",
+       [](auto& g, auto& d) {
+         d.write("case_ChemSys.xml", three_component_system);
+         set(g, d2_line, "    1    3    0    2    4    3");
+         set(g, main_options_line, "    0    1    0    0    2");
+         // The boundary water of the flux type and the liquid density it needs.
+         set(g, flux_type_line + 7, param_card("P7", "1"));
+         set(g, flux_type_line + 13, param_card("P13", "1000"));
+         // The tolerance card of the transported components.
+         g.insert(g.begin() + liquid_tolerance_line + 1, "    1.0E-6    1.0E-3    1.0E-8       1.0");
+       },
+       {" Error: Local chemistry not found"}, 1},
+      {"chemistry without a flow or heat equation",
+       [](auto& g, auto& d) {
+         d.write("case_ChemSys.xml", three_component_system);
+         set(g, main_options_line, "    0    0    0    0    2");
+       },
+       {"  Chemistry (ioptxws=4) needs a flow or heat equation (ioptpl, ioptpg or iopttemp), stop"},
        1},
       {"chemical system file without a system",
        [](auto&, auto& d) { d.write("case_ChemSys.xml", "<x/>\n"); },

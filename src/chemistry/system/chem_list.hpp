@@ -4,6 +4,7 @@
 // they are.  In debug and sanitizer builds every index is checked against the length.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "base/fview.hpp"
@@ -26,6 +27,9 @@ class ChemList {
   // Extends the list by one new record and returns it; the records before it are kept.
   T& append() { return items_.emplace_back(); }
   void clear() { items_.clear(); }
+  // The records in order, record i at position i - 1.
+  std::span<T> values() { return items_; }
+  std::span<const T> values() const { return items_; }
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
   auto begin() const { return items_.begin(); }

@@ -197,7 +197,7 @@ void state_from_carried(const Carried& end, int last_result, int ihvopt, FView<d
 }
 
 DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
-                          FView<double, 1> state, Channels* messages) {
+                          FView<double, 1> state, PivotNote* messages) {
   // Result of a routine this build does not have (the material is refused when read).
   constexpr int not_available = -2;
   const Control& k = rec.ctrl;

@@ -6,10 +6,10 @@
 // sub-step size.  At the end the stress increment and the new state values are returned.
 #pragma once
 
-#include "base/channels.hpp"
 #include "base/fview.hpp"
 #include "mechanics/argillite/argil_records.hpp"
 #include "mechanics/argillite/function_ref.hpp"
+#include "mechanics/argillite/local_solve.hpp"
 #include "mechanics/laws/point_vectors.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -86,6 +86,6 @@ void state_from_carried(const Carried& end, int last_result, int ihvopt, FView<d
 // (state 12..17 never).  ndim selects the elastic matrix of the problem; messages takes the
 // null-pivot line of the local solves (may be null).
 DriverResult argil_driver(const DriverInput& in, const Records& rec, int ndim,
-                          FView<double, 1> state, Channels* messages);
+                          FView<double, 1> state, PivotNote* messages);
 
 }  // namespace porvane::mechanics::argillite

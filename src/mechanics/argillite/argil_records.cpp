@@ -373,12 +373,6 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
   const bool creep_c6 = ivisc == 3 && iela >= 1 && idam == 0 && icrit == 6;
   if (ivisc != 0 && ivisc != 1 && ivisc != 2 && !creep_c6)
     say(col::delayed, "delayed-strain switch " + std::to_string(ivisc) + " of the ARGILLITE model" + na);
-  // The averaging itself is built, but the run does not yet hand the averaged values to the
-  // points: a material whose points take part in it would silently stay local.
-  const int iopt76 = mat.variant(col::regularisation);
-  const bool averaged = (icrit == 1 && (iopt76 == 2 || iopt76 == 3)) || icrit == 6 || icrit == 7;
-  if (v71 >= 1 && averaged && mat.p(10, col::hardening) > 0 && mat.p(1, 50) == 0)
-    say(col::regularisation, "the non-local regularisation of the ARGILLITE model" + na);
   return msgs;
 }
 

@@ -136,7 +136,8 @@ void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
 
 TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec,
                              FView<const double, 1> state, int ndim, Mat6& D,
-                             const TangentStep& step) {
+                             const TangentStep& step, Vec6* yield_suction) {
+  if (yield_suction != nullptr) *yield_suction = Vec6{};
   const Control& k = rec.ctrl;
   if (k.iela == 0) {
     if (k.idam <= 0) return TangentOutcome::untouched;
@@ -162,8 +163,9 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
   D = current_elastic(sig, suction, rec, state, ndim);
   if (status >= 0 || k.icrit == 0) return TangentOutcome::written;
 
-  // Yield value, its gradient, the flow direction and the hardening term of the mechanism.
-  double fy = 0.0, hardening = 0.0;
+  // Yield value, its gradient, its change with the suction, the flow direction and the
+  // hardening term of the mechanism.
+  double fy = 0.0, hardening = 0.0, df_ds = 0.0;
   Vec6 df, flow;
   if (k.icrit == 6) {
     Vec6 eps_p;
@@ -188,6 +190,18 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
     df = m.df_dsig;
     flow = m.n;
     hardening = m.h * m.df_dk;
+    // dF/ds by a central difference (one-sided at s = 0: the suction is never negative).
+    const double ds = 1e-6 * std::max(1.0, suction), s_low = std::max(suction - ds, 0.0);
+    auto yield_at = [&](double s) {
+      MechanismPoint q = at;
+      q.suction = s;
+      q.elastic_cut = false;  // the value below the surface too
+      double k = state(1);
+      MechanismResult r;
+      CriterionMechanism{rec, ndim, step.nonlocal}(q, k, r);
+      return r.f;
+    };
+    df_ds = (yield_at(suction + ds) - yield_at(s_low)) / (suction + ds - s_low);
   }
 
   const RateTerms t = rate_terms(rec.par, fy, step, true);
@@ -198,15 +212,19 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
   const Vec6 u = mech::product(D, np), w = mech::product(D, flow);
   double h = 0.0;
   for (int i = 1; i <= mech::nstress; ++i) h += np(i) * w(i);
-  if (hh - h < 0.0)
+  if (hh - h < 0.0) {
     for (int j = 1; j <= mech::nstress; ++j)
       for (int i = 1; i <= mech::nstress; ++i) D(i, j) += w(i) * u(j) / (hh - h);
+    if (yield_suction != nullptr)
+      for (int i = 1; i <= mech::nstress; ++i) (*yield_suction)(i) = w(i) * o * df_ds / (hh - h);
+  }
   return TangentOutcome::written;
 }
 
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
                            const Records& rec, FView<const double, 1> hv, int ndim,
-                           double temperature, double dt, const NonLocal& nonlocal) {
+                           double temperature, double dt, const NonLocal& nonlocal,
+                           const RunPressure& run) {
   PointTangent out;
   const double c = effective_shift(rec, pl, pg, sl);
   Vec6 sig = sig_stored;
@@ -224,14 +242,61 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   step.dt = dt;
   step.nonlocal = nonlocal;
   if (npairs >= 4) step.dlambda = hv(8) - hv(7);
-  out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step);
+  Vec6 yield_suction;
+  out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step, &yield_suction);
 
-  const double b = rec.par(44);
-  for (int i = 1; i <= mech::nnormal; ++i) {
-    out.liquid(i) = rec.ctrl.ieff == 1 ? b * sl : b;
-    out.gas(i) = rec.ctrl.ieff == 1 ? b * (1.0 - sl) : 1.0 - sl;
+  // The suction strain -ds/(3 C) and the thermal strain per degree, as the integration of the
+  // point takes them: the return mapping on the normals with its own suction modulus, the
+  // general scheme (and the damage with plasticity) with that of the elastic law.
+  const Params& par = rec.par;
+  Vec6 suction_strain, thermal_strain = thermal_expansion(par, ndim);
+  if (rec.ctrl.iint == 2 && rec.ctrl.idam == 0 && rec.ctrl.iela >= 1) {
+    thermal_strain = Vec6{};
+    const double modulus = rec.ctrl.icrit == 3 ? (1.0 + rec.el.void_ratio) * (0.1 + suction) / par(15)
+                                               : par(15);
+    for (int i = 1; i <= mech::nnormal; ++i) {
+      thermal_strain(i) = par(28);
+      if (par(15) > 1e-8) suction_strain(i) = -1.0 / (3.0 * modulus);
+    }
+  } else if (rec.ctrl.iela >= 1) {
+    Vec6 eps_total;
+    for (int i = 1; i <= mech::nstress; ++i) eps_total(i) = state(17 + i);
+    const double modulus =
+        argil_elastic_law(rec.ctrl.iela, par, sig, suction, eps_total, rec.el).suction_modulus;
+    for (int i = 1; i <= mech::nnormal; ++i) suction_strain(i) = -1.0 / (3.0 * modulus);
   }
-  out.thermal = mech::product(out.D, thermal_expansion(rec.par, ndim));
+  out.suction = mech::product(out.D, suction_strain);
+  for (int i = 1; i <= mech::nstress; ++i) out.suction(i) += yield_suction(i);
+  out.thermal = mech::product(out.D, thermal_strain);
+
+  // The pore pressure p of the run and the shift c of the model, by Pl and Pg.
+  const double b = par(44);
+  const bool unsaturated = pg > pl;
+  double dp_dpl = unsaturated ? 0.0 : 1.0, dp_dpg = unsaturated ? 1.0 : 0.0;
+  if (run.effective) {
+    dp_dpl = sl - (pg - pl) * run.dsl_dpl;
+    dp_dpg = 1.0 - sl - (pg - pl) * run.dsl_dpg;
+  }
+  double dc_dpl = pl >= pg ? 1.0 - b : 0.0, dc_dpg = 0.0;
+  if (rec.ctrl.ieff == 1) {
+    dc_dpl = (1.0 - b) * (sl + (pl - pg) * run.dsl_dpl);
+    dc_dpg = (1.0 - b) * (-sl + (pl - pg) * run.dsl_dpg);
+  }
+  const double ds = unsaturated ? 1.0 : 0.0;
+  for (int i = 1; i <= mech::nstress; ++i) {
+    out.liquid(i) = -ds * out.suction(i);
+    out.gas(i) = ds * out.suction(i);
+    if (i > mech::nnormal) continue;
+    out.liquid(i) += run.alpha * dp_dpl - dc_dpl;
+    out.gas(i) += run.alpha * dp_dpg - dc_dpg;
+  }
+  if (run.ice) {
+    for (int i = 1; i <= mech::nstress; ++i) {
+      out.liquid(i) += run.dpg_dpl * out.gas(i);
+      out.thermal(i) += run.dpg_dt * out.gas(i);
+      out.gas(i) = 0.0;
+    }
+  }
   return out;
 }
 

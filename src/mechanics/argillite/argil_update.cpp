@@ -6,7 +6,7 @@
 namespace porvane::mechanics::argillite {
 
 UpdateResult upd_stress_argil(const PointStep& in, const Records& rec, int ndim,
-                              FView<double, 1> hv, Channels* messages) {
+                              FView<double, 1> hv, PivotNote* messages) {
   UpdateResult out;
   const int npairs = static_cast<int>(hv.extent(1)) / 2;
 

@@ -4,10 +4,10 @@
 // written back.
 #pragma once
 
-#include "base/channels.hpp"
 #include "base/fview.hpp"
 #include "mechanics/argillite/argil_driver.hpp"
 #include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/argillite/local_solve.hpp"
 
 namespace porvane::mechanics::argillite {
 
@@ -36,6 +36,6 @@ struct UpdateResult {
 // The end values restart from the start values; on success they take the end state, on
 // failure they keep the start values.  Pairs beyond the model's 41 pass unchanged.
 UpdateResult upd_stress_argil(const PointStep& in, const Records& rec, int ndim,
-                              FView<double, 1> hv, Channels* messages);
+                              FView<double, 1> hv, PivotNote* messages);
 
 }  // namespace porvane::mechanics::argillite

@@ -10,7 +10,7 @@
 namespace porvane::mechanics::argillite {
 
 int argil_damage_plastic_step(const SubstepIncrements& d, Carried& c, const Records& rec,
-                              int ndim, const NonLocal& nl, int& iterations, Channels* messages) {
+                              int ndim, const NonLocal& nl, int& iterations, PivotNote* messages) {
   using mech::nstress;
   const Params& par = rec.par;
   iterations = 0;

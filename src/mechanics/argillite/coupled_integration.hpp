@@ -9,15 +9,15 @@
 // both branches take is the increment less its suction, thermal and delayed parts.
 #pragma once
 
-#include "base/channels.hpp"
 #include "mechanics/argillite/argil_driver.hpp"
 #include "mechanics/argillite/criterion6.hpp"
+#include "mechanics/argillite/local_solve.hpp"
 
 namespace porvane::mechanics::argillite {
 
 // One sub-step: (damage grew) + 2 (plastic flow), that is 0 elastic, 1 damage only, 2
 // plasticity only, 3 both; -1 when either iteration failed (the copy is then untouched).
 int argil_damage_plastic_step(const SubstepIncrements& d, Carried& c, const Records& rec,
-                              int ndim, const NonLocal& nl, int& iterations, Channels* messages);
+                              int ndim, const NonLocal& nl, int& iterations, PivotNote* messages);
 
 }  // namespace porvane::mechanics::argillite

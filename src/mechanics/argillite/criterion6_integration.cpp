@@ -125,7 +125,7 @@ std::array<double, nlocal_c6> plastic_residual_c6(const Mat6& D, const Vec6& dep
 }
 
 int argil_plastic_c6(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
-                     const NonLocal& nl, int& iterations, Channels* messages) {
+                     const NonLocal& nl, int& iterations, PivotNote* messages) {
   const Params& par = rec.par;
   const Control& ctrl = rec.ctrl;
   const double tol = rec.tol.local;
@@ -172,7 +172,7 @@ int argil_plastic_c6(const SubstepIncrements& d, Carried& c, const Records& rec,
     FView<double, 2> A(rows.data(), nlocal_c6, nlocal_c6);
     for (int i = 1; i <= nlocal_c6; ++i)
       for (int k = 1; k <= nlocal_c6; ++k) A(k, i) = J(i, k);
-    if (alg_solvns(rows, r, nlocal_c6, nlocal_c6, messages, null_pivot_unit) != -1.0) return -1;
+    if (alg_solvns(rows, r, nlocal_c6, nlocal_c6, messages) != -1.0) return -1;
     for (int i = 1; i <= nstress; ++i) {
       x.dsig(i) += r[i - 1];
       x.deps_p(i) += r[col_eps + i - 1];

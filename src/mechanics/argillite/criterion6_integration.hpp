@@ -19,10 +19,10 @@
 
 #include <array>
 
-#include "base/channels.hpp"
 #include "base/fview.hpp"
 #include "mechanics/argillite/argil_driver.hpp"
 #include "mechanics/argillite/criterion6.hpp"
+#include "mechanics/argillite/local_solve.hpp"
 
 namespace porvane::mechanics::argillite {
 
@@ -63,6 +63,6 @@ std::array<double, nlocal_c6> plastic_residual_c6(const Mat6& D, const Vec6& dep
 // success the copy holds the end values: the hardening variable is the norm of the new
 // plastic strain and, with the switch 3, the first damage variable holds the creep measure.
 int argil_plastic_c6(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
-                     const NonLocal& nl, int& iterations, Channels* messages);
+                     const NonLocal& nl, int& iterations, PivotNote* messages);
 
 }  // namespace porvane::mechanics::argillite

@@ -23,7 +23,7 @@ double damage_energy(const Vec6& b, const Vec6& eps) {
   return y;
 }
 
-DamageOutcome damage_newton(const DamageStage& st, int& iterations, Channels* messages) {
+DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* messages) {
   DamageOutcome out;
   // The strain the energy release is taken at: fixed, or that of the stress B through the
   // compliance of the damaged rock, exp(d) C0 B.
@@ -93,7 +93,7 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, Channels* me
       r[7] = st.viscous * dd - fd;
       rows(7, 8) = -1.0;
       rows(8, 8) = dy_dd - st.viscous;
-      if (alg_solvns(a, r, nlocal_damage, nlocal_damage, messages, null_pivot_unit) != -1.0)
+      if (alg_solvns(a, r, nlocal_damage, nlocal_damage, messages) != -1.0)
         return out;
       double nx = 0.0;
       for (int i = 1; i <= nstress; ++i) {
@@ -121,7 +121,7 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, Channels* me
 }
 
 int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
-                      int& iterations, Channels* messages) {
+                      int& iterations, PivotNote* messages) {
   const Params& par = rec.par;
   iterations = 0;
   DamageStage st;

@@ -18,9 +18,9 @@
 // engineering shear strains.
 #pragma once
 
-#include "base/channels.hpp"
 #include "mechanics/argillite/argil_driver.hpp"
 #include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/argillite/local_solve.hpp"
 #include "mechanics/laws/point_vectors.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -55,7 +55,7 @@ struct DamageOutcome {
   Vec6 x, b, strain;
   double kappa = 0.0, dd = 0.0;
 };
-DamageOutcome damage_newton(const DamageStage& st, int& iterations, Channels* messages);
+DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* messages);
 
 // One sub-step: 1 when damage grew, 0 when it did not, -1 when the local iteration reached
 // maxit, its damage increment turned negative or it met a null pivot or a non-finite value
@@ -64,6 +64,6 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, Channels* me
 // (damage_b), the damage strain record (eps_damage2, grown by eps_end (1 - exp(-dd))), the
 // suction, the temperature and the time.
 int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
-                      int& iterations, Channels* messages);
+                      int& iterations, PivotNote* messages);
 
 }  // namespace porvane::mechanics::argillite

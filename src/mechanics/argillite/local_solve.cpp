@@ -3,27 +3,24 @@
 #include <cmath>
 #include <utility>
 
+#include "base/fortran_format.hpp"
 #include "base/fview.hpp"
 
 namespace porvane::mechanics::argillite {
 
 namespace {
 
-double null_pivot_at(int k, Channels* ch, int unit) {
-  if (ch != nullptr && unit != 0) {
-    // The channel keeps only the latest message: it is rewound before the line is written.
-    ch->claim(unit, "null pivot of the local solve");
-    ch->rewind(unit);
-    ch->write(unit, "('Null pivot at line',I3,', error in subroutine alg_solvns')", {k});
-    ch->flush(unit);
+double null_pivot_at(int k, PivotNote* note) {
+  if (note != nullptr) {
+    // ('Null pivot at line',I3,', error in subroutine alg_solvns')
+    note->line = "Null pivot at line" + fio::edit_i(k, 3) + ", error in subroutine alg_solvns";
   }
   return static_cast<double>(k);
 }
 
 }  // namespace
 
-double alg_solvns(std::span<double> a, std::span<double> b, int n, int lda, Channels* ch,
-                  int unit) {
+double alg_solvns(std::span<double> a, std::span<double> b, int n, int lda, PivotNote* note) {
   // A(m, i): coefficient of unknown m in equation i.
   FView<double, 2> A(a.data(), lda, n);
   FView<double, 1> B(b.data(), n);
@@ -36,7 +33,7 @@ double alg_solvns(std::span<double> a, std::span<double> b, int n, int lda, Chan
         for (int m = 1; m <= lda; ++m) std::swap(A(m, j), A(m, k));
         std::swap(B(j), B(k));
       }
-      if (std::fabs(A(k, k)) <= null_pivot) return null_pivot_at(k, ch, unit);
+      if (std::fabs(A(k, k)) <= null_pivot) return null_pivot_at(k, note);
     }
     for (int i = k + 1; i <= n; ++i) {
       const double f = A(k, i) / A(k, k);
@@ -44,7 +41,7 @@ double alg_solvns(std::span<double> a, std::span<double> b, int n, int lda, Chan
       B(i) -= f * B(k);
     }
   }
-  if (std::fabs(A(n, n)) <= null_pivot) return null_pivot_at(n, ch, unit);
+  if (std::fabs(A(n, n)) <= null_pivot) return null_pivot_at(n, note);
   B(n) /= A(n, n);
   for (int k = n - 1; k >= 1; --k) {
     double s = B(k);

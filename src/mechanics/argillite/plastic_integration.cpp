@@ -161,7 +161,7 @@ void argil_jacobian(FView<double, 2> J, const Mat6& D, const Params& par, const 
 
 PlasticOutcome plastic_newton(const Mat6& D, const Vec6& deps_stress, const Vec6& sig0,
                               double hardening0, const MechanismPoint& point, const Records& rec,
-                              Mechanism mechanism, int maxit, int& iterations, Channels* messages) {
+                              Mechanism mechanism, int maxit, int& iterations, PivotNote* messages) {
   const Params& par = rec.par;
   const double tol = rec.tol.local, dt = point.dt;
   PlasticOutcome out;
@@ -194,7 +194,7 @@ PlasticOutcome plastic_newton(const Mat6& D, const Vec6& deps_stress, const Vec6
     FView<double, 2> A(rows.data(), nlocal, nlocal);
     for (int i = 1; i <= nlocal; ++i)
       for (int k = 1; k <= nlocal; ++k) A(k, i) = J(i, k);
-    if (alg_solvns(rows, r, nlocal, nlocal, messages, null_pivot_unit) != -1.0) return out;
+    if (alg_solvns(rows, r, nlocal, nlocal, messages) != -1.0) return out;
     for (int i = 1; i <= nstress; ++i) x.dsig(i) += r[i - 1];
     x.hardening += r[6];
     x.dlambda += r[7];
@@ -242,7 +242,7 @@ Vec6 stress_strain_increment(const SubstepIncrements& d, const Carried& c, const
 }
 
 int argil_plastic(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
-                  Mechanism mechanism, int& iterations, Channels* messages) {
+                  Mechanism mechanism, int& iterations, PivotNote* messages) {
   const Params& par = rec.par;
   iterations = 0;
 

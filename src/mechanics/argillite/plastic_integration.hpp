@@ -15,10 +15,10 @@
 
 #include <array>
 
-#include "base/channels.hpp"
 #include "base/fview.hpp"
 #include "mechanics/argillite/argil_driver.hpp"
 #include "mechanics/argillite/argil_records.hpp"
+#include "mechanics/argillite/local_solve.hpp"
 #include "mechanics/argillite/mechanism.hpp"
 
 namespace porvane::mechanics::argillite {
@@ -86,7 +86,7 @@ struct PlasticOutcome {
 };
 PlasticOutcome plastic_newton(const Mat6& D, const Vec6& deps_stress, const Vec6& sig0,
                               double hardening0, const MechanismPoint& point, const Records& rec,
-                              Mechanism mechanism, int maxit, int& iterations, Channels* messages);
+                              Mechanism mechanism, int maxit, int& iterations, PivotNote* messages);
 
 // The strain increment of the sub-step less its suction (with the suction modulus of the
 // elastic law), thermal and delayed parts, these from the start of the sub-step; the delayed
@@ -99,6 +99,6 @@ Vec6 stress_strain_increment(const SubstepIncrements& d, const Carried& c, const
 // the copy holds the end values and its time is advanced by the sub-step.  iterations:
 // passes made.  messages: where the null-pivot line goes (may be null).
 int argil_plastic(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
-                  Mechanism mechanism, int& iterations, Channels* messages);
+                  Mechanism mechanism, int& iterations, PivotNote* messages);
 
 }  // namespace porvane::mechanics::argillite

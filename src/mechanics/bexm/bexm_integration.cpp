@@ -265,63 +265,87 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
   lp.visc = prm.viscous() ? prm.eta / inc.dt : 0.0;
   const double dsig_tr_norm = norm(dsig1);
 
-  Vec12 x{};
+  Vec12 trial{};
   for (int i = 0; i < ns; ++i)
-    x[static_cast<std::size_t>(i)] = st.sig.a[static_cast<std::size_t>(i)] + dsig1.a[static_cast<std::size_t>(i)];
-  x[unk::p0s] = st.p0s;
-  x[unk::x_sd] = st.x_sd;
-  x[unk::x_si] = st.x_si;
-
-  BexmYield y = bexm_yield(prm, local_point(lp, x));
+    trial[static_cast<std::size_t>(i)] = st.sig.a[static_cast<std::size_t>(i)] + dsig1.a[static_cast<std::size_t>(i)];
+  trial[unk::p0s] = st.p0s;
+  trial[unk::x_sd] = st.x_sd;
+  trial[unk::x_si] = st.x_si;
   const double tol = prm.tol;
-  lp.lc = y.f_lc >= tol && !(y.f_sd > tol && y.f_si > tol);
-  const bool a_sd = y.f_sd >= tol && std::fabs(y.h_sd) >= tol;
-  const bool a_si = y.f_si >= tol && std::fabs(y.h_si) >= tol;
-  lp.sd = a_sd;
-  lp.si = a_si;
-  Mat12 jac = local_jacobian(lp, x, y);
-  Vec12 r = local_residual(lp, x, y);
 
-  for (int it = 1;; ++it) {
-    if (it > niter) {
-      lines.push_back(fio::list_record({0, "   NR_M > NITER"}));
-      return sub_failed;
-    }
-    iterations = it;
-    Mat12 a = jac;
-    Vec12 d = r;
-    if (gauss_solve(nlocal, a.data(), d.data()) != 0) return sub_halve;
-    for (std::size_t k = 0; k < nlocal; ++k) x[k] += d[k];
-    st.mult_lc = x[unk::mult_lc];
-    st.mult_sd = x[unk::mult_sd];
-    st.mult_si = x[unk::mult_si];
-    if (x[unk::p0s] < -tol) {
-      // Reset to a small positive value; the hardening increment made so far is kept, so the
-      // reference of the increment moves with the reset.
-      lines.push_back(fio::list_record({x[unk::p0s], "p0ast negativa"}));
-      lp.p0s0 += p0s_floor - x[unk::p0s];
-      x[unk::p0s] = p0s_floor;
-    }
+  // The activity of SD and SI is decided at the elastic trial state, which knows nothing of
+  // the return of the other mechanisms: an interaction mechanism can end with a negative
+  // multiplier (the trial of a confined wetting near the LC curve violates SI, the converged
+  // state lies on the SD side).  Such a mechanism does not act: the sub-increment is solved
+  // again from the trial state without it, at most once per mechanism, and the interaction
+  // passes to the other one.
+  bool off_sd = false, off_si = false;
+  bool on_sd = false, on_si = false;
+  Vec12 x{};
+  BexmYield y;
+  iterations = 0;
+  for (;;) {
+    x = trial;
+    lp.p0s0 = st.p0s;
     y = bexm_yield(prm, local_point(lp, x));
-    // Activity: SD and SI each only while the other was not active at the trial state; LC
-    // from the first iteration at which it is violated.
-    lp.sd = (y.f_sd >= tol || a_sd) && !a_si && std::fabs(y.h_sd) >= tol;
-    lp.si = (y.f_si >= tol || a_si) && !a_sd && std::fabs(y.h_si) >= tol;
-    if (y.f_lc >= tol) lp.lc = true;
-    jac = local_jacobian(lp, x, y);
-    r = local_residual(lp, x, y);
-    if (!finite(r)) return sub_halve;
+    lp.lc = y.f_lc >= tol && !(y.f_sd > tol && y.f_si > tol);
+    const bool a_sd = !off_sd && (on_sd || y.f_sd >= tol) && std::fabs(y.h_sd) >= tol;
+    const bool a_si = !off_si && (on_si || y.f_si >= tol) && std::fabs(y.h_si) >= tol;
+    lp.sd = a_sd;
+    lp.si = a_si;
+    Mat12 jac = local_jacobian(lp, x, y);
+    Vec12 r = local_residual(lp, x, y);
 
-    double sq = 0.0;
-    for (int i = 0; i < ns; ++i) sq += r[static_cast<std::size_t>(i)] * r[static_cast<std::size_t>(i)];
-    if (sq > divergence) {
-      lines.push_back(fio::list_record({2, "   NR_M > NITER"}));
-      return sub_halve;
+    for (int it = 1;; ++it) {
+      if (it > niter) {
+        lines.push_back(fio::list_record({0, "   NR_M > NITER"}));
+        return sub_failed;
+      }
+      ++iterations;
+      Mat12 a = jac;
+      Vec12 d = r;
+      if (gauss_solve(nlocal, a.data(), d.data()) != 0) return sub_halve;
+      for (std::size_t k = 0; k < nlocal; ++k) x[k] += d[k];
+      st.mult_lc = x[unk::mult_lc];
+      st.mult_sd = x[unk::mult_sd];
+      st.mult_si = x[unk::mult_si];
+      if (x[unk::p0s] < -tol) {
+        // Reset to a small positive value; the hardening increment made so far is kept, so the
+        // reference of the increment moves with the reset.
+        lines.push_back(fio::list_record({x[unk::p0s], "p0ast negativa"}));
+        lp.p0s0 += p0s_floor - x[unk::p0s];
+        x[unk::p0s] = p0s_floor;
+      }
+      y = bexm_yield(prm, local_point(lp, x));
+      // Activity: SD and SI each only while the other was not active at the trial state; every
+      // mechanism from the first iteration at which it is violated to the end of the pass (a
+      // mechanism that converges has F = 0 below tol: were it then dropped, its multiplier
+      // would return to 0, it would be violated again and the iteration would cycle).
+      lp.sd = !off_sd && (lp.sd || y.f_sd >= tol) && !a_si && std::fabs(y.h_sd) >= tol;
+      lp.si = !off_si && (lp.si || y.f_si >= tol) && !a_sd && std::fabs(y.h_si) >= tol;
+      if (y.f_lc >= tol) lp.lc = true;
+      jac = local_jacobian(lp, x, y);
+      r = local_residual(lp, x, y);
+      if (!finite(r)) return sub_halve;
+
+      double sq = 0.0;
+      for (int i = 0; i < ns; ++i) sq += r[static_cast<std::size_t>(i)] * r[static_cast<std::size_t>(i)];
+      if (sq > divergence) {
+        lines.push_back(fio::list_record({2, "   NR_M > NITER"}));
+        return sub_halve;
+      }
+      const double e_sig = dsig_tr_norm >= tol ? std::sqrt(sq) : 0.0;
+      bool done = e_sig <= tol;
+      for (int k = unk::p0s; k < nlocal && done; ++k) done = std::fabs(r[static_cast<std::size_t>(k)]) <= tol;
+      if (done) break;
     }
-    const double e_sig = dsig_tr_norm >= tol ? std::sqrt(sq) : 0.0;
-    bool done = e_sig <= tol;
-    for (int k = unk::p0s; k < nlocal && done; ++k) done = std::fabs(r[static_cast<std::size_t>(k)]) <= tol;
-    if (done) break;
+    const bool drop_sd = lp.sd && x[unk::mult_sd] < 0.0;
+    const bool drop_si = lp.si && x[unk::mult_si] < 0.0;
+    if (!drop_sd && !drop_si) break;
+    off_sd = off_sd || drop_sd;
+    off_si = off_si || drop_si;
+    on_sd = drop_si && !off_sd;
+    on_si = drop_sd && !off_si;
   }
 
   // End of the sub-increment: strains of the macro- and microstructure, void ratios.

@@ -78,6 +78,7 @@ struct ModelUpdate {
   std::vector<std::string> lines;        // records for the echo listing
   std::vector<std::string> model_lines;  // records for the model's own message file
   int model_unit = 0;                    // its channel
+  bool model_latest = false;             // the file keeps only the latest record
 };
 
 // One point of the element terms: its end stress in model form and the end values.
@@ -90,6 +91,7 @@ struct TangentPoint {
   double pfactor = 1.0;
   Vec6 sig;                        // stress of the current iterate, model form
   double pl = 0.0, pg = 0.0, temp = 0.0, suc = 0.0, sl = 0.0, por = 0.0;
+  double dsl_dpl = 0.0, dsl_dpg = 0.0;  // derivatives of Sl of the retention law
   FView<const double, 1> hv;
   FView<const double, 1> orient;
   double z_mean = 0.0;

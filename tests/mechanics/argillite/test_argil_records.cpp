@@ -284,19 +284,24 @@ TEST(ArgilRecords, RefusedMaterials) {
        },
        {m + "74: Lode shape factor P2 must lie between -1 and 1"}},
       {[](Material& x) { x.law(col::criterion, 4, {30, 1}); }, {}},
-      // Non-local averaging (a positive length P10 of ICL 77 for criteria 1 with ICL 76
-      // variant 2 or 3, 6 and 7) is not yet handed to the points of a run.
+      // Non-local averaging: a positive length P10 of ICL 77 for criteria 1 with ICL 76
+      // variant 2 or 3, 6 and 7, whatever the other parameters.
       {[](Material& x) {
          x.law(col::criterion, 7, {10, 20, 30, 1});
          x.law(col::hardening, 1, {0.01, 0.005, 0, 0, 0, 0, 0, 0, 0, 0.5});
        },
-       {m + "76: the non-local regularisation of the ARGILLITE model" + na}},
+       {}},
       {[](Material& x) {
          x.law(col::criterion, 1, {30, 1});
          x.law(col::regularisation, 2, {});
          x.law(col::hardening, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5});
        },
-       {m + "76: the non-local regularisation of the ARGILLITE model" + na}},
+       {}},
+      {[](Material& x) {
+         x.law(col::criterion, 6, {10, 20, 30, 1});
+         x.law(col::hardening, 1, {0.01, 0.005, 0, 0, 0, 0, 0, 0, 0, 0.5});
+       },
+       {}},
       {[](Material& x) {
          x.law(col::criterion, 4, {30, 1});
          x.law(col::hardening, 1, {40, 0, 0.5, -1});

@@ -121,12 +121,15 @@ TEST(ArgilTangent, ElasticMatrixOfTheCurrentState) {
   }
 }
 
-// The tangent entry: the model stress from the stored one, the end values of the pairs, and
-// the coupling vectors of each effective-stress form.
+// The tangent entry: the model stress from the stored one, the end values of the pairs, the
+// thermal vector, and the pressure columns of the run's stress on the net path: saturated,
+// the coefficient b of the liquid pressure (the rest of it is the model's shift); unsaturated,
+// the gas pressure itself and the suction strain -ds/(3 C) (C = P3 of ICL 71) turned into
+// stress.  (The element test of the tangent holds every path against the residual.)
 TEST(ArgilTangent, PointEntryAndCouplingVectors) {
   const double ap = 2e-5, an = 5e-5;
   for (int ieff : {0, 1}) {
-    const Records rec = records(1, {100, 0.2, 0, 0, 0, 1.6, 0.25, 30, 40, 50},
+    const Records rec = records(1, {100, 0.2, 50, 0, 0, 1.6, 0.25, 30, 40, 50},
                                 {0, 0.6, 0, 0, static_cast<double>(ieff), 0, 0, 0, ap, an});
     std::vector<double> h(82, 0.0);
     h[4] = -3.0;  // status at the start: not read
@@ -138,12 +141,24 @@ TEST(ArgilTangent, PointEntryAndCouplingVectors) {
     const double c = ieff == 1 ? 0.4 * sl * (pl - pg) : 0.4 * pl;
     const Mat6 want = elastic(3, 50 + 40 * (1.5 + c), 1.6, 0.2, 0.25, 30);
     mech::test::expect_close(t.D, want, 1e-14, "D");
-    for (int i = 1; i <= 6; ++i) {
-      EXPECT_EQ(t.liquid(i), i > 3 ? 0.0 : ieff == 1 ? 0.6 * sl : 0.6) << i;
-      EXPECT_NEAR(t.gas(i), i > 3 ? 0.0 : ieff == 1 ? 0.6 * (1 - sl) : 1 - sl, 1e-15) << i;
-    }
     const Vec6 th = mech::product(want, thermal_expansion(rec.par, 3));
     for (int i = 1; i <= 6; ++i) EXPECT_NEAR(t.thermal(i), th(i), 1e-18) << i;
     EXPECT_NE(t.thermal(4), 0.0);  // the bedding is turned: shear coupling
+  }
+  const Records rec = records(1, {100, 0.2, 50, 0, 0, 1.6, 0.25, 30, 40, 50}, {0, 0.6});
+  std::vector<double> h(82, 0.0);
+  h[5] = 1.0;
+  const Vec6 stored = vec({1.5, 1.5, 1.5, 0, 0, 0});
+  const PointTangent sat = tangent_argil(stored, 0.5, 0.1, 1.0, rec, FView<const double, 1>(h.data(), 82), 3);
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_NEAR(sat.liquid(i), i > 3 ? 0.0 : 0.6, 1e-15) << i;
+    EXPECT_EQ(sat.gas(i), 0.0) << i;
+  }
+  const PointTangent uns = tangent_argil(stored, -0.2, 0.1, 0.7, rec, FView<const double, 1>(h.data(), 82), 3);
+  const Mat6 d = elastic(3, 50 + 40 * 1.5, 1.6, 0.2, 0.25, 30);
+  const Vec6 strain = mech::product(d, vec({1.0 / 150, 1.0 / 150, 1.0 / 150, 0, 0, 0}));
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_NEAR(uns.liquid(i), strain(i), 1e-14) << i;
+    EXPECT_NEAR(uns.gas(i), (i > 3 ? 0.0 : 1.0) - strain(i), 1e-14) << i;
   }
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,22 +9,6 @@ using namespace porvane;
 using namespace porvane::mechanics::argillite;
 
 namespace {
-
-std::filesystem::path scratch() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() /
-             ("porvane-argillite-" + std::string(info->test_suite_name()) + "-" + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Equations given row by row, as the solver stores them.
 std::vector<double> by_equations(const std::vector<std::vector<double>>& rows) {
@@ -66,36 +47,34 @@ TEST(AlgSolvns, Systems) {
   for (const Case& c : cases) {
     const int n = static_cast<int>(c.b.size());
     std::vector<double> a = by_equations(c.rows), b = c.b;
-    EXPECT_EQ(alg_solvns(a, b, n, n, nullptr, 0), c.result) << c.what;
+    EXPECT_EQ(alg_solvns(a, b, n, n, nullptr), c.result) << c.what;
     if (c.result != -1.0) continue;
     for (int i = 0; i < n; ++i) EXPECT_NEAR(b[i], c.x[i], 1e-13) << c.what << " x" << i + 1;
   }
 }
 
-// The null-pivot line on its channel: the file holds only the latest message; with unit 0
-// nothing is written and the result is the same.
+// The null-pivot line: the note holds only the latest message; without a note the result is
+// the same.
 TEST(AlgSolvns, NullPivotLine) {
-  const auto dir = scratch();
-  Channels ch(dir.string());
+  PivotNote note;
   std::vector<double> a = by_equations({{1, 0, 2}, {3, 0, 1}, {1, 0, 5}}), b = {1, 2, 3};
-  EXPECT_EQ(alg_solvns(a, b, 3, 3, &ch, null_pivot_unit), 2.0);
-  ch.flush_all();
-  EXPECT_EQ(slurp(dir / "fort.995"), "Null pivot at line  2, error in subroutine alg_solvns\n");
+  EXPECT_EQ(alg_solvns(a, b, 3, 3, &note), 2.0);
+  EXPECT_EQ(note.line, "Null pivot at line  2, error in subroutine alg_solvns");
 
   a = by_equations({{1, 2}, {2, 4}});
   b = {1, 1};
-  EXPECT_EQ(alg_solvns(a, b, 2, 2, &ch, null_pivot_unit), 2.0);
+  EXPECT_EQ(alg_solvns(a, b, 2, 2, &note), 2.0);
   a = by_equations({{0, 0}, {0, 1}});
   b = {1, 1};
-  EXPECT_EQ(alg_solvns(a, b, 2, 2, &ch, null_pivot_unit), 1.0);
-  ch.flush_all();
-  EXPECT_EQ(slurp(dir / "fort.995"), "Null pivot at line  1, error in subroutine alg_solvns\n");
+  EXPECT_EQ(alg_solvns(a, b, 2, 2, &note), 1.0);
+  EXPECT_EQ(note.line, "Null pivot at line  1, error in subroutine alg_solvns");
 
-  const auto quiet = scratch();
-  Channels silent(quiet.string());
   a = by_equations({{1, 0}, {1, 0}});
   b = {1, 1};
-  EXPECT_EQ(alg_solvns(a, b, 2, 2, &silent, 0), 2.0);
-  silent.flush_all();
-  EXPECT_TRUE(std::filesystem::is_empty(quiet));
+  EXPECT_EQ(alg_solvns(a, b, 2, 2, nullptr), 2.0);
+  // A solved system leaves the note as it was.
+  a = by_equations({{2, 0}, {0, 4}});
+  b = {2, 4};
+  EXPECT_EQ(alg_solvns(a, b, 2, 2, &note), -1.0);
+  EXPECT_EQ(note.line, "Null pivot at line  1, error in subroutine alg_solvns");
 }

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -531,4 +534,272 @@ TEST(BexmPath, WithoutMicrostructureItIsTheBarcelonaBasicModel) {
     }
     EXPECT_NEAR(x.hv[slot::p0s - 1], y.hv[3], 0.01 * y.hv[3]) << path.what;
   }
+}
+
+// ---- confined wetting of a compacted bentonite (the whole-program case bexm_swelling) ----
+
+namespace {
+
+// The bentonite of tests/cases/porvane/bexm_swelling (its README lists the columns).
+BexmParams bentonite() {
+  BexmParams p;
+  p.kappa = 0.005;
+  p.kappa_m = 0.04;
+  p.kappa_s = 0.001;
+  p.nu = 0.35;
+  p.k_macro_min = 10.0;
+  p.k_micro_min = 10.0;
+  p.chi_w = 0.0;
+  p.f_sd0 = 0.8;
+  p.f_sd1 = 1.1;
+  p.n_sd = 2.0;
+  p.f_si0 = 0.9;
+  p.f_si1 = 1.1;
+  p.n_si = 2.0;
+  p.m = 1.5;
+  p.r = 0.9;
+  p.beta = 0.03;
+  p.pc = 0.1;
+  p.k = 0.1;
+  p.ps0 = 0.1;
+  p.alpha = 0.53;
+  p.lambda0 = 0.08;
+  p.tol = 1e-8;
+  p.tol_e = 1e-2;
+  p.band = 1e-4;
+  return p;
+}
+
+constexpr double swell_pg = 0.1, swell_s0 = 100.0, swell_porosity = 0.4;
+
+// p0 of the LC curve at the suction s.
+double lc_p0(const BexmParams& prm, double s, double p0s) {
+  const double lam = prm.lambda0 * ((1.0 - prm.r) * std::exp(-prm.beta * s) + prm.r);
+  return prm.pc * std::pow(p0s / prm.pc, (prm.lambda0 - prm.kappa) / (lam - prm.kappa));
+}
+
+// A point of the case: the initial state the run forms from the total stress -0.5 MPa,
+// Pl = Pg - 100 MPa and the initial history p0* = 12 MPa, n_m = 0.3; then nsteps equal steps of
+// zero strain lowering the suction to 0, of which the first `last` are made.  each(k, s, sig,
+// hv) sees every accepted step.
+void confined_wetting(const BexmParams& prm, int nsteps, int last,
+                      const std::function<void(int, double, const Vec6&, const std::vector<double>&)>& each) {
+  std::vector<double> hv(bexm_nhv, 0.0);
+  hv[slot::p0s] = 12.0;
+  hv[slot::n_micro] = 0.3;
+  BexmInitial in;
+  in.sig = isotropic(-0.5);
+  in.pl = swell_pg - swell_s0;
+  in.pg = swell_pg;
+  in.porosity = swell_porosity;
+  ASSERT_TRUE(bexm_initial_state(prm, in, view(hv)).empty());
+  Vec6 sig = isotropic(0.5 - swell_pg);  // net stress, compression positive
+  double s = swell_s0;
+  for (int k = 1; k <= last; ++k) {
+    const double s_end = k == nsteps ? 0.0 : swell_s0 * (1.0 - static_cast<double>(k) / nsteps);
+    const BexmStep r = upd_stress_bexm(prm, load_of(sig, Vec6{}, s, s_end, swell_porosity, 86400.0), view(hv));
+    ASSERT_EQ(r.status, bexm_ok) << "step " << k;
+    accept(hv);
+    sig = r.sig;
+    s = s_end;
+    each(k, s, sig, hv);
+  }
+}
+
+}  // namespace
+
+// Zero strain while the suction falls from 100 MPa to 0 in 100 steps: the aggregates swell
+// against the confinement, the SD mechanism acts from the first step (its line starts 1e-4 MPa
+// below p + s) and turns the microstructural swelling into macrostructural plastic strain that
+// softens p0*, until the mean stress reaches the LC curve, which it then follows.  Besides the
+// path of the point tabulated for the whole-program case (the run must list the same values):
+// the stress stays isotropic and grows at every step; the multipliers are never negative (SD
+// positive at every step, SI 0: the trial state of the steps near s = 0 violates SI while the
+// return lies on the SD side); the state lies on the SD line, and on the LC curve computed here
+// from its own formula once LC acts, below it before; at s = 0 the swelling pressure is p0*.
+TEST(BexmPath, ConfinedWettingBuildsUpTheSwellingPressure) {
+  const BexmParams prm = bentonite();
+  std::ifstream in(std::string(PORVANE_TEST_DATA) + "/../../cases/porvane/bexm_swelling/point_path.txt");
+  ASSERT_TRUE(in) << "the table of the point path";
+  std::map<int, std::array<double, 9>> table;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    int k = 0;
+    std::array<double, 9> v{};
+    row >> k;
+    for (double& x : v) row >> x;
+    ASSERT_TRUE(row) << line;
+    table[k] = v;
+  }
+  ASSERT_TRUE(table.count(100));
+
+  double p_before = 0.4, p_end = 0.0, p0s_end = 0.0;
+  int first_lc = 0;
+  confined_wetting(prm, 100, 100, [&](int k, double s, const Vec6& sig, const std::vector<double>& hv) {
+    const double p = sig(1), p0s = hv[slot::p0s - 1];
+    const double l_lc = hv[slot::mult_lc - 1], l_sd = hv[slot::mult_sd - 1], l_si = hv[slot::mult_si - 1];
+    EXPECT_NEAR(sig(2), p, 1e-12 * p) << "step " << k;
+    EXPECT_NEAR(sig(3), p, 1e-12 * p) << "step " << k;
+    for (int i = 4; i <= 6; ++i) EXPECT_NEAR(sig(i), 0.0, 1e-14) << "step " << k;
+    EXPECT_GT(p, p_before) << "step " << k;
+    p_before = p;
+    EXPECT_GT(l_sd, 0.0) << "step " << k;
+    EXPECT_EQ(l_si, 0.0) << "step " << k;
+    EXPECT_GE(l_lc, 0.0) << "step " << k;
+    EXPECT_NEAR(hv[slot::x_sd - 1], p + s, 1e-7) << "step " << k;
+    const double p0 = lc_p0(prm, s, p0s);
+    if (l_lc > 0.0) {
+      if (first_lc == 0) first_lc = k;
+      EXPECT_NEAR(p, p0, 1e-9 * p0) << "step " << k;
+    } else {
+      EXPECT_EQ(first_lc, 0) << "step " << k;
+      EXPECT_LT(p, p0) << "step " << k;
+    }
+    const auto row = table.find(k);
+    if (row != table.end()) {
+      const double got[9] = {s, p, p0s, hv[slot::x_sd - 1], hv[slot::x_si - 1],
+                             hv[slot::n_micro - 1], l_lc, l_sd, l_si};
+      for (int c = 0; c < 9; ++c)
+        EXPECT_NEAR(got[c], row->second[static_cast<std::size_t>(c)],
+                    1e-9 * std::fabs(row->second[static_cast<std::size_t>(c)]) + 1e-15)
+            << "step " << k << ", column " << c + 2 << " of the table";
+    }
+    p_end = p;
+    p0s_end = p0s;
+  });
+  EXPECT_GT(first_lc, 30);
+  EXPECT_LT(first_lc, 50);
+  EXPECT_NEAR(p_end, p0s_end, 1e-9 * p0s_end);
+}
+
+// Before the LC curve is reached, a point under zero strain with the SD mechanism active follows
+//   0 = dp/K_M + ds/K_s + (1 + f_SD) d(p + s)/K_m,   dp0*/p0* = -(1 + e_M)/(lambda(0) - kappa) dl,
+//   dl = -f_SD d(p + s)/K_m,  de_M = -(1 + e_M) (dp/K_M + ds/K_s - dl),  de_m = -(1 + e_m) d(p + s)/K_m
+// (f_SD at p_r = p, the moduli of the model), integrated here by Runge-Kutta steps.  The model's
+// sub-increments hold the moduli of their start, so its path approaches the solution as the
+// suction steps shrink: the rise of p falls 8 % short of it with steps of 1 MPa, 0.4 % with
+// 0.05 MPa, the steps taken here.
+TEST(BexmPath, ConfinedWettingFollowsTheSwellingEquationOfTheTwoStructures) {
+  const BexmParams prm = bentonite();
+  auto rate = [&](double s, const std::array<double, 4>& y) {
+    const double p = y[0], p0s = y[1], e_macro = y[2], e_micro = y[3];
+    const double k_macro = std::max(prm.k_macro_min, (1.0 + e_macro) * p / prm.kappa);
+    const double k_s = (1.0 + e_macro) * (s + 0.1) / prm.kappa_s;
+    const double k_micro = std::max(prm.k_micro_min, (1.0 + e_micro) * (p + s) / prm.kappa_m);
+    const double f = prm.f_sd0 + prm.f_sd1 * std::pow(1.0 - p / lc_p0(prm, s, p0s), prm.n_sd);
+    const double dp = -(1.0 / k_s + (1.0 + f) / k_micro) / (1.0 / k_macro + (1.0 + f) / k_micro);
+    const double dl = -f * (dp + 1.0) / k_micro;
+    return std::array<double, 4>{dp, -(1.0 + e_macro) * p0s / (prm.lambda0 - prm.kappa) * dl,
+                                 -(1.0 + e_macro) * (dp / k_macro + 1.0 / k_s - dl),
+                                 -(1.0 + e_micro) * (dp + 1.0) / k_micro};
+  };
+  const auto e0 = void_ratios(swell_porosity, 0.3);
+  std::array<double, 4> y{0.4, 12.0, e0[0], e0[1]};
+  std::map<int, std::array<double, 4>> ode;  // at s = 90, 80, 70
+  const double h = -0.01;
+  for (int k = 1; k <= 3000; ++k) {
+    const double s = swell_s0 + h * (k - 1);
+    auto add = [&](const std::array<double, 4>& a, const std::array<double, 4>& b, double c) {
+      std::array<double, 4> r{};
+      for (std::size_t i = 0; i < 4; ++i) r[i] = a[i] + c * b[i];
+      return r;
+    };
+    const auto k1 = rate(s, y), k2 = rate(s + h / 2, add(y, k1, h / 2)),
+               k3 = rate(s + h / 2, add(y, k2, h / 2)), k4 = rate(s + h, add(y, k3, h));
+    for (std::size_t i = 0; i < 4; ++i) y[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+    if (k % 1000 == 0) ode[static_cast<int>(std::lround(s + h))] = y;
+  }
+  ASSERT_EQ(ode.size(), 3u);
+  confined_wetting(prm, 2000, 600, [&](int k, double s, const Vec6& sig, const std::vector<double>& hv) {
+    if (k % 200 != 0) return;
+    const std::array<double, 4>& z = ode.at(static_cast<int>(std::lround(s)));
+    EXPECT_EQ(hv[slot::mult_lc - 1], 0.0) << "s = " << s;
+    // The changes since the start within 1 %.
+    EXPECT_NEAR(sig(1) - 0.4, z[0] - 0.4, 0.01 * (z[0] - 0.4)) << "s = " << s;
+    EXPECT_NEAR(hv[slot::p0s - 1] - 12.0, z[1] - 12.0, 0.01 * (12.0 - z[1])) << "s = " << s;
+    const double n_micro = z[3] / (1.0 + z[3]) * (1.0 - z[2] / (1.0 + z[2]));
+    EXPECT_NEAR(hv[slot::n_micro - 1] - 0.3, n_micro - 0.3, 0.01 * (n_micro - 0.3)) << "s = " << s;
+  });
+}
+
+// Which interaction mechanism acts, at two states of the confined wetting on the LC curve (one
+// step of the path above with suction steps of 0.01 MPa, one with steps of 1 MPa):
+// - the trial state violates neither SD nor SI; SD is violated during the iterations and must
+//   stay on once it converges to F_SD = 0 (below tol): dropped there, its multiplier returned
+//   to 0, it was violated again and the iteration cycled to the iteration limit;
+// - the trial state violates SI (the elastic trial knows nothing of the LC return); solved with
+//   SI the multiplier comes out negative, so the step is solved again with the interaction on
+//   the SD side.
+// Either way the step converges with both LC and SD acting, non-negative multipliers, the state
+// on the SD line and on the LC curve.
+TEST(BexmLocal, ActivityOfTheInteractionMechanisms) {
+  const BexmParams prm = bentonite();
+  struct Case {
+    const char* what;
+    double p, p0s, x_sd, n_micro, s0, s1;
+  };
+  const Case cases[] = {
+      {"SD violated during the iterations", 18.3281, 17.3247, 21.8881, 0.33655, 3.56, 3.55},
+      {"SI violated at the trial state", 18.122732066, 17.277927819, 21.122732066, 0.337004869, 3.0, 2.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> hv = history(c.p0s, c.x_sd, c.x_sd + 2e-4, c.n_micro);
+    const Driven d = run(prm, hv, load_of(isotropic(c.p), Vec6{}, c.s0, c.s1, swell_porosity, 1.0));
+    ASSERT_EQ(d.r.status, bexm_ok) << c.what;
+    EXPECT_EQ(d.r.counts.halvings, 0) << c.what;
+    const double p = d.r.sig(1), p0s = d.hv[slot::p0s];
+    EXPECT_GT(d.hv[slot::mult_lc], 0.0) << c.what;
+    EXPECT_GT(d.hv[slot::mult_sd], 0.0) << c.what;
+    EXPECT_EQ(d.hv[slot::mult_si], 0.0) << c.what;
+    EXPECT_NEAR(d.hv[slot::x_sd], p + c.s1, 1e-8) << c.what;
+    EXPECT_NEAR(p, lc_p0(prm, c.s1, p0s), 1e-9 * p) << c.what;
+  }
+}
+
+// The two records of the local iteration that a run hardly meets: the iteration limit (a
+// tolerance below rounding never lets a plastic sub-increment converge: result -2, the record
+// "0   NR_M > NITER", the driver gives the step up) and the reset of a negative p0* (a wetting
+// sub-increment whose SD softening, with lambda(0) - kappa = 5e-4, drives the first Newton
+// update of p0* below 0: the record of that value and "p0ast negativa", then the iteration
+// goes on from p0* = 1e-5 and converges to a positive p0*).
+TEST(BexmLocal, IterationLimitAndNegativePreconsolidation) {
+  BexmParams prm = clay();
+  prm.tol = 1e-30;
+  BexmState st;
+  st.sig = isotropic(0.3);
+  st.p0s = 1.0;
+  st.x_sd = 2.3 - 1e-4;
+  st.x_si = 2.3 + 1e-4;
+  st.s_macro = st.s_micro = 2.0;
+  const auto e = void_ratios(0.4, 0.1);
+  st.e_macro = e[0];
+  st.e_micro = e[1];
+  const BexmState start = st;
+  SubIncrement inc;
+  inc.ds = -0.1;
+  inc.dt = 1.0;
+  int iterations = 0;
+  Messages lines;
+  EXPECT_EQ(bexm_newton(prm, st, inc, iterations, lines), sub_failed);
+  EXPECT_EQ(iterations, 100);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], fio::list_record({0, "   NR_M > NITER"}));
+  EXPECT_EQ(st.p0s, start.p0s);
+  EXPECT_EQ(st.sig(1), start.sig(1));
+  Driven d = run(prm, history(1.0, 2.3 - 1e-4, 2.3 + 1e-4, 0.1), load_of(isotropic(0.3), Vec6{}, 2.0, 1.9, 0.4, 1.0));
+  EXPECT_EQ(d.r.status, bexm_failed);
+  EXPECT_EQ(d.hv[slot::p0s], 1.0);
+
+  prm = clay();
+  prm.lambda0 = 0.0105;
+  prm.r = 0.999;
+  prm.tol_e = 1.0;
+  d = run(prm, history(0.5, 2.3 - 1e-4, 2.3 + 1e-4, 0.1), load_of(isotropic(0.3), Vec6{}, 2.0, 1.9, 0.4, 1.0));
+  ASSERT_EQ(d.r.status, bexm_ok);
+  ASSERT_EQ(d.r.lines.size(), 1u);
+  EXPECT_NE(d.r.lines[0].find("p0ast negativa"), std::string::npos);
+  EXPECT_LT(std::stod(d.r.lines[0]), -prm.tol) << d.r.lines[0];
+  EXPECT_GT(d.hv[slot::p0s], 0.0);
+  EXPECT_GT(d.hv[slot::mult_sd], 0.0);
 }

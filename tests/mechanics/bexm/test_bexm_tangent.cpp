@@ -177,3 +177,19 @@ TEST(BexmTangent, ElasticAndSaturatedPoints) {
     }
   }
 }
+
+// SD and SI acting together: m_SI = -m_SD and dF_SI/dX_SI = -dF_SD/dX_SD make the consistency
+// rows of the two opposite, so the tangent is singular.  The integration never keeps both (each
+// loses its row while the other acts), but a state that says so (an initial history, for one)
+// must stop the run rather than give a tangent: status tangent_singular.
+TEST(BexmTangent, BothInteractionMechanismsAtOnceAreSingular) {
+  const BexmParams prm = clay();
+  std::vector<double> hv = history(1.0, 2.3, 2.3, 0.1);
+  for (std::size_t k = 0; k + 1 < hv.size(); k += 2) hv[k + 1] = hv[k];
+  for (const bool both : {false, true}) {
+    hv[slot::mult_sd] = 1e-3;
+    hv[slot::mult_si] = both ? 1e-3 : 0.0;
+    const BexmTangent t = tangent_bexm(prm, isotropic(0.3), -1.9, 0.1, {hv.data(), bexm_nhv}, 0.4, 1.0);
+    EXPECT_EQ(t.status, both ? tangent_singular : tangent_ok) << (both ? "SD and SI" : "SD alone");
+  }
+}

@@ -1,0 +1,100 @@
+#include "chemistry/runtime_chemistry.hpp"
+
+#include <algorithm>
+
+#include "base/fatal.hpp"
+#include "chemistry/system/chem_writers.hpp"
+
+namespace porvane::chemistry {
+
+RuntimeChemistry::~RuntimeChemistry() {
+  // The output files of the chemical system are closed with the run's channels.
+  if (ch_ != nullptr) chem::ChemSysDestroy(*ch_, sys_);
+}
+
+int RuntimeChemistry::ChemSysNumCom(const RunData& rd) {
+  return sys_.phases.empty() ? rd.dims.nc : chem::ChemSysNumCom(sys_);
+}
+
+void RuntimeChemistry::ChemInit(Channels& ch, const RunData& rd, WorkArrays& wa) {
+  ch_ = &ch;
+  listing_ = rd.units.genout_unit;
+  chem::XmlIo io(ch);
+  const int out = listing_;
+  chem::ChemInit(io, sys_, local_, nodes_, rd.files.rootname,
+                 std::span<const double>(wa.unk).first(static_cast<std::size_t>(rd.dims.numnu)),
+                 rd.dims.numnp, rd.dims.ndf, out);
+  const int nc = chem::ChemSysNumCom(sys_);
+  // The general data counted the components of the same file.
+  if (nc != rd.dims.nc)
+    fatal_stop(ch, out, {" Error: the chemical system has " + std::to_string(nc) +
+                         " transported components where the unknowns were sized for " +
+                         std::to_string(rd.dims.nc) + ", stop"});
+  names_.clear();
+  for (int k = 1; k <= nc; ++k) names_.push_back(sys_.comps(k).name);
+}
+
+void RuntimeChemistry::ChemSaveOld(const RunData& rd) { chem::ChemSaveOld(nodes_, 1, rd.dims.numnp); }
+
+void RuntimeChemistry::ChemGetUnknowns(const RunData& rd, WorkArrays& wa, int nc) {
+  const int ndf = rd.dims.ndf;
+  const auto unk2 = view<2>(wa.unk2, rd.dims.numnu, 3);
+  std::vector<double> u(static_cast<std::size_t>(nc));
+  for (int n = 1; n <= rd.dims.numnp; ++n) {
+    chem::ChemGetUnknowns(u, nodes_(n), 1, nc);
+    const idx_t first = static_cast<idx_t>(n - 1) * ndf + ndf - nc;
+    for (int c = 1; c <= nc; ++c) unk2(first + c, 1) = u[static_cast<std::size_t>(c - 1)];
+  }
+}
+
+SpeciationStatus RuntimeChemistry::nodal_speciation(Channels& ch, const RunData& rd,
+                                                    WorkArrays& wa) {
+  try {
+    return {chem::nodal_speciation(
+        sys_, nodes_,
+        std::span<const double>(wa.unk2).first(static_cast<std::size_t>(rd.dims.numnu)),
+        rd.dims.numnp, rd.dims.ndf)};
+  } catch (const RunStop& stop) {
+    // The return to the old state failed: the message goes to the listing as well.
+    if (stop.file().empty() && !stop.lines().empty())
+      fatal_stop(ch, rd.units.genout_unit, stop.lines());
+    throw;
+  }
+}
+
+int RuntimeChemistry::restart_size() const { return chem::ChemStateSize(sys_); }
+
+void RuntimeChemistry::restart_state(int node, std::span<double> values) const {
+  chem::ChemStatePack(nodes_(node), values);
+}
+
+void RuntimeChemistry::restore_state(int node, std::span<const double> values) {
+  chem::ChemStateUnpack(nodes_(node), values);
+}
+
+int RuntimeChemistry::num_components() const { return chem::ChemSysNumCom(sys_); }
+
+void RuntimeChemistry::get_com(int node, std::string_view group, std::span<double> totals) {
+  chem::ChemGetCom(totals, nodes_(node), 1, num_components(), group);
+}
+
+void RuntimeChemistry::get_der_com(int node, std::string_view group,
+                                   std::span<double> derivatives) {
+  const int nc = num_components();
+  chem::ChemGetDerCom(derivatives, nodes_(node), 1, nc, 1, nc, group);
+}
+
+void RuntimeChemistry::water_com(int water, std::string_view group, std::span<double> totals) {
+  if (water < 1 || water > local_.size())
+    fatal_stop(*ch_, listing_,
+               {" Error: the boundary water " + std::to_string(water) +
+                " of a flux boundary condition is not one of the " +
+                std::to_string(local_.size()) + " local chemistries, stop"});
+  chem::ChemGetCom(totals, local_(water), 1, num_components(), group);
+}
+
+void RuntimeChemistry::post_results(Channels& ch, const RunData& rd, int unit, double time_out) {
+  chem::ChemWritePost(ch, unit, sys_, nodes_.values(), 1, rd.dims.numnp, time_out);
+}
+
+}  // namespace porvane::chemistry

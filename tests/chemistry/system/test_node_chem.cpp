@@ -1,0 +1,685 @@
+// The local chemistries of <root>_LocalChem.xml and of a PHREEQC output file, the chemistries
+// of the nodes with their operations, the start of the chemistry of a run and the speciation
+// of every node after a solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
+#include "chem_fixture.hpp"
+#include "chemistry/runtime_chemistry.hpp"
+#include "chemistry/system/chem_equilibrium.hpp"
+#include "chemistry/system/chem_writers.hpp"
+#include "chemistry/system/node_chem.hpp"
+
+using namespace porvane;
+using namespace porvane::chem;
+using porvane::chem::test::ChemFiles;
+using porvane::chem::test::report_unit;
+
+namespace {
+
+// Calcite with its ions in an ideal solution (the closed cell of the run's test case):
+// 10^-4.24 = 5.754399e-5 mol/kg_water of each ion at equilibrium.
+std::string calcite_system(const std::string& numerics = "Tol=\"1e-10\"") {
+  return "<?xml version=\"1.0\"?>\n<ChemSys Name=\"cell\">\n <PhaseS>\n"
+         "  <Phase Name=\"Aqueous\">\n   <PhaseModel Type=\"Aqueous\" Dens=\"1000\"/>\n"
+         "   <Species Name=\"Ca+2\"/>\n   <Species Name=\"CO3-2\"/>\n  </Phase>\n"
+         "  <Phase Name=\"Calcite\">\n   <PhaseModel Type=\"Mineral\" MolVol=\"3.69e-5\"/>\n"
+         "   <Species Name=\"CaCO3(s)\"/>\n  </Phase>\n </PhaseS>\n <ReactionS>\n"
+         "  <Reaction Name=\"calcite\" Form=\"CaCO3(s) = Ca+2 + CO3-2\" LogK=\"-8.48\"/>\n"
+         " </ReactionS>\n <ComponentS>\n  <Component Name=\"Ca\" Form=\"Ca+2 + CaCO3(s)\"/>\n"
+         "  <Component Name=\"C\" Form=\"CO3-2 + CaCO3(s)\"/>\n </ComponentS>\n"
+         " <Numerics " + numerics + "/>\n</ChemSys>\n";
+}
+
+// Two local chemistries: a solution with calcite, and a solution alone.
+const std::string two_waters =
+    "<?xml version=\"1.0\"?>\n<LocalChemS>\n"
+    " <LocalChem Name=\"With calcite\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\"/>\n"
+    "  <Phase Name=\"Calcite\" VolF=\"0.01\">\n   <Species Name=\"CaCO3(s)\" Conc=\"1\"/>\n"
+    "  </Phase>\n </LocalChem>\n"
+    " <LocalChem Name=\"Water\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n"
+    "   <Species Name=\"Ca+2\" Conc=\"1e-3\"/>\n   <Species Name=\"CO3-2\" Conc=\"1e-3\"/>\n"
+    "  </Phase>\n </LocalChem>\n</LocalChemS>\n";
+
+// A chemical system read from its file.
+struct SystemCase {
+  ChemFiles f;
+  CHEMSYS_T sys;
+  explicit SystemCase(const std::string& system = calcite_system()) {
+    f.write("cell_ChemSys.xml", system);
+    ChemSysReadXml(f.io(), sys, "cell_ChemSys.xml", report_unit);
+  }
+  int nc() const { return ChemSysNumCom(sys); }
+  // The local chemistries of a file.
+  ChemList<CHEM_T> local(const std::string& text, int& count) {
+    f.write("cell_LocalChem.xml", text);
+    ChemList<CHEM_T> chems;
+    LocalChemReadXml(f.io(), chems, sys, count, "cell_LocalChem.xml", report_unit);
+    return chems;
+  }
+  double conc(const CHEM_T& c, const std::string& species) const {
+    const SPEC_T s = PhaseFindSpecies(sys.phases, species, sys.phases.size());
+    return c.Cur.Chep(s.iphase).Conc(s.ispecies);
+  }
+};
+
+std::string local_file(const std::string& body, const std::string& top = "<LocalChemS>") {
+  return "<?xml version=\"1.0\"?>\n" + top + "\n" + body + "</LocalChemS>\n";
+}
+
+}  // namespace
+
+TEST(LocalChemFile, ChemistriesAsTheFileGivesThem) {
+  // From primary species: a chemistry without liquid is accepted.
+  SystemCase s(calcite_system("Speciation=\"fromprim\" Primaries=\"Ca+2;CO3-2\""));
+  int count = -1;
+  // Tags and attributes in any case, a later Phase element over an earlier one, a chemistry
+  // without a name and one without phases.
+  const ChemList<CHEM_T> chems = s.local(
+      local_file(" <LOCALCHEM NAME=\"Mixed Case\" TEMP=\"12.5\">\n"
+                 "  <phase name=\"aqueous\" volf=\"0.2\" pres=\"2\">\n"
+                 "   <species name=\"ca+2\" conc=\"2e-3\"/>\n  </phase>\n"
+                 "  <Phase Name=\"Aqueous\" VolF=\"0.25\"/>\n"
+                 "  <Phase Name=\"Calcite\" VolF=\"0.01\"><Species Name=\"CaCO3(s)\" Conc=\"1\"></Species>"
+                 "</Phase>\n"
+                 "  <Other><Species Name=\"nowhere\"/></Other>\n </LOCALCHEM>\n"
+                 " <LocalChem/>\n <localchem Name=\"Third\"></localchem>\n"
+                 " <LocalChem><Phase Name=\"Aqueous\" VolF=\"1\"/></LocalChem>\n",
+                 "<localchems>"),
+      count);
+  ASSERT_EQ(count, 4);
+  ASSERT_EQ(chems.size(), 4);
+  const CHEM_T& a = chems(1);
+  EXPECT_EQ(a.Name, "Mixed Case");
+  EXPECT_EQ(a.Cur.Temp, 12.5);
+  EXPECT_EQ(a.Cur.Chep(1).VolF, 0.25);
+  EXPECT_EQ(a.Cur.Chep(1).Pres, 2.0);
+  EXPECT_EQ(s.conc(a, "Ca+2"), 2e-3);
+  EXPECT_EQ(s.conc(a, "CO3-2"), 1e-10);
+  EXPECT_EQ(a.Cur.Chep(2).VolF, 0.01);
+  EXPECT_EQ(s.conc(a, "CaCO3(s)"), 1.0);
+  // Brought up to date: the totals of the concentrations, and Old equal to Cur.
+  EXPECT_DOUBLE_EQ(a.Cur.ComLiq(1), 2e-3 * 1000.0);  // mol/kg_water in 1000 kg/m3
+  EXPECT_GT(a.Cur.ComImm(1), 0.0);
+  EXPECT_EQ(a.Old.ComLiq, a.Cur.ComLiq);
+  EXPECT_EQ(a.Old.Chep(1).Conc, a.Cur.Chep(1).Conc);
+  EXPECT_EQ(chems(2).Name, "LocalChem         2");
+  EXPECT_EQ(chems(3).Name, "Third");
+  // The fourth has no name either: the number is right-justified in ten characters.
+  EXPECT_EQ(chems(4).Name, "LocalChem         4");
+  EXPECT_EQ(chems(4).Cur.Temp, 25.0);
+  EXPECT_EQ(chems(4).Cur.Chep(2).VolF, 0.0);
+  EXPECT_EQ(s.conc(chems(4), "Ca+2"), 1e-10);
+  EXPECT_EQ(s.f.report(), "");
+}
+
+TEST(LocalChemFile, NothingToRead) {
+  SystemCase s;
+  int count = -1;
+  EXPECT_EQ(s.local(local_file(""), count).size(), 0);
+  EXPECT_EQ(count, 0);
+  // A missing file is reported and gives no chemistry.
+  ChemList<CHEM_T> chems;
+  LocalChemReadXml(s.f.io(), chems, s.sys, count, "absent_LocalChem.xml", report_unit);
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(s.f.report().find("absent_LocalChem.xml"), std::string::npos) << s.f.report();
+}
+
+// The local chemistries written back as a local-chemistry file read as they were, to the five
+// significant digits the file keeps.
+TEST(LocalChemFile, WrittenFileReadsBack) {
+  SystemCase s;
+  int count = -1;
+  const ChemList<CHEM_T> first = s.local(two_waters, count);
+  ASSERT_EQ(count, 2);
+  LocalChemWriteXml(s.f.io(), first.values(), 1, 2, "again_LocalChem.xml");
+  ChemList<CHEM_T> again;
+  LocalChemReadXml(s.f.io(), again, s.sys, count, "again_LocalChem.xml", report_unit);
+  EXPECT_EQ(s.f.report(), "");
+  ASSERT_EQ(count, 2);
+  const auto near = [](double a, double b) { return std::abs(a - b) <= 5e-5 * std::abs(a); };
+  for (int k = 1; k <= 2; ++k) {
+    const CHEM_T& a = first(k);
+    const CHEM_T& b = again(k);
+    EXPECT_EQ(b.Name, a.Name);
+    EXPECT_TRUE(near(a.Cur.Temp, b.Cur.Temp)) << a.Name;
+    ASSERT_EQ(b.Cur.Chep.size(), a.Cur.Chep.size());
+    for (int ph = 1; ph <= a.Cur.Chep.size(); ++ph) {
+      EXPECT_TRUE(near(a.Cur.Chep(ph).VolF, b.Cur.Chep(ph).VolF)) << a.Name << " phase " << ph;
+      for (int sp = 1; sp <= static_cast<int>(a.Cur.Chep(ph).Conc.size()); ++sp)
+        EXPECT_TRUE(near(a.Cur.Chep(ph).Conc(sp), b.Cur.Chep(ph).Conc(sp)))
+            << a.Name << " phase " << ph << " species " << sp;
+    }
+  }
+}
+
+TEST(LocalChemFile, Refusals) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string message;
+    int line;
+  };
+  const std::string water = "  <Phase Name=\"Aqueous\" VolF=\"0.3\"/>\n";
+  const std::vector<Case> cases = {
+      {"phase without a name", " <LocalChem>\n  <Phase VolF=\"0.3\"/>\n </LocalChem>\n",
+       "LocalChem must have a name of the phase", 8},
+      {"phase not in the system", " <LocalChem>\n  <Phase Name=\"Gypsum\"/>\n </LocalChem>\n",
+       "Error: phase Gypsum is not in chemical system.", 8},
+      {"species without a name",
+       " <LocalChem>\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n   <Species Conc=\"1\"/>\n",
+       "LocalChem must have a name of the species", 9},
+      {"species of another phase",
+       " <LocalChem>\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n   <Species Name=\"CaCO3(s)\"/>\n",
+       "Error: species CaCO3(s) is not in chemical system.", 9},
+      {"negative concentration",
+       " <LocalChem>\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n   <Species Name=\"Ca+2\" Conc=\"-1e-3\"/>\n",
+       "Error: the concentration of species Ca+2 is negative", 9},
+      {"concentration not a number",
+       " <LocalChem>\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n   <Species Name=\"Ca+2\" Conc=\"x\"/>\n",
+       "Error: the value of Conc is not a number", 9},
+      {"no liquid under the component methods",
+       " <LocalChem Name=\"dry\">\n  <Phase Name=\"Calcite\" VolF=\"0.5\"/>\n </LocalChem>\n",
+       "Error: local chemistry dry has no liquid volume fraction", 9},
+      {"no liquid: a volume fraction of 0",
+       " <LocalChem Name=\"dry\">\n  <Phase Name=\"Aqueous\" VolF=\"0\"/>\n </LocalChem>\n",
+       "Error: local chemistry dry has no liquid volume fraction", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemCase s;
+    int count = 0;
+    EXPECT_THROW(s.local(local_file(" <LocalChem>\n" + water + " </LocalChem>\n" + c.body), count),
+                 RunStop);
+    // The reader has read the line after the element when it reports.
+    EXPECT_EQ(s.f.report(), test::error_line(c.message, c.line, "cell_LocalChem.xml"));
+  }
+  // Without liquid the speciation from primary species has nothing to divide by: accepted.
+  SystemCase prim(calcite_system("Speciation=\"fromprim\" Primaries=\"Ca+2;CO3-2\""));
+  int count = 0;
+  prim.local(local_file(" <LocalChem>\n  <Phase Name=\"Calcite\" VolF=\"0.5\"/>\n </LocalChem>\n"),
+             count);
+  EXPECT_EQ(count, 1);
+}
+
+namespace {
+
+// A hand-made system of the phases the PHREEQC output names: a solution, a gas phase of two
+// gases, calcite and an exchanger of sodium.
+CHEMSYS_T phreeqc_phases() {
+  CHEMSYS_T sys;
+  auto phase = [&](const char* name, MODEL_T model, std::vector<const char*> species) {
+    PHASE_T& p = PhaseAppend(sys.phases);
+    p.Name = name;
+    for (const char* s : species) SpeciesAppend(p.species).Name = s;
+    p.model = model;
+  };
+  phase("Aqueous", AQUEOUS_T{}, {"H2O", "Ca+2", "Na+", "CO3-2"});
+  phase("Gas", GAS_T{}, {"CO2(g)", "O2(g)"});
+  MINERAL_T calcite;
+  calcite.MolVol = 3.69e-5;
+  phase("Calcite", calcite, {"CaCO3(s)"});
+  phase("X", EXCHANGE_T{}, {"NaX", "X-"});
+  sys.nliq = sys.ngas = 1;
+  sys.nimm = 2;
+  return sys;
+}
+
+// A line whose number stands in columns 45 to 56, as the description of a solution has it.
+std::string described(const std::string& label, const std::string& number) {
+  std::string line = label;
+  line.resize(44, ' ');
+  std::string field(12 - number.size(), ' ');
+  return line + field + number + "\n";
+}
+
+// The output of two initial solutions, with every section the reader takes.
+std::string phreeqc_output() {
+  return "   Input file: cell.pqi\n\tDatabase file: phreeqc.dat\n\n"
+         "Beginning of initial solution calculations.\n\n"
+         "Initial solution 1.\tPore water\n\n"
+         "----------------------------Description of solution----------------------------\n\n" +
+         described("                                       pH  =", "7.000") +
+         described("                    Temperature (deg C)  =", "15.00") +
+         described("                             Volume (L)  =", "2.000") +
+         "\n"
+         "----------------------------Distribution of species----------------------------\n\n"
+         "                                               Log       Log       Log\n"
+         "   Species          Molality    Activity  Molality  Activity     Gamma\n\n"
+         "   Ca                1.0e-03\n"
+         "   Ca+2              9.0e-04    8.0e-04    -3.05    -3.10    -0.05\n"
+         "   Na+               2.0e-03    1.9e-03    -2.70    -2.72    -0.02\n"
+         "   CaCO3             1.0e-05    1.0e-05    -5.00    -5.00     0.00\n\n"
+         "-------------------------------Phase assemblage--------------------------------\n\n"
+         "                                                      Moles in assemblage\n"
+         "Phase               SI  log IAP  log K(T, P)   Initial       Final       Delta\n\n"
+         "Calcite           0.00    -8.48     -8.48   1.000e+01   2.000e+00  -8.0e+00\n"
+         "CO2(g)           -3.50   -21.65    -18.15   1.000e+01   4.000e-01  -9.6e+00\n"
+         "O2(g)            -0.70   -86.00    -85.30   1.000e+00   1.000e-01  -9.0e-01\n"
+         "Calcite           0.00    -8.48     -8.48   1.000e+01   3.000e+00  -7.0e+00\n"
+         "Gypsum           -1.00    -5.58     -4.58   0.000e+00   0.000e+00   0.0e+00\n\n"
+         "------------------------------Saturation indices-------------------------------\n\n"
+         "\tPhase               SI   log IAP   log K(288 K,   1 atm)\n\n"
+         "\tCalcite           0.00     -8.48     -8.48  CaCO3\n"
+         "\tCO2(g)           -2.00    -21.65    -18.15  CO2\n"
+         "\tHalite           -7.00     -5.42      1.58  NaCl\n\n"
+         "------------------------------Exchange composition------------------------------\n\n"
+         "X                1.000e-01 mol\n\n"
+         "\t                               Equiv-    Equivalent      Log \n"
+         "\tSpecies             Moles      alents      Fraction     Gamma\n\n"
+         "\tNaX               8.0e-02   8.0e-02     8.000e-01    -0.010\n"
+         "\tCaX2              1.0e-02   2.0e-02     2.000e-01    -0.050\n\n"
+         "Initial solution 2.\tRiver\n\n"
+         "----------------------------Description of solution----------------------------\n\n" +
+         described("                             Volume (L)  =", "1.000") + "\n" +
+         "End of simulation.\n\nEnd of Run after 0.1 Seconds.\n";
+}
+
+struct PhreeqcCase {
+  ChemFiles f;
+  CHEMSYS_T sys = phreeqc_phases();
+  ChemList<CHEM_T> chems;
+  explicit PhreeqcCase(std::vector<std::string> names) {
+    for (const std::string& n : names) LocalChemSetup(chems, sys).Name = n;
+  }
+  void read(const std::string& text) {
+    f.write("cell.out", text);
+    LocalChemReadPhreeqc(f.io(), chems, sys, chems.size(), "cell.out");
+  }
+  double conc(int k, const char* species) const {
+    const SPEC_T s = PhaseFindSpecies(sys.phases, species, sys.phases.size());
+    return chems(k).Cur.Chep(s.iphase).Conc(s.ispecies);
+  }
+};
+
+}  // namespace
+
+TEST(LocalChemPhreeqc, CompositionsOfTheNamedBlocks) {
+  // "river" differs from the header's "River" in its case only: not found, with a warning.
+  PhreeqcCase p({"Pore water", "river"});
+  ::testing::internal::CaptureStdout();
+  p.read(phreeqc_output());
+  p.f.ch().flush_all();
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  const LOCALCHEM_T& c = p.chems(1).Cur;
+  EXPECT_EQ(c.Temp, 15.0);
+  // The gases of the assemblage add up, at the temperature of the block.
+  EXPECT_DOUBLE_EQ(c.Chep(2).VolF, 0.5 * 8.314e-5 * (273.15 + 15.0));
+  // A mineral listed twice keeps the later value, in m3 per mole.
+  EXPECT_DOUBLE_EQ(c.Chep(3).VolF, 3.0 * 3.69e-5);
+  // Molalities of the species; element totals and unknown names passed over.
+  EXPECT_EQ(p.conc(1, "Ca+2"), 9.0e-4);
+  EXPECT_EQ(p.conc(1, "Na+"), 2.0e-3);
+  EXPECT_EQ(p.conc(1, "CO3-2"), 1e-10);
+  // Saturation indices: of a mineral to its first species, of a gas to its species.
+  EXPECT_EQ(p.conc(1, "CaCO3(s)"), 1.0);
+  EXPECT_DOUBLE_EQ(p.conc(1, "CO2(g)"), 0.01);
+  EXPECT_EQ(p.conc(1, "O2(g)"), 1e-10);
+  // The exchanger: its moles as volume fraction, the equivalent fractions, the free site.
+  EXPECT_EQ(c.Chep(4).VolF, 0.1);
+  EXPECT_EQ(p.conc(1, "NaX"), 0.8);
+  EXPECT_DOUBLE_EQ(p.conc(1, "X-"), 0.8 / 2.0e-3);
+  // The volume of the solution in litres: the volume fraction of the first phase.
+  EXPECT_EQ(c.Chep(1).VolF, 2.0 / 1000.0);
+  // The second chemistry keeps what it had.
+  EXPECT_EQ(p.chems(2).Cur.Chep(1).VolF, 0.0);
+  EXPECT_EQ(console, "Warning: river cannot be found in Phreeqc output file cell.out\n");
+}
+
+TEST(LocalChemPhreeqc, OneLineFileChangesNothing) {
+  PhreeqcCase p({"a", "b"});
+  ::testing::internal::CaptureStdout();
+  p.read("End of Run after 0 Seconds.\n");
+  p.f.ch().flush_all();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Warning: a cannot be found in Phreeqc output file cell.out\n"
+            "Warning: b cannot be found in Phreeqc output file cell.out\n");
+  EXPECT_EQ(p.conc(1, "Ca+2"), 1e-10);
+  EXPECT_EQ(p.chems(1).Cur.Temp, 25.0);
+}
+
+TEST(LocalChemPhreeqc, Stops) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> chems;
+    std::string text;
+    std::string message;
+  };
+  const std::string header = "Initial solution 1.\tPore water\n";
+  const std::vector<Case> cases = {
+      {"file ends before End of Run", {"Pore water"}, header + "\nsome line\n",
+       " Error: end of file before 'End of Run' in cell.out\n"},
+      {"file ends inside a list of rows", {"Pore water"},
+       header + "-----Distribution of species-----\n\n\n\n\n   Ca+2  1e-3\n",
+       " Error: end of file before 'End of Run' in cell.out\n"},
+      {"two names in one header", {"Pore", "Pore water"}, header + "End of Run\n",
+       " Local chemistry name refers to multiple names in Preeqc output file\n"},
+      {"one name in two headers", {"Pore water"}, header + header + "End of Run\n",
+       " Local chemistry name refers to multiple names in Preeqc output file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhreeqcCase p(c.chems);
+    EXPECT_THROW(p.read(c.text), RunStop);
+    EXPECT_EQ(p.f.report(), c.message);
+  }
+  // A missing file, and a row short of its numbers (a read error at its record).
+  PhreeqcCase missing({"a"});
+  EXPECT_THROW(LocalChemReadPhreeqc(missing.f.io(), missing.chems, missing.sys, 1, "none.out"),
+               RunStop);
+  EXPECT_EQ(missing.f.report(), " Error opening file: none.out\n");
+  PhreeqcCase short_row({"Pore water"});
+  EXPECT_THROW(short_row.read(header + "-----Distribution of species-----\n\n\n\n\n   Ca+2  x\n\n"
+                                       "End of Run\n"),
+               fio::ReadError);
+}
+
+namespace {
+
+// The chemistries of a run: the system, the two local chemistries of two_waters and nodes
+// started from the given first chemical unknowns (ndf = nc + 1: a pressure first).
+struct RunChem {
+  ChemFiles f;
+  CHEMSYS_T sys;
+  ChemList<CHEM_T> local, nodes;
+  std::vector<double> unk;
+  int ndf = 0;
+  explicit RunChem(std::vector<double> first, const std::string& system = calcite_system(),
+                   const std::string& locals = two_waters) {
+    f.write("cell_ChemSys.xml", system);
+    f.write("cell_LocalChem.xml", locals);
+    {
+      CHEMSYS_T counted;
+      ChemSysReadXml(f.io(), counted, "cell_ChemSys.xml", report_unit);
+      ndf = ChemSysNumCom(counted) + 1;
+    }
+    for (double x : first) {
+      unk.push_back(0.1);  // the pressure
+      unk.push_back(x);
+      for (int c = 2; c < ndf; ++c) unk.push_back(-5.0);
+    }
+    ChemInit(f.io(), sys, local, nodes, "cell", unk, static_cast<int>(first.size()), ndf,
+             report_unit);
+  }
+  double conc(const CHEM_T& c, const std::string& species) const {
+    const SPEC_T s = PhaseFindSpecies(sys.phases, species, sys.phases.size());
+    return c.Cur.Chep(s.iphase).Conc(s.ispecies);
+  }
+  // The unknowns of every node from its chemistry, in the layout of the nodal unknowns.
+  std::vector<double> unknowns() {
+    const int nc = ndf - 1;
+    std::vector<double> u(unk.size(), 0.1);
+    for (int n = 1; n <= nodes.size(); ++n)
+      ChemGetUnknowns(std::span<double>(u).subspan(static_cast<std::size_t>((n - 1) * ndf + 1), nc),
+                      nodes(n), 1, nc);
+    return u;
+  }
+};
+
+}  // namespace
+
+TEST(ChemInit, NodesStartFromTheLocalChemistryTheyName) {
+  // Nearest integers, halves away from zero.
+  RunChem r({1.4, 1.5, 2.0, 1.0});
+  ASSERT_EQ(r.nodes.size(), 4);
+  EXPECT_EQ(r.local.size(), 2);
+  // Every local chemistry at equilibrium: calcite dissolved to its solubility.
+  EXPECT_NEAR(r.conc(r.local(1), "Ca+2"), 5.754399e-5, 5e-12);
+  EXPECT_NEAR(r.local(1).Cur.SatI(1), 0.0, 1e-9);
+  EXPECT_EQ(r.local(1).Old.Chep(2).VolF, 0.01);  // the state before the speciation
+  const std::vector<std::string> names = {"1", "2", "3", "4"};
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const CHEM_T& c = r.nodes(n);
+    EXPECT_EQ(c.Name, names[static_cast<std::size_t>(n - 1)]);
+    const CHEM_T& from = r.local(n == 1 || n == 4 ? 1 : 2);
+    EXPECT_EQ(c.Cur.Chep(1).Conc, from.Cur.Chep(1).Conc);
+    EXPECT_EQ(c.Cur.ComLiq, from.Cur.ComLiq);
+    EXPECT_EQ(c.Der.DerLiq, from.Der.DerLiq);
+    EXPECT_EQ(c.Old.Chep(2).VolF, from.Old.Chep(2).VolF);
+  }
+  // Nodes that started from the same chemistry are independent of each other.
+  r.nodes(1).Cur.Chep(1).Conc(1) = 7.0;
+  EXPECT_NE(r.nodes(4).Cur.Chep(1).Conc(1), 7.0);
+  EXPECT_NE(r.local(1).Cur.Chep(1).Conc(1), 7.0);
+}
+
+TEST(ChemInit, NodesThatNameNoLocalChemistry) {
+  for (const double x : {0.49, 2.5, 3.0, -1.0, std::nan("")}) {
+    SCOPED_TRACE(x);
+    EXPECT_THROW(RunChem({1.0, x}), RunStop);
+  }
+  // A node of a file without local chemistries.
+  EXPECT_THROW(RunChem({1.0}, calcite_system(), local_file("")), RunStop);
+}
+
+TEST(ChemInit, LocalChemistryThatDoesNotConvergeStops) {
+  ChemFiles f;
+  f.write("cell_ChemSys.xml", calcite_system("MaxIter=\"0\" Tol=\"1e-14\""));
+  f.write("cell_LocalChem.xml", two_waters);
+  CHEMSYS_T sys;
+  ChemList<CHEM_T> local, nodes;
+  const std::vector<double> unk = {1.0, 1.0, 1.0};
+  EXPECT_THROW(ChemInit(f.io(), sys, local, nodes, "cell", unk, 1, 3, report_unit), RunStop);
+  EXPECT_EQ(f.report(), " Initial chemistry has not not converged\n");
+}
+
+TEST(ChemInit, FromThePhreeqcOutputFile) {
+  // The local chemistry file names a PHREEQC output file that holds no block: every local
+  // chemistry keeps the composition of the XML file, with a warning.
+  std::string locals = two_waters;
+  locals.replace(locals.find("<LocalChemS>"), 12, "<LocalChemS phreeqcfile=\"cell.out\">");
+  ChemFiles f;
+  f.write("cell.out", "End of Run\n");
+  f.write("cell_ChemSys.xml", calcite_system());
+  f.write("cell_LocalChem.xml", locals);
+  CHEMSYS_T sys;
+  ChemList<CHEM_T> local, nodes;
+  const std::vector<double> unk = {0.0, 2.0, 0.0};
+  ::testing::internal::CaptureStdout();
+  ChemInit(f.io(), sys, local, nodes, "cell", unk, 1, 3, report_unit);
+  f.ch().flush_all();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Warning: With calcite cannot be found in Phreeqc output file cell.out\n"
+            "Warning: Water cannot be found in Phreeqc output file cell.out\n");
+  ASSERT_EQ(nodes.size(), 1);
+  EXPECT_EQ(nodes(1).Cur.Chep(1).VolF, 0.3);
+}
+
+TEST(NodeChem, TotalsDerivativesAndVolumeFractions) {
+  RunChem r({1.0});
+  CHEM_T& c = r.nodes(1);
+  c.Cur.ComLiq = ChemVector(2);
+  c.Cur.ComLiq(1) = 11.0;
+  c.Cur.ComLiq(2) = 12.0;
+  c.Old.ComImm(2) = 32.0;
+  c.Der.DerGas(2, 1) = 21.0;
+  c.Der.DerGas(2, 2) = 22.0;
+  std::vector<double> v(4, -1.0);
+  ChemGetCom(v, c, 2, 2, "liq");
+  EXPECT_EQ(v[0], 12.0);
+  ChemGetOldCom(v, c, 2, 2, "imm   ");  // trailing blanks do not count
+  EXPECT_EQ(v[0], 32.0);
+  ChemGetDerCom(v, c, 2, 2, 1, 2, "gas");  // one row: one value per column
+  EXPECT_EQ(v[0], 21.0);
+  EXPECT_EQ(v[1], 22.0);
+  ChemGetCom(v, c, 2, 1, "kin");  // nothing when i2 < i1
+  EXPECT_EQ(v[0], 21.0);
+  // Volume fractions: no gas phase; the change of calcite since the old state.
+  EXPECT_EQ(ChemGetVolF(c, "gas", false), 0.0);
+  EXPECT_EQ(ChemGetVolF(c, "liq", false), 0.3);
+  EXPECT_EQ(ChemGetVolF(c, "imm", true), c.Cur.Chep(2).VolF - c.Old.Chep(2).VolF);
+  ChemSaveOld(r.nodes, 1, 1);
+  EXPECT_EQ(ChemGetVolF(c, "imm", true), 0.0);
+  // A group written in capitals is a fault of the program.
+  for (const char* op : {"ChemGetCom", "ChemGetOldCom", "ChemGetDerCom", "ChemGetVolF"}) {
+    SCOPED_TRACE(op);
+    try {
+      const std::string o = op;
+      if (o == "ChemGetCom") ChemGetCom(v, c, 1, 1, "LIQ");
+      if (o == "ChemGetOldCom") ChemGetOldCom(v, c, 1, 1, "LIQ");
+      if (o == "ChemGetDerCom") ChemGetDerCom(v, c, 1, 1, 1, 1, "LIQ");
+      if (o == "ChemGetVolF") ChemGetVolF(c, "kin", false);
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& s) {
+      EXPECT_EQ(s.lines(), std::vector<std::string>{"Code error subroutine " + std::string(op)});
+    }
+  }
+}
+
+TEST(NodeChem, ExchangerTakesNoVolume) {
+  CHEMSYS_T sys = phreeqc_phases();
+  ChemList<CHEM_T> chems;
+  CHEM_T& c = LocalChemSetup(chems, sys);
+  c.Cur.Chep(3).VolF = 0.2;
+  c.Cur.Chep(4).VolF = 0.5;  // the exchanger
+  c.Cur.Chep(2).VolF = 0.1;
+  EXPECT_EQ(ChemGetVolF(c, "imm", false), 0.2);
+  EXPECT_EQ(ChemGetVolF(c, "gas", false), 0.1);
+}
+
+TEST(NodeChem, SpeciationOfEveryNodeAndTheStepBack) {
+  RunChem r({1.0, 2.0, 1.0});
+  ChemSaveOld(r.nodes, 1, 3);
+  const std::vector<double> start = r.unknowns();
+  // Every node speciated from its unknowns: gathered from the nodal layout, or as they stand
+  // when they are the whole of a node's unknowns.
+  std::vector<double> u = start;
+  u[4] = 2.0 * u[4];  // more calcium at node 2
+  ASSERT_EQ(nodal_speciation(r.sys, r.nodes, u, 3, r.ndf), 0);
+  const ChemList<CHEM_T> gathered = r.nodes;
+  std::vector<double> block;
+  for (int n = 0; n < 3; ++n)
+    for (int c = 1; c < r.ndf; ++c) block.push_back(u[static_cast<std::size_t>(n * r.ndf + c)]);
+  ChemBackStep(r.sys, r.nodes, 1, 3);
+  ASSERT_EQ(nodal_speciation(r.sys, r.nodes, block, 3, r.ndf - 1), 0);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(r.nodes(n).Cur.ComLiq, gathered(n).Cur.ComLiq);
+  EXPECT_NEAR(r.unknowns()[4], u[4], 1e-12 * std::abs(u[4]));
+  // The second node fails: the third is still speciated, and then every node is back at its
+  // old state with the unknowns it had.
+  bool converged = true;
+  std::vector<double> bad = block;
+  bad[2] = std::nan("");
+  bad[4] = 3.0 * block[4];
+  ChemSpeciate(r.sys, r.nodes, 1, 3, bad, 2, converged);
+  EXPECT_FALSE(converged);
+  EXPECT_NEAR(r.unknowns()[7], bad[4], 1e-12 * bad[4]);  // the third took its unknowns
+  ChemBackStep(r.sys, r.nodes, 1, 3);
+  EXPECT_EQ(nodal_speciation(r.sys, r.nodes, bad, 3, r.ndf - 1), 1);
+  const std::vector<double> back = r.unknowns();
+  for (std::size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], start[i], 1e-12 + 1e-9 * std::abs(start[i])) << i;
+  // A node whose old state cannot be speciated again stops the run.
+  r.nodes(2).Old.Chep(1).VolF = 0.0;
+  try {
+    ChemBackStep(r.sys, r.nodes, 1, 3);
+    ADD_FAILURE() << "no stop";
+  } catch (const RunStop& s) {
+    EXPECT_EQ(s.lines(), std::vector<std::string>{"Speciation in ChemBackStep not converged"});
+  }
+}
+
+TEST(NodeChem, StateForTheRestartFile) {
+  RunChem r({1.0, 2.0});
+  const int size = ChemStateSize(r.sys);
+  // Two states of two phases (2 + 1 species), one reaction, two components; derivatives 2 x 2.
+  EXPECT_EQ(size, 2 * ((2 * 2 + 2) + (2 * 1 + 2) + 2 * 1 + 4 * 2 + 1) + 4 * 2 * 2);
+  std::vector<double> v(static_cast<std::size_t>(size));
+  r.nodes(1).Old.Temp = 31.0;
+  r.nodes(1).Der.DerKin(2, 2) = 0.1 + 0.2;
+  ChemStatePack(r.nodes(1), v);
+  ChemStateUnpack(r.nodes(2), v);
+  const CHEM_T& a = r.nodes(1);
+  const CHEM_T& b = r.nodes(2);
+  EXPECT_EQ(b.Cur.Chep(1).Conc, a.Cur.Chep(1).Conc);
+  EXPECT_EQ(b.Cur.Chep(1).Acti, a.Cur.Chep(1).Acti);
+  EXPECT_EQ(b.Cur.Chep(2).VolF, a.Cur.Chep(2).VolF);
+  EXPECT_EQ(b.Cur.SatI, a.Cur.SatI);
+  EXPECT_EQ(b.Cur.ComImm, a.Cur.ComImm);
+  EXPECT_EQ(b.Old.Chep(2).VolF, a.Old.Chep(2).VolF);
+  EXPECT_EQ(b.Old.Temp, 31.0);
+  EXPECT_EQ(b.Der.DerLiq, a.Der.DerLiq);
+  EXPECT_EQ(b.Der.DerKin(2, 2), 0.1 + 0.2);
+  EXPECT_EQ(b.Name, "2");
+}
+
+namespace {
+
+// The service of a run of two nodes (a pressure and the two chemical unknowns each), started
+// from local chemistries 1 and 2.
+struct ServiceRun {
+  ChemFiles f;
+  RunData rd;
+  WorkArrays wa;
+  chemistry::RuntimeChemistry chem;
+  ServiceRun() {
+    f.write("cell_ChemSys.xml", calcite_system());
+    f.write("cell_LocalChem.xml", two_waters);
+    rd.files.rootname = "cell";
+    rd.dims.numnp = 2;
+    rd.dims.ndf = 3;
+    rd.dims.nc = 2;
+    rd.dims.numnu = 6;
+    wa.unk = std::vector<double>(18, 0.0);
+    wa.unk[1] = 1.0;
+    wa.unk[4] = 2.0;
+    wa.unk2 = wa.unk;
+    chem.ChemInit(f.ch(), rd, wa);
+  }
+};
+
+}  // namespace
+
+TEST(RuntimeChemistryService, NodesWatersAndUnknowns) {
+  ServiceRun r;
+  EXPECT_EQ(r.chem.num_components(), 2);
+  EXPECT_EQ(r.chem.ChemSysNumCom(r.rd), 2);
+  ASSERT_EQ(r.chem.node_chemistries().size(), 2u);
+  EXPECT_EQ(r.chem.node_chemistries()[1].Name, "2");
+  EXPECT_EQ(r.chem.chemical_system().Name, "cell");
+  EXPECT_EQ(std::vector<std::string>(r.chem.component_names().begin(), r.chem.component_names().end()),
+            (std::vector<std::string>{"Ca", "C"}));
+  // The totals of a node and of a boundary water: the water of index 2 is local chemistry 2,
+  // whatever the nodes hold.
+  std::vector<double> t(2);
+  r.chem.get_com(1, "liq", t);
+  EXPECT_NEAR(t[0], 5.754399e-2, 5e-9);
+  r.chem.water_com(2, "liq", t);
+  EXPECT_DOUBLE_EQ(t[0], r.chem.local_chemistries()[1].Cur.ComLiq(1));
+  EXPECT_NE(t[0], r.chem.node_chemistries()[0].Cur.ComLiq(1));
+  std::vector<double> d(4);
+  r.chem.get_der_com(2, "liq", d);
+  EXPECT_EQ(d[3], r.chem.node_chemistries()[1].Der.DerLiq(2, 2));
+  // The unknowns of the nodes into the last two places of every node of unk2.
+  r.chem.ChemSaveOld(r.rd);
+  r.chem.ChemGetUnknowns(r.rd, r.wa, 2);
+  EXPECT_EQ(r.wa.unk2[0], 0.0);
+  EXPECT_NEAR(r.wa.unk2[1], 5.754399e-2, 5e-9);
+  EXPECT_EQ(r.wa.unk2[4], r.chem.node_chemistries()[1].Cur.ComLiq(1));
+  // A speciation that fails at one node: every node back at its old state, the step repeated.
+  const std::vector<double> before = r.wa.unk2;
+  EXPECT_EQ(r.chem.nodal_speciation(r.f.ch(), r.rd, r.wa).fail, 0);
+  r.wa.unk2[5] = std::nan("");
+  EXPECT_EQ(r.chem.nodal_speciation(r.f.ch(), r.rd, r.wa).fail, 1);
+  r.chem.ChemGetUnknowns(r.rd, r.wa, 2);
+  for (std::size_t i : {1u, 2u, 4u}) EXPECT_NEAR(r.wa.unk2[i], before[i], 1e-12) << i;
+  // The state of a node for the restart file and back.
+  std::vector<double> state(static_cast<std::size_t>(r.chem.restart_size()));
+  r.chem.restart_state(1, state);
+  r.chem.restore_state(2, state);
+  EXPECT_EQ(r.chem.node_chemistries()[1].Cur.ComLiq, r.chem.node_chemistries()[0].Cur.ComLiq);
+}
+
+TEST(RuntimeChemistryService, WaterThatIsNoLocalChemistryStops) {
+  ServiceRun r;
+  std::vector<double> t(2);
+  EXPECT_THROW(r.chem.water_com(3, "liq", t), RunStop);
+  EXPECT_EQ(r.f.read("fort.111"),
+            "  Error: the boundary water 3 of a flux boundary condition is not one of the 2 local "
+            "chemistries, stop\n");
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Writes the inputs of the end-to-end cases of the rock model ARGILLITE (ICL 70 to 79) under
+tests/cases/porvane/<name>/.  Run from the repository root: python3 tools/make_argil_cases.py"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_law_cases import NO_PRESSURE, card, sample_2d, triaxial_types  # noqa: E402
+from make_mech_cases import with_reactions  # noqa: E402
+from mech_case import penalty_type  # noqa: E402
+
+CASES = "tests/cases/porvane"
+NHV = 82  # the model's 41 states, a start and an end value each
+
+
+# ---- argillite_oedometer -------------------------------------------------------------------
+OED_ANGLES = (0.0, math.pi / 4, math.pi / 2)  # bedding turned about z (radians)
+OED_RATE, OED_DT, OED_STEPS = 1e-4, 1.0, 10   # the top moves down 1 mm in ten steps
+
+
+def argillite_oedometer():
+    """Three unit squares in plane strain, apart from one another (no shared node), one for each
+    bedding angle: every node held horizontally (a negative penalty holds the total), the base
+    held vertically, the top moved down at OED_RATE.  Each square is strained by the vertical
+    strain alone."""
+    nodes, elements, types = [], [], []
+    for k in range(len(OED_ANGLES)):
+        x0 = 2.0 * k
+        base = len(nodes)
+        nodes += [(x0, 0.0), (x0 + 1.0, 0.0), (x0 + 1.0, 1.0), (x0, 1.0)]
+        elements.append((2, [base + 1, base + 2, base + 3, base + 4]))
+        types += [[1, 2, 0], [1, 2, 0], [1, 3, 0], [1, 3, 0]]
+    x_held = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
+    y_held = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
+    top = penalty_type(2, [0, -OED_RATE], [[0, 0], [0, 1]], gamma=1e15)
+    # ICL 71 code 1: E 1000 MPa, nu 0.2 in the bedding, n = E/E' 2, nu' 0.25, G' 300 MPa;
+    # b = 1 (P2 of ICL 72 and the solid's compressibility 0); no criterion; general scheme.
+    rock = [(71, 1, [1000.0, 0.2, 0.0, 0.0, 0.0, 2.0, 0.25, 300.0]),
+            (72, 0, []), (73, 0, []), (79, 1, [])]
+    with_reactions(f"{CASES}/argillite_oedometer", dict(
+        title="ARGILLITE oedometer, bedding 0 45 90", root="aoe",
+        ndim=2, nhv=NHV, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
+        orientation=[[a, 0.0] for a in OED_ANGLES],
+        materials={1: rock}, mech_types=[x_held, y_held, top],
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        time_cards=[card(0.0, OED_DT, OED_DT * OED_STEPS)]))
+
+
+# ---- argillite_triaxial --------------------------------------------------------------------
+TX_SIGMA3 = 2.0                       # MPa, compression
+TX_RATE, TX_DT, TX_STEPS = 5e-4, 1.0, 40  # the top moves down 20 mm in 40 steps
+
+
+def argillite_triaxial():
+    """Drained triaxial compression of two axisymmetric samples (three quadrilaterals each, 1 m
+    wide and 1 m high, on the same axis and with no shared node) from the isotropic stress
+    TX_SIGMA3, equal to the radial pressure, under axial displacement control: material 1 with
+    criterion code 4 (Drucker-Prager), material 2 with code 1 (Mohr-Coulomb), both phi 30
+    degrees, c 1 MPa, perfectly plastic and associated."""
+    nodes, elements = sample_2d()
+    mech, types = triaxial_types(nodes, -TX_RATE, -TX_SIGMA3)
+    n = len(nodes)
+    nodes = nodes + nodes
+    types = types + types
+    elements = elements + [(lt, [k + n for k in en]) for lt, en in elements]
+    # E 1000 MPa, nu 0.25, isotropic (n 1); b = 1; the tangent carries the plastic correction
+    # (P4 of ICL 79 -1), local tolerance 1e-10.
+    common = [(71, 1, [1000.0, 0.25, 0.0, 0.0, 0.0, 1.0]), (72, 0, []), (74, 0, []),
+              (75, 0, []), (77, 0, []), (78, 0, []), (79, 1, [1e-10, 0.0, 0.0, -1.0])]
+    with_reactions(f"{CASES}/argillite_triaxial", dict(
+        title="ARGILLITE triaxial, codes 4 and 1", root="atx", ndim=2,
+        iaxisym=1, nhv=NHV, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
+        element_material=[1] * 3 + [2] * 3,
+        materials={1: sorted(common + [(73, 4, [30.0, 1.0])]),
+                   2: sorted(common + [(73, 1, [30.0, 1.0])])},
+        mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        stresses=[[-TX_SIGMA3] * 3 + [0.0] * 3] * len(elements),
+        time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS)]))
+
+
+if __name__ == "__main__":
+    argillite_oedometer()
+    argillite_triaxial()
