@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <omp.h>
 #include <utility>
 
 #include "boundary/flux_bc.hpp"
@@ -47,6 +49,14 @@ namespace {
 
 }  // namespace
 
+ElementLoop::Lane::Lane(const flow::FlowParams& params, Channels& ch, flow::LawMemory& laws,
+                        boundary::AtmModelState& atm, int mnnel)
+    : work(params, ch, laws), bst(laws, atm), nodal_sl(usize(std::max(mnnel, 1)), 0.0) {}
+
+ElementLoop::WorkerLane::WorkerLane(const flow::FlowParams& params, boundary::AtmModelState& atm,
+                                    int mnnel)
+    : ch(std::string{}, Channels::Writes::refused), lane(params, ch, laws, atm, mnnel) {}
+
 ElementLoop::ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams& params,
                          const flow::MaterialModelSet& models, flow::LawMemory& laws,
                          boundary::AtmModelState& atm, Services services)
@@ -54,19 +64,18 @@ ElementLoop::ElementLoop(Channels& ch, const RunData& rd, const flow::FlowParams
       p_(params),
       models_(models),
       ed_(element_dims(rd)),
-      work_(params, ch, laws),
-      strain_(ed_),
-      bst_(laws, atm) {
+      atm_(atm),
+      run_lane_(params, ch, laws, atm, rd.dims.mnnel),
+      strain_(ed_) {
   const Dimensions& d = rd.dims;
   // The boundary waters carry the components of the chemistry when one is coupled.
-  if (rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) bst_.chemistry = &svc_.chemistry;
+  if (rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) run_lane_.bst.chemistry = &svc_.chemistry;
   if (rd.opts.ioptdispl == 1) {
     epsip_.assign(usize(1LL * d.nstress * d.mnval * d.nelstr), 0.0);
     epsinv_.assign(usize(2LL * d.mnval * d.nelstr), 0.0);
   }
   epsvel_.assign(usize(d.numel), 0.0);
   epsqel_.assign(usize(d.numel), 0.0);
-  nodal_sl_.assign(usize(std::max(d.mnnel, 1)), 0.0);
   const int ns = std::max(d.nstress, 3);
   dwork_.assign(usize(1LL * ns * ns), 0.0);
   grav0_.assign(usize(d.ndim), 0.0);
@@ -151,7 +160,7 @@ void ElementLoop::term_views(const RunData& rd, Views& v) {
   ma.grav = v.flow.grav;
   ma.orient = v.orient;
   ma.elem_rate = v.elem_rate;
-  ma.elprop = FView<const double, 2>(work_.elprop());
+  ma.elprop = FView<const double, 2>(run_lane_.work.elprop());
   ma.depve = FView<const double, 2>(v.depve);
   ma.depvn = FView<const double, 3>(v.depvn);
   ma.reactions = svc_.mechanics.reactions();
@@ -162,7 +171,7 @@ void ElementLoop::term_views(const RunData& rd, Views& v) {
   ta.itycl = v.itycl;
   ta.parcl = v.parcl;
   ta.gradprod = FView<const double, 3>(v.gradprod);
-  ta.elprop = FView<const double, 2>(work_.elprop());
+  ta.elprop = FView<const double, 2>(run_lane_.work.elprop());
   ta.unk = v.unk;
   ta.unk2 = v.unk2;
   ta.grhs = v.grhs;
@@ -209,7 +218,7 @@ void ElementLoop::start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa
   for (int a = 1; a <= ndim; ++a) grav0_[usize(a - 1)] = v.grav(a);
 }
 
-bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& v,
+bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, Lane& ln, const Views& v,
                                 const LoopInputs& in, int iel, double trel, GlobalMatrix& gm) {
   const Dimensions& d = rd.dims;
   const int mnnel = d.mnnel;
@@ -234,10 +243,9 @@ bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& 
       const int node = v.nodes[usize(k - 1)];
       if (node > 0 && v.inodact(node) < 0) gm.assemble_unit_diagonal(k, std::span<const int>(v.nodes));
     }
-    if (d.isolve == isolve_cgs_sparse) gm.scatter_emat_sparse(enodes, n);
     return false;
   }
-  flow::FlowElement& st = st_;
+  flow::FlowElement& st = ln.st;
   st = flow::FlowElement{};
   st.iel = iel;
   st.imat = imat;
@@ -268,12 +276,12 @@ bool ElementLoop::begin_element(const RunData& rd, WorkArrays& wa, const Views& 
   return true;
 }
 
-bool ElementLoop::element_means(const RunData& rd, const Views& v) {
+bool ElementLoop::element_means(const RunData& rd, Lane& ln, const Views& v) {
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
   const int ndf = rd.dims.ndf;
   const double eps = rd.ts.epsilon;
-  flow::FlowElement& st = st_;
+  flow::FlowElement& st = ln.st;
   const int iel = st.iel, ngp = st.npts;
   if (o.ioptdispl == 1 && ngp >= 1) {
     for (int pt = 1; pt <= ngp; ++pt) {
@@ -333,10 +341,10 @@ bool ElementLoop::element_means(const RunData& rd, const Views& v) {
   return defined;
 }
 
-void ElementLoop::prepare_element(Channels& ch, const RunData& rd, Views& v) {
+void ElementLoop::prepare_element(Channels& ch, const RunData& rd, Lane& ln, Views& v) {
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
-  flow::FlowElement& st = st_;
+  flow::FlowElement& st = ln.st;
   const int iel = st.iel;
   const flow::MaterialModels& mm = models_.material(st.imat);
   const int v4 = mm.internal_storage.variant;
@@ -347,8 +355,8 @@ void ElementLoop::prepare_element(Channels& ch, const RunData& rd, Views& v) {
     }
 
   st.xws_solid = st.xws_th;
-  flow::flow_elem_prep(*pass_, v.flow, st, work_);
-  const auto elprop = work_.elprop();
+  flow::flow_elem_prep(*pass_, v.flow, st, ln.work);
+  const auto elprop = ln.work.elprop();
   st.por = q.iordpor > 0 ? v.depve(q.iordpor, iel) : 0.0;
   st.sl = elprop(8, 1);
   st.dsl_dpl = elprop(8, 2);
@@ -370,9 +378,9 @@ void ElementLoop::prepare_element(Channels& ch, const RunData& rd, Views& v) {
   if (q.ndve > 0) v.transport.depve_e = FView<double, 1>(&v.depve(1, iel), q.ndve);
 }
 
-void ElementLoop::mechanics_terms(Channels& ch, const RunData& rd, Views& v, const LoopInputs& in,
-                                  GlobalMatrix& gm) {
-  flow::FlowElement& st = st_;
+void ElementLoop::mechanics_terms(Channels& ch, const RunData& rd, Lane& ln, Views& v,
+                                  const LoopInputs& in, GlobalMatrix& gm) {
+  flow::FlowElement& st = ln.st;
   const int imat = st.imat;
   const flow::RetentionModel& ret = models_.material(imat).retention;
   if (ret.freezing()) {
@@ -415,11 +423,12 @@ void ElementLoop::mechanics_terms(Channels& ch, const RunData& rd, Views& v, con
   st.k3 = k3 / 9.0;
 }
 
-void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, GlobalMatrix& gm) {
+void ElementLoop::internal_storage_terms(const RunData& rd, Lane& ln, const Views& v,
+                                         GlobalMatrix& gm) {
   const Dimensions& d = rd.dims;
-  const flow::FlowElement& st = st_;
+  const flow::FlowElement& st = ln.st;
   const int iel = st.iel;
-  const auto elprop = work_.elprop();
+  const auto elprop = ln.work.elprop();
   flow::InternalStorageElement is;
   static_cast<flow::ElementState&>(is) = st;
   is.rhol = elprop(2, 1);
@@ -437,22 +446,23 @@ void ElementLoop::internal_storage_terms(const RunData& rd, const Views& v, Glob
     is.pl = st.pl_th;
     is.pg = st.pg_th;
     is.cbar = rd.opts.ioptxws == 2 ? st.xws_new : 0.0;
-    flow::flow_elem_hv_term1(*pass_, v.flow, gm, is, work_);
+    flow::flow_elem_hv_term1(*pass_, v.flow, gm, is, ln.work);
   }
   is.pl = st.pl_new;
   is.pg = st.pg_new;
   is.cbar = 0.0;
-  if (v4 == 4) flow::flow_elem_hv_term2(*pass_, v.flow, gm, is, work_);
-  if (storage.variant_86 == 1) flow::flow_elem_hv_term3(*pass_, v.flow, gm, is, work_);
+  if (v4 == 4) flow::flow_elem_hv_term2(*pass_, v.flow, gm, is, ln.work);
+  if (storage.variant_86 == 1) flow::flow_elem_hv_term3(*pass_, v.flow, gm, is, ln.work);
 }
 
-void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Views& v, GlobalMatrix& gm) {
+void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Lane& ln, Views& v,
+                                  GlobalMatrix& gm) {
   const Dimensions& d = rd.dims;
-  const flow::FlowElement& st = st_;
+  const flow::FlowElement& st = ln.st;
   chemistry::TransportElement te;
   te.element = &st;
-  te.ql = std::span<const double>(work_.out.ql.data(), usize(d.ndim));
-  te.qg = std::span<const double>(work_.out.qg.data(), usize(d.ndim));
+  te.ql = std::span<const double>(ln.work.out.ql.data(), usize(d.ndim));
+  te.qg = std::span<const double>(ln.work.out.qg.data(), usize(d.ndim));
   const int es = rd.opts.ioptdispl == 1 ? st.iel : 1;
   te.stress_e = FView<const double, 2>(&v.stress(1, 1, es, 1), d.nstress, d.mnval);
   if (v.hvar.size() > 0)
@@ -460,21 +470,22 @@ void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Views& v, Glo
   svc_.chemistry.reactive_transport_matrix(ch, rd, v.transport, te, gm);
 }
 
-void ElementLoop::boundary_terms(Channels& ch, const RunData& rd, const Views& v, GlobalMatrix& gm) {
-  const flow::FlowElement& st = st_;
+void ElementLoop::boundary_terms(Channels& ch, const RunData& rd, Lane& ln, const Views& v,
+                                 GlobalMatrix& gm) {
+  const flow::FlowElement& st = ln.st;
   const int q_sl = rd.seq.iordsl;
   if (q_sl > 0)
-    for (int k = 1; k <= st.n; ++k) nodal_sl_[usize(k - 1)] = v.depve(q_sl + k - 1, st.iel);
+    for (int k = 1; k <= st.n; ++k) ln.nodal_sl[usize(k - 1)] = v.depve(q_sl + k - 1, st.iel);
   boundary::ElementBc eb;
   eb.iel = st.iel;
   eb.imat = st.imat;
   eb.nodes = st.nodes;
   eb.volume = st.ve;
-  eb.sl = std::span<const double>(nodal_sl_.data(), usize(st.n));
-  eb.coupling = boundary::SaltCoupling::from_shares(work_.out.shares);
-  boundary::flux_bc(ch, rd, v.bc, eb, gm, bst_);
-  boundary::atm_bc_nodes(ch, rd, v.bc, eb, gm, bst_);
-  boundary::atm_bc_nodes_ext(ch, rd, v.bc, eb, gm, bst_);
+  eb.sl = std::span<const double>(ln.nodal_sl.data(), usize(st.n));
+  eb.coupling = boundary::SaltCoupling::from_shares(ln.work.out.shares);
+  boundary::flux_bc(ch, rd, v.bc, eb, gm, ln.bst);
+  boundary::atm_bc_nodes(ch, rd, v.bc, eb, gm, ln.bst);
+  boundary::atm_bc_nodes_ext(ch, rd, v.bc, eb, gm, ln.bst);
 }
 
 void ElementLoop::end_assembly(const RunData& rd, const Views& v, const LoopInputs& in) {
@@ -504,9 +515,184 @@ void ElementLoop::end_assembly(const RunData& rd, const Views& v, const LoopInpu
     }
 }
 
+void ElementLoop::assemble_element(Channels& ch, const RunData& rd, WorkArrays& wa, Lane& ln,
+                                   Views& v, const LoopInputs& in, int iel, double trel,
+                                   GlobalMatrix& gm) {
+  const Options& o = rd.opts;
+  if (!begin_element(rd, wa, ln, v, in, iel, trel, gm)) return;
+  if (!element_means(rd, ln, v)) {
+    // No element term is defined at this state: the iteration fails and the step is
+    // repeated with a smaller dtime.
+    ln.work.failed = 1;
+    return;
+  }
+  prepare_element(ch, rd, ln, v);
+  const flow::FlowElement& st = ln.st;
+  const bool flow_type = st.ltype != 7 && st.ltype != 9;
+  if (o.ioptdispl == 1) mechanics_terms(ch, rd, ln, v, in, gm);
+  if (o.ioptpl == 1 || o.ioptpg != 0 || o.iopttemp == 1) {
+    if (flow_type) flow::flow_heat_element(*pass_, v.flow, gm, st, ln.work);
+    if (o.ioptpl == 1) internal_storage_terms(rd, ln, v, gm);
+    if (o.ioptxws == 3 || o.ioptxws == 4) transport_terms(ch, rd, ln, v, gm);
+    if (!(st.ltype == 8 && o.iflag2 == 3)) boundary_terms(ch, rd, ln, v, gm);
+  }
+}
+
+bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
+  const Dimensions& d = rd.dims;
+  const Options& o = rd.opts;
+  if (rd.info.nthreads <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
+    return false;
+  if (o.ioptdispl == 1 || o.ioptxws == 3 || o.ioptxws == 4 || o.iopthys == 1 || o.iupdpor == 1 ||
+      o.iflag4 == 77 || p_.second_order())
+    return false;
+  // The atmosphere keeps its model state from node to node; a liquid pressure ramped from
+  // the start of the step or of the interval is rewritten in its flux type by the first node
+  // that reaches the end of the ramp.
+  const auto pflux = wa.pflux_view(rd);
+  if (pflux.extent(1) >= 20)
+    for (int f = 1; f <= pflux.extent(2); ++f) {
+      const long kind = std::lround(pflux(20, f));
+      if (kind == boundary::kind_atmosphere || kind == boundary::kind_vegetation) return false;
+      if (pflux(10, f) == -998.0 || pflux(10, f) == -997.0) return false;
+    }
+  // Internal storages keep their history in the element's points from term to term.
+  for (int m = 1; m <= d.nummat; ++m) {
+    const flow::InternalStorageModel& is = models_.material(m).internal_storage;
+    if (is.variant == 2 || is.variant == 3 || is.variant == 4 || is.variant_86 == 1) return false;
+  }
+  return true;
+}
+
+ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, WorkerLane& w) {
+  const Dimensions& d = rd.dims;
+  Views u = v;
+  w.grav.assign(v.flow.grav.begin(), v.flow.grav.end());
+  w.gradprod.resize(usize(v.gradprod.size()));
+  w.bmat.resize(usize(v.bmat.size()));
+  w.nodes.resize(usize(d.mnnel));
+  u.grav = view<1>(w.grav, 2 * d.ndim);
+  u.gradprod = FView<double, 3>(w.gradprod.data(), v.gradprod.extent(1), v.gradprod.extent(2),
+                                v.gradprod.extent(3));
+  u.bmat = FView<double, 3>(w.bmat.data(), v.bmat.extent(1), v.bmat.extent(2), v.bmat.extent(3));
+  u.nodes = std::span<int>(w.nodes);
+  u.flow.grav = std::span<const double>(w.grav);
+  u.flow.gradprod = u.gradprod;
+  u.flow.bmat = FView<const double, 3>(u.bmat);
+  u.mech.gradprod = u.transport.gradprod = FView<const double, 3>(u.gradprod);
+  u.mech.bmat = FView<const double, 3>(u.bmat);
+  u.mech.grav = u.flow.grav;
+  u.mech.elprop = u.transport.elprop = FView<const double, 2>(w.lane.work.elprop());
+  return u;
+}
+
+void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
+                                    const LoopInputs& in, double trel, GlobalMatrix& gm) {
+  const Dimensions& d = rd.dims;
+  const int numel = d.numel;
+  const int nt = std::max(rd.info.nthreads, 1);
+  while (static_cast<int>(workers_.size()) < nt)
+    workers_.push_back(std::make_unique<WorkerLane>(p_, atm_, d.mnnel));
+  std::vector<Views> wv;
+  wv.reserve(usize(nt));
+  for (int t = 0; t < nt; ++t) wv.push_back(worker_views(rd, v, *workers_[usize(t)]));
+  // Blocks of elements whose element matrices stay within a few MiB.
+  const std::size_t emat_size = gm.emat().size();
+  const int block = static_cast<int>(std::clamp<std::size_t>(
+      (std::size_t{1} << 19) / std::max<std::size_t>(emat_size, 1), 64, 2048));
+  if (slots_.size() < usize(block)) slots_.resize(usize(block));
+  for (Slot& s : slots_) s.emat.resize(emat_size);
+  const SystemSizes sizes = gm.sizes();
+  flow::LawMemory& laws = run_lane_.work.mem;
+  const flow::FlowElement* last_state = nullptr;  // of the last element assembled
+
+  // Blocks cut short because an element changed the law memory: when elements keep changing
+  // it (a law that keeps a value of the state it was last called with), the rest of the
+  // assembly runs on one thread rather than assembling blocks in vain.
+  constexpr int max_cut_blocks = 4;
+  int cut_blocks = 0;
+  int next = 1;
+  while (next <= numel) {
+    if (cut_blocks >= max_cut_blocks) {
+      if (last_state != nullptr && last_state != &run_lane_.st) run_lane_.st = *last_state;
+      last_state = &run_lane_.st;
+      for (int iel = next; iel <= numel; ++iel) {
+        assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
+        const int n = wa.nnel[usize(iel - 1)];
+        gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
+      }
+      next = numel + 1;
+      continue;
+    }
+    const int first = next, last = std::min(numel, first + block - 1);
+#pragma omp parallel for schedule(dynamic, 4) num_threads(nt)
+    for (int iel = first; iel <= last; ++iel) {
+      const int t = omp_get_thread_num();
+      WorkerLane& w = *workers_[usize(t)];
+      Views& u = wv[usize(t)];
+      Slot& s = slots_[usize(iel - first)];
+      // Every element of the block starts from the law memory the run holds at its start.
+      w.laws = laws;
+      w.lane.work.failed = 0;
+      s.rhs.clear();
+      u.flow.rhs_journal = u.bc.rhs_journal = &s.rhs;
+      GlobalMatrix lgm(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp);
+      lgm.set_ivalueonly(in.ivalueonly);
+      s.redo = false;
+      s.assembled = false;
+      w.lane.st.iel = 0;
+      try {
+        assemble_element(w.ch, rd, wa, w.lane, u, in, iel, trel, lgm);
+        s.assembled = w.lane.st.iel == iel;
+        if (s.assembled) s.st = w.lane.st;
+      } catch (...) {
+        s.redo = true;
+      }
+      s.failed = w.lane.work.failed != 0;
+      s.laws_changed = std::memcmp(&w.laws, &laws, sizeof laws) != 0;
+      if (s.laws_changed) s.laws = w.laws;
+    }
+    // In element order, as the loop on one thread adds them.
+    next = last + 1;
+    for (int iel = first; iel <= last; ++iel) {
+      Slot& s = slots_[usize(iel - first)];
+      const int n = wa.nnel[usize(iel - 1)];
+      const std::span<const int> enodes(&v.lnods(1, iel), usize(n));
+      if (s.redo) {
+        // The element stopped ahead of its turn: it is done again with the run's channels and
+        // law memory, and the next block starts after it.
+        if (last_state != nullptr && last_state != &run_lane_.st) run_lane_.st = *last_state;
+        last_state = &run_lane_.st;
+        assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
+        gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
+        next = iel + 1;
+        break;
+      }
+      s.rhs.apply(v.grhs);
+      GlobalMatrix(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp).scatter_emat_sparse(enodes, n);
+      if (s.failed) run_lane_.work.failed = 1;
+      if (s.assembled) last_state = &s.st;
+      if (s.laws_changed) {
+        // Later elements see what this one left in the law memory.
+        laws = s.laws;
+        next = iel + 1;
+        if (iel < last) ++cut_blocks;
+        break;
+      }
+    }
+    if (last_state != nullptr && last_state != &run_lane_.st) {
+      // The state of the last element assembled is the run's, as after the loop on one thread.
+      run_lane_.st = *last_state;
+      last_state = &run_lane_.st;
+    }
+  }
+  // The node list of the last element, as the loop on one thread leaves it.
+  for (int k = 1; k <= d.mnnel; ++k) v.nodes[usize(k - 1)] = v.lnods(k, numel);
+  if (run_lane_.st.n > 0) run_lane_.st.nodes = std::span<const int>(&v.lnods(1, run_lane_.st.iel), usize(run_lane_.st.n));
+}
+
 int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                               const LoopInputs& in) {
-  const Options& o = rd.opts;
   const TimeState& ts = rd.ts;
   if (in.ivalueonly == 1) {
     value_only_ = p_;
@@ -516,38 +702,28 @@ int ElementLoop::element_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
   GlobalMatrix gm(SystemSizes::from(rd.dims), wa.gmat, wa.emat, wa.iasp, wa.jasp);
   gm.set_ivalueonly(in.ivalueonly);
   const bool sparse = rd.dims.isolve == isolve_cgs_sparse;
-  work_.failed = 0;
+  run_lane_.work.failed = 0;
 
   Views v = views(rd, wa, in);
   start_assembly(ch, rd, wa, v);
   const double span_t = ts.timef - ts.timei;
   // An interval of no length has reached its end.
   const double trel = span_t > 0.0 ? (ts.time + ts.dtime - ts.timei) / span_t : 1.0;
-  const bool flow_equations = o.ioptpl == 1 || o.ioptpg != 0 || o.iopttemp == 1;
 
-  for (int iel = 1; iel <= rd.dims.numel; ++iel) {
-    if (!begin_element(rd, wa, v, in, iel, trel, gm)) continue;
-    if (!element_means(rd, v)) {
-      // No element term is defined at this state: the iteration fails and the step is
-      // repeated with a smaller dtime.
-      work_.failed = 1;
-      if (sparse) gm.scatter_emat_sparse(st_.nodes, st_.n);
-      continue;
+  if (shares_elements(rd, wa)) {
+    parallel_elements(ch, rd, wa, v, in, trel, gm);
+  } else {
+    for (int iel = 1; iel <= rd.dims.numel; ++iel) {
+      assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
+      // The element matrix into the blocks of gmat.
+      if (sparse) {
+        const int n = wa.nnel[usize(iel - 1)];
+        gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
+      }
     }
-    prepare_element(ch, rd, v);
-    const bool flow_type = st_.ltype != 7 && st_.ltype != 9;
-    if (o.ioptdispl == 1) mechanics_terms(ch, rd, v, in, gm);
-    if (flow_equations) {
-      if (flow_type) flow::flow_heat_element(*pass_, v.flow, gm, st_, work_);
-      if (o.ioptpl == 1) internal_storage_terms(rd, v, gm);
-      if (o.ioptxws == 3 || o.ioptxws == 4) transport_terms(ch, rd, v, gm);
-      if (!(st_.ltype == 8 && o.iflag2 == 3)) boundary_terms(ch, rd, v, gm);
-    }
-    // The element matrix into the blocks of gmat.
-    if (sparse) gm.scatter_emat_sparse(st_.nodes, st_.n);
   }
   end_assembly(rd, v, in);
-  return work_.failed != 0 ? assembly_failed : assembly_ok;
+  return run_lane_.work.failed != 0 ? assembly_failed : assembly_ok;
 }
 
 }  // namespace porvane::assembly

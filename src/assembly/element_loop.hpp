@@ -21,6 +21,7 @@
 // allocated per assembly or per element.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "flow/flow_laws.hpp"
 #include "flow/phase_properties.hpp"
 #include "mechanics/mechanics_service.hpp"
+#include "system/global_matrix.hpp"
 
 namespace porvane::assembly {
 
@@ -103,15 +105,29 @@ class ElementLoop {
   int element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, const LoopInputs& in);
 
   // The state of the last element assembled (kept after the call for inspection).
-  const flow::ElementState& state() const { return st_; }
+  const flow::ElementState& state() const { return run_lane_.st; }
   // Element means of the two strain invariants of the last assembly (numel values).
   std::span<const double> epsvel() const { return epsvel_; }
   std::span<const double> epsqel() const { return epsqel_; }
-  flow::LawMemory& law_memory() { return work_.mem; }
-  flow::FlowWork& flow_work() { return work_; }
+  flow::LawMemory& law_memory() { return run_lane_.work.mem; }
+  flow::FlowWork& flow_work() { return run_lane_.work; }
   // What the boundary terms keep from call to call.
-  boundary::BoundaryState& boundary_state() { return bst_; }
-  const boundary::BoundaryState& boundary_state() const { return bst_; }
+  boundary::BoundaryState& boundary_state() { return run_lane_.bst; }
+  const boundary::BoundaryState& boundary_state() const { return run_lane_.bst; }
+
+  // Whether the assembly with these inputs shares its elements among the general data's
+  // threads: block-sparse storage, more than one thread, enough elements to pay for the
+  // threads, and none of the terms whose values pass from one element to the next through
+  // shared storage (displacements, a chemistry, hysteresis, porosity or salt accumulators,
+  // second-order storage rates, internal storages, the atmosphere, a boundary ramp that ends).
+  // The result does not depend on it: the elements are added in their order either way.
+  bool shares_elements(const RunData& rd, WorkArrays& wa);
+  // Fewest elements for which an assembly is shared among threads.  An element of the flow
+  // and heat terms takes 5 to 15 us on one thread; a parallel loop on a machine whose cores
+  // are all busy can wait a time slice (several ms) for a descheduled thread, so that only
+  // loops of some tens of ms gain whatever the load.  (Tests lower it to share small meshes.)
+  static constexpr int default_min_parallel_elements = 2048;
+  void set_min_parallel_elements(int n) { min_parallel_elements_ = n; }
 
  private:
   // The run's arrays as the terms see them, set once per assembly; the element's own slices
@@ -140,6 +156,41 @@ class ElementLoop {
     chemistry::TransportArrays transport;
     boundary::BcArrays bc;
   };
+  // What the terms of one element work in: the run's own (the loop on one thread, and an
+  // element done again in its turn) or a worker thread's.
+  struct Lane {
+    Lane(const flow::FlowParams& params, Channels& ch, flow::LawMemory& laws,
+         boundary::AtmModelState& atm, int mnnel);
+    flow::FlowWork work;
+    boundary::BoundaryState bst;
+    flow::FlowElement st;
+    std::vector<double> nodal_sl;  // nodal saturations of the element (mnnel)
+  };
+  // A worker thread's lane: channels that refuse every message (an element with something to
+  // say is done again in its turn), its own copy of the law memory, and its own copies of the
+  // arrays that the element loop rewrites per element (gravity, node list, gradient products
+  // and strain-displacement matrices).
+  struct WorkerLane {
+    WorkerLane(const flow::FlowParams& params, boundary::AtmModelState& atm, int mnnel);
+    Channels ch;
+    flow::LawMemory laws;
+    Lane lane;
+    std::vector<double> grav, gradprod, bmat;
+    std::vector<int> nodes;
+  };
+  // One element of a block assembled by the workers, waiting for its turn: its element
+  // matrix, its right-hand side additions, its state and what it left in the law memory.
+  struct Slot {
+    std::vector<double> emat;
+    RhsJournal rhs;
+    flow::FlowElement st;
+    flow::LawMemory laws;
+    bool assembled = false;     // not excavated: st holds its state
+    bool failed = false;        // its terms are undefined at this state
+    bool redo = false;          // it stopped (a message, a fault): done again in its turn
+    bool laws_changed = false;  // it changed the law memory: later elements must see it
+  };
+
   Views views(const RunData& rd, WorkArrays& wa, const LoopInputs& in);
   void flow_views(const RunData& rd, WorkArrays& wa, Views& v);
   void term_views(const RunData& rd, Views& v);  // the mechanics' and the transport's arrays
@@ -147,18 +198,27 @@ class ElementLoop {
   void start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa, const Views& v);
   // The element, its node list and volume, and the construction law; false for an excavated
   // element, which only holds its inactive nodes.
-  bool begin_element(const RunData& rd, WorkArrays& wa, const Views& v, const LoopInputs& in,
-                     int iel, double trel, GlobalMatrix& gm);
+  bool begin_element(const RunData& rd, WorkArrays& wa, Lane& ln, const Views& v,
+                     const LoopInputs& in, int iel, double trel, GlobalMatrix& gm);
   // The element means of the unknowns at both levels; false when a mean is undefined.
-  bool element_means(const RunData& rd, const Views& v);
+  bool element_means(const RunData& rd, Lane& ln, const Views& v);
   // Element preparation of the flow terms, porosity, saturation, solid density and the
   // gradient products of the element.
-  void prepare_element(Channels& ch, const RunData& rd, Views& v);
-  void mechanics_terms(Channels& ch, const RunData& rd, Views& v, const LoopInputs& in,
+  void prepare_element(Channels& ch, const RunData& rd, Lane& ln, Views& v);
+  void mechanics_terms(Channels& ch, const RunData& rd, Lane& ln, Views& v, const LoopInputs& in,
                        GlobalMatrix& gm);
-  void internal_storage_terms(const RunData& rd, const Views& v, GlobalMatrix& gm);
-  void transport_terms(Channels& ch, const RunData& rd, Views& v, GlobalMatrix& gm);
-  void boundary_terms(Channels& ch, const RunData& rd, const Views& v, GlobalMatrix& gm);
+  void internal_storage_terms(const RunData& rd, Lane& ln, const Views& v, GlobalMatrix& gm);
+  void transport_terms(Channels& ch, const RunData& rd, Lane& ln, Views& v, GlobalMatrix& gm);
+  void boundary_terms(Channels& ch, const RunData& rd, Lane& ln, const Views& v, GlobalMatrix& gm);
+  // Every term of element iel into emat (block-sparse storage: the caller scatters it) and
+  // grhs (or the lane's journal).
+  void assemble_element(Channels& ch, const RunData& rd, WorkArrays& wa, Lane& ln, Views& v,
+                        const LoopInputs& in, int iel, double trel, GlobalMatrix& gm);
+  // The elements in blocks: each block assembled by the threads, then added in element order.
+  void parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
+                         const LoopInputs& in, double trel, GlobalMatrix& gm);
+  // The views of a worker: the run's, with the worker's own copies of what elements rewrite.
+  Views worker_views(const RunData& rd, const Views& v, WorkerLane& w);
   // End of the assembly: gravity restored, nodal velocities, stored second-order increments.
   void end_assembly(const RunData& rd, const Views& v, const LoopInputs& in);
 
@@ -168,15 +228,16 @@ class ElementLoop {
   flow::FlowParams value_only_;  // the settings with ivalueonly = 1, for a residual-only pass
   const flow::FlowParams* pass_ = nullptr;  // the settings of the current assembly
   ElementDims ed_;
-  flow::FlowWork work_;
+  boundary::AtmModelState& atm_;
+  Lane run_lane_;  // the run's law memory and channels; its state is that of the last element
   StrainScratch strain_;
   std::vector<double> epsip_, epsinv_, epsvel_, epsqel_;
-  std::vector<double> nodal_sl_;  // nodal saturations of the element (mnnel)
   std::vector<double> dwork_;     // nstress x nstress work matrix of the mechanics
   std::vector<double> grav0_;     // working gravity saved at the start of the assembly
   std::vector<double> zero_stress_;  // (6, mnval) zero stresses for elements without stress points
-  boundary::BoundaryState bst_;
-  flow::FlowElement st_;  // the one state of the current element, read by every term
+  std::vector<std::unique_ptr<WorkerLane>> workers_;  // made at the first shared assembly
+  std::vector<Slot> slots_;                           // one block of elements
+  int min_parallel_elements_ = default_min_parallel_elements;
 };
 
 }  // namespace porvane::assembly

@@ -33,7 +33,9 @@ struct Channels::Output {
 };
 
 Channels::Channels(std::string directory, Writes writes)
-    : dir_(std::move(directory)), discard_(writes == Writes::discarded) {}
+    : dir_(std::move(directory)),
+      discard_(writes != Writes::to_files),
+      refuse_(writes == Writes::refused) {}
 Channels::~Channels() { close_all(); }
 
 std::string Channels::full_path(const std::string& path) const {
@@ -47,6 +49,7 @@ bool Channels::exists(const std::string& path) const {
 }
 
 bool Channels::open_input(int unit, const std::string& path) {
+  refuse_if_asked();
   close(unit);
   auto file = std::make_unique<fio::InputFile>(full_path(path), path);
   if (!file->is_open()) return false;
@@ -56,6 +59,7 @@ bool Channels::open_input(int unit, const std::string& path) {
 
 void Channels::open_output(int unit, const std::string& path, OpenStatus status,
                            std::string_view owner) {
+  refuse_if_asked();
   close(unit);
   const std::string full = full_path(path);
   for (const auto& [u, out] : outputs_)
@@ -123,6 +127,7 @@ bool Channels::holds(int unit) const {
 }
 
 void Channels::claim(int unit, std::string_view owner) {
+  refuse_if_asked();
   auto [it, inserted] = owners_.emplace(unit, std::string(owner));
   if (!inserted && it->second != owner)
     sharing_fault("channel " + std::to_string(unit) + " is written by \"" + it->second +
@@ -182,6 +187,7 @@ void Channels::close_all() {
 }
 
 fio::InputFile& Channels::input(int unit) {
+  refuse_if_asked();
   auto in = inputs_.find(unit);
   if (in == inputs_.end())
     throw std::logic_error("channel " + std::to_string(unit) + " is not open for reading");
@@ -212,6 +218,7 @@ Channels::Output& Channels::output(int unit) {
 }
 
 void Channels::write_text(int unit, std::string_view text) {
+  refuse_if_asked();
   Output& out = output(unit);
   if (!out.file) return;  // held or discarded
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out.file) != text.size())
@@ -219,22 +226,26 @@ void Channels::write_text(int unit, std::string_view text) {
 }
 
 void Channels::write_line(int unit, std::string_view record) {
+  refuse_if_asked();
   buffer_.assign(record);
   buffer_ += '\n';
   write_text(unit, buffer_);
 }
 
 void Channels::write(int unit, std::string_view format, fio::Items items) {
+  refuse_if_asked();
   write(unit, fio::cached_format(format), std::span<const fio::Item>(items.begin(), items.size()));
 }
 
 void Channels::write(int unit, const fio::Format& format, std::span<const fio::Item> items) {
+  refuse_if_asked();
   buffer_.clear();
   fio::write_formatted(buffer_, format, items);
   write_text(unit, buffer_);
 }
 
 void Channels::write_list(int unit, fio::Items items) {
+  refuse_if_asked();
   buffer_ = fio::list_record(std::span<const fio::Item>(items.begin(), items.size()));
   buffer_ += '\n';
   write_text(unit, buffer_);

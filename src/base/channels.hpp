@@ -43,8 +43,12 @@ class Channels {
   static constexpr int error_console = 0;
 
   // Where the writes go: to the files (and the consoles), or nowhere (a reading of the input
-  // that must leave no trace: no file is created, nothing is printed).
-  enum class Writes { to_files, discarded };
+  // that must leave no trace: no file is created, nothing is printed), or refused: every
+  // opening, claim, reading or write throws Channels::Refused before it touches anything, so
+  // that work done ahead of its turn (an element assembled by a worker thread) stops at its
+  // first message and is done again in its turn with the run's channels.
+  enum class Writes { to_files, discarded, refused };
+  struct Refused {};
 
   explicit Channels(std::string directory = {}, Writes writes = Writes::to_files);
   ~Channels();
@@ -113,7 +117,11 @@ class Channels {
   std::map<int, std::string> owners_;
   std::string dir_;
   std::string buffer_;
+  void refuse_if_asked() const {
+    if (refuse_) throw Refused{};
+  }
   bool discard_ = false;
+  bool refuse_ = false;
   CarryRule carry_;
   KeptLength kept_;
 };

@@ -26,6 +26,12 @@ double cputime() {
   return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
+double walltime() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 std::string date_string() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -14,6 +14,9 @@ bool flush_to_zero_is_set();
 
 // CPU time consumed by the process so far (user plus system), in seconds.
 double cputime();
+// Wall-clock time in seconds from a fixed but arbitrary origin (a monotonic clock): for
+// intervals, which CPU time overstates when several threads share the work.
+double walltime();
 
 // The current local date as eight digits, year, month and day, followed by two blanks.
 std::string date_string();

@@ -52,7 +52,11 @@ struct NodeRows {
   double e;    // dPl/du (1 unless the liquid pressure is transformed)
   void rhs(int row, double x) const {
     if (row <= 0) return;
-    a.grhs[static_cast<std::size_t>(n - 1) * rd.dims.ndf + row - 1] -= x;
+    const std::size_t eq = static_cast<std::size_t>(n - 1) * rd.dims.ndf + row - 1;
+    if (a.rhs_journal != nullptr)
+      a.rhs_journal->add(eq, -x);
+    else
+      a.grhs[eq] -= x;
   }
   void add(int row, int col, double c1, double c2) const {
     if (row <= 0 || col <= 0) return;

@@ -9,6 +9,7 @@
 
 #include "elements/element_dims.hpp"
 #include "flow/flow_heat_element.hpp"
+#include "system/global_matrix.hpp"
 
 namespace porvane::flow::detail {
 
@@ -50,7 +51,11 @@ inline double uval(const FlowParams& p, std::span<const double> u, int node, int
   return u[static_cast<std::size_t>(eqn(p, node, dof) - 1)];
 }
 inline void add_rhs(const FlowParams& p, const FlowArrays& a, int node, int dof, double v) {
-  a.grhs[static_cast<std::size_t>(eqn(p, node, dof) - 1)] += v;
+  const auto eq = static_cast<std::size_t>(eqn(p, node, dof) - 1);
+  if (a.rhs_journal != nullptr)
+    a.rhs_journal->add(eq, v);
+  else
+    a.grhs[eq] += v;
 }
 
 // The physical state of a node at one time level: the unknowns transformed back.

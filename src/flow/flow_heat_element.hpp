@@ -30,6 +30,7 @@
 namespace porvane {
 class Channels;
 class GlobalMatrix;
+class RhsJournal;
 }  // namespace porvane
 
 namespace porvane::flow {
@@ -56,6 +57,9 @@ struct FlowArrays {
   FView<double, 3> hvar;           // (nhv, mnval, nelstr)
   std::span<double> salt_acc;      // numnp: nodal salt accumulator
   std::span<double> grhs;          // numnu
+  // When set, the additions to grhs are kept here in their order instead (an element
+  // assembled by a worker thread, added to grhs in the element order afterwards).
+  RhsJournal* rhs_journal = nullptr;
 
   const MaterialModels& material(int imat) const { return models->material(imat); }
   const SharedModels& shared() const { return models->shared(); }

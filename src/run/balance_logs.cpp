@@ -127,6 +127,11 @@ void cpu_summary(Channels& ch, const RunData& rd, NrState& st) {
            "' Total number of time steps (int)       :',I15/"
            "' Ratio iterations per time step         :',F5.2/)",
            {st.cputotal, st.cpusolver, ratio, rd.ts.ntiter, rd.ts.nstep, per_step});
+  // The same two times on the wall clock: with several threads the CPU times add the time of
+  // every thread.
+  ch.write(rd.units.genout_unit,
+           "(' Wall-clock time total    : ',E15.6/' Wall-clock time solver   : ',E15.6/)",
+           {walltime() - st.wallstart, st.wallsolver});
 }
 
 }  // namespace porvane::run

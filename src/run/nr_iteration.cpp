@@ -140,10 +140,11 @@ void newton_raphson(LoopContext& c) {
     // Residual balance and convergence counts.
     balance_residuals(ch, rd, grhs, c.la.active_flag, wa.node_activity, st);
     // Solution; the correction stays in grhs for the next pass.
-    const double t0 = cputime();
+    const double t0 = cputime(), w0 = walltime();
     st.solver_fail = 0;
     st.solver_fail = solve_system(c);
     st.cpusolver += cputime() - t0;
+    st.wallsolver += walltime() - w0;
   }
 }
 

@@ -314,6 +314,8 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
   if (ts.nstep == 0 || rd.files.irestart == 1) {
     st.cpustart = cputime();
     st.cpusolver = 0.0;
+    st.wallstart = walltime();
+    st.wallsolver = 0.0;
     ts.ntiter = 0;
     ts.nstep_int0 = 1;
     if (rd.info.iowit > 0) iter_log_header(ch, rd);

@@ -51,6 +51,7 @@ struct NrState {
   std::array<int, 2> divhist{};     // diverging fields of the previous and the current call
   bool last = false;                // the step ends the current interval
   double cpustart = 0, cpusolver = 0, cputotal = 0;
+  double wallstart = 0, wallsolver = 0;  // the same intervals in wall-clock time
   int nc = 0;                       // chemical components
 };
 

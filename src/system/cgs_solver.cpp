@@ -195,24 +195,22 @@ int invert_block_preconditioner(const SystemSizes& s, FView<const double, 2> gma
   if (ndf > max_block)
     fatal_stop(ch, listing_unit,
                {"Stop because ndf is > 10", "See subr. invert_block_preconditioner"});
-  // Copy every node's diagonal block, unchanged.
-#pragma omp parallel for schedule(static) num_threads(threads(nthreads, s.numnu))
-  for (int n = 1; n <= numnp; ++n)
-    for (int k = ia(n); k < ia(n + 1); ++k)
-      if (ja(k) == n)
-        for (int j = 1; j <= ndf; ++j)
-          for (int i = 1; i <= ndf; ++i) P(i, (n - 1) * ndf + j) = gmat(i, (k - 1) * ndf + j);
   // Entry (i, i) of the diagonal block of node n, as assembled.
   auto gmat_diagonal = [&](int n, int i) {
     for (int k = ia(n); k < ia(n + 1); ++k)
       if (ja(k) == n) return gmat(i, (k - 1) * ndf + i);
     return 0.0;
   };
-  // Every node's block is factorised and inverted on its own, by one thread.
+  // Every node's diagonal block is copied, factorised and inverted on its own, by one thread
+  // (one parallel loop for the whole set-up).
   int singular = 0, first = numnp + 1;
 #pragma omp parallel for schedule(static) num_threads(threads(nthreads, s.numnu)) \
     reduction(+ : singular) reduction(min : first)
   for (int n = 1; n <= numnp; ++n) {
+    for (int k = ia(n); k < ia(n + 1); ++k)
+      if (ja(k) == n)
+        for (int j = 1; j <= ndf; ++j)
+          for (int i = 1; i <= ndf; ++i) P(i, (n - 1) * ndf + j) = gmat(i, (k - 1) * ndf + j);
     FView<double, 2> blk(&P(1, (n - 1) * ndf + 1), ndf, ndf);
     if (!invert_block(blk)) {
       // Singular block: fall back to the point-Jacobi form of the node.
@@ -292,25 +290,47 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
   const FView<const double, 1> pv(p, nu), tv(t, nu);
   const FView<double, 1> qv(q, nu), vv(v, nu);
 
-  // r = b - A x, with the largest absolute and relative residuals.
+  // r = b - A x, with the largest absolute and relative residuals.  The same loop forms the
+  // products r.rt and r.r of the next iteration's rho (r.r when rt is set to r in between), by
+  // the chunks and in the order of dot(), so that the sums are those of dot() bit for bit.
   double ae = 1.0, ag = 1.0;
+  const idx_t cl = chunk_length(nu), nchunks = (nu + cl - 1) / cl;
+  std::array<double, max_chunks> part_rrt, part_rr;
+  bool rt_is_r = false;  // rt was set to r after the last residual
   auto residual = [&]() {
     MATRIX_TIMES_VECTOR(s, gmat, w.x, w.r, iasp, jasp, nt);
     double amax = 0.0, rmax = 0.0;
     const double inf = std::numeric_limits<double>::infinity();
 #pragma omp parallel for schedule(static) num_threads(nt) reduction(max : amax, rmax)
-    for (idx_t k = 0; k < nu; ++k) {
-      const double rk = bb[k] - r[k];
-      r[k] = rk;
-      // A residual that is not finite can pass no test.
-      const double ak = std::isfinite(rk) ? std::fabs(rk) : inf;
-      amax = std::max(amax, ak);
-      if (bb[k] != 0.0) rmax = std::max(rmax, ak / std::fabs(bb[k]));
-      else if (rk != 0.0) rmax = inf;
+    for (idx_t c = 0; c < nchunks; ++c) {
+      const idx_t lo = c * cl, hi = std::min(nu, lo + cl), quads = lo + (hi - lo) / 4 * 4;
+      std::array<double, 4> srt{}, srr{};
+      for (idx_t k = lo; k < hi; ++k) {
+        const double rk = bb[k] - r[k];
+        r[k] = rk;
+        // A residual that is not finite can pass no test.
+        const double ak = std::isfinite(rk) ? std::fabs(rk) : inf;
+        amax = std::max(amax, ak);
+        if (bb[k] != 0.0) rmax = std::max(rmax, ak / std::fabs(bb[k]));
+        else if (rk != 0.0) rmax = inf;
+        const std::size_t j = k < quads ? static_cast<std::size_t>((k - lo) & 3) : 0;
+        srt[j] += rk * rt[k];
+        srr[j] += rk * rk;
+      }
+      part_rrt[static_cast<std::size_t>(c)] = (srt[0] + srt[1]) + (srt[2] + srt[3]);
+      part_rr[static_cast<std::size_t>(c)] = (srr[0] + srr[1]) + (srr[2] + srr[3]);
     }
+    rt_is_r = false;
     ae = use_a ? amax : 1.0;
     ag = use_r ? rmax : 1.0;
     return amax;
+  };
+  // r.rt, as dot(w.r, w.rt, nt) gives it.
+  auto rho_of_residual = [&]() {
+    const std::array<double, max_chunks>& part = rt_is_r ? part_rr : part_rrt;
+    double sum = 0;
+    for (idx_t c = 0; c < nchunks; ++c) sum += part[static_cast<std::size_t>(c)];
+    return sum;
   };
   residual();
 
@@ -322,6 +342,7 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
       q[k] = 0.0;
       p[k] = 0.0;
     }
+    rt_is_r = true;
     rho_old = 1.0;
   };
   restart();
@@ -360,7 +381,7 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
 
   for (;;) {
     ++i;
-    const double rho = dot(w.r, w.rt, nt);
+    const double rho = rho_of_residual();
     Next next = Next::go_on;
     if (rho == 0.0 || !std::isfinite(rho)) {
       next = breakdown();
@@ -385,26 +406,27 @@ CgsReport CGS_SPARSE(const SystemSizes& s, const CgsSettings& set, FView<const d
         next = breakdown();
       } else {
         const double alpha = rho / sigma;
-        // Node by node: q = u - alpha v, t = u + q, then v = u^ = P t.
+        // Node by node: q = u - alpha v, t = u + q, then v = u^ = P t and x = x + alpha u^,
+        // with the largest correction.
+        double cmax = 0.0;
+        const double inf = std::numeric_limits<double>::infinity();
         dispatch_ndf(ndf, [&]<int NDF>() {
-#pragma omp parallel for schedule(static) num_threads(nt)
+#pragma omp parallel for schedule(static) num_threads(nt) reduction(max : cmax)
           for (int n = 1; n <= numnp; ++n) {
-            for (idx_t k = static_cast<idx_t>(n - 1) * ndf; k < static_cast<idx_t>(n) * ndf; ++k) {
+            const idx_t k0 = static_cast<idx_t>(n - 1) * ndf, k1 = static_cast<idx_t>(n) * ndf;
+            for (idx_t k = k0; k < k1; ++k) {
               const double qk = u[k] - alpha * v[k];
               q[k] = qk;
               t[k] = u[k] + qk;
             }
             precond_row<NDF>(ndf, n, P, tv, vv);
+            for (idx_t k = k0; k < k1; ++k) {
+              const double dx = alpha * v[k];
+              x[k] += dx;
+              cmax = std::max(cmax, std::isfinite(dx) ? std::fabs(dx) : inf);
+            }
           }
         });
-        double cmax = 0.0;
-        const double inf = std::numeric_limits<double>::infinity();
-#pragma omp parallel for schedule(static) num_threads(nt) reduction(max : cmax)
-        for (idx_t k = 0; k < nu; ++k) {
-          const double dx = alpha * v[k];
-          x[k] += dx;
-          cmax = std::max(cmax, std::isfinite(dx) ? std::fabs(dx) : inf);
-        }
         if (use_c) {
           ac = cmax;
           if (ac < best) {

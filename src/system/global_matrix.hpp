@@ -26,7 +26,9 @@
 // terms: the caller evaluates residuals without assembling a Newton-Raphson matrix.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "base/fview.hpp"
 #include "system/system_sizes.hpp"
@@ -118,6 +120,31 @@ class GlobalMatrix {
   FView<const int, 1> iasp_;
   FView<const int, 1> jasp_;
   int ivalueonly_ = 0;
+};
+
+// Additions to the right-hand side kept in the order they were made, to be made later: an
+// element assembled ahead of its turn keeps its additions here, and they reach grhs in the
+// element order, one by one, so that every entry receives the same sums in the same order as
+// when the elements are assembled one after the other.  (A subtraction is kept as the addition
+// of the negated value, which gives the same result bit for bit.)
+class RhsJournal {
+ public:
+  void clear() {
+    eq_.clear();
+    v_.clear();
+  }
+  // grhs[eq] += v, later (eq counts from 0).
+  void add(std::size_t eq, double v) {
+    eq_.push_back(eq);
+    v_.push_back(v);
+  }
+  void apply(std::span<double> grhs) const {
+    for (std::size_t i = 0; i < eq_.size(); ++i) grhs[eq_[i]] += v_[i];
+  }
+
+ private:
+  std::vector<std::size_t> eq_;
+  std::vector<double> v_;
 };
 
 }  // namespace porvane

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -975,6 +976,149 @@ TEST(ElementLoopBoundary, HeldEndTemperaturesGiveTheSteadyProfile) {
   ASSERT_EQ(p.assemble(), assembly_ok);
   for (double r : p.wa.grhs) EXPECT_EQ(r, 0.0);
 }
+
+}  // namespace
+}  // namespace porvane::testing
+
+namespace porvane::testing {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The elements shared among threads: the matrix, the right-hand side, the element values, the
+// state of the last element and the messages of the elements are the same bit for bit on 1, 2,
+// 4 and 8 threads.  The cases go through the paths of a shared assembly: every element on its
+// own; a material that reads the value another leaves in the law memory; materials that
+// change it at every element (the threads then leave the rest of the loop to one); elements with a message (a boundary node with a modulated pressure writes its
+// trace), done again in their turn; an element whose terms are undefined.
+struct ThreadCase {
+  const char* name;
+  int memories;       // alternate materials: 1 one setting the retention memory, one reading
+                      // it; 2 both setting it (every element changes it)
+  bool messages;      // modulated boundary pressure on a row of nodes (trace records)
+  bool undefined;     // one element with a transformed liquid pressure outside (-1, 1)
+};
+class ElementLoopThreads : public ::testing::TestWithParam<ThreadCase> {};
+
+struct ThreadRun {
+  int status = 0;
+  bool shared = false;
+  std::vector<double> gmat, grhs, depve;
+  int last_iel = 0;
+  double last_sl = 0.0;
+  std::string trace;
+  flow::LawMemory laws;  // as the assembly leaves it
+};
+
+ThreadRun thread_run(const ThreadCase& c, int nthreads) {
+  const int nx = 24, ny = 24;
+  LoopOptions o;
+  o.ioptpl = 1;
+  o.iopttemp = 1;
+  o.ioptpc = c.undefined ? 2 : 0;
+  o.plcons = 0.0;
+  o.isolve = isolve_cgs_sparse;
+  o.nummat = c.memories > 0 ? 2 : 1;
+  o.nfluxtype = 2;
+  o.dtime = 1.0e3;
+  o.epsilon = o.theta = 0.5;
+  std::vector<std::vector<double>> nodes;
+  std::vector<LoopProblem::Element> els;
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) nodes.push_back({1.0 * i / nx, 1.0 * j / ny});
+  auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i)
+      els.push_back({2, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)},
+                     c.memories > 0 ? 1 + (i + j) % 2 : 1});
+  LoopProblem p(2, nodes, els, o);
+  p.rd.info.nthreads = nthreads;
+  p.loop->set_min_parallel_elements(256);
+  p.set_elements(1e-12, 0.3, 0.6, 1.8);
+  p.wa.grav[1] = p.wa.grav[3] = -10.0;
+  if (c.memories > 0)
+    for (int m : {1, 2}) {
+      p.wa.itycl_view(p.rd)(6, m) = 4;
+      p.par(1, 6, m) = 1.0;
+      p.par(3, 6, m) = 0.3;
+      p.par(5, 6, m) = 1.0;
+      // Material 2 has no value of its own: it takes the one the last element of material 1
+      // left in the law memory.
+      p.par(2, 6, m) = m == 1 ? 0.5 : c.memories == 2 ? 0.8 : 0.0;
+    }
+  // Flux type 1: held temperature at the left side; type 2: the liquid pressure at the right
+  // side, modulated in time when the case asks for messages.
+  auto pflux = p.wa.pflux_view(p.rd);
+  auto ifl = p.wa.ifluxnode_view(p.rd);
+  pflux(15, 1) = 40.0;
+  pflux(16, 1) = 1e3;
+  pflux(20, 1) = 1.0;
+  pflux(10, 2) = c.undefined ? 0.1 : -0.05;
+  pflux(11, 2) = 1e-3;
+  pflux(20, 2) = 1.0;
+  if (c.messages) {
+    pflux(37, 2) = 1e4;
+    pflux(38, 2) = 1.0;
+  }
+  for (int j = 0; j <= ny; ++j) {
+    ifl(id(0, j), 1) = 1;
+    ifl(id(nx, j), 1) = 2;
+    p.wa.nodvol[static_cast<std::size_t>(id(0, j) - 1)] = p.wa.nodvol[static_cast<std::size_t>(id(nx, j) - 1)] = 1.0 / ny;
+  }
+  for (int i = 1; i <= p.rd.dims.numnp; ++i) {
+    const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
+    const double pl_old = c.undefined ? 0.1 + 0.2 * x : -0.5 + 0.3 * x - 0.1 * y;
+    const double pl_new = c.undefined ? 0.12 + 0.2 * x * y : pl_old - 0.05 * x * y;
+    p.u_old(i, p.rd.seq.iordpl) = pl_old;
+    p.u_new(i, p.rd.seq.iordpl) = pl_new;
+    p.u_old(i, p.rd.seq.iordt) = 20.0 + 5.0 * x;
+    p.u_new(i, p.rd.seq.iordt) = 20.0 + 5.0 * x + 2.0 * y * y;
+  }
+  // One node beyond the range of the transformed unknown, in an element of the middle.
+  if (c.undefined) p.u_new(id(nx / 2, ny / 2), p.rd.seq.iordpl) = 1.5;
+  ThreadRun r;
+  r.shared = p.loop->shares_elements(p.rd, p.wa);
+  r.status = p.assemble();
+  r.gmat = p.wa.gmat;
+  r.grhs = p.wa.grhs;
+  r.depve = p.wa.depve;
+  r.last_iel = p.loop->state().iel;
+  r.last_sl = p.loop->state().sl;
+  r.trace = p.text(ChannelNumbers::pl_trace_unit);
+  r.laws = p.laws;
+  return r;
+}
+
+TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
+  const ThreadCase c = GetParam();
+  const ThreadRun one = thread_run(c, 1);
+  EXPECT_FALSE(one.shared);
+  EXPECT_EQ(one.status, c.undefined ? assembly_failed : assembly_ok);
+  EXPECT_EQ(one.last_iel, 24 * 24);
+  EXPECT_EQ(one.trace.empty(), !c.messages);
+  for (int nt : {2, 4, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(nt));
+    const ThreadRun r = thread_run(c, nt);
+    EXPECT_TRUE(r.shared);
+    EXPECT_EQ(r.status, one.status);
+    ASSERT_EQ(r.gmat.size(), one.gmat.size());
+    EXPECT_EQ(std::memcmp(r.gmat.data(), one.gmat.data(), r.gmat.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(r.grhs.data(), one.grhs.data(), r.grhs.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(r.depve.data(), one.depve.data(), r.depve.size() * sizeof(double)), 0);
+    EXPECT_EQ(r.last_iel, one.last_iel);
+    EXPECT_EQ(r.last_sl, one.last_sl);
+    EXPECT_EQ(r.trace, one.trace);
+    EXPECT_EQ(std::memcmp(&r.laws, &one.laws, sizeof r.laws), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElementLoopThreads,
+    ::testing::Values(ThreadCase{"plain", 0, false, false},
+                      ThreadCase{"law_memory_changes", 1, false, false},
+                      ThreadCase{"law_memory_changes_at_every_element", 2, false, false},
+                      ThreadCase{"messages", 0, true, false},
+                      ThreadCase{"undefined_element", 0, false, true}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace porvane::testing

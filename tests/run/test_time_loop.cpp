@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "base/fortran_format.hpp"
 #include "loop_fixture.hpp"
@@ -89,6 +90,20 @@ TEST(TimeLoop, StepSequenceFollowsTheStepSizeRules) {
                                 {1, static_cast<int>(want.size())}));
   // The CPU summary closes every interval; the card list's end adds none.
   EXPECT_EQ(count_prefix(listing, " Total accumulated cputime: "), 3);
+  // Each summary is followed, after its blank line, by the two wall-clock times: the solver's
+  // part of the run so far, not more than the run's.
+  int wall = 0;
+  for (std::size_t k = 0; k + 3 < listing.size(); ++k) {
+    if (listing[k].rfind(" Ratio iterations per time step", 0) != 0) continue;
+    ++wall;
+    EXPECT_EQ(listing[k + 1], "");
+    ASSERT_EQ(listing[k + 2].substr(0, 28), " Wall-clock time total    : ");
+    ASSERT_EQ(listing[k + 3].substr(0, 28), " Wall-clock time solver   : ");
+    const double total = std::stod(listing[k + 2].substr(28)), solver = std::stod(listing[k + 3].substr(28));
+    EXPECT_GE(solver, 0.0);
+    EXPECT_LE(solver, total);
+  }
+  EXPECT_EQ(wall, 3);
   // One row of the convergence table per step, under one header.
   const auto table = split_lines(dir.read("fort.396"));
   ASSERT_EQ(table.size(), want.size() + 1);
