@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -312,15 +313,19 @@ inline std::unique_ptr<LoopProblem> bar_1d(int n, double len, const LoopOptions&
   return std::make_unique<LoopProblem>(1, nodes, els, o);
 }
 
-// A 2-D mesh of nx x ny four-node elements (ltype 2) on the unit square.
-inline std::unique_ptr<LoopProblem> quads_2d(int nx, int ny, const LoopOptions& o) {
+// A 2-D mesh of nx x ny four-node elements (ltype 2) on the unit square; element (i, j) of
+// material material(i, j) (all of material 1 by default).
+inline std::unique_ptr<LoopProblem> quads_2d(int nx, int ny, const LoopOptions& o,
+                                             const std::function<int(int, int)>& material = {}) {
   std::vector<std::vector<double>> nodes;
   std::vector<LoopProblem::Element> els;
   for (int j = 0; j <= ny; ++j)
     for (int i = 0; i <= nx; ++i) nodes.push_back({1.0 * i / nx, 1.0 * j / ny});
   auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
   for (int j = 0; j < ny; ++j)
-    for (int i = 0; i < nx; ++i) els.push_back({2, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)}, 1});
+    for (int i = 0; i < nx; ++i)
+      els.push_back({2, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)},
+                     material ? material(i, j) : 1});
   return std::make_unique<LoopProblem>(2, nodes, els, o);
 }
 

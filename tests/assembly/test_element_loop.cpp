@@ -1021,16 +1021,11 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   o.nfluxtype = 2;
   o.dtime = 1.0e3;
   o.epsilon = o.theta = 0.5;
-  std::vector<std::vector<double>> nodes;
-  std::vector<LoopProblem::Element> els;
-  for (int j = 0; j <= ny; ++j)
-    for (int i = 0; i <= nx; ++i) nodes.push_back({1.0 * i / nx, 1.0 * j / ny});
+  // With law memories the materials alternate like the squares of a chessboard.
+  const auto problem =
+      quads_2d(nx, ny, o, [&](int i, int j) { return c.memories > 0 ? 1 + (i + j) % 2 : 1; });
+  LoopProblem& p = *problem;
   auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
-  for (int j = 0; j < ny; ++j)
-    for (int i = 0; i < nx; ++i)
-      els.push_back({2, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)},
-                     c.memories > 0 ? 1 + (i + j) % 2 : 1});
-  LoopProblem p(2, nodes, els, o);
   p.rd.info.nthreads = nthreads;
   p.loop->set_min_parallel_elements(256);
   p.set_elements(1e-12, 0.3, 0.6, 1.8);
@@ -1065,7 +1060,7 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
     p.wa.nodvol[static_cast<std::size_t>(id(0, j) - 1)] = p.wa.nodvol[static_cast<std::size_t>(id(nx, j) - 1)] = 1.0 / ny;
   }
   for (int i = 1; i <= p.rd.dims.numnp; ++i) {
-    const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
+    const double x = 1.0 * ((i - 1) % (nx + 1)) / nx, y = 1.0 * ((i - 1) / (nx + 1)) / ny;
     const double pl_old = c.undefined ? 0.1 + 0.2 * x : -0.5 + 0.3 * x - 0.1 * y;
     const double pl_new = c.undefined ? 0.12 + 0.2 * x * y : pl_old - 0.05 * x * y;
     p.u_old(i, p.rd.seq.iordpl) = pl_old;
