@@ -271,7 +271,9 @@ TEST(ChemEquilibrium, KineticSourceOfTheImmobileComponents) {
       const LOCALCHEM_T& cur = e.c().Cur;
       const double change = cur.ComImm(hoi) - e.c().Old.ComImm(hoi);
       EXPECT_NEAR(change, dt.value_or(0.0) * cur.ComKin(hoi), 1e-9 * std::abs(e.c().Old.ComImm(hoi)));
-      if (dt) EXPECT_LT(cur.ComKin(hoi), 0.0);
+      if (dt) {
+        EXPECT_LT(cur.ComKin(hoi), 0.0);
+      }
     }
   }
 }
@@ -353,7 +355,9 @@ TEST(ChemEquilibrium, SpeciationsThatDoNotConverge) {
     std::vector<double> u = e.unknowns();
     if (speciation_method(e.sys.numerics.Speciation) == SpeciationMethod::fromprim) u = {55.5087, 1e-3};
     EXPECT_FALSE(e.speciate(u));
-    if (c.passes >= 0) EXPECT_EQ(ChemSysNumIter(e.sys), c.passes);
+    if (c.passes >= 0) {
+      EXPECT_EQ(ChemSysNumIter(e.sys), c.passes);
+    }
     // Whatever happened, the state holds finite values.
     for (const CHEP_T& p : e.c().Cur.Chep) {
       EXPECT_TRUE(std::isfinite(p.VolF));
