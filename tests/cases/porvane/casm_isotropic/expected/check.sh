@@ -6,16 +6,5 @@
 #     p' = 0.1 exp((1 + e0)(1 - exp(-eps_v))/lambda), lambda = 0.2, e0 = 1: 0.1628576 MPa,
 # total stress -(p' + 0.1) on the normal components, no shear, at every point.
 # Tolerance on p': relative 5e-3 (see README.md); on the shears 1e-8 MPa.
-awk -v NNODE=16 -v NDIM=3 -f "$PORVANE_TOOLS/mech_listing.awk" -f /dev/stdin csi_gri.dat csi_out.out <<'AWK'
-END {
-  if (LAST != 16 || NEL != 3) { print "no results block"; exit 1 }
-  ref = 0.1 * exp(2 * (1 - exp(-0.05)) / 0.2)
-  ep = 0; es = 0
-  for (el = 1; el <= NEL; el++) for (p = 1; p <= NPT[el]; p++) {
-    for (k = 1; k <= 3; k++) { e = abs(-S[el, p, k] - 0.1 - ref) / ref; if (e > ep) ep = e }
-    for (k = 4; k <= 6; k++) { e = abs(S[el, p, k]); if (e > es) es = e }
-  }
-  printf "casm_isotropic: p' = %.7f MPa (reference %.7f); max relative error %.2e (tol 5e-3); max shear %.2e MPa (tol 1e-8)\n", -S[1, 1, 1] - 0.1, ref, ep, es
-  exit (ep <= 5e-3 && es <= 1e-8) ? 0 : 1
-}
-AWK
+awk -v NNODE=16 -v NDIM=3 -v CASE=casm_isotropic -v TOL=5e-3 -f "$PORVANE_TOOLS/mech_listing.awk" \
+    -f "$PORVANE_TOOLS/isotropic_ncl.awk" csi_gri.dat csi_out.out
