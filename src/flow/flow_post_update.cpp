@@ -233,7 +233,7 @@ struct Element {
       }
       const double s = liquid ? sl : 0.0;
       const double lambda =
-          thermal_conductivity_sl(ch, cm.sl_variant, cm.sl_p, k, {s}, vo, mem.heat).value;
+          thermal_conductivity_sl(ch, cm.sl_variant, cm.sl_p, k, {s}, vo).value;
       const auto u = nodal(i, ubuf, [&](std::span<const double> uu, int n, int) { return node_t(uu, n); });
       kernels.conductive_flux(i, lambda, u, block(a.elem_flux, i, nb_heat));
     }

@@ -53,7 +53,7 @@ void heat_conduction(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   }
   const LawValue lam = thermal_conductivity_sl(
       w.ch, cm.sl_variant, cm.sl_p, kd, ChainInput{val.sl.value, val.sl.dpl, val.sl.dpg, val.sl.dt},
-      p.req(), w.mem.heat);
+      p.req());
 
   // Coefficient of the energy row: the conductivity, with the thermal diffusion of the solute.
   const double d_t = p.ioptxws == 1 ? w.material.diffusion.thermal_solute : 0.0;

@@ -191,7 +191,7 @@ Conductivities thermal_conductivity(Channels& ch, int v, LawParams p, double phi
 }
 
 LawValue thermal_conductivity_sl(Channels& ch, int v, LawParams p, const Conductivities& k,
-                                 const ChainInput& sl, LawRequest req, HeatLawMemory& mem) {
+                                 const ChainInput& sl, LawRequest req) {
   const double s = sl.value;
   const double ld = k.dry, ls = k.sat;
   LawValue r;
@@ -224,7 +224,6 @@ LawValue thermal_conductivity_sl(Channels& ch, int v, LawParams p, const Conduct
       r.value = ld * (1.0 - s) + ls * s;
       g = ls - ld;
       extra = (1.0 - s) * k.ddry_dt + s * k.dsat_dt;
-      mem.sqrt_factor = 1.0;
       break;
     case 5: {
       constexpr double width = 0.08999999999999997;  // 1 - 0.91
@@ -253,8 +252,8 @@ LawValue thermal_conductivity_sl(Channels& ch, int v, LawParams p, const Conduct
     default: {  // square-root rule (Johansen-type)
       const double rs = std::sqrt(std::max(s, 0.0));
       r.value = ld * (1.0 - rs) + ls * rs;
-      if (slopes && s > 0.0) mem.sqrt_factor = 0.5 / rs;
-      g = (ls - ld) * mem.sqrt_factor;
+      // dsqrt(Sl)/dSl = 0.5/sqrt(Sl) for Sl > 0; 0 where the clamped rule is flat.
+      if (s > 0.0) g = (ls - ld) * (0.5 / rs);
       extra = (1.0 - rs) * k.ddry_dt + rs * k.dsat_dt;
       break;
     }

@@ -13,14 +13,11 @@ class Channels;
 
 namespace porvane::flow {
 
-// Values the energy and conductivity laws keep from call to call (one per run, owned by the
-// caller): the specific heat of the liquid of liquid_ice_energy (4184 after a call without salt,
-// 3144 before any), and the factor 0.5/sqrt(Sl) of the last evaluation of the default
-// conductivity combination with Sl > 0 (1 after a call of its linear variant), which stands in
-// for the unbounded slope at Sl = 0.
+// The value the energy laws keep from call to call (one per run, owned by the caller): the
+// specific heat of the liquid of liquid_ice_energy (4184 after a call without salt, 3144 before
+// any).
 struct HeatLawMemory {
   double liquid_c = 3144.0;
-  double sqrt_factor = 0.0;
 };
 
 // Molecular diffusion coefficient of vapour in the gas (m2/s), D = tau' D0 Tk^n / Pg, with the
@@ -70,8 +67,11 @@ struct Conductivities {
 Conductivities thermal_conductivity(Channels& ch, int v, LawParams p, double phi, double t);
 
 // Conductivity of the medium at saturation sl (ICL 20, variant v) between the dry and the
-// saturated one, with its derivatives.  Variant 3 stops the run when it is not positive.
+// saturated one, with its derivatives.  Variant 3 stops the run when it is not positive.  The
+// default square-root rule is flat for Sl <= 0 (the saturation is clamped at 0), where its slope
+// in Sl is taken as 0 rather than the unbounded 0.5/sqrt(Sl) of Sl -> 0+: the value depends on
+// the element's own saturation only.
 LawValue thermal_conductivity_sl(Channels& ch, int v, LawParams p, const Conductivities& k,
-                                 const ChainInput& sl, LawRequest req, HeatLawMemory& mem);
+                                 const ChainInput& sl, LawRequest req);
 
 }  // namespace porvane::flow

@@ -65,15 +65,21 @@ TEST(HeatLaws, ConductivityEnds) {
     EXPECT_EQ(k.dry, 0.5);
     EXPECT_EQ(k.sat, 1.3);
   }
-  HeatLawMemory mem;
   const Conductivities k{0.5, 1.3, 0.0, 0.0};
-  EXPECT_NEAR(thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {1.0}, LawRequest::all(), mem).value, 1.3, 1e-15);
-  EXPECT_NEAR(thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {0.0}, LawRequest::all(), mem).value, 0.5, 1e-15);
-  // At Sl = 0 the slope uses the factor of the last evaluation with Sl > 0.
-  thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {0.25, 1, 0, 0}, LawRequest::all(), mem);
-  EXPECT_EQ(mem.sqrt_factor, 1.0);
-  EXPECT_NEAR(thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {0.0, 1, 0, 0}, LawRequest::all(), mem).dpl,
-              0.8, 1e-15);
+  EXPECT_NEAR(thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {1.0}, LawRequest::all()).value, 1.3, 1e-15);
+  EXPECT_NEAR(thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {0.0}, LawRequest::all()).value, 0.5, 1e-15);
+  // Where the square-root rule is flat (Sl <= 0) its slope is 0, whatever saturation the law
+  // was evaluated at before: the value of one element never reaches the next.
+  for (double before : {0.25, 0.01}) {
+    EXPECT_NEAR(thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {before, 1, 0, 0}, LawRequest::all()).dpl,
+                0.8 * 0.5 / std::sqrt(before), 1e-12);
+    for (double sl : {0.0, -1e-3}) {
+      const LawValue r = thermal_conductivity_sl(tc.ch(), 1, LawParams{Col{}}, k, {sl, 1, 1, 1}, LawRequest::all());
+      EXPECT_EQ(r.value, 0.5) << sl;
+      EXPECT_EQ(r.dpl, 0.0) << sl;
+      EXPECT_EQ(r.dt, 0.0) << sl;
+    }
+  }
   // Geometric mean of the solid (2) and water (0.6) at porosity 0.4.
   const Conductivities g = thermal_conductivity(tc.ch(), 1, LawParams{Col{0, 0, 2.0, 0.03, 0.6}}, 0.4, 20.0);
   EXPECT_NEAR(g.sat, std::pow(2.0, 0.6) * std::pow(0.6, 0.4), 1e-15);
@@ -88,8 +94,7 @@ TEST(HeatLaws, NonPositiveConductivityStops) {
   }
   TempChannels tc3;
   const Conductivities zero{0.0, 0.0, 0.0, 0.0};
-  HeatLawMemory mem;
-  EXPECT_THROW(thermal_conductivity_sl(tc3.ch(), 3, LawParams{Col{2.0}}, zero, {0.5}, LawRequest::all(), mem),
+  EXPECT_THROW(thermal_conductivity_sl(tc3.ch(), 3, LawParams{Col{2.0}}, zero, {0.5}, LawRequest::all()),
                RunStop);
   if (list_output_ready()) {
     EXPECT_EQ(tc3.text(ChannelNumbers::genout_unit), "  Thermal conductivity <= 0, stop\n");

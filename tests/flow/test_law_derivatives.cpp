@@ -169,11 +169,10 @@ Conductivities conductivities(double t) {
   return thermal_conductivity(tc.ch(), 1, LawParams{p}, 0.35, t);
 }
 
-Law conductivity_sl(int v, Col p, double sl0, HeatLawMemory start = {}) {
+Law conductivity_sl(int v, Col p, double sl0) {
   return [=](const Point& x) {
-    HeatLawMemory mem = start;
     return thermal_conductivity_sl(channels(), v, LawParams{p}, conductivities(x.t), saturation(x, sl0),
-                                   LawRequest::all(), mem);
+                                   LawRequest::all());
   };
 }
 
@@ -383,7 +382,7 @@ std::vector<FdCase> cases() {
   c.push_back({"conductivity by saturation v5", conductivity_sl(5, Col{}, 0.95), at});
   c.push_back({"conductivity by saturation v7", conductivity_sl(7, Col{0.1, 0.4}, 0.5), at});
   c.push_back({"conductivity by saturation v1 dry", conductivity_sl(1, Col{}, 0.0), at, kAll, kPl | kPg | kT,
-               "the slope at Sl = 0 is unbounded; the last finite factor is used"});
+               "the slope at Sl = 0 is unbounded; it is taken as 0, that of the flat rule below"});
   return c;
 }
 
@@ -449,8 +448,7 @@ TEST(LawDerivatives, ValueOnlyModeWritesNoDerivative) {
          return vapour_diffusion(1, LawParams{Col{5.9e-6, 2.3, 1.0}}, x.pg, x.t, 0.5, 0.3, r); }},
       {"air diffusion", [&](LawRequest r) { return air_diffusion(LawParams{Col{1.1e-4, 24530, 1}}, x.t, r); }},
       {"conductivity", [&](LawRequest r) {
-         HeatLawMemory h;
-         return thermal_conductivity_sl(channels(), 1, LawParams{Col{}}, conductivities(x.t), {0.5, 1, 1, 1}, r, h); }},
+         return thermal_conductivity_sl(channels(), 1, LawParams{Col{}}, conductivities(x.t), {0.5, 1, 1, 1}, r); }},
   };
   for (const auto& [name, law] : laws) {
     const LawValue full = law(LawRequest::all());
