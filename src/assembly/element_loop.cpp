@@ -543,9 +543,7 @@ bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
   const Options& o = rd.opts;
   if (rd.info.nthreads <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
     return false;
-  if (o.ioptdispl == 1 || o.ioptxws == 3 || o.ioptxws == 4 || o.iopthys == 1 || o.iupdpor == 1 ||
-      o.iflag4 == 77 || p_.second_order())
-    return false;
+  if (o.ioptdispl == 1 || o.ioptxws == 3 || o.ioptxws == 4) return false;
   // The atmosphere keeps its model state from node to node; a liquid pressure ramped from
   // the start of the step or of the interval is rewritten in its flux type by the first node
   // that reaches the end of the ramp.
@@ -556,12 +554,16 @@ bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
       if (kind == boundary::kind_atmosphere || kind == boundary::kind_vegetation) return false;
       if (pflux(10, f) == -998.0 || pflux(10, f) == -997.0) return false;
     }
-  // Internal storages keep their history in the element's points from term to term.
-  for (int m = 1; m <= d.nummat; ++m) {
-    const flow::InternalStorageModel& is = models_.material(m).internal_storage;
-    if (is.variant == 2 || is.variant == 3 || is.variant == 4 || is.variant_86 == 1) return false;
-  }
   return true;
+}
+
+bool ElementLoop::rewrites_history(const RunData& rd, const Views& v) const {
+  if (v.hvar.size() == 0 || rd.opts.ioptpl != 1) return false;
+  for (int m = 1; m <= rd.dims.nummat; ++m) {
+    const flow::InternalStorageModel& is = models_.material(m).internal_storage;
+    if (is.variant == 4 || is.variant_86 == 1) return true;
+  }
+  return false;
 }
 
 ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, WorkerLane& w) {
@@ -604,6 +606,20 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
   for (Slot& s : slots_) s.emat.resize(emat_size);
   const SystemSizes sizes = gm.sizes();
   flow::LawMemory& laws = run_lane_.work.mem;
+  // The history variables of an element's points (internal storages), kept before the workers
+  // assemble it and put back before it is assembled again.
+  const bool keep_history = rewrites_history(rd, v);
+  const idx_t nhist = keep_history ? v.hvar.extent(1) * v.hvar.extent(2) : 0;
+  auto history = [&](int iel) {
+    return keep_history && iel <= v.hvar.extent(3) ? &v.hvar(1, 1, iel) : nullptr;
+  };
+  auto restore_history = [&](int from, int to, int first) {
+    for (int iel = from; iel <= to; ++iel)
+      if (double* h = history(iel)) {
+        const std::vector<double>& kept = slots_[usize(iel - first)].hvar;
+        std::copy(kept.begin(), kept.end(), h);
+      }
+  };
   const flow::FlowElement* last_state = nullptr;  // of the last element assembled
 
   // Blocks cut short because an element changed the law memory: when elements keep changing
@@ -635,7 +651,10 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       w.laws = laws;
       w.lane.work.failed = 0;
       s.rhs.clear();
+      s.writes.clear();
       u.flow.rhs_journal = u.bc.rhs_journal = &s.rhs;
+      u.flow.shared_writes = u.bc.shared_writes = &s.writes;
+      if (const double* h = history(iel)) s.hvar.assign(h, h + nhist);
       GlobalMatrix lgm(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp);
       lgm.set_ivalueonly(in.ivalueonly);
       s.redo = false;
@@ -663,12 +682,14 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
         // law memory, and the next block starts after it.
         if (last_state != nullptr && last_state != &run_lane_.st) run_lane_.st = *last_state;
         last_state = &run_lane_.st;
+        restore_history(iel, last, first);
         assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
         gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
         next = iel + 1;
         break;
       }
       s.rhs.apply(v.grhs);
+      s.writes.apply();
       GlobalMatrix(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp).scatter_emat_sparse(enodes, n);
       if (s.failed) run_lane_.work.failed = 1;
       if (s.assembled) last_state = &s.st;
@@ -676,6 +697,7 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
         // Later elements see what this one left in the law memory.
         laws = s.laws;
         next = iel + 1;
+        restore_history(next, last, first);
         if (iel < last) ++cut_blocks;
         break;
       }

@@ -118,8 +118,10 @@ class ElementLoop {
   // Whether the assembly with these inputs shares its elements among the general data's
   // threads: block-sparse storage, more than one thread, enough elements to pay for the
   // threads, and none of the terms whose values pass from one element to the next through
-  // shared storage (displacements, a chemistry, hysteresis, porosity or salt accumulators,
-  // second-order storage rates, internal storages, the atmosphere, a boundary ramp that ends).
+  // shared storage that later elements read (displacements, a chemistry, the atmosphere, a
+  // boundary ramp that ends).  What elements only write into shared nodal storage (the salt
+  // accumulators of the porosity update, second-order storage rates, the latest state of a
+  // hysteretic node) is kept per element and written in element order.
   // The result does not depend on it: the elements are added in their order either way.
   bool shares_elements(const RunData& rd, WorkArrays& wa);
   // Fewest elements for which an assembly is shared among threads.  An element of the flow
@@ -183,6 +185,8 @@ class ElementLoop {
   struct Slot {
     std::vector<double> emat;
     RhsJournal rhs;
+    SharedWrites writes;  // its writes into nodal storage that other elements also write
+    std::vector<double> hvar;  // its history variables before the workers assembled it
     flow::FlowElement st;
     flow::LawMemory laws;
     bool assembled = false;     // not excavated: st holds its state
@@ -219,6 +223,10 @@ class ElementLoop {
                          const LoopInputs& in, double trel, GlobalMatrix& gm);
   // The views of a worker: the run's, with the worker's own copies of what elements rewrite.
   Views worker_views(const RunData& rd, const Views& v, WorkerLane& w);
+  // Whether some element terms read and rewrite the history variables of the element's points
+  // (internal storages solved in the element): an element assembled ahead of its turn and
+  // assembled again gets them back first.
+  bool rewrites_history(const RunData& rd, const Views& v) const;
   // End of the assembly: gravity restored, nodal velocities, stored second-order increments.
   void end_assembly(const RunData& rd, const Views& v, const LoopInputs& in);
 

@@ -44,6 +44,7 @@ struct BcArrays {
   std::span<double> salt_flow;      // per-node salt-flow accumulator (ioptxhl = 1, iupdpor = 1)
   std::span<double> grhs;           // numnu
   RhsJournal* rhs_journal = nullptr;  // when set, the additions to grhs are kept here instead
+  SharedWrites* shared_writes = nullptr;  // and those to salt_flow here
   FView<const double, 2> dist;      // distribution table D(nfdtype + nfluxtype, numnp)
   const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   std::span<const int> ihysmat;     // per material: 1 = hysteretic retention curve

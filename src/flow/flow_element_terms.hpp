@@ -57,6 +57,19 @@ inline void add_rhs(const FlowParams& p, const FlowArrays& a, int node, int dof,
   else
     a.grhs[eq] += v;
 }
+// x += v, x = v into storage that other elements also write (FlowArrays::shared_writes).
+inline void add_shared(const FlowArrays& a, double& x, double v) {
+  if (a.shared_writes != nullptr)
+    a.shared_writes->add(x, v);
+  else
+    x += v;
+}
+inline void set_shared(const FlowArrays& a, double& x, double v) {
+  if (a.shared_writes != nullptr)
+    a.shared_writes->set(x, v);
+  else
+    x = v;
+}
 
 // The physical state of a node at one time level: the unknowns transformed back.
 struct NodeState {

@@ -31,6 +31,7 @@ namespace porvane {
 class Channels;
 class GlobalMatrix;
 class RhsJournal;
+class SharedWrites;
 }  // namespace porvane
 
 namespace porvane::flow {
@@ -60,6 +61,9 @@ struct FlowArrays {
   // When set, the additions to grhs are kept here in their order instead (an element
   // assembled by a worker thread, added to grhs in the element order afterwards).
   RhsJournal* rhs_journal = nullptr;
+  // Likewise the additions to salt_acc and to the storage rates of unkinc and the latest nodal
+  // states of hysnode.
+  SharedWrites* shared_writes = nullptr;
 
   const MaterialModels& material(int imat) const { return models->material(imat); }
   const SharedModels& shared() const { return models->shared(); }

@@ -81,8 +81,8 @@ void heat_conduction(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     row_terms(p.iordxws, d_t * (1.0 - share(w, 4)));
     if (p.iupdpor == 1 && !a.salt_acc.empty())
       for (int i = 1; i <= n; ++i)
-        a.salt_acc[static_cast<std::size_t>(e.nodes[static_cast<std::size_t>(i - 1)] - 1)] -=
-            d_t * w.out.shares[0] * h[static_cast<std::size_t>(i - 1)];
+        add_shared(a, a.salt_acc[static_cast<std::size_t>(e.nodes[static_cast<std::size_t>(i - 1)] - 1)],
+                   -(d_t * w.out.shares[0] * h[static_cast<std::size_t>(i - 1)]));
   }
 }
 

@@ -113,8 +113,8 @@ void liquid_advection(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm
   if (p.ioptxhl == 1 && p.iupdpor == 1 && !a.salt_acc.empty()) {
     const double s = val.krl.value * xhl.v * rhol.v * w.out.shares[0] / val.visl;
     for (int i = 1; i <= n; ++i)
-      a.salt_acc[static_cast<std::size_t>(e.nodes[static_cast<std::size_t>(i - 1)] - 1)] +=
-          s * h[static_cast<std::size_t>(i - 1)] + rhol.v * s * g[static_cast<std::size_t>(i - 1)];
+      add_shared(a, a.salt_acc[static_cast<std::size_t>(e.nodes[static_cast<std::size_t>(i - 1)] - 1)],
+                 s * h[static_cast<std::size_t>(i - 1)] + rhol.v * s * g[static_cast<std::size_t>(i - 1)]);
   }
 }
 

@@ -77,7 +77,7 @@ void liquid_diffusion_terms(const FlowParams& p, const FlowArrays& a, GlobalMatr
     if (p.iopttemp == 1) add_rhs(p, a, node, p.iordt, -re);
     if (g) add_rhs(p, a, node, p.iordpg, -ra);
     if (p.ioptxws == 1) add_rhs(p, a, node, p.iordxws, -rs);
-    if (p.iupdpor == 1 && !a.salt_acc.empty()) a.salt_acc[static_cast<std::size_t>(node - 1)] += s0 * rh;
+    if (p.iupdpor == 1 && !a.salt_acc.empty()) add_shared(a, a.salt_acc[static_cast<std::size_t>(node - 1)], s0 * rh);
   }
 
   // Matrix: the derivatives through the nodal mass fractions.

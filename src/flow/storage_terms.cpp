@@ -289,8 +289,8 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
           sl = Dv::of(retention_curve(w.ch, h, v6, p6, p66, in, req, p.lopt.ioptpc, w.mem.retention,
                                       h == 1 ? &set : nullptr));
           if (h == 1) {
-            hs[1] = set.s_last;
-            hs[3] = set.sl_last;
+            set_shared(a, hs[1], set.s_last);
+            set_shared(a, hs[3], set.sl_last);
           }
         }
       }
@@ -351,13 +351,13 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
         gm.assemble_nodal(k, n, e.nodes, ca, cb, col_dof(p, u), row.dof);
       }
       if (p.second_order() && !a.unkinc.empty())
-        a.unkinc[numnu + static_cast<std::size_t>(eqn(p, node, row.dof) - 1)] += f * rate_part / fac2;
+        add_shared(a, a.unkinc[numnu + static_cast<std::size_t>(eqn(p, node, row.dof) - 1)], f * rate_part / fac2);
     }
     // Heat released in a joint element (tenth history variable of its first point).
     if (p.iopttemp == 1 && p.ndim == 2 && e.ltype == 16 && a.hvar.size() > 0 && a.hvar.extent(1) >= 10)
       add_rhs(p, a, node, p.iordt, a.hvar(10, 1, e.iel) / (dt * n));
     if ((p.ioptxhl == 1 || p.ioptxws == 1) && p.iupdpor == 1 && !a.salt_acc.empty())
-      a.salt_acc[static_cast<std::size_t>(node - 1)] += f * w.out.shares[0] * dms.v;
+      add_shared(a, a.salt_acc[static_cast<std::size_t>(node - 1)], f * w.out.shares[0] * dms.v);
 
     // Time-weighted nodal saturation.
     const double slw = eps * nw.sl.v + (1.0 - eps) * o.sl.v;

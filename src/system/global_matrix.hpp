@@ -147,4 +147,33 @@ class RhsJournal {
   std::vector<double> v_;
 };
 
+// An element's writes into storage that other elements also write (nodal accumulators of the
+// porosity update, nodal storage rates, the latest state of a hysteretic node), kept in their
+// order and made later, in element order, like the right-hand side additions.  Only for values
+// that no element reads while the system is assembled.
+class SharedWrites {
+ public:
+  void clear() { w_.clear(); }
+  // x += v later (a subtraction is kept as the addition of the negated value).
+  void add(double& x, double v) { w_.push_back({&x, v, false}); }
+  // x = v later.
+  void set(double& x, double v) { w_.push_back({&x, v, true}); }
+  void apply() const {
+    for (const Write& w : w_) {
+      if (w.set)
+        *w.at = w.v;
+      else
+        *w.at += w.v;
+    }
+  }
+
+ private:
+  struct Write {
+    double* at;
+    double v;
+    bool set;
+  };
+  std::vector<Write> w_;
+};
+
 }  // namespace porvane

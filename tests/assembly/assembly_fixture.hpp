@@ -33,6 +33,7 @@ namespace porvane::testing {
 struct LoopOptions {
   int ioptdispl = 0, ioptpl = 0, ioptpg = 0, iopttemp = 0, ioptpc = 0;
   int ioptxhl = 0;  // 1: salt in the liquid
+  int iopthys = 0;  // 1: hysteretic retention states of the nodes and elements
   int atm_rows = 0;  // > 0: an atmospheric table of atm_rows rows and 14 columns
   int isolve = isolve_band_lu;
   int nummat = 1;
@@ -80,6 +81,8 @@ class LoopProblem {
     op.iopttemp = o.iopttemp;
     op.ioptpc = o.ioptpc;
     op.ioptxhl = o.ioptxhl;
+    op.iopthys = o.iopthys;
+    if (o.iopthys == 1) d.nhys = {4, d.numnp, d.nummat, 4, d.numel, d.numel};
     op.ioptxwg = 1;
     op.ioptxal = 1;
     int f = o.ioptdispl == 1 ? ndim : 0;

@@ -989,13 +989,19 @@ namespace {
 // 4 and 8 threads.  The cases go through the paths of a shared assembly: every element on its
 // own; a material that reads the value another leaves in the law memory; materials that
 // change it at every element (the threads then leave the rest of the loop to one); elements with a message (a boundary node with a modulated pressure writes its
-// trace), done again in their turn; an element whose terms are undefined.
+// trace), done again in their turn; an element whose terms are undefined.  And the terms
+// that write into storage shared by the elements of a node (kept per element, written in
+// element order) or rewrite the element's history: hysteretic retention, the salt
+// accumulators of the porosity update, the storage rates of the second-order scheme, an
+// internal storage in an element that is assembled again for its message.
+enum class Shared { none, hysteresis, salt_porosity, second_order, internal_storage };
 struct ThreadCase {
   const char* name;
   int memories;       // alternate materials: 1 one setting the retention memory, one reading
                       // it; 2 both setting it (every element changes it)
   bool messages;      // modulated boundary pressure on a row of nodes (trace records)
   bool undefined;     // one element with a transformed liquid pressure outside (-1, 1)
+  Shared shared = Shared::none;
 };
 class ElementLoopThreads : public ::testing::TestWithParam<ThreadCase> {};
 
@@ -1007,6 +1013,9 @@ struct ThreadRun {
   double last_sl = 0.0;
   std::string trace;
   flow::LawMemory laws;  // as the assembly leaves it
+  // Storage written by the elements besides the system: salt accumulators, storage rates,
+  // hysteresis states, history variables.
+  std::vector<std::vector<double>> written;
 };
 
 ThreadRun thread_run(const ThreadCase& c, int nthreads) {
@@ -1017,13 +1026,20 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   o.ioptpc = c.undefined ? 2 : 0;
   o.plcons = 0.0;
   o.isolve = isolve_cgs_sparse;
-  o.nummat = c.memories > 0 ? 2 : 1;
+  o.nummat = c.memories > 0 || c.shared == Shared::internal_storage ? 2 : 1;
+  if (c.shared == Shared::hysteresis) o.iopthys = 1;
+  if (c.shared == Shared::salt_porosity) o.ioptxhl = 1;
+  if (c.shared == Shared::internal_storage) o.nhv = 9;
   o.nfluxtype = 2;
   o.dtime = 1.0e3;
   o.epsilon = o.theta = 0.5;
   // With law memories the materials alternate like the squares of a chessboard.
-  const auto problem =
-      quads_2d(nx, ny, o, [&](int i, int j) { return c.memories > 0 ? 1 + (i + j) % 2 : 1; });
+  // The internal storage is in the first element only (without displacements the history
+  // variables are kept for one element).
+  const auto problem = quads_2d(nx, ny, o, [&](int i, int j) {
+    if (c.shared == Shared::internal_storage) return i == 0 && j == 0 ? 2 : 1;
+    return c.memories > 0 ? 1 + (i + j) % 2 : 1;
+  });
   LoopProblem& p = *problem;
   auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
   p.rd.info.nthreads = nthreads;
@@ -1040,6 +1056,36 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
       // left in the law memory.
       p.par(2, 6, m) = m == 1 ? 0.5 : c.memories == 2 ? 0.8 : 0.0;
     }
+  if (c.shared == Shared::hysteresis) {
+    // Hysteretic retention with reversal points spread over the nodes and elements, so that
+    // some of them dry and some wet.
+    for (int k = 1; k <= 10; ++k) p.par(k, 6) = std::array{0.5, 0.0, 0.3, 0.0, 1.0, 0.1, 1.5, 0.2, 0.8, 2.0}[k - 1];
+    p.wa.itycl_view(p.rd)(6, 1) = 20;
+    p.wa.matflag[0] = 1;
+    for (std::size_t k = 0; k < p.wa.hysnod.size(); k += 4) {
+      p.wa.hysnod[k] = 0.3 + 0.4 * static_cast<double>(k % 28) / 28.0;
+      p.wa.hysnod[k + 2] = 0.7;
+    }
+    for (std::size_t k = 0; k < p.wa.hysel.size(); k += 4) {
+      p.wa.hysel[k] = 0.3 + 0.4 * static_cast<double>(k % 36) / 36.0;
+      p.wa.hysel[k + 2] = 0.7;
+    }
+    // Element factors of the air-entry pressure: the elements of a node leave different
+    // latest states in it, and the last element's is kept.
+    for (std::size_t e = 0; e < static_cast<std::size_t>(nx * ny); ++e) {
+      p.wa.elanis[e * 5 + 2] = 1.0 + 0.1 * static_cast<double>(e % 7);
+      p.wa.elanis[e * 5 + 3] = p.wa.elanis[e * 5 + 4] = 1.0;
+    }
+  }
+  if (c.shared == Shared::salt_porosity) p.rd.opts.iupdpor = 1;
+  if (c.shared == Shared::second_order) p.rd.ts.itime = 15;
+  if (c.shared == Shared::internal_storage) {
+    p.wa.itycl_view(p.rd)(4, 2) = 4;
+    p.par(6, 4, 2) = 1.0;
+    p.par(7, 4, 2) = 1.0;
+    p.par(8, 4, 2) = 1.0;
+    p.par(9, 4, 2) = 1e-3;
+  }
   // Flux type 1: held temperature at the left side; type 2: the liquid pressure at the right
   // side, modulated in time when the case asks for messages.
   auto pflux = p.wa.pflux_view(p.rd);
@@ -1070,6 +1116,9 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   }
   // One node beyond the range of the transformed unknown, in an element of the middle.
   if (c.undefined) p.u_new(id(nx / 2, ny / 2), p.rd.seq.iordpl) = 1.5;
+  // The element with the internal storage also has a message: it is assembled again in its
+  // turn, from the history variables it started with.
+  if (c.shared == Shared::internal_storage) ifl(id(0, 0), 1) = 2;
   ThreadRun r;
   r.shared = p.loop->shares_elements(p.rd, p.wa);
   r.status = p.assemble();
@@ -1080,6 +1129,7 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   r.last_sl = p.loop->state().sl;
   r.trace = p.text(ChannelNumbers::pl_trace_unit);
   r.laws = p.laws;
+  r.written = {p.wa.poresrc, p.wa.unkaux, p.wa.hysnod, p.wa.hysel, p.wa.hvar};
   return r;
 }
 
@@ -1090,6 +1140,12 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
   EXPECT_EQ(one.status, c.undefined ? assembly_failed : assembly_ok);
   EXPECT_EQ(one.last_iel, 24 * 24);
   EXPECT_EQ(one.trace.empty(), !c.messages);
+  if (c.shared != Shared::none) {
+    // The storage the case is about was written.
+    const int k = std::array{-1, 2, 0, 1, 4}[static_cast<std::size_t>(c.shared)];
+    const std::vector<double>& w = one.written[static_cast<std::size_t>(k)];
+    EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](double x) { return x != 0.0; }));
+  }
   for (int nt : {2, 4, 8}) {
     SCOPED_TRACE("threads " + std::to_string(nt));
     const ThreadRun r = thread_run(c, nt);
@@ -1103,6 +1159,10 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
     EXPECT_EQ(r.last_sl, one.last_sl);
     EXPECT_EQ(r.trace, one.trace);
     EXPECT_EQ(std::memcmp(&r.laws, &one.laws, sizeof r.laws), 0);
+    for (std::size_t k = 0; k < r.written.size(); ++k) {
+      ASSERT_EQ(r.written[k].size(), one.written[k].size());
+      EXPECT_EQ(std::memcmp(r.written[k].data(), one.written[k].data(), r.written[k].size() * sizeof(double)), 0) << k;
+    }
   }
 }
 
@@ -1112,7 +1172,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadCase{"law_memory_changes", 1, false, false},
                       ThreadCase{"law_memory_changes_at_every_element", 2, false, false},
                       ThreadCase{"messages", 0, true, false},
-                      ThreadCase{"undefined_element", 0, false, true}),
+                      ThreadCase{"undefined_element", 0, false, true},
+                      ThreadCase{"hysteresis", 0, false, false, Shared::hysteresis},
+                      ThreadCase{"salt_porosity", 0, false, false, Shared::salt_porosity},
+                      ThreadCase{"second_order", 0, false, false, Shared::second_order},
+                      ThreadCase{"internal_storage", 0, true, false, Shared::internal_storage}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
