@@ -392,7 +392,7 @@ void ElementLoop::mechanics_terms(Channels& ch, const RunData& rd, Lane& ln, Vie
     st.pg_th = g.theta;
   }
   if (st.ltype == 7 || st.ltype == 9) return;
-  std::fill(dwork_.begin(), dwork_.end(), 0.0);
+  std::fill_n(v.mech.dwork.data(), v.mech.dwork.size(), 0.0);
   mechanics::MechanicsService& mech = svc_.mechanics;
   const mechanics::NonlocalValues nonlocal = mech.nonlocal();
   const MechChoice mc = mech_choice(v.itycl, v.parcl, imat, in.step_repeat);
@@ -543,7 +543,12 @@ bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
   const Options& o = rd.opts;
   if (rd.info.nthreads <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
     return false;
-  if (o.ioptdispl == 1 || o.ioptxws == 3 || o.ioptxws == 4) return false;
+  if (o.ioptxws == 3 || o.ioptxws == 4) return false;
+  // The gradual release of stresses rewrites the element's stresses from their own values at
+  // the first pass of an interval.
+  if (o.ioptdispl == 1)
+    for (int m = 1; m <= d.nummat; ++m)
+      if (construction_mode(models_.material(m).construction.switch_value) == 2) return false;
   // The atmosphere keeps its model state from node to node; a liquid pressure ramped from
   // the start of the step or of the interval is rewritten in its flux type by the first node
   // that reaches the end of the ramp.
@@ -573,6 +578,8 @@ ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, 
   w.gradprod.resize(usize(v.gradprod.size()));
   w.bmat.resize(usize(v.bmat.size()));
   w.nodes.resize(usize(d.mnnel));
+  w.dwork.resize(usize(v.mech.dwork.size()));
+  if (rd.opts.ioptdispl == 1 && w.mech.r.empty()) w.mech.size(ed_);
   u.grav = view<1>(w.grav, 2 * d.ndim);
   u.gradprod = FView<double, 3>(w.gradprod.data(), v.gradprod.extent(1), v.gradprod.extent(2),
                                 v.gradprod.extent(3));
@@ -585,6 +592,8 @@ ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, 
   u.mech.bmat = FView<const double, 3>(u.bmat);
   u.mech.grav = u.flow.grav;
   u.mech.elprop = u.transport.elprop = FView<const double, 2>(w.lane.work.elprop());
+  u.mech.dwork = FView<double, 2>(w.dwork.data(), v.mech.dwork.extent(1), v.mech.dwork.extent(2));
+  u.mech.work = &w.mech;
   return u;
 }
 
@@ -653,7 +662,8 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       s.rhs.clear();
       s.writes.clear();
       u.flow.rhs_journal = u.bc.rhs_journal = &s.rhs;
-      u.flow.shared_writes = u.bc.shared_writes = &s.writes;
+      u.flow.shared_writes = u.bc.shared_writes = u.mech.shared_writes = &s.writes;
+      u.mech.rhs_journal = &s.rhs;
       if (const double* h = history(iel)) s.hvar.assign(h, h + nhist);
       GlobalMatrix lgm(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp);
       lgm.set_ivalueonly(in.ivalueonly);

@@ -36,6 +36,7 @@
 #include "flow/flow_heat_element.hpp"
 #include "flow/flow_laws.hpp"
 #include "flow/phase_properties.hpp"
+#include "mechanics/mech_elem.hpp"
 #include "mechanics/mechanics_service.hpp"
 #include "system/global_matrix.hpp"
 
@@ -118,10 +119,12 @@ class ElementLoop {
   // Whether the assembly with these inputs shares its elements among the general data's
   // threads: block-sparse storage, more than one thread, enough elements to pay for the
   // threads, and none of the terms whose values pass from one element to the next through
-  // shared storage that later elements read (displacements, a chemistry, the atmosphere, a
-  // boundary ramp that ends).  What elements only write into shared nodal storage (the salt
-  // accumulators of the porosity update, second-order storage rates, the latest state of a
-  // hysteretic node) is kept per element and written in element order.
+  // shared storage that later elements read (a chemistry, the atmosphere, a boundary ramp that
+  // ends) or that an element assembled again would read changed (the gradual release of
+  // stresses by the construction law).  What elements only write into shared nodal storage
+  // (the salt accumulators of the porosity update, second-order storage rates, the latest
+  // state of a hysteretic node, the nodal reactions) is kept per element and written in
+  // element order.
   // The result does not depend on it: the elements are added in their order either way.
   bool shares_elements(const RunData& rd, WorkArrays& wa);
   // Fewest elements for which an assembly is shared among threads.  An element of the flow
@@ -169,16 +172,18 @@ class ElementLoop {
     std::vector<double> nodal_sl;  // nodal saturations of the element (mnnel)
   };
   // A worker thread's lane: channels that refuse every message (an element with something to
-  // say is done again in its turn), its own copy of the law memory, and its own copies of the
+  // say is done again in its turn), its own copy of the law memory, its own copies of the
   // arrays that the element loop rewrites per element (gravity, node list, gradient products
-  // and strain-displacement matrices).
+  // and strain-displacement matrices, the mechanics' constitutive matrix) and the work arrays
+  // of the mechanical element terms.
   struct WorkerLane {
     WorkerLane(const flow::FlowParams& params, boundary::AtmModelState& atm, int mnnel);
     Channels ch;
     flow::LawMemory laws;
     Lane lane;
-    std::vector<double> grav, gradprod, bmat;
+    std::vector<double> grav, gradprod, bmat, dwork;
     std::vector<int> nodes;
+    mechanics::MechElemWork mech;
   };
   // One element of a block assembled by the workers, waiting for its turn: its element
   // matrix, its right-hand side additions, its state and what it left in the law memory.

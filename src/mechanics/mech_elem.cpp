@@ -36,6 +36,19 @@ Vec6 plus(Vec6 a, const Vec6& b) {
 
 }  // namespace
 
+void add_nodal_force(const MechArrays& a, FView<double, 2> reac, std::size_t eq, int node, int c,
+                     double v) {
+  if (a.rhs_journal != nullptr)
+    a.rhs_journal->add(eq, v);
+  else
+    a.grhs[eq] += v;
+  if (a.reactions.empty()) return;
+  if (a.shared_writes != nullptr)
+    a.shared_writes->add(reac(node, c), -v);
+  else
+    reac(node, c) -= v;
+}
+
 void MechElemWork::size(const ElementDims& d) {
   const std::size_t nu = usize(1LL * d.ndim * std::max(d.mnnel, 1));
   ue.assign(nu, 0.0);
@@ -297,8 +310,7 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
     const int node = st.nodes[usize(k - 1)];
     for (int c = 1; c <= ndim; ++c) {
       const double v = r((k - 1) * ndim + c);
-      a.grhs[row(node, c)] += v;
-      if (!a.reactions.empty()) reac(node, c) -= v;
+      add_nodal_force(a, reac, row(node, c), node, c, v);
     }
   }
 }

@@ -51,6 +51,11 @@ struct MechElemWork {
   void size(const ElementDims& d);
 };
 
+// Force v into row eq of grhs (component c of node) and -v into the node's reaction, or into
+// the journals of the arrays when they are set.
+void add_nodal_force(const MechArrays& a, FView<double, 2> reac, std::size_t eq, int node, int c,
+                     double v);
+
 // The element values of the element loop as a stress point reads them.
 ElementInputs element_inputs_of(const flow::ElementState& st);
 // Bulk density of the element for the body force: the solid and the liquid in its pores,

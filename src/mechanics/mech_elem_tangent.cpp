@@ -242,8 +242,7 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
     const int node = st.nodes[usize(k - 1)];
     for (int c = 1; c <= ndim; ++c) {
       const double v = r((k - 1) * ndim + c);
-      a.grhs[usize(1LL * (node - 1) * ndf + c - 1)] += v;
-      if (!a.reactions.empty()) reac(node, c) -= v;
+      add_nodal_force(a, reac, usize(1LL * (node - 1) * ndf + c - 1), node, c, v);
     }
   }
 }
@@ -252,13 +251,15 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
 
 void StressPointMechanics::mech_elem_tangent(Channels& ch, const RunData& rd, const MechArrays& a,
                                              const MechPoint& pt, GlobalMatrix& gm) {
-  advanced_terms(ed_, rd, a, pt, gm, elem_work_, models_, false, ch, tangent_failed_);
+  advanced_terms(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_, models_, false, ch,
+                 tangent_failed_);
 }
 
 void StressPointMechanics::mech_elem_tangent_el(Channels& ch, const RunData& rd,
                                                 const MechArrays& a, const MechPoint& pt,
                                                 GlobalMatrix& gm) {
-  advanced_terms(ed_, rd, a, pt, gm, elem_work_, models_, true, ch, tangent_failed_);
+  advanced_terms(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_, models_, true, ch,
+                 tangent_failed_);
 }
 
 }  // namespace porvane::mechanics

@@ -17,6 +17,8 @@
 
 namespace porvane {
 class GlobalMatrix;
+class RhsJournal;
+class SharedWrites;
 }
 
 namespace porvane::mechanics {
@@ -39,6 +41,8 @@ struct StressLoopInputs {
 // One integration point of a mechanical element, as the element loop hands it to mech_elem,
 // mech_elem_tangent_el and mech_elem_tangent: the element's state (its identity, the unknowns
 // at both levels, porosity, saturation, solid density, strain invariants) and the point.
+struct MechElemWork;
+
 struct MechPoint {
   const flow::ElementState* element = nullptr;
   int ip = 0;
@@ -74,6 +78,12 @@ struct MechArrays {
   // (nstress, nstress): the constitutive or tangent matrix the routines leave after a point;
   // the element loop averages its upper-left 3 x 3 block.
   FView<double, 2> dwork;
+  // An element assembled by a worker thread: the thread's work arrays of the element terms
+  // (else the service's own), and the journals that keep its additions to grhs and to the
+  // reactions until they are made in element order.
+  MechElemWork* work = nullptr;
+  RhsJournal* rhs_journal = nullptr;
+  SharedWrites* shared_writes = nullptr;
 };
 
 // The non-local averaging as the element loop reads it: the point count (> 0 when active),

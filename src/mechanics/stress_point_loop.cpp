@@ -257,7 +257,7 @@ void StressPointMechanics::start(const RunData& rd) {
 
 void StressPointMechanics::mech_elem(Channels&, const RunData& rd, const MechArrays& a,
                                      const MechPoint& pt, GlobalMatrix& gm) {
-  mechanics::mech_elem(ed_, rd, a, pt, gm, elem_work_);
+  mechanics::mech_elem(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_);
 }
 
 StressStatus StressPointMechanics::status() const {

@@ -993,8 +993,9 @@ namespace {
 // that write into storage shared by the elements of a node (kept per element, written in
 // element order) or rewrite the element's history: hysteretic retention, the salt
 // accumulators of the porosity update, the storage rates of the second-order scheme, an
-// internal storage in an element that is assembled again for its message.
-enum class Shared { none, hysteresis, salt_porosity, second_order, internal_storage };
+// internal storage in an element that is assembled again for its message, the mechanical
+// terms (plain elastic and advanced materials) with their nodal reactions.
+enum class Shared { none, hysteresis, salt_porosity, second_order, internal_storage, displacements };
 struct ThreadCase {
   const char* name;
   int memories;       // alternate materials: 1 one setting the retention memory, one reading
@@ -1018,8 +1019,12 @@ struct ThreadRun {
   std::vector<std::vector<double>> written;
 };
 
+// Elements along each side of the square mesh (the system of the displacements is the
+// largest: a smaller mesh).
+int thread_mesh_side(const ThreadCase& c) { return c.shared == Shared::displacements ? 16 : 24; }
+
 ThreadRun thread_run(const ThreadCase& c, int nthreads) {
-  const int nx = 24, ny = 24;
+  const int nx = thread_mesh_side(c), ny = nx;
   LoopOptions o;
   o.ioptpl = 1;
   o.iopttemp = 1;
@@ -1030,6 +1035,14 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   if (c.shared == Shared::hysteresis) o.iopthys = 1;
   if (c.shared == Shared::salt_porosity) o.ioptxhl = 1;
   if (c.shared == Shared::internal_storage) o.nhv = 9;
+  static const mechanics::test::ElasticTestModel model(mech::icl::casm);
+  if (c.shared == Shared::displacements) {
+    o.ioptdispl = 1;
+    o.element_terms = true;
+    o.nhv = 30;
+    o.models.table[3] = &model;
+    o.nummat = 2;
+  }
   o.nfluxtype = 2;
   o.dtime = 1.0e3;
   o.epsilon = o.theta = 0.5;
@@ -1038,7 +1051,7 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   // variables are kept for one element).
   const auto problem = quads_2d(nx, ny, o, [&](int i, int j) {
     if (c.shared == Shared::internal_storage) return i == 0 && j == 0 ? 2 : 1;
-    return c.memories > 0 ? 1 + (i + j) % 2 : 1;
+    return c.memories > 0 || c.shared == Shared::displacements ? 1 + (i + j) % 2 : 1;
   });
   LoopProblem& p = *problem;
   auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
@@ -1079,6 +1092,22 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   }
   if (c.shared == Shared::salt_porosity) p.rd.opts.iupdpor = 1;
   if (c.shared == Shared::second_order) p.rd.ts.itime = 15;
+  if (c.shared == Shared::displacements) {
+    // Material 1 linear elastic (the plain terms), material 2 the test model (the advanced
+    // terms and their tangent).
+    p.par(1, 1, 1) = 100.0;
+    p.par(3, 1, 1) = 0.3;
+    p.wa.itycl_view(p.rd)(mech::icl::casm, 2) = 1;
+    for (int k = 1; k <= 4; ++k) p.par(k, mech::icl::casm, 2) = std::array{100.0, 0.3, 0.05, 0.01}[k - 1];
+    auto stress = p.wa.stress_view(p.rd);
+    for (int e = 1; e <= p.rd.dims.numel; ++e)
+      for (int pt = 1; pt <= p.rd.dims.mnval; ++pt)
+        for (int k = 1; k <= 6; ++k) {
+          stress(k, pt, e, 1) = -0.3 * k + 0.05 * pt + 0.001 * e;
+          p.wa.stress_new[static_cast<std::size_t>(((e - 1) * p.rd.dims.mnval + pt - 1) * p.rd.dims.nstress + k - 1)] =
+              stress(k, pt, e, 1) - 0.01 * k;
+        }
+  }
   if (c.shared == Shared::internal_storage) {
     p.wa.itycl_view(p.rd)(4, 2) = 4;
     p.par(6, 4, 2) = 1.0;
@@ -1113,6 +1142,10 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
     p.u_new(i, p.rd.seq.iordpl) = pl_new;
     p.u_old(i, p.rd.seq.iordt) = 20.0 + 5.0 * x;
     p.u_new(i, p.rd.seq.iordt) = 20.0 + 5.0 * x + 2.0 * y * y;
+    if (c.shared == Shared::displacements) {
+      p.u_new(i, 1) = 2e-3 * x * y + 1e-4 * x;
+      p.u_new(i, 2) = -3e-3 * x + 4e-4 * y * y;
+    }
   }
   // One node beyond the range of the transformed unknown, in an element of the middle.
   if (c.undefined) p.u_new(id(nx / 2, ny / 2), p.rd.seq.iordpl) = 1.5;
@@ -1129,7 +1162,11 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   r.last_sl = p.loop->state().sl;
   r.trace = p.text(ChannelNumbers::pl_trace_unit);
   r.laws = p.laws;
-  r.written = {p.wa.poresrc, p.wa.unkaux, p.wa.hysnod, p.wa.hysel, p.wa.hvar};
+  mechanics::MechanicsService& mech =
+      p.stress_points ? *p.stress_points : static_cast<mechanics::MechanicsService&>(p.mech);
+  const std::span<const double> reactions = mech.reactions();
+  r.written = {p.wa.poresrc, p.wa.unkaux, p.wa.hysnod, p.wa.hysel, p.wa.hvar,
+               std::vector<double>(reactions.begin(), reactions.end())};
   return r;
 }
 
@@ -1138,11 +1175,11 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
   const ThreadRun one = thread_run(c, 1);
   EXPECT_FALSE(one.shared);
   EXPECT_EQ(one.status, c.undefined ? assembly_failed : assembly_ok);
-  EXPECT_EQ(one.last_iel, 24 * 24);
+  EXPECT_EQ(one.last_iel, thread_mesh_side(c) * thread_mesh_side(c));
   EXPECT_EQ(one.trace.empty(), !c.messages);
   if (c.shared != Shared::none) {
     // The storage the case is about was written.
-    const int k = std::array{-1, 2, 0, 1, 4}[static_cast<std::size_t>(c.shared)];
+    const int k = std::array{-1, 2, 0, 1, 4, 5}[static_cast<std::size_t>(c.shared)];
     const std::vector<double>& w = one.written[static_cast<std::size_t>(k)];
     EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](double x) { return x != 0.0; }));
   }
@@ -1176,7 +1213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadCase{"hysteresis", 0, false, false, Shared::hysteresis},
                       ThreadCase{"salt_porosity", 0, false, false, Shared::salt_porosity},
                       ThreadCase{"second_order", 0, false, false, Shared::second_order},
-                      ThreadCase{"internal_storage", 0, true, false, Shared::internal_storage}),
+                      ThreadCase{"internal_storage", 0, true, false, Shared::internal_storage},
+                      ThreadCase{"displacements", 0, true, false, Shared::displacements}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
