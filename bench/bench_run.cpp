@@ -13,6 +13,7 @@
 // storage, CGS).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +27,7 @@
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
 #include "base/general_data.hpp"
+#include "run/element_loop_assembly.hpp"
 #include "run/run_control.hpp"
 #include "run/time_loop.hpp"
 
@@ -285,7 +287,12 @@ double thread_cpu_seconds() {
 // The run's element loop, timed (wall clock, and processor time of the calling thread).
 class TimedAssembly : public run::Assembly {
  public:
-  explicit TimedAssembly(run::Assembly& inner) : inner_(inner) {}
+  // min_shared >= 0: the fewest elements for which the element loop is shared among threads,
+  // in place of its default.
+  explicit TimedAssembly(run::Assembly& inner, int min_shared = -1) : inner_(inner) {
+    auto* loop = dynamic_cast<run::ElementLoopAssembly*>(&inner);
+    if (loop != nullptr && min_shared >= 0) loop->loop().set_min_parallel_elements(min_shared);
+  }
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, run::LoopArrays& la,
                     run::NrState& st) override {
     const auto t0 = std::chrono::steady_clock::now();
@@ -322,7 +329,7 @@ double listing_value(const std::filesystem::path& file, const std::string& prefi
 }
 
 // Runs the main program in dir (its input files written), with the element loop timed.
-RunTimes run_in(const std::filesystem::path& dir, const std::string& listing);
+RunTimes run_in(const std::filesystem::path& dir, const std::string& listing, int min_shared = -1);
 
 RunTimes run_problem(const Problem& p) {
   const auto dir = std::filesystem::temp_directory_path() /
@@ -334,7 +341,7 @@ RunTimes run_problem(const Problem& p) {
   return run_in(dir, "blk_gen.out");
 }
 
-RunTimes run_in(const std::filesystem::path& dir, const std::string& listing) {
+RunTimes run_in(const std::filesystem::path& dir, const std::string& listing, int min_shared) {
   RunTimes out;
   const auto t0 = std::chrono::steady_clock::now();
   {
@@ -344,7 +351,7 @@ RunTimes run_in(const std::filesystem::path& dir, const std::string& listing) {
         ch,
         [&] {
           run::main_program(ch, [&](run::Assembly& a) -> run::Assembly& {
-            timed = std::make_unique<TimedAssembly>(a);
+            timed = std::make_unique<TimedAssembly>(a, min_shared);
             return *timed;
           });
         },
@@ -461,6 +468,45 @@ void BM_HeaterRun(benchmark::State& state) {
   state.counters["rest_s"] = last.total_seconds - last.assembly_seconds - last.solver_seconds;
   state.counters["solver_cpu_s"] = last.solver_cpu_seconds;
 }
+// The break-even of the shared element loop: one assembly of the heater's flow and heat terms
+// on meshes of 64 to 16 384 elements (16 elements high), its element loop shared among the
+// threads whatever the element count (threads 1: the loop on one thread); the benchmark's time
+// is the wall-clock time of one assembly, "us/element" that time per element.  Where the
+// shared loop of a thread count stops being slower than one thread is the element count from
+// which sharing pays (ElementLoop::default_min_parallel_elements).
+void BM_SharedAssembly(benchmark::State& state) {
+  Heater h;
+  h.nz = 16;
+  h.nr = std::max(1, static_cast<int>(state.range(0)) / h.nz);
+  h.nthreads = static_cast<int>(state.range(1));
+  h.days = 0.002;
+  if (const char* days = std::getenv("PORVANE_BENCH_DAYS")) h.days = std::atof(days);
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("porvane_bench_shared_" + std::to_string(state.range(0)) + "_" +
+                    std::to_string(h.nthreads));
+  double per_element = 0;
+  for (auto _ : state) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    write_heater(h, dir);
+    const RunTimes t = run_in(dir, "heater_gen.out", 0);
+    if (t.status != 0 || t.assemblies == 0) {
+      state.SkipWithError("the run stopped (its listing is left in the temporary folder)");
+      return;
+    }
+    state.SetIterationTime(t.assembly_seconds / t.assemblies);
+    per_element += 1e6 * t.assembly_seconds / (t.assemblies * static_cast<double>(heater_elements(h)));
+  }
+  state.SetLabel(std::to_string(heater_elements(h)) + " elements");
+  state.counters["us/element"] = per_element / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SharedAssembly)
+    ->ArgNames({"elements", "threads"})
+    ->ArgsProduct({{64, 256, 1024, 2048, 4096, 16384}, {1, 2, 4, 8}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_HeaterRun)
     ->ArgNames({"ndim", "threads"})
     ->ArgsProduct({{2, 3}, {1, 2, 4, 8}})

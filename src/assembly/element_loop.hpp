@@ -127,11 +127,13 @@ class ElementLoop {
   // element order.
   // The result does not depend on it: the elements are added in their order either way.
   bool shares_elements(const RunData& rd, WorkArrays& wa);
-  // Fewest elements for which an assembly is shared among threads.  An element of the flow
-  // and heat terms takes 5 to 15 us on one thread; a parallel loop on a machine whose cores
-  // are all busy can wait a time slice (several ms) for a descheduled thread, so that only
-  // loops of some tens of ms gain whatever the load.  (Tests lower it to share small meshes.)
-  static constexpr int default_min_parallel_elements = 2048;
+  // Fewest elements for which an assembly is shared among threads, measured (bench_run
+  // BM_SharedAssembly, docs/PERFORMANCE.md): an element of the flow and heat terms takes 4 to
+  // 6 us on one thread, and each block of a shared loop (at most 2048 elements) waited 7 to
+  // 23 ms for its threads on a machine whose cores were all busy; the shared assembly was
+  // slower than one thread up to 4096 elements at every thread count and faster from 16 384
+  // on with 4 threads.  (Tests lower it to share small meshes.)
+  static constexpr int default_min_parallel_elements = 8192;
   void set_min_parallel_elements(int n) { min_parallel_elements_ = n; }
 
  private:
