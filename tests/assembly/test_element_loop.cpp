@@ -1197,8 +1197,9 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
     EXPECT_EQ(r.trace, one.trace);
     EXPECT_EQ(std::memcmp(&r.laws, &one.laws, sizeof r.laws), 0);
     for (std::size_t k = 0; k < r.written.size(); ++k) {
-      ASSERT_EQ(r.written[k].size(), one.written[k].size());
-      EXPECT_EQ(std::memcmp(r.written[k].data(), one.written[k].data(), r.written[k].size() * sizeof(double)), 0) << k;
+      const std::vector<double>&a = r.written[k], &b = one.written[k];
+      ASSERT_EQ(a.size(), b.size());
+      if (!a.empty()) EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << k;
     }
   }
 }
