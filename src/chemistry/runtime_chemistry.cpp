@@ -69,6 +69,28 @@ SpeciationStatus RuntimeChemistry::nodal_speciation(Channels& ch, const RunData&
   }
 }
 
+void RuntimeChemistry::reactive_transport_matrix(Channels& ch, const RunData& rd,
+                                                 const TransportArrays& a,
+                                                 const TransportElement& e, GlobalMatrix& gm) {
+  chem::transport::reactive_transport_matrix(ch, rd, a, e, gm, *this, scratch_);
+}
+
+void RuntimeChemistry::node_totals(int node, double, chem::transport::NodeTotals& t) {
+  const chem::CHEM_T& c = nodes_(node);
+  const int nc = t.nc();
+  chem::ChemGetCom(t.liq, c, 1, nc, "liq");
+  chem::ChemGetCom(t.gas, c, 1, nc, "gas");
+  chem::ChemGetCom(t.imm, c, 1, nc, "imm");
+  chem::ChemGetCom(t.kin, c, 1, nc, "kin");
+  chem::ChemGetOldCom(t.liq_old, c, 1, nc, "liq");
+  chem::ChemGetOldCom(t.gas_old, c, 1, nc, "gas");
+  chem::ChemGetOldCom(t.imm_old, c, 1, nc, "imm");
+  chem::ChemGetDerCom(t.dliq, c, 1, nc, 1, nc, "liq");
+  chem::ChemGetDerCom(t.dgas, c, 1, nc, 1, nc, "gas");
+  chem::ChemGetDerCom(t.dimm, c, 1, nc, 1, nc, "imm");
+  chem::ChemGetDerCom(t.dkin, c, 1, nc, 1, nc, "kin");
+}
+
 int RuntimeChemistry::restart_size() const { return chem::ChemStateSize(sys_); }
 
 void RuntimeChemistry::restart_state(int node, std::span<double> values) const {
