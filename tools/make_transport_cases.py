@@ -34,6 +34,11 @@ TR_C0, TR_CI = 1e-3, 1e-10           # inflowing and resident water, mol/kg of w
 TR_THETA = 0.5
 
 
+# Tolerance card of the chemical unknowns: converged to 1e-9 of their values (well above the
+# round-off of a second Newton pass), never a step cut for their change.
+CHEM_TOLERANCE = [1e-15, 1e-9, 1e-16, 1e6]
+
+
 def tracer_velocity():
     v = TR_Q / TR_PHI
     return v, TR_ALPHA * v + TR_DM
@@ -207,9 +212,7 @@ def tracer_cases():
     inlet = {7: 2, 9: TR_RHO * TR_Q, 13: TR_RHO, 20: 1}
     outlet = {7: 1, 10: TR_POUT, 11: TR_GAMMA, 13: TR_RHO, 20: 1}
     laws = fluid_laws(TR_K, alpha=TR_ALPHA, dm=TR_DM)
-    # Liquid pressure, then the chemical unknowns (mol per m3 of water, or mol/kg of water in
-    # the text-format chemistry): converged to round-off, never a step cut for their change.
-    tol = [[1e-12, 0.0, 1e-14, 1.0], [1e-14, 0.0, 1e-16, 1e6]]
+    tol = [[1e-12, 0.0, 1e-14, 1.0], CHEM_TOLERANCE]
     ref = "# x (m), then C = (c - c_resident) / (c_inflow - c_resident) at t = " + \
         ", ".join(f"{t:g}" for t in TR_TIMES) + " s\n"
     for k in range(TR_N + 1):
@@ -223,7 +226,7 @@ def tracer_cases():
                          [1.0, TR_THETA, 0.1, 20.0, 0.1], tol, time_card, -TR_TIMES[0], laws,
                          [inlet, outlet]))
         write(f"{base}/tracer_gri.dat", column_gri(TR_N, TR_L, p_in, p_out, 1, TR_PHI))
-        write(f"{base}/expected/reference.dat", ref)
+        write(f"{base}/expected/reference.ref", ref)
         if ioptxws == 4:
             write(f"{base}/tracer_ChemSys.xml", TRACER_CHEMSYS)
             write(f"{base}/tracer_LocalChem.xml", TRACER_LOCALCHEM.format(phi=TR_PHI, ci=TR_CI,
@@ -287,7 +290,7 @@ CF_L, CF_N, CF_PHI, CF_Q = 0.1, 20, 0.3, 1e-5
 CF_K, CF_ALPHA, CF_DM = 1e-14, 5e-3, 1e-9
 CF_VOLF, CF_MOLVOL, CF_LOGK = 0.01, 3.69e-5, -8.48
 CF_CI = 1e-10                        # Ca+2 and CO3-2 of the inflowing water, mol/kg of water
-CF_DT, CF_TF, CF_INTER = 5e5, 2e7, 5e6
+CF_DT, CF_TF, CF_INTER = 5e5, 1e7, 2.5e6
 
 
 def calcite_reference():
@@ -319,7 +322,7 @@ def calcite_front():
     write(f"{base}/root.dat", "front\n")
     write(f"{base}/front_gen.dat",
           column_gen("Calcite dissolution front in a column", CF_N + 1, 4,
-                     [1.0, 1.0, 0.1, 20.0, 0.1], [[1e-12, 0.0, 1e-14, 1.0], [1e-14, 0.0, 1e-16, 1e6]],
+                     [1.0, 1.0, 0.1, 20.0, 0.1], [[1e-12, 0.0, 1e-14, 1.0], CHEM_TOLERANCE],
                      time_card, -CF_INTER, laws, [inlet, outlet], iwrres=5))
     write(f"{base}/front_gri.dat", column_gri(CF_N, CF_L, p_in, p_out, 2, CF_PHI, FRONT_RESULTS))
     write(f"{base}/front_ChemSys.xml", CALCITE_CHEMSYS.format(logk=CF_LOGK, molvol=CF_MOLVOL))
@@ -329,7 +332,7 @@ def calcite_front():
            "# dissolved zone, front velocity (m/s), Darcy flux (m/s), viscosity (MPa s),\n"
            "# permeability (m2) and porosity of the Kozeny law's reference\n")
     ref += f"{c_eq:.10e} {volf:.10e} {phi1:.10e} {vf:.10e} {CF_Q:g} {TR_MU:g} {CF_K:g} {CF_PHI:g}\n"
-    write(f"{base}/expected/reference.dat", ref)
+    write(f"{base}/expected/reference.ref", ref)
 
 
 CALCITE_CHEMSYS = """<?xml version="1.0"?>

@@ -1,7 +1,7 @@
 # Compares the tracer of a column run with its reference: awk -v lo=.. -v hi=.. -v tol=..
-#   -v v=.. -f tracer_column.awk <case>/expected/reference.dat <root>_out.out
+#   -v v=.. -f tracer_column.awk <case>/expected/reference.ref <root>_out.out
 # lo, hi: the chemical unknown of the resident and of the inflowing water; the relative
-# concentration of a node is (u - lo) / (hi - lo).  reference.dat: a comment line naming the
+# concentration of a node is (u - lo) / (hi - lo).  reference.ref: a comment line naming the
 # times, then per node x and the relative concentration at each time.  In every results block
 # of one of those times (the third column of the node rows is the chemical unknown):
 #   1. every node within tol of the reference;
