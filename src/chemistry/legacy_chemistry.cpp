@@ -203,6 +203,21 @@ void LegacyChemistry::ionic_strength(const RunData& rd, WorkArrays& wa) {
   legacy::ionic_strength(*liquid, nodes_, el, wa.hvar_view(rd));
 }
 
+void LegacyChemistry::restart_state(int node, std::span<double> values) const {
+  const legacy::chem_node_record& r = nodes_(node);
+  std::copy(r.conc.values().begin(), r.conc.values().end(), values.begin());
+  std::copy(r.rkin.values().begin(), r.rkin.values().end(),
+            values.begin() + static_cast<std::ptrdiff_t>(def_.ns_total));
+}
+
+void LegacyChemistry::restore_state(int node, std::span<const double> values) {
+  legacy::chem_node_record& r = nodes_(node);
+  const auto ns = static_cast<std::ptrdiff_t>(def_.ns_total);
+  std::copy(values.begin(), values.begin() + ns, r.conc.values().begin());
+  std::copy(values.begin() + ns, values.begin() + ns + def_.nrkin, r.rkin.values().begin());
+  legacy::component_totals(def_, r);
+}
+
 void LegacyChemistry::get_com(int, std::string_view, std::span<double> totals) {
   std::fill(totals.begin(), totals.end(), 0.0);
 }

@@ -39,9 +39,11 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   double species_concentration(int node, int s) const override { return nodes_(node).conc(s); }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, int, double) override {}
-  int restart_size() const override { return 0; }
-  void restart_state(int, std::span<double>) const override {}
-  void restore_state(int, std::span<const double>) override {}
+  // The state a continued run needs beside the primary concentrations: the concentrations of
+  // every species and the rates of the kinetic reactions of the node.
+  int restart_size() const override { return def_.ns_total + def_.nrkin; }
+  void restart_state(int node, std::span<double> values) const override;
+  void restore_state(int node, std::span<const double> values) override;
 
   int num_components() const override { return def_.nc; }
   void get_com(int, std::string_view, std::span<double> totals) override;
