@@ -112,6 +112,7 @@ struct TransportMesh {
   int nc;
   bool sparse = false;
   std::vector<double> unk2, grhs, gmat, emat, depve, gradprod, elfactor;
+  std::vector<double> stress_old, stress_new;  // (nstress, mnval) of every element
   std::vector<int> iasp, jasp;
   std::array<double, 10> ret_p{0.1, 0.072, 0.3, 0.0, 1.0}, ret_q{}, air{}, vapour{};
   flow::MaterialModels models;
@@ -153,6 +154,8 @@ struct TransportMesh {
     ql.assign(static_cast<std::size_t>(ndim) * d.numel, 0.0);
     qg.assign(static_cast<std::size_t>(ndim) * d.numel, 0.0);
     sl_e.assign(static_cast<std::size_t>(d.numel), 0.0);
+    stress_old.assign(static_cast<std::size_t>(d.nstress * d.mnval * d.numel), 0.0);
+    stress_new = stress_old;
     gradprod.assign(static_cast<std::size_t>(ndim * ndim) * std::max(mesh.d.npairs, 1) *
                         mesh.d.mnval,
                     0.0);
@@ -207,6 +210,14 @@ struct TransportMesh {
     return GlobalMatrix(sizes(), gmat, emat, iasp, jasp);
   }
 
+  // The gas pressure of the nodes (pgcons), the stored saturations following it.
+  void set_gas_pressure(double pg) {
+    rd.info.pgcons = pg;
+    pg_e = pg;
+    const double s = saturation(0.0);
+    for (int e = 1; e <= rd.dims.numel; ++e)
+      for (int k = 1; k <= rd.dims.mnnel; ++k) depve[idx(e, k)] = s;
+  }
   // Degree of saturation of the law at liquid pressure pl (gas pressure pgcons).
   double saturation(double pl) {
     const flow::RetentionInput in{pl, rd.info.pgcons, temp, por, {}};
@@ -287,6 +298,9 @@ struct TransportMesh {
                                       static_cast<std::size_t>(d.ndim));
       te.elfactor_e = FView<const double, 1>(&elfactor[static_cast<std::size_t>((e - 1) * (d.ndim + 3))],
                                              d.ndim + 3);
+      const std::size_t s0 = static_cast<std::size_t>((e - 1) * d.nstress * d.mnval);
+      te.stress_old = FView<const double, 2>(&stress_old[s0], d.nstress, d.mnval);
+      te.stress_new = FView<const double, 2>(&stress_new[s0], d.nstress, d.mnval);
       if (sparse) gm.zero_emat();
       terms(ch, rd, a, te, gm);
       if (sparse) gm.scatter_emat_sparse(nodes, n);
