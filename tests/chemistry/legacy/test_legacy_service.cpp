@@ -332,6 +332,61 @@ TEST(LegacyChemistryService, KineticRatesOfTheNodes) {
   }
 }
 
+// The gypsum pair (the second species of the second phase named CaSO4(s)_ART): its own rate
+// law gives both rates at every node, and the other kinetic lines are not looked at (the
+// second one here has no negative coefficient).
+TEST(LegacyChemistryService, GypsumPairTakesItsOwnRateLaw) {
+  const std::string def = R"(2 4       nphases, nc
+phases
+water 2 2
+'CaSO4(aq)' 0.0 0.0 0
+Na+         0.0 0.0 1
+end
+solids 3 2
+Gypsum         0.0 0.0 0
+CaSO4(s)_ART   0.0 0.0 0
+end
+0         nrequi
+----
+2         nrkin
+----
+1 0 -1 0  0
+1e-2 1 1 1 2e-3 7.4e-5 0 0 0 0
+1 0 0 0  0
+1e-2 1 1 1 2e-3 7.4e-5 0 0 0 0
+1 0 0 0
+0 1 0 0
+0 0 1 0
+0 0 0 1
+isphase
+1
+1
+3
+3
+ind_prim
+1
+2
+3
+4
+)";
+  LegacyTransport r(def, "2\n1 1e-4 1e-3 1.0 0.5\n2 1e-4 1e-3 1.0 0.5\n", 4, 0.0);
+  EXPECT_NO_THROW(r.m.assemble(r.terms()));
+  const chem::legacy::chem_node_record& node = r.chem.nodes()(2);
+  chem::legacy::RateInputs in;
+  const std::vector<double> sigma(4, 0.0);
+  in.stress = sigma;
+  in.n_s = 4;
+  in.temperature = r.m.temp;
+  in.porosity = r.m.por;
+  in.epsilon = 1.0;
+  in.saturation = 1.0;
+  FArray<double, 1> rkin(2);
+  chem::legacy::mineral_rate_1(r.chem.definition(), node.conc, node.conc_old, rkin, in);
+  EXPECT_GT(rkin(2), 0.0);
+  EXPECT_EQ(node.rkin(1), rkin(1));
+  EXPECT_EQ(node.rkin(2), rkin(2));
+}
+
 // A kinetic reaction whose line has no negative coefficient stops the run at the first
 // element, with the line in the listing.
 TEST(LegacyChemistryService, KineticReactionWithoutMineralStops) {
