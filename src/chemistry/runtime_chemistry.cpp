@@ -56,11 +56,13 @@ void RuntimeChemistry::ChemGetUnknowns(const RunData& rd, WorkArrays& wa, int nc
 
 SpeciationStatus RuntimeChemistry::nodal_speciation(Channels& ch, const RunData& rd,
                                                     WorkArrays& wa) {
+  // The components held by immobile phases only take their kinetic source over the step here;
+  // the transported ones take theirs in the transport equations.
   try {
     return {chem::nodal_speciation(
         sys_, nodes_,
         std::span<const double>(wa.unk2).first(static_cast<std::size_t>(rd.dims.numnu)),
-        rd.dims.numnp, rd.dims.ndf)};
+        rd.dims.numnp, rd.dims.ndf, rd.ts.dtime)};
   } catch (const RunStop& stop) {
     // The return to the old state failed: the message goes to the listing as well.
     if (stop.file().empty() && !stop.lines().empty())

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "../../elements/mesh_fixture.hpp"
+#include <filesystem>
+
+#include "base/channels.hpp"
+#include "elements/element_geometry.hpp"
 #include "chemistry/transport/transport_element.hpp"
 #include "elements/element_dims.hpp"
 #include "elements/flow_kernels.hpp"
@@ -19,6 +22,69 @@
 #include "system/global_matrix.hpp"
 
 namespace porvane::chem::transport::test {
+
+// A scratch folder of the current test for the files the channels write.
+inline std::string transport_scratch() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const auto dir = std::filesystem::temp_directory_path() / ("porvane-transport-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+// Nodes, elements and their geometry (shape-function derivatives and point volumes).
+struct GeoMesh {
+  ElementDims d;
+  std::vector<double> coord, gradn, volgp, nodwidth, parcl, section;
+  std::vector<int> lnods, ltype, itycl;
+
+  GeoMesh(int ndim, int mnval, const std::vector<std::vector<double>>& nodes,
+          const std::vector<std::pair<int, std::vector<int>>>& elements) {
+    int mnnel = 0;
+    for (auto& el : elements) mnnel = std::max<int>(mnnel, static_cast<int>(el.second.size()));
+    d = make_element_dims(ndim, 0, static_cast<int>(nodes.size()),
+                          static_cast<int>(elements.size()), mnnel, mnval, 1);
+    for (auto& p : nodes)
+      for (int x = 0; x < ndim; ++x) coord.push_back(p[static_cast<std::size_t>(x)]);
+    for (auto& el : elements) {
+      ltype.push_back(el.first);
+      for (int k = 0; k < mnnel; ++k)
+        lnods.push_back(k < static_cast<int>(el.second.size()) ? el.second[static_cast<std::size_t>(k)] : 0);
+    }
+    gradn.assign(static_cast<std::size_t>(d.ngradn1) * d.ngradn2 * d.numel, 0.0);
+    volgp.assign(static_cast<std::size_t>(d.mnval) * d.numel, 0.0);
+    nodwidth.assign(static_cast<std::size_t>(d.numnp), 1.0);
+    section.assign(static_cast<std::size_t>(d.numel), 1.0);
+    itycl.assign(static_cast<std::size_t>(nicl), 0);
+    parcl.assign(static_cast<std::size_t>(mpar) * nicl, 0.0);
+  }
+  void geometry(Channels& ch) {
+    GeometryArrays a;
+    a.coord = view<2>(std::as_const(coord), d.ndim, d.numnp);
+    a.lnods = view<2>(lnods, d.mnnel, d.numel);
+    a.ltype = view<1>(std::as_const(ltype), d.numel);
+    a.gradn = view<3>(gradn, d.ngradn1, d.ngradn2, d.numel);
+    a.volgp = view<2>(volgp, d.mnval, d.numel);
+    a.nodwidth = view<1>(std::as_const(nodwidth), d.numnp);
+    a.itycl = view<2>(std::as_const(itycl), nicl, 1);
+    a.parcl = view<3>(std::as_const(parcl), mpar, nicl, 1);
+    a.section = view<1>(std::as_const(section), d.numel);
+    element_geometry(d, ch, a);
+  }
+  FView<double, 3> g() { return view<3>(gradn, d.ngradn1, d.ngradn2, d.numel); }
+  FView<double, 2> v() { return view<2>(volgp, d.mnval, d.numel); }
+  double vol(int e, int npts) {
+    double s = 0;
+    for (int j = 1; j <= npts; ++j) s += v()(j, e);
+    return s;
+  }
+  int node(int k, int e) const { return lnods[static_cast<std::size_t>((e - 1) * d.mnnel + k - 1)]; }
+
+  static constexpr int nicl = 200, mpar = 10;
+};
 
 using Coords = std::vector<std::vector<double>>;
 using Elements = std::vector<std::pair<int, std::vector<int>>>;
@@ -35,13 +101,18 @@ inline Elements strip_bars(int n) {
   return e;
 }
 
+// The terms of one element: the shared routine with a chemistry's totals, or a service.
+using Terms = std::function<void(Channels&, const RunData&, const TransportArrays&,
+                                 const TransportElement&, GlobalMatrix&)>;
+
 struct TransportMesh {
-  porvane::test::Mesh mesh;
+  GeoMesh mesh;
   Channels ch;
   RunData rd;
   int nc;
   bool sparse = false;
   std::vector<double> unk2, grhs, gmat, emat, depve, gradprod, elfactor;
+  std::vector<double> stress_old, stress_new;  // (nstress, mnval) of every element
   std::vector<int> iasp, jasp;
   std::array<double, 10> ret_p{0.1, 0.072, 0.3, 0.0, 1.0}, ret_q{}, air{}, vapour{};
   flow::MaterialModels models;
@@ -54,8 +125,8 @@ struct TransportMesh {
   // Chemical unknowns after one liquid pressure at every node (ndf = 1 + nc); the liquid
   // pressure of every node 0, the gas pressure pgcons 0.1 (suction 0.1 MPa).
   TransportMesh(int ndim, const Coords& nodes, const Elements& elements, int nc_)
-      : mesh(ndim, 0, max_points(ndim, elements), nodes, elements),
-        ch(porvane::test::scratch_dir().string()),
+      : mesh(ndim, max_points(ndim, elements), nodes, elements),
+        ch(transport_scratch()),
         nc(nc_) {
     mesh.geometry(ch);
     Dimensions& d = rd.dims;
@@ -83,6 +154,8 @@ struct TransportMesh {
     ql.assign(static_cast<std::size_t>(ndim) * d.numel, 0.0);
     qg.assign(static_cast<std::size_t>(ndim) * d.numel, 0.0);
     sl_e.assign(static_cast<std::size_t>(d.numel), 0.0);
+    stress_old.assign(static_cast<std::size_t>(d.nstress * d.mnval * d.numel), 0.0);
+    stress_new = stress_old;
     gradprod.assign(static_cast<std::size_t>(ndim * ndim) * std::max(mesh.d.npairs, 1) *
                         mesh.d.mnval,
                     0.0);
@@ -137,6 +210,14 @@ struct TransportMesh {
     return GlobalMatrix(sizes(), gmat, emat, iasp, jasp);
   }
 
+  // The gas pressure of the nodes (pgcons), the stored saturations following it.
+  void set_gas_pressure(double pg) {
+    rd.info.pgcons = pg;
+    pg_e = pg;
+    const double s = saturation(0.0);
+    for (int e = 1; e <= rd.dims.numel; ++e)
+      for (int k = 1; k <= rd.dims.mnnel; ++k) depve[idx(e, k)] = s;
+  }
   // Degree of saturation of the law at liquid pressure pl (gas pressure pgcons).
   double saturation(double pl) {
     const flow::RetentionInput in{pl, rd.info.pgcons, temp, por, {}};
@@ -150,8 +231,24 @@ struct TransportMesh {
   double& u(int n, int c) { return unk2[eq(n, 1 + c)]; }
   double& r(int n, int c) { return grhs[eq(n, 1 + c)]; }
 
+  Terms terms_of(ComponentTotals& chem) {
+    return [this, &chem](Channels& c, const RunData& r, const TransportArrays& a,
+                         const TransportElement& e, GlobalMatrix& gm) {
+      reactive_transport_matrix(c, r, a, e, gm, chem, w);
+    };
+  }
+  void assemble(ComponentTotals& chem) { assemble(terms_of(chem)); }
+  int newton(ComponentTotals& chem, const std::function<void()>& update, double tol,
+             int max_iter = 30) {
+    return newton(terms_of(chem), update, tol, max_iter);
+  }
+  double jacobian_error(ComponentTotals& chem, const std::function<void()>& update,
+                        double rel_step = 1e-6) {
+    return jacobian_error(terms_of(chem), update, rel_step);
+  }
+
   // Zeroes the system and assembles the component terms of every element.
-  void assemble(ComponentTotals& chem) {
+  void assemble(const Terms& terms) {
     const Dimensions& d = rd.dims;
     grhs.assign(static_cast<std::size_t>(d.numnu), 0.0);
     std::fill(gmat.begin(), gmat.end(), 0.0);
@@ -201,8 +298,11 @@ struct TransportMesh {
                                       static_cast<std::size_t>(d.ndim));
       te.elfactor_e = FView<const double, 1>(&elfactor[static_cast<std::size_t>((e - 1) * (d.ndim + 3))],
                                              d.ndim + 3);
+      const std::size_t s0 = static_cast<std::size_t>((e - 1) * d.nstress * d.mnval);
+      te.stress_old = FView<const double, 2>(&stress_old[s0], d.nstress, d.mnval);
+      te.stress_new = FView<const double, 2>(&stress_new[s0], d.nstress, d.mnval);
       if (sparse) gm.zero_emat();
-      reactive_transport_matrix(ch, rd, a, te, gm, chem, w);
+      terms(ch, rd, a, te, gm);
       if (sparse) gm.scatter_emat_sparse(nodes, n);
     }
   }
@@ -217,7 +317,7 @@ struct TransportMesh {
   // Newton-Raphson over the chemical unknowns with the assembled Jacobian (a dense solve),
   // after every update `update` (the chemistry's speciation), until the largest correction is
   // below tol times the largest unknown; returns the iterations made.
-  int newton(ComponentTotals& chem, const std::function<void()>& update, double tol,
+  int newton(const Terms& chem, const std::function<void()>& update, double tol,
              int max_iter = 30) {
     const int numnp = rd.dims.numnp;
     const int m = numnp * nc;
@@ -274,7 +374,7 @@ struct TransportMesh {
   // Largest difference between the analytical Jacobian and central differences of the
   // residual in the chemical unknowns, relative to the largest entry; `update` brings the
   // chemistry to the perturbed unknowns.
-  double jacobian_error(ComponentTotals& chem, const std::function<void()>& update,
+  double jacobian_error(const Terms& chem, const std::function<void()>& update,
                         double rel_step = 1e-6) {
     const int numnp = rd.dims.numnp;
     assemble(chem);
