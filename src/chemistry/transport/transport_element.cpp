@@ -7,6 +7,7 @@
 #include "chemistry/transport/advection_matrix.hpp"
 #include "elements/element_dims.hpp"
 #include "elements/flow_kernels.hpp"
+#include "flow/flow_heat_element.hpp"
 #include "flow/heat_laws.hpp"
 #include "flow/retention_curve.hpp"
 #include "system/global_matrix.hpp"
@@ -108,7 +109,10 @@ void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportA
     const int node = st.nodes[at(i - 1)];
     NodeTotals& t = w.nodes[at(i - 1)];
     chem.node_totals(node, phi, t);
-    const double pl = nodal(node, q.iordpl, info.plcons);
+    double pl = nodal(node, q.iordpl, info.plcons);
+    // The unknown tanh(Pl) (ioptpc = 2) back to the pressure (the element loop has refused an
+    // element whose unknown lies outside (-1, 1)).
+    if (q.iordpl > 0 && rd.opts.ioptpc == 2) flow::pl_from_tanh(pl, pl);
     const double pg = nodal(node, q.iordpg, info.pgcons);
     const double tn = nodal(node, q.iordt, info.tcons);
     const double s = node_saturation(e, pl, pg, tn);
