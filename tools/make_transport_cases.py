@@ -283,11 +283,11 @@ ind_prim
 """
 
 # ---- the calcite front ----------------------------------------------------------------------
-# A column of 0.1 m, 20 bars, porosity 0.3 with calcite at a volume fraction of 0.01 in
+# A column of 0.1 m, 10 bars, porosity 0.3 with calcite at a volume fraction of 0.01 in
 # equilibrium with its pore water; pure water enters at 1e-5 m/s.  Kozeny permeability of
 # reference porosity 0.3 (1e-14 m2): the pressure drop over an element shows its permeability.
-CF_L, CF_N, CF_PHI, CF_Q = 0.1, 20, 0.3, 1e-5
-CF_K, CF_ALPHA, CF_DM = 1e-14, 5e-3, 1e-9
+CF_L, CF_N, CF_PHI, CF_Q = 0.1, 10, 0.3, 1e-5
+CF_K, CF_ALPHA, CF_DM = 1e-14, 1e-2, 1e-9
 CF_VOLF, CF_MOLVOL, CF_LOGK = 0.01, 3.69e-5, -8.48
 CF_CI = 1e-10                        # Ca+2 and CO3-2 of the inflowing water, mol/kg of water
 CF_DT, CF_TF, CF_INTER = 5e5, 1e7, 2.5e6

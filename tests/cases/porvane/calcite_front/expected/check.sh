@@ -4,9 +4,9 @@
 # volume fraction at equilibrium V_eq, the porosity of the dissolved zone phi1, the front
 # velocity v_f, the Darcy flux q, the viscosity mu, the permeability k0 and porosity phi0 of
 # the Kozeny law).  x_f = v_f t is the front; an element or node lies behind it when it is at
-# least one element length (dx = 5 mm) short of x_f, ahead of it when at least dx beyond.
+# least one element length (dx = 10 mm) short of x_f, ahead of it when at least dx beyond.
 #   1. the dissolved length, sum over the elements of dx (phi - phi0) / V_eq, is x_f within
-#      1e-5 m (the porosities are written to 6 digits: 20 elements x 5e-7 / V_eq x dx = 5e-6 m;
+#      1e-5 m (the porosities are written to 6 digits: 10 elements x 5e-7 / V_eq x dx = 5e-6 m;
 #      the thin boundary layer of dispersion at the front stores less than 1e-6 m);
 #   2. the porosity gained is the calcite volume lost: the same length from the nodes' calcite
 #      volume fractions (their shares of the bars) within 5e-6 m;
@@ -21,7 +21,7 @@
 #   5. the pressure drop over every element is q mu dx / k of that element (relative 3e-4:
 #      six digits of a drop of about 5e-3 MPa in 0.3 MPa): the flow takes the new
 #      permeability.
-awk -v dx=0.005 '
+awk -v dx=0.01 '
 function abs(x) { return x < 0 ? -x : x }
 FNR == NR && /^#/ { next }
 FNR == NR { ceq = $1; veq = $2; phi1 = $3; vf = $4; q = $5; mu = $6; k0 = $7; phi0 = $8; next }
@@ -65,6 +65,6 @@ END {
     printf "t = %s s: front %.6f m, dissolved length %.6f m from the porosity, %.6f m from the calcite; permeability %.1e, pressure drops %.1e off\n", t, xf, xd, xm, worst_k, worst_p
     if (abs(xd - xf) > 1e-5 || abs(xm - xd) > 5e-6 || worst_k > 2e-5 || worst_p > 3e-4 || prof) bad = 1
   }
-  if (vf * times[nt] < 4 * dx) { print "the front has not crossed four elements"; bad = 1 }
+  if (vf * times[nt] < 2 * dx) { print "the front has not crossed two elements"; bad = 1 }
   exit bad
 }' "$1/expected/reference.ref" front.post.res
