@@ -73,7 +73,7 @@ void NodalLawCache::begin_element(int numnp, int v, LawParams p, LawParams q, in
 
 LawValue NodalLawCache::retention(int node, const RetentionInput& in, LawRequest req,
                                   RetentionMemory& mem) {
-  if (!enabled_ || memory_law_) {
+  if (!enabled_ || memory_law_ || !holds(node)) {
     ++counts_.evaluated;
     return retention_curve(variant_, p_, q_, in, req, ioptpc_, mem);
   }
@@ -94,7 +94,7 @@ LawValue NodalLawCache::retention(int node, const RetentionInput& in, LawRequest
 
 SolidDensity NodalLawCache::solid_density(int node, int level, const SolidInput& in,
                                           SolidRequest req) {
-  if (!enabled_) {
+  if (!enabled_ || !holds(node) || level < 1 || level > 2) {
     ++counts_.evaluated;
     return flow::solid_density(solid_, in, req);
   }

@@ -55,6 +55,10 @@ class NodalLawCache {
     std::uint64_t id = 0;
   };
   static constexpr std::size_t max_sets = 16;
+  // A node outside the sized tables (settings without the node count) is evaluated.
+  bool holds(int node) const {
+    return node >= 1 && static_cast<std::size_t>(node) <= retention_.size();
+  }
   template <std::size_t N>
   std::uint64_t set_id(std::vector<ParamSet<N>>& sets, const std::array<double, N>& values);
 
