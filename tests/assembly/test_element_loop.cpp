@@ -1016,7 +1016,8 @@ struct ThreadRun {
 
 // nodal_cache false: every element evaluates its nodal laws (the reference, on one thread).
 ThreadRun thread_run(const ThreadCase& c, int nthreads, bool nodal_cache = true) {
-  const int nx = 24, ny = 24;
+  // The three passes on the smallest mesh the threads share (256 elements).
+  const int nx = c.passes ? 16 : 24, ny = nx;
   LoopOptions o;
   o.ioptpl = 1;
   o.iopttemp = 1;
@@ -1138,7 +1139,7 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
   const ThreadRun one = thread_run(c, 1);
   EXPECT_FALSE(one.shared);
   EXPECT_EQ(one.status, c.undefined ? assembly_failed : assembly_ok);
-  EXPECT_EQ(one.last_iel, 24 * 24);
+  EXPECT_EQ(one.last_iel, c.passes ? 16 * 16 : 24 * 24);
   EXPECT_EQ(one.trace.empty(), !c.messages);
   if (c.passes) {
     // What the nodes kept is what every element would have evaluated.
