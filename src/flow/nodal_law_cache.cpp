@@ -60,6 +60,8 @@ void NodalLawCache::begin_element(int numnp, int v, LawParams p, LawParams q, in
   q_ = q;
   solid_ = solid;
   memory_law_ = v == 4 || v == 5;
+  retention_phi_ = retention_reads_porosity(v, p);
+  solid_phi_ = solid_density_reads_porosity(solid);
   std::array<double, 2 + 2 * mpar> r{};
   r[0] = v;
   r[1] = ioptpc;
@@ -78,7 +80,7 @@ LawValue NodalLawCache::retention(int node, const RetentionInput& in, LawRequest
     return retention_curve(variant_, p_, q_, in, req, ioptpc_, mem);
   }
   const RetentionKey key{bits(in.pl),        bits(in.pg),          bits(in.t),
-                         bits(in.phi),       bits(in.salt.w),      bits(in.salt.dw_dpl),
+                         retention_phi_ ? bits(in.phi) : 0, bits(in.salt.w),      bits(in.salt.dw_dpl),
                          bits(in.salt.dw_dt), retention_id_,       pair(req.dpl, req.dpg),
                          pair(req.dt, req.value_only ? 1 : 0)};
   RetentionEntry& e = retention_[static_cast<std::size_t>(node - 1)];
@@ -99,7 +101,7 @@ SolidDensity NodalLawCache::solid_density(int node, int level, const SolidInput&
     return flow::solid_density(solid_, in, req);
   }
   const SolidKey key{bits(in.t),  bits(in.p),   bits(in.x),
-                     bits(in.pg), bits(in.pl),  bits(in.phi),
+                     bits(in.pg), bits(in.pl),  solid_phi_ ? bits(in.phi) : 0,
                      solid_id_,   pair(req.ft, req.fp), pair(req.fx, req.value_only ? 1 : 0)};
   SolidEntry& e = solid_entries_[2 * static_cast<std::size_t>(node - 1) +
                                  static_cast<std::size_t>(level - 1)];

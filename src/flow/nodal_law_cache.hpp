@@ -8,7 +8,8 @@
 //
 // Inputs that differ between the elements of a node (the porosity of each element, its
 // material's parameters, an element factor of the retention parameters) are part of the key:
-// such elements evaluate their own values and the last one is kept.  The retention variants
+// such elements evaluate their own values and the last one is kept.  The porosity is part of
+// it only where the law reads it.  The retention variants
 // that read or write the law memory (4 and 5, the value kept from the last call) and the
 // hysteretic curve are never kept: they are evaluated in every call, in the element order.
 #pragma once
@@ -80,6 +81,9 @@ class NodalLawCache {
   int variant_ = 0, ioptpc_ = 0;
   LawParams p_, q_, solid_;
   bool memory_law_ = false;  // the current variant reads the law memory: never kept
+  // The laws of the current element read the porosity: else it is left out of their keys, so
+  // that elements of other porosities share the node's values.
+  bool retention_phi_ = true, solid_phi_ = true;
   bool enabled_ = true;
   std::vector<RetentionEntry> retention_;  // numnp
   std::vector<SolidEntry> solid_entries_;  // 2 per node: start of step, current iterate

@@ -175,3 +175,55 @@ TEST(NodalLawCache, LawsWithMemoryAreAlwaysEvaluated) {
     EXPECT_EQ(c.counts().reused, 0);
   }
 }
+
+// The porosity is left out of a key only where the law does not read it: the law's result is
+// then the same bit for bit at any porosity, for every variant and parameter pattern.
+TEST(NodalLawCache, PorosityLeftOutOnlyWhereTheLawDoesNotReadIt) {
+  const std::vector<CacheCol> cols{
+      {0.5, 0.072, 0.3, 0.05, 0.95, 2.0, 1.5, 0.1, 0.4, 0.9},  // porosity factors set
+      {0.5, 0.072, 0.3, 0.05, 0.95, 0.0, 0.0, 0.1, 0.4, 0.9},  // P6, P7 zero
+      {0.5, 0.072, 0.0, 0.05, 0.95, 0.0, 0.0, 0.1, 0.4, 0.9},  // P3, P6, P7 zero
+      {0.5, 0.072, 0.3, 0.05, 0.95, 2.0, 0.0, 0.1, 0.4, 0.9},  // P6 alone
+      {0.5, 0.072, 0.3, 0.05, 0.95, 0.0, 1.5, 0.1, 0.4, 0.9},  // P7 alone
+      {0.5, 0.072, 0.3, 0.0, 0.95, 0.0, 0.0, 0.1, 0.4, 0.9},   // P3 without P4 (variant 19)
+  };
+  const CacheCol q{0.01, 20.0};
+  for (int v = 1; v <= 19; ++v)
+    for (std::size_t c = 0; c < cols.size(); ++c)
+      for (double pl : {-3.0, -0.2, 0.5})
+        for (double t : {30.0, -5.0}) {  // -5: the freezing curve's cryogenic suction
+          if (retention_reads_porosity(v, LawParams{cols[c]})) continue;
+          SCOPED_TRACE("variant " + std::to_string(v) + ", column " + std::to_string(c));
+          RetentionMemory m1, m2;
+          const LawValue a = retention_curve(v, LawParams{cols[c]}, LawParams{q},
+                                             RetentionInput{pl, 0.1, t, 0.2, {}}, LawRequest::all(), 0, m1);
+          const LawValue b = retention_curve(v, LawParams{cols[c]}, LawParams{q},
+                                             RetentionInput{pl, 0.1, t, 0.45, {}}, LawRequest::all(), 0, m2);
+          EXPECT_TRUE(same_bits(a, b)) << pl << " " << t;
+        }
+  // The van Genuchten form with its porosity factor set reads it.
+  EXPECT_TRUE(retention_reads_porosity(1, LawParams{cols[0]}));
+  EXPECT_FALSE(retention_reads_porosity(1, LawParams{cols[1]}));
+  for (double p10 : {0.0, 1.0}) {
+    CacheCol s{800.0, 2700.0, 1e-5, 20.0, 0.0, 0.0, 1e-3, 0.1, 0.0, p10};
+    if (solid_density_reads_porosity(LawParams{s})) continue;
+    const SolidRequest all{1, 1, 1, false};
+    EXPECT_TRUE(same_bits(solid_density(LawParams{s}, {25.0, 1.5, 0.0, 0.1, -2.0, 0.2}, all),
+                          solid_density(LawParams{s}, {25.0, 1.5, 0.0, 0.1, -2.0, 0.45}, all)));
+  }
+
+  // Elements of two porosities at a node share its values where the laws do not read it.
+  NodalLawCache cache;
+  RetentionMemory mem;
+  CacheCall k;
+  k.p[5] = 0.0;    // P6: no porosity factor
+  k.solid[9] = 0;  // the mean stress is the solid's own
+  for (double phi : {0.3, 0.4}) {
+    k.in.phi = k.sin.phi = phi;
+    begin(cache, k);
+    EXPECT_TRUE(same_bits(cache.retention(1, k.in, k.req, mem), direct_retention(k)));
+    EXPECT_TRUE(same_bits(cache.solid_density(1, 2, k.sin, k.sreq),
+                          solid_density(LawParams{k.solid}, k.sin, k.sreq)));
+  }
+  EXPECT_EQ(cache.counts().reused, 2);
+}
