@@ -199,7 +199,7 @@ TEST(LocalChemFile, Refusals) {
     EXPECT_THROW(s.local(local_file(" <LocalChem>\n" + water + " </LocalChem>\n" + c.body), count),
                  RunStop);
     // The reader has read the line after the element when it reports.
-    EXPECT_EQ(s.f.report(), test::error_line(c.message, c.line, "cell_LocalChem.xml"));
+    EXPECT_EQ(s.f.report(), chem::test::error_line(c.message, c.line, "cell_LocalChem.xml"));
   }
   // Without liquid the speciation from primary species has nothing to divide by: accepted.
   SystemCase prim(calcite_system("Speciation=\"fromprim\" Primaries=\"Ca+2;CO3-2\""));

@@ -395,10 +395,11 @@ TEST(TransportElement, DiffusionInAClosedStripMatchesTheDiscreteSystem) {
       u = TransportMesh::dense_solve(A, b, n);
       m.newton(chem, [] {}, 1e-15);
       chem.save_old();
-      if (step == 1 || step == 10 || step == 400)
+      if (step == 1 || step == 10 || step == 400) {
         for (int i = 1; i <= n; ++i)
           EXPECT_NEAR(m.u(i, 1), u[static_cast<std::size_t>(i - 1)], 1e-13)
               << "theta " << theta << " step " << step << " node " << i;
+      }
     }
     for (int i = 1; i <= n; ++i) EXPECT_NEAR(m.u(i, 1), mean, 1e-9) << "node " << i;
   }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "../../elements/mesh_fixture.hpp"
 #include "base/channels.hpp"
 #include "elements/element_geometry.hpp"
 #include "chemistry/transport/transport_element.hpp"
@@ -35,57 +36,6 @@ inline std::string transport_scratch() {
   return dir.string();
 }
 
-// Nodes, elements and their geometry (shape-function derivatives and point volumes).
-struct GeoMesh {
-  ElementDims d;
-  std::vector<double> coord, gradn, volgp, nodwidth, parcl, section;
-  std::vector<int> lnods, ltype, itycl;
-
-  GeoMesh(int ndim, int mnval, const std::vector<std::vector<double>>& nodes,
-          const std::vector<std::pair<int, std::vector<int>>>& elements) {
-    int mnnel = 0;
-    for (auto& el : elements) mnnel = std::max<int>(mnnel, static_cast<int>(el.second.size()));
-    d = make_element_dims(ndim, 0, static_cast<int>(nodes.size()),
-                          static_cast<int>(elements.size()), mnnel, mnval, 1);
-    for (auto& p : nodes)
-      for (int x = 0; x < ndim; ++x) coord.push_back(p[static_cast<std::size_t>(x)]);
-    for (auto& el : elements) {
-      ltype.push_back(el.first);
-      for (int k = 0; k < mnnel; ++k)
-        lnods.push_back(k < static_cast<int>(el.second.size()) ? el.second[static_cast<std::size_t>(k)] : 0);
-    }
-    gradn.assign(static_cast<std::size_t>(d.ngradn1) * d.ngradn2 * d.numel, 0.0);
-    volgp.assign(static_cast<std::size_t>(d.mnval) * d.numel, 0.0);
-    nodwidth.assign(static_cast<std::size_t>(d.numnp), 1.0);
-    section.assign(static_cast<std::size_t>(d.numel), 1.0);
-    itycl.assign(static_cast<std::size_t>(nicl), 0);
-    parcl.assign(static_cast<std::size_t>(mpar) * nicl, 0.0);
-  }
-  void geometry(Channels& ch) {
-    GeometryArrays a;
-    a.coord = view<2>(std::as_const(coord), d.ndim, d.numnp);
-    a.lnods = view<2>(lnods, d.mnnel, d.numel);
-    a.ltype = view<1>(std::as_const(ltype), d.numel);
-    a.gradn = view<3>(gradn, d.ngradn1, d.ngradn2, d.numel);
-    a.volgp = view<2>(volgp, d.mnval, d.numel);
-    a.nodwidth = view<1>(std::as_const(nodwidth), d.numnp);
-    a.itycl = view<2>(std::as_const(itycl), nicl, 1);
-    a.parcl = view<3>(std::as_const(parcl), mpar, nicl, 1);
-    a.section = view<1>(std::as_const(section), d.numel);
-    element_geometry(d, ch, a);
-  }
-  FView<double, 3> g() { return view<3>(gradn, d.ngradn1, d.ngradn2, d.numel); }
-  FView<double, 2> v() { return view<2>(volgp, d.mnval, d.numel); }
-  double vol(int e, int npts) {
-    double s = 0;
-    for (int j = 1; j <= npts; ++j) s += v()(j, e);
-    return s;
-  }
-  int node(int k, int e) const { return lnods[static_cast<std::size_t>((e - 1) * d.mnnel + k - 1)]; }
-
-  static constexpr int nicl = 200, mpar = 10;
-};
-
 using Coords = std::vector<std::vector<double>>;
 using Elements = std::vector<std::pair<int, std::vector<int>>>;
 
@@ -106,7 +56,7 @@ using Terms = std::function<void(Channels&, const RunData&, const TransportArray
                                  const TransportElement&, GlobalMatrix&)>;
 
 struct TransportMesh {
-  GeoMesh mesh;
+  porvane::test::Mesh mesh;
   Channels ch;
   RunData rd;
   int nc;
@@ -125,7 +75,7 @@ struct TransportMesh {
   // Chemical unknowns after one liquid pressure at every node (ndf = 1 + nc); the liquid
   // pressure of every node 0, the gas pressure pgcons 0.1 (suction 0.1 MPa).
   TransportMesh(int ndim, const Coords& nodes, const Elements& elements, int nc_)
-      : mesh(ndim, max_points(ndim, elements), nodes, elements),
+      : mesh(ndim, 0, max_points(ndim, elements), nodes, elements),
         ch(transport_scratch()),
         nc(nc_) {
     mesh.geometry(ch);
