@@ -318,6 +318,8 @@ void cgs_iterate(CgsTeam& d, CgsControl& result) {
   const FView<const double, 1> xv(x, nu), pv(p, nu), qcv(q, nu), tv(t, nu);
   const FView<double, 1> qv(q, nu), vv(v, nu);
   ThreadPart& mine = d.parts[static_cast<std::size_t>(tid)];
+  // The loops are handed out in pieces (nodes about one chunk's unknowns at a time, chunks one
+  // by one), so that a thread the system has set aside holds up only the piece it is at.
   const int node_batch = static_cast<int>(std::max<idx_t>(1, cl / ndf));
   CgsControl c;
   auto guarded = [&](auto&& write) {
