@@ -425,8 +425,9 @@ void BM_ConsolidationStep(benchmark::State& state) {
   state.counters["assembly_cpu_s"] = last.assembly_cpu_seconds;
 }
 // The whole run of the refined heater: wall-clock time of the run, split into the element
-// loop (assembly_s), the solver (solver_s, the listing's wall-clock solver time) and the rest
-// (rest_s: input and start-up, the updates of every pass and step, output).  Arguments: the
+// loop (assembly_s; assembly_cpu_s its processor time on the calling thread, which a loaded
+// machine inflates less), the solver (solver_s, the listing's wall-clock solver time) and the
+// rest (rest_s: input and start-up, the updates of every pass and step, output).  Arguments: the
 // dimension and the threads of the general data.
 void BM_HeaterRun(benchmark::State& state) {
   Heater h;
@@ -457,6 +458,7 @@ void BM_HeaterRun(benchmark::State& state) {
                  std::to_string(2 * heater_nodes(h)) + " unknowns");
   state.counters["passes"] = last.assemblies;
   state.counters["assembly_s"] = last.assembly_seconds;
+  state.counters["assembly_cpu_s"] = last.assembly_cpu_seconds;
   state.counters["solver_s"] = last.solver_seconds;
   state.counters["rest_s"] = last.total_seconds - last.assembly_seconds - last.solver_seconds;
   state.counters["solver_cpu_s"] = last.solver_cpu_seconds;

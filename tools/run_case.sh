@@ -7,6 +7,7 @@
 #   prepare.sh    run in the work folder after the program (with the case folder as $1):
 #                 extracts the parts of the outputs that are compared, into files of its own
 #   check.sh      optional extra check, run in the work folder with the case folder as $1
+#   <name>.ref    reference values that check.sh reads (not compared)
 #   no_new_files  the program must write no file of its own
 #   <name>        the file <name> of the work folder, byte for byte
 #   <name>.head   the first lines of the file <name>, as many as it has
@@ -46,7 +47,7 @@ for f in "$expected"/*; do
   [ -e "$f" ] || continue
   name=$(basename "$f")
   case $name in
-    status|check.sh|prepare.sh|no_new_files) continue ;;
+    status|check.sh|prepare.sh|no_new_files|*.ref) continue ;;
     stdout) actual=stdout.actual ;;
     *.head) actual=${name%.head} ;;
     *) actual=$name ;;

@@ -463,8 +463,16 @@ void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Lane& ln, Vie
   te.element = &st;
   te.ql = std::span<const double>(ln.work.out.ql.data(), usize(d.ndim));
   te.qg = std::span<const double>(ln.work.out.qg.data(), usize(d.ndim));
+  te.models = &models_.material(st.imat);
+  te.retention_memory = &ln.work.mem.retention;
   const int es = rd.opts.ioptdispl == 1 ? st.iel : 1;
-  te.stress_e = FView<const double, 2>(&v.stress(1, 1, es, 1), d.nstress, d.mnval);
+  te.stress_old = FView<const double, 2>(&v.stress(1, 1, es, 1), d.nstress, d.mnval);
+  if (v.stress_new.size() > 0)
+    te.stress_new = FView<const double, 2>(&v.stress_new(1, 1, es), d.nstress, d.mnval);
+  else
+    te.stress_new = te.stress_old;
+  if (v.flow.elfactor.size() > 0)
+    te.elfactor_e = FView<const double, 1>(&v.flow.elfactor(1, st.iel), v.flow.elfactor.extent(1));
   if (v.hvar.size() > 0)
     te.hvar_e = FView<const double, 2>(&v.hvar(1, 1, es), v.hvar.extent(1), v.hvar.extent(2));
   svc_.chemistry.reactive_transport_matrix(ch, rd, v.transport, te, gm);

@@ -14,6 +14,7 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "boundary/bc_chemistry.hpp"
+#include "chemistry/transport/transport_element.hpp"
 #include "flow/element_state.hpp"
 
 namespace porvane {
@@ -27,28 +28,9 @@ struct SpeciationStatus {
   int fail = 0;  // 1: a node did not converge (the step is repeated with a smaller dtime)
 };
 
-// The element of the component transport equations: its state, the phase fluxes the flow
-// terms left, and its slices of the stress-point arrays (element iel with displacements, else
-// element 1).
-struct TransportElement {
-  const flow::ElementState* element = nullptr;
-  std::span<const double> ql, qg;  // liquid and gas Darcy flux vectors of the element
-  FView<const double, 2> stress_e;  // (nstress, mnval)
-  FView<const double, 2> hvar_e;    // (nhv, mnval)
-};
-// The arrays of the component transport terms (the element's own slices are set for every
-// element).
-struct TransportArrays {
-  FView<const int, 2> itycl;
-  FView<const double, 3> parcl;
-  FView<const double, 1> volgp_e;
-  FView<const double, 2> gradn_e;
-  FView<const double, 3> gradprod;
-  FView<double, 1> depve_e;
-  FView<const double, 2> elprop;
-  std::span<const double> unk, unk2;
-  std::span<double> grhs;
-};
+// The element and the arrays of the component transport terms.
+using chem::transport::TransportArrays;
+using chem::transport::TransportElement;
 
 class ChemistryService : public boundary::BoundaryChemistry {
  public:

@@ -8,6 +8,7 @@
 #include "chemistry/legacy/ionic_strength.hpp"
 #include "chemistry/legacy/rate_laws.hpp"
 #include "chemistry/legacy/transport_coupling.hpp"
+#include "base/fatal.hpp"
 #include "chemistry/transport/porosity_chem.hpp"
 
 namespace porvane::chemistry {
@@ -67,6 +68,130 @@ void LegacyChemistry::porosity_update_chem(Channels& ch, const RunData& rd, Work
       });
 }
 
+void LegacyChemistry::reactive_transport_matrix(Channels& ch, const RunData& rd,
+                                                const TransportArrays& a,
+                                                const TransportElement& e, GlobalMatrix& gm) {
+  chem::transport::reactive_transport_matrix(ch, rd, a, e, gm, *this, scratch_);
+}
+
+namespace {
+
+// Densities of the phases that turn the concentrations (mol/kg) into totals per unit volume.
+constexpr double legacy_liquid_density = 1000.0;
+constexpr double legacy_gas_density = 1.2;
+constexpr double legacy_solid_density = 2700.0;
+
+}  // namespace
+
+void LegacyChemistry::node_totals(int node, double porosity, chem::transport::NodeTotals& t) {
+  const legacy::chem_node_record& r = nodes_(node);
+  const int nc = t.nc();
+  for (std::vector<double>* v : {&t.liq, &t.gas, &t.imm, &t.liq_old, &t.gas_old, &t.imm_old,
+                                 &t.dliq, &t.dgas, &t.dimm})
+    std::fill(v->begin(), v->end(), 0.0);
+  const FView<double, 2> dl(t.dliq.data(), nc, nc), dg(t.dgas.data(), nc, nc),
+      di(t.dimm.data(), nc, nc);
+  for (int s = 1; s <= def_.ns_total; ++s) {
+    std::vector<double>*now = nullptr, *old = nullptr;
+    FView<double, 2> der;
+    double factor = 0.0;
+    switch (def_.isphase(s)) {
+      case legacy::class_liquid:
+        now = &t.liq, old = &t.liq_old, der = dl, factor = legacy_liquid_density;
+        break;
+      case legacy::class_gas:
+        now = &t.gas, old = &t.gas_old, der = dg, factor = legacy_gas_density;
+        break;
+      case legacy::class_solid:
+        now = &t.imm, old = &t.imm_old, der = di;
+        factor = legacy_solid_density * (1.0 - porosity);
+        break;
+      default:
+        continue;
+    }
+    for (int c = 1; c <= nc; ++c) {
+      const double u = factor * def_.comp_phases(c, s);
+      if (u == 0.0) continue;
+      (*now)[static_cast<std::size_t>(c - 1)] += u * r.conc(s);
+      (*old)[static_cast<std::size_t>(c - 1)] += u * r.conc_old(s);
+      if (s <= nc)
+        der(c, s) += u;
+      else if (s - nc <= def_.nrequi)
+        for (int k = 1; k <= nc; ++k) der(c, k) += u * r.dsec(s - nc, k);
+    }
+  }
+}
+
+bool LegacyChemistry::element_sources(Channels& ch, const RunData& rd, const TransportElement& e,
+                                      std::span<const double> sl_old, FView<double, 2> q) {
+  const int nrkin = def_.nrkin, ns = def_.ns_total, nc = def_.nc;
+  if (nrkin <= 0) return false;
+  const flow::ElementState& st = *e.element;
+  const int nstress = rd.dims.nstress;
+  const double eps = rd.ts.epsilon;
+  // The element's mean stress over its points between the time levels (none without
+  // displacements).
+  sigma_.assign(static_cast<std::size_t>(std::max(nstress, 1)), 0.0);
+  if (rd.opts.ioptdispl == 1 && st.npts > 0)
+    for (int k = 1; k <= nstress; ++k) {
+      double sum = 0.0;
+      for (int p = 1; p <= st.npts; ++p)
+        sum += eps * e.stress_new(k, p) + (1.0 - eps) * e.stress_old(k, p);
+      sigma_[static_cast<std::size_t>(k - 1)] = sum / st.npts;
+    }
+  legacy::RateInputs in;
+  in.stress = sigma_;
+  in.n_s = nstress;
+  in.temperature = st.t_th;
+  in.porosity = st.por;
+  in.epsilon = eps;
+  const bool gypsum = legacy::uses_mineral_rate_1(def_);
+  // The stoichiometric line of kinetic reaction r follows the equilibrium reactions.
+  const auto line = [&](int r, int s) { return def_.stoi(def_.nrequi + r, s); };
+  species_rates_.assign(static_cast<std::size_t>(ns), 0.0);
+  for (int l = 1; l <= st.n; ++l) {
+    legacy::chem_node_record& r = nodes_(st.nodes[static_cast<std::size_t>(l - 1)]);
+    in.saturation = sl_old[static_cast<std::size_t>(l - 1)];
+    if (gypsum) {
+      legacy::mineral_rate_1(def_, r.conc, r.conc_old, r.rkin, in);
+    } else {
+      for (int k = 1; k <= nrkin; ++k) {
+        int dissolved = 0, mineral = 0;
+        for (int s = 1; s <= ns && (dissolved == 0 || mineral == 0); ++s) {
+          if (dissolved == 0 && line(k, s) > 0.0) dissolved = s;
+          if (mineral == 0 && line(k, s) < 0.0) mineral = s;
+        }
+        if (dissolved == 0 || mineral == 0) {
+          const int unit = rd.units.genout_unit;
+          std::vector<double> coefficients(static_cast<std::size_t>(ns));
+          for (int s = 1; s <= ns; ++s) coefficients[static_cast<std::size_t>(s - 1)] = line(k, s);
+          ch.write_list(unit, {"kinetic chemical reaction number: "});
+          ch.write_list(unit, {k});
+          ch.write_list(unit, {" is not well defined"});
+          ch.write_list(unit,
+                        {" The line of the Stoichiometric matrix (S) entered for this reaction is: "});
+          ch.write_list(unit, {std::span<const double>(coefficients)});
+          ch.write_list(unit, {" stop"});
+          stop_run();
+        }
+        legacy::mineral_rate_2(k, dissolved, mineral, def_, r.conc, r.conc_old, r.rkin, in);
+      }
+    }
+    for (int s = 1; s <= ns; ++s) {
+      double rate = 0.0;
+      for (int k = 1; k <= nrkin; ++k) rate += line(k, s) * r.rkin(k);
+      species_rates_[static_cast<std::size_t>(s - 1)] = rate;
+    }
+    for (int c = 1; c <= nc; ++c) {
+      double source = 0.0;
+      for (int s = 1; s <= ns; ++s)
+        source += def_.comp_phases(c, s) * species_rates_[static_cast<std::size_t>(s - 1)];
+      q(c, l) = source;
+    }
+  }
+  return true;
+}
+
 void LegacyChemistry::ionic_strength(const RunData& rd, WorkArrays& wa) {
   const legacy::phase_record* liquid = def_.liquid_phase();
   if (liquid == nullptr) return;  // refused at start-up when displacements are solved
@@ -76,6 +201,21 @@ void LegacyChemistry::ionic_strength(const RunData& rd, WorkArrays& wa) {
       FView<const int, 1>(wa.nvalel.data(), numel), FView<const int, 1>(wa.imatel.data(), numel),
       wa.itycl_view(rd)};
   legacy::ionic_strength(*liquid, nodes_, el, wa.hvar_view(rd));
+}
+
+void LegacyChemistry::restart_state(int node, std::span<double> values) const {
+  const legacy::chem_node_record& r = nodes_(node);
+  std::copy(r.conc.values().begin(), r.conc.values().end(), values.begin());
+  std::copy(r.rkin.values().begin(), r.rkin.values().end(),
+            values.begin() + static_cast<std::ptrdiff_t>(def_.ns_total));
+}
+
+void LegacyChemistry::restore_state(int node, std::span<const double> values) {
+  legacy::chem_node_record& r = nodes_(node);
+  const auto ns = static_cast<std::ptrdiff_t>(def_.ns_total);
+  std::copy(values.begin(), values.begin() + ns, r.conc.values().begin());
+  std::copy(values.begin() + ns, values.begin() + ns + def_.nrkin, r.rkin.values().begin());
+  legacy::component_totals(def_, r);
 }
 
 void LegacyChemistry::get_com(int, std::string_view, std::span<double> totals) {

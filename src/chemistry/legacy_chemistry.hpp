@@ -15,7 +15,7 @@
 
 namespace porvane::chemistry {
 
-class LegacyChemistry final : public ChemistryService {
+class LegacyChemistry final : public ChemistryService, private chem::transport::ComponentTotals {
  public:
   int ChemSysNumCom(const RunData& rd) override;
   void ChemInit(Channels&, const RunData&, WorkArrays&) override {}
@@ -29,17 +29,21 @@ class LegacyChemistry final : public ChemistryService {
   void ionic_strength(const RunData& rd, WorkArrays& wa) override;
   SpeciationStatus nodal_speciation(Channels&, const RunData&, WorkArrays&) override { return {}; }
   void porosity_update_chem(Channels& ch, const RunData& rd, WorkArrays& wa) override;
-  void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
-                                 const TransportElement&, GlobalMatrix&) override {}
+  // The component transport terms of one element from the species of the node records, with
+  // the sources of the kinetic reactions (their rates kept in the records' rkin).
+  void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportArrays& a,
+                                 const TransportElement& e, GlobalMatrix& gm) override;
   // The names of the primary species, one per component.
   std::span<const std::string> component_names() const override { return names_; }
   int num_species() const override { return def_.ns_total; }
   double species_concentration(int node, int s) const override { return nodes_(node).conc(s); }
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, int, double) override {}
-  int restart_size() const override { return 0; }
-  void restart_state(int, std::span<double>) const override {}
-  void restore_state(int, std::span<const double>) override {}
+  // The state a continued run needs beside the primary concentrations: the concentrations of
+  // every species and the rates of the kinetic reactions of the node.
+  int restart_size() const override { return def_.ns_total + def_.nrkin; }
+  void restart_state(int node, std::span<double> values) const override;
+  void restore_state(int node, std::span<const double> values) override;
 
   int num_components() const override { return def_.nc; }
   void get_com(int, std::string_view, std::span<double> totals) override;
@@ -52,6 +56,16 @@ class LegacyChemistry final : public ChemistryService {
   const chem::legacy::chem_nodes_t& nodes() const { return nodes_; }
 
  private:
+  // The totals of the liquid, gas and solid species of a node record (per unit volume of the
+  // liquid, of the gas and of the medium), with their derivatives with respect to the primary
+  // concentrations: species k (1..nc) is the primary of unknown k, species nc + j the j-th
+  // secondary.
+  void node_totals(int node, double porosity, chem::transport::NodeTotals& t) override;
+  // The rates of the kinetic reactions at the element's nodes and the component sources they
+  // give; a kinetic reaction without both a positive and a negative coefficient stops the run.
+  bool element_sources(Channels& ch, const RunData& rd, const TransportElement& e,
+                       std::span<const double> sl_old, FView<double, 2> q) override;
+
   chem::legacy::chem_def def_;
   chem::legacy::chem_nodes_t nodes_;
   std::unique_ptr<chem::legacy::SpeciationWork> work_;
@@ -59,6 +73,8 @@ class LegacyChemistry final : public ChemistryService {
   FArray<int, 1> liquid_flags_;  // 1 for the species of the liquid class
   // The concentrations of every chemical type, the waters of the flux boundary conditions.
   FArray<FArray<double, 1>, 1> waters_;
+  chem::transport::TransportScratch scratch_;
+  std::vector<double> sigma_, species_rates_;  // mean stress of the element, rates of the species
 };
 
 }  // namespace porvane::chemistry

@@ -56,17 +56,41 @@ void RuntimeChemistry::ChemGetUnknowns(const RunData& rd, WorkArrays& wa, int nc
 
 SpeciationStatus RuntimeChemistry::nodal_speciation(Channels& ch, const RunData& rd,
                                                     WorkArrays& wa) {
+  // The components held by immobile phases only take their kinetic source over the step here;
+  // the transported ones take theirs in the transport equations.
   try {
     return {chem::nodal_speciation(
         sys_, nodes_,
         std::span<const double>(wa.unk2).first(static_cast<std::size_t>(rd.dims.numnu)),
-        rd.dims.numnp, rd.dims.ndf)};
+        rd.dims.numnp, rd.dims.ndf, rd.ts.dtime)};
   } catch (const RunStop& stop) {
     // The return to the old state failed: the message goes to the listing as well.
     if (stop.file().empty() && !stop.lines().empty())
       fatal_stop(ch, rd.units.genout_unit, stop.lines());
     throw;
   }
+}
+
+void RuntimeChemistry::reactive_transport_matrix(Channels& ch, const RunData& rd,
+                                                 const TransportArrays& a,
+                                                 const TransportElement& e, GlobalMatrix& gm) {
+  chem::transport::reactive_transport_matrix(ch, rd, a, e, gm, *this, scratch_);
+}
+
+void RuntimeChemistry::node_totals(int node, double, chem::transport::NodeTotals& t) {
+  const chem::CHEM_T& c = nodes_(node);
+  const int nc = t.nc();
+  chem::ChemGetCom(t.liq, c, 1, nc, "liq");
+  chem::ChemGetCom(t.gas, c, 1, nc, "gas");
+  chem::ChemGetCom(t.imm, c, 1, nc, "imm");
+  chem::ChemGetCom(t.kin, c, 1, nc, "kin");
+  chem::ChemGetOldCom(t.liq_old, c, 1, nc, "liq");
+  chem::ChemGetOldCom(t.gas_old, c, 1, nc, "gas");
+  chem::ChemGetOldCom(t.imm_old, c, 1, nc, "imm");
+  chem::ChemGetDerCom(t.dliq, c, 1, nc, 1, nc, "liq");
+  chem::ChemGetDerCom(t.dgas, c, 1, nc, 1, nc, "gas");
+  chem::ChemGetDerCom(t.dimm, c, 1, nc, 1, nc, "imm");
+  chem::ChemGetDerCom(t.dkin, c, 1, nc, 1, nc, "kin");
 }
 
 int RuntimeChemistry::restart_size() const { return chem::ChemStateSize(sys_); }

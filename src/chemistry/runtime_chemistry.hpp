@@ -17,7 +17,7 @@
 
 namespace porvane::chemistry {
 
-class RuntimeChemistry final : public ChemistryService {
+class RuntimeChemistry final : public ChemistryService, private chem::transport::ComponentTotals {
  public:
   RuntimeChemistry() = default;
   RuntimeChemistry(const RuntimeChemistry&) = delete;  // the chemistries point at the system
@@ -36,8 +36,9 @@ class RuntimeChemistry final : public ChemistryService {
   void ionic_strength(const RunData&, WorkArrays&) override {}
   SpeciationStatus nodal_speciation(Channels& ch, const RunData& rd, WorkArrays& wa) override;
   void porosity_update_chem(Channels& ch, const RunData& rd, WorkArrays& wa) override;
-  void reactive_transport_matrix(Channels&, const RunData&, const TransportArrays&,
-                                 const TransportElement&, GlobalMatrix&) override {}
+  // The component transport terms of one element, from the totals of the node chemistries.
+  void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportArrays& a,
+                                 const TransportElement& e, GlobalMatrix& gm) override;
   std::span<const std::string> component_names() const override { return names_; }
   int num_species() const override { return 0; }
   double species_concentration(int, int) const override { return 0.0; }
@@ -63,12 +64,17 @@ class RuntimeChemistry final : public ChemistryService {
   std::span<const chem::CHEM_T> local_chemistries() const { return local_.values(); }
 
  private:
+  // The totals of the groups "liq", "gas", "imm" and the kinetic source "kin" of a node's
+  // chemistry, now and at the start of the step, with their derivatives.
+  void node_totals(int node, double porosity, chem::transport::NodeTotals& t) override;
+
   Channels* ch_ = nullptr;  // the run's channels: the output files of the system, the listing
   int listing_ = 0;
   chem::CHEMSYS_T sys_;
   chem::ChemList<chem::CHEM_T> local_;  // INITCHEM
   chem::ChemList<chem::CHEM_T> nodes_;  // LOCALCHEM
   std::vector<std::string> names_;     // of the transported components
+  chem::transport::TransportScratch scratch_;
 };
 
 }  // namespace porvane::chemistry

@@ -26,6 +26,7 @@
 #include "flow/flow_laws.hpp"
 #include "flow/flow_params.hpp"
 #include "flow/material_models.hpp"
+#include "flow/nodal_law_cache.hpp"
 
 namespace porvane {
 class Channels;
@@ -114,6 +115,9 @@ class FlowWork {
   std::vector<double> nodal_p;   // 2*mnnel: Pl, Pg of the nodes
   std::vector<double> cbuf, csum;  // (ndim*mnnel, mnnel): coupling matrices of the strain terms
   std::vector<double> node_buf;    // 12 per node: the nodal states of both levels, evaluated once
+  // The nodal laws of the storage terms kept per node of the mesh, shared by the elements of
+  // the node that this work storage assembles (sized at the first element).
+  NodalLawCache nodal_laws;
   bool failed_element = false;     // the current element stopped short (see failed)
   bool ioptpc1_gas = false;        // liquid unknown Pl - Pg with the gas pressure solved
   FView<double, 2> mat(std::vector<double>& b, int n) { return FView<double, 2>(b.data(), n, n); }

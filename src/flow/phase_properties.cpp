@@ -79,7 +79,7 @@ SolidDensity solid_density(LawParams p, const SolidInput& in, SolidRequest req) 
   const double p0 = std::abs(p(8)) <= 1e-25 ? 0.1 : p(8);
   double pm = in.p;
   double dpm = 1.0;  // d(pressure used)/d(pressure input)
-  if (p(10) > 0.01) {  // the input is a total mean stress: the solid's own pressure
+  if (solid_density_reads_porosity(p)) {  // the input is a total mean stress: the solid's own pressure
     pm = (in.p + in.phi * in.pl) / (1.0 - in.phi);
     dpm = 1.0 / (1.0 - in.phi);
   }

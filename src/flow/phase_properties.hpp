@@ -48,6 +48,9 @@ struct SolidDensity {
   double drho_dx = 0.0;
 };
 SolidDensity solid_density(LawParams p, const SolidInput& in, SolidRequest req);
+// Whether the solid density with the column p reads the porosity (a total mean stress input,
+// P10 > 0.01); when false, the result is the same bit for bit whatever the porosity.
+inline bool solid_density_reads_porosity(LawParams p) { return p(10) > 0.01; }
 
 // Liquid viscosity A exp(B/Tk) with the NaCl factor, from parcl(., 16, 1).
 LawValue liquid_viscosity(LawParams p, double t, const SaltInput& salt, LawRequest req);

@@ -98,6 +98,16 @@ void hyperbolic_to_sls(double s, double s_star, double s_at, double m, double sl
 
 }  // namespace
 
+bool retention_reads_porosity(int v, LawParams p) {
+  switch (v) {
+    case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 11: case 13: case 14:
+    case 15: case 16: case 17:
+      return false;
+    case 19: return p(3) > 0.0 || p(4) > 0.0;
+    default: return p(6) > 0.0 || p(7) > 0.0;  // 12, 18 and the van Genuchten forms
+  }
+}
+
 LawValue retention_curve(int v, LawParams p, LawParams q, const RetentionInput& in,
                          LawRequest req, int ioptpc, RetentionMemory& mem) {
   LawValue r;

@@ -37,4 +37,9 @@ LawValue surface_tension(double t, const SaltInput& salt, bool value_only = fals
 LawValue retention_curve(int v, LawParams p, LawParams q, const RetentionInput& in,
                          LawRequest req, int ioptpc, RetentionMemory& mem);
 
+// Whether variant v with the column p reads the porosity of its input (the forms whose
+// air-entry pressure or shape follows the porosity); when false, the result is the same bit
+// for bit whatever the porosity.
+bool retention_reads_porosity(int v, LawParams p);
+
 }  // namespace porvane::flow

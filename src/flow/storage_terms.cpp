@@ -13,11 +13,14 @@ namespace porvane::flow::detail {
 
 namespace {
 
-// What a unit volume of the phases holds at one state.
-struct Contents {
-  Dv sl, sg, rhol, rhog, xws, c;
-  Dv tw, ta, el, eg, es, ms, mx, ssalt;
+// What a unit volume of the phases holds at one state: values with their derivatives (Dv), or
+// values alone (double) where no derivative is wanted.
+template <class T>
+struct ContentsOf {
+  T sl, sg, rhol, rhog, xws, c;
+  T tw, ta, el, eg, es, ms, mx, ssalt;
 };
+using Contents = ContentsOf<Dv>;
 
 bool col_solved(const FlowParams& p, int c) {
   switch (c) {
@@ -43,20 +46,28 @@ void mask(const FlowParams& p, Dv& x) {
 }
 
 // Contents from the state values: sl, rhol, xhl, xal, xwg, rhog, rhos, xws and the energies.
-struct Energies {
-  Dv eh, ea, ew, ev, eag, es, ex;
+// The value of every Dv operation is formed from the values alone, so the double form gives
+// the values of the Dv form bit for bit.
+template <class T>
+struct EnergiesOf {
+  T eh, ea, ew, ev, eag, es, ex;
 };
-Contents contents(const FlowParams& p, const Dv& sl, const Dv& rhol, const Dv& xhl,
-                  const Dv& xal, const Dv& xwg, const Dv& rhog, const Dv& rhos, const Dv& xws,
-                  const Energies& en) {
-  Contents c;
+using Energies = EnergiesOf<Dv>;
+EnergiesOf<double> values_of(const Energies& e) {
+  return {e.eh.v, e.ea.v, e.ew.v, e.ev.v, e.eag.v, e.es.v, e.ex.v};
+}
+template <class T>
+ContentsOf<T> contents(const FlowParams& p, const T& sl, const T& rhol, const T& xhl,
+                       const T& xal, const T& xwg, const T& rhog, const T& rhos, const T& xws,
+                       const EnergiesOf<T>& en) {
+  ContentsOf<T> c{};
   c.sl = sl;
   c.sg = 1.0 - sl;
   c.rhol = rhol;
   c.rhog = rhog;
   c.xws = xws;
-  const Dv xwl = 1.0 - xal - xhl;
-  const Dv xag = 1.0 - xwg;
+  const T xwl = 1.0 - xal - xhl;
+  const T xag = 1.0 - xwg;
   if (p.ioptpl == 1) {
     c.tw = c.sg * rhog * xwg + sl * rhol * xwl;
     c.ms = rhos * (1.0 - xws);
@@ -72,6 +83,13 @@ Contents contents(const FlowParams& p, const Dv& sl, const Dv& rhol, const Dv& x
     c.es = rhos * ((1.0 - xws) * en.es + xws * en.ex);
   }
   return c;
+}
+
+// Contents as values with zero derivatives.
+Contents without_slopes(const ContentsOf<double>& v) {
+  return {Dv::of(v.sl), Dv::of(v.sg), Dv::of(v.rhol), Dv::of(v.rhog), Dv::of(v.xws),
+          Dv::of(v.c),  Dv::of(v.tw), Dv::of(v.ta),   Dv::of(v.el),   Dv::of(v.eg),
+          Dv::of(v.es), Dv::of(v.ms), Dv::of(v.mx),   Dv::of(v.ssalt)};
 }
 
 Energies energies(const FlowParams& p, double pg, double t, FlowWork& w) {
@@ -250,6 +268,9 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
   const int h = a.ihysmat.size() > 0 ? a.ihysmat(e.imat) : 0;
   const LawParams p10 = w.material.solid.p;
   const double rf = w.material.diffusion.retardation;
+  // The laws of a node are evaluated once for the elements that share its inputs bit for bit.
+  NodalLawCache& nl = w.nodal_laws;
+  nl.begin_element(p.numnp, v6, p6, p66, p.lopt.ioptpc, p10);
   Dv slsum{};
   const auto un = static_cast<std::size_t>(n);
   for (int k = 1; k <= n; ++k) {
@@ -286,8 +307,9 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
           auto hs = h == 1 ? a.hysnode.column(node, e.imat) : std::span<double>{};
           if (h == 1) set = HystSet::from(hs);
           const RetentionInput in{st.pl, st.pg, st.t, por, SaltInput{xhl.v, xhl.d[cpl], xhl.d[ct]}};
-          sl = Dv::of(retention_curve(w.ch, h, v6, p6, p66, in, req, p.lopt.ioptpc, w.mem.retention,
-                                      h == 1 ? &set : nullptr));
+          sl = Dv::of(h == 1 ? retention_curve(w.ch, h, v6, p6, p66, in, req, p.lopt.ioptpc,
+                                               w.mem.retention, &set)
+                             : nl.retention(node, in, req, w.mem.retention));
           if (h == 1) {
             hs[1] = set.s_last;
             hs[3] = set.sl_last;
@@ -295,21 +317,24 @@ void storage_terms(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
         }
       }
       const double x = p.ioptxws == 1 ? st.xws : 0.0;
-      const SolidDensity sd = solid_density(
-          p10, SolidInput{st.t, level == 1 ? e.sm_old : e.sm_new, x, st.pg, st.pl, por},
+      const SolidDensity sd = nl.solid_density(
+          node, level, SolidInput{st.t, level == 1 ? e.sm_old : e.sm_new, x, st.pg, st.pl, por},
           SolidRequest{level == 2 ? p.iopttemp : 0, 0, level == 2 && p.ioptxws == 1 ? 1 : 0,
                        level == 1 || p.ivalueonly == 1});
       const Dv rhos{sd.rho, {0, 0, sd.drho_dt, sd.drho_dx}};
       const Energies en = energies(p, st.pg, st.t, w);
       Contents& c = lv[static_cast<std::size_t>(level - 1)];
-      c = contents(p, sl, rhol, xhl, xal, xwg, rhog, rhos, Dv{x, {0, 0, 0, 1.0}}, en);
-      c.c = Dv{st.xws, {0, 0, 0, 1.0}};
+      if (level == 1) {
+        // The old level holds values only: derivatives are taken at the new level.
+        c = without_slopes(contents(p, sl.v, rhol.v, xhl.v, xal.v, xwg.v, rhog.v, rhos.v, x,
+                                    values_of(en)));
+        c.c = Dv::of(st.xws);
+      } else {
+        c = contents(p, sl, rhol, xhl, xal, xwg, rhog, rhos, Dv{x, {0, 0, 0, 1.0}}, en);
+        c.c = Dv{st.xws, {0, 0, 0, 1.0}};
+      }
     }
-    // The old level holds values only: derivatives are taken at the new level.
-    Contents& o = lv[0];
-    for (Dv* x : {&o.sl, &o.sg, &o.rhol, &o.rhog, &o.xws, &o.c, &o.tw, &o.ta, &o.el, &o.eg, &o.es,
-                  &o.ms, &o.mx, &o.ssalt})
-      x->d = {};
+    const Contents& o = lv[0];
     const Contents& nw = lv[1];
     const Dv dms = (1.0 - por) * (nw.ms - o.ms) + por * (nw.ssalt - o.ssalt);
     for (int r = 0; r < nrows; ++r) {

@@ -24,9 +24,6 @@ int element_node_count(int ndim, int ltype) {
 
 namespace {
 
-constexpr const char* chemistry_not_available =
-    " Chemistry (ioptxws=3) is not available in this build, stop";
-
 // Splits one free-format record into its values: blanks and commas separate them; a slash
 // ends the card.  Returns false when the slash was met.
 bool split_values(const std::string& line, std::vector<std::string>& values) {
@@ -372,8 +369,9 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     ch.write(out, "(A)", {" Warning: Chemistry will not be solved although chemical input files exist"});
   // The component transport terms are assembled with the flow and heat terms of an element:
   // without a flow or heat equation the chemical rows would stay empty.
-  if (o.ioptxws == 4 && !(o.ioptpl == 1 || o.ioptpg != 0 || o.iopttemp == 1))
-    fatal_stop(ch, out, {" Chemistry (ioptxws=4) needs a flow or heat equation (ioptpl, ioptpg or iopttemp), stop"});
+  if ((o.ioptxws == 3 || o.ioptxws == 4) && !(o.ioptpl == 1 || o.ioptpg != 0 || o.iopttemp == 1))
+    fatal_stop(ch, out, {" Chemistry (ioptxws=" + std::to_string(o.ioptxws) +
+                         ") needs a flow or heat equation (ioptpl, ioptpg or iopttemp), stop"});
 
   // Echo of the MAIN OPTIONS.
   ch.write(out,
@@ -519,9 +517,6 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.nhys = {1, 1, 1, 1, 1, 1};
   d.nmatflag = d.nummat;
   d.nelextra = 1;
-
-  // The text-format chemistry waits for its transport terms.
-  if (o.ioptxws == 3) fatal_stop(ch, out, {chemistry_not_available});
 }
 
 void check_iopthom(Channels& ch, RunData& rd) {

@@ -13,7 +13,7 @@ constexpr int zero[] = {0};
 constexpr int one[] = {1};
 constexpr int zero_one[] = {0, 1};
 constexpr int zero_to_two[] = {0, 1, 2};
-constexpr int three_four[] = {3, 4};
+constexpr int zero_to_four[] = {0, 1, 2, 3, 4};
 constexpr int ndim_values[] = {1, 2, 3};
 constexpr int isolve_values[] = {3, 5};
 // -5 to -1: relative permeabilities from the nodes; 1: unknown Pl - Pg; 2: unknown tanh(Pl).
@@ -34,8 +34,8 @@ constexpr OptionRule rules[] = {
     {"ioptpl", main_options, zero_one, {}},
     {"ioptpg", main_options, zero_to_two, {}},
     {"iopttemp", main_options, zero_one, {}},
-    // 3 and 4 ask for the chemistry.
-    {"ioptxws", main_options, zero_to_two, three_four},
+    // 3 and 4: the chemistry of <root>_chem.dat or of <root>_ChemSys.xml.
+    {"ioptxws", main_options, zero_to_four, {}},
     {"ioptxhl", other_options, zero_to_two, {}},
     {"iupdpor", other_options, zero_one, {}},
     {"ioptxwg", other_options, zero_one, {}},

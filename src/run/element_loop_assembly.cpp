@@ -23,23 +23,7 @@ void ElementLoopAssembly::element_loop(Channels& ch, const RunData& rd, WorkArra
   in.nodwidth = la.nodwidth;
   in.plfix = la.plfix;
   if (loop_.element_loop(ch, rd, wa, in) == assembly::assembly_failed) st.assembly_fail = 1;
-  if (rd.opts.ioptxws == 4) hold_chemistry(rd, wa);
   hold_free_nodes(rd, wa);
-}
-
-void hold_chemistry(const RunData& rd, WorkArrays& wa) {
-  const Dimensions& d = rd.dims;
-  GlobalMatrix gm(SystemSizes::from(rd.dims), wa.gmat, wa.emat, wa.iasp, wa.jasp);
-  const bool sparse = d.isolve == isolve_cgs_sparse;
-  for (int n = 1; n <= d.numnp; ++n) {
-    const std::array<int, 1> node{n};
-    if (sparse) gm.zero_emat();
-    for (int f = d.ndf - d.nc + 1; f <= d.ndf; ++f) {
-      gm.assemble_entry(1, 1, node, 1.0, f, f);
-      wa.grhs[static_cast<std::size_t>(static_cast<long long>(n - 1) * d.ndf + f - 1)] = 0.0;
-    }
-    if (sparse) gm.scatter_emat_sparse(node, 1);
-  }
 }
 
 void hold_free_nodes(const RunData& rd, WorkArrays& wa) {

@@ -28,11 +28,6 @@ class ElementLoopAssembly : public Assembly {
   assembly::ElementLoop loop_;
 };
 
-// Until the component transport terms are assembled, the chemical unknowns are held at
-// their values: a unit diagonal and a zero residual in the last nc rows of every node
-// (otherwise those rows hold only the boundary terms and the system is singular).
-void hold_chemistry(const RunData& rd, WorkArrays& wa);
-
 // A node that belongs to no element has no equation: its unknowns are held at their values
 // (unit diagonal, zero residual) so that the system stays regular.
 void hold_free_nodes(const RunData& rd, WorkArrays& wa);

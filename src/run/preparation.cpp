@@ -139,11 +139,10 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   // Chemistry.
   if (rd.opts.ioptxws == 3) chem.init_chem_dat(ch, rd, wa);
-  if (rd.opts.ioptxws == 4) {
-    chem.ChemInit(ch, rd, wa);
-    // A continued run takes the node chemistries where the run before left them.
-    if (rd.files.irestart == 1) read_chem_restart(ch, rd, wa, chem, restart_time);
-  }
+  if (rd.opts.ioptxws == 4) chem.ChemInit(ch, rd, wa);
+  // A continued run takes the node chemistries where the run before left them.
+  if ((rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) && rd.files.irestart == 1)
+    read_chem_restart(ch, rd, wa, chem, restart_time);
   return true;
 }
 

@@ -989,13 +989,17 @@ namespace {
 // 4 and 8 threads.  The cases go through the paths of a shared assembly: every element on its
 // own; a material that reads the value another leaves in the law memory; materials that
 // change it at every element (the threads then leave the rest of the loop to one); elements with a message (a boundary node with a modulated pressure writes its
-// trace), done again in their turn; an element whose terms are undefined.
+// trace), done again in their turn; an element whose terms are undefined; the nodal laws
+// kept per node over three passes (two materials of different porosity and solid at every
+// node, an iteration that keeps the start of the step, a step done again from another start
+// with a material changed), the same as evaluated by every element of every pass.
 struct ThreadCase {
   const char* name;
   int memories;       // alternate materials: 1 one setting the retention memory, one reading
                       // it; 2 both setting it (every element changes it)
   bool messages;      // modulated boundary pressure on a row of nodes (trace records)
   bool undefined;     // one element with a transformed liquid pressure outside (-1, 1)
+  bool passes = false;  // the nodal laws over three passes
 };
 class ElementLoopThreads : public ::testing::TestWithParam<ThreadCase> {};
 
@@ -1007,29 +1011,52 @@ struct ThreadRun {
   double last_sl = 0.0;
   std::string trace;
   flow::LawMemory laws;  // as the assembly leaves it
+  long long nodal_reused = 0;  // nodal law values the run's own lane took from its cache
 };
 
-ThreadRun thread_run(const ThreadCase& c, int nthreads) {
-  const int nx = 24, ny = 24;
+// nodal_cache false: every element evaluates its nodal laws (the reference, on one thread).
+ThreadRun thread_run(const ThreadCase& c, int nthreads, bool nodal_cache = true) {
+  // The three passes on the smallest mesh the threads share (256 elements).
+  const int nx = c.passes ? 16 : 24, ny = nx;
   LoopOptions o;
   o.ioptpl = 1;
   o.iopttemp = 1;
   o.ioptpc = c.undefined ? 2 : 0;
   o.plcons = 0.0;
   o.isolve = isolve_cgs_sparse;
-  o.nummat = c.memories > 0 ? 2 : 1;
+  o.nummat = c.memories > 0 || c.passes ? 2 : 1;
   o.nfluxtype = 2;
   o.dtime = 1.0e3;
   o.epsilon = o.theta = 0.5;
   // With law memories the materials alternate like the squares of a chessboard.
-  const auto problem =
-      quads_2d(nx, ny, o, [&](int i, int j) { return c.memories > 0 ? 1 + (i + j) % 2 : 1; });
+  const auto problem = quads_2d(
+      nx, ny, o, [&](int i, int j) { return c.memories > 0 || c.passes ? 1 + (i + j) % 2 : 1; });
   LoopProblem& p = *problem;
   auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
   p.rd.info.nthreads = nthreads;
   p.loop->set_min_parallel_elements(256);
   p.set_elements(1e-12, 0.3, 0.6, 1.8);
   p.wa.grav[1] = p.wa.grav[3] = -10.0;
+  p.loop->flow_work().nodal_laws.set_enabled(nodal_cache);
+  if (c.passes) {
+    // Both materials: van Genuchten with the air-entry pressure scaled by the porosity and the
+    // surface tension; material 2 with a denser solid, and a lower porosity in the lower half.
+    for (int m : {1, 2}) {
+      p.par(1, 6, m) = 0.5;
+      p.par(2, 6, m) = 0.072;
+      p.par(3, 6, m) = 0.3;
+      p.par(4, 6, m) = 0.0;
+      p.par(5, 6, m) = 1.0;
+      p.par(6, 6, m) = 2.0;
+      p.par(9, 6, m) = 0.4;
+    }
+    for (int m : {1, 2}) p.par(3, 10, m) = 2e-5;  // thermal expansion of the solid
+    p.par(2, 10, 2) = 1.1 * p.par(2, 10, 1);
+    auto dv = p.wa.depve_view(p.rd);
+    for (int e = 1; e <= p.rd.dims.numel; ++e)
+      if (p.wa.imatel[static_cast<std::size_t>(e - 1)] == 2 && (e - 1) / nx < ny / 2)
+        dv(p.rd.seq.iordpor, e) = 0.25;
+  }
   if (c.memories > 0)
     for (int m : {1, 2}) {
       p.wa.itycl_view(p.rd)(6, m) = 4;
@@ -1076,6 +1103,30 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads) {
   r.gmat = p.wa.gmat;
   r.grhs = p.wa.grhs;
   r.depve = p.wa.depve;
+  if (c.passes) {
+    auto keep = [&] {
+      r.gmat.insert(r.gmat.end(), p.wa.gmat.begin(), p.wa.gmat.end());
+      r.grhs.insert(r.grhs.end(), p.wa.grhs.begin(), p.wa.grhs.end());
+      r.depve.insert(r.depve.end(), p.wa.depve.begin(), p.wa.depve.end());
+    };
+    // The next iteration of the step: the start of the step as it was.
+    for (int i = 1; i <= p.rd.dims.numnp; ++i) {
+      if (i % 2 == 0) p.u_new(i, p.rd.seq.iordpl) -= 0.02 * ((i % 3) + 1);
+      if (i % 3 == 0) p.u_new(i, p.rd.seq.iordt) += 0.5;
+    }
+    EXPECT_EQ(p.assemble(), assembly_ok);
+    keep();
+    // The step done again from another start (as after a failed pass), with the air-entry
+    // pressure of material 2 read anew.
+    for (int i = 1; i <= p.rd.dims.numnp; ++i) {
+      if (i % 2 == 1) p.u_old(i, p.rd.seq.iordpl) -= 0.1;
+      if (i % 3 == 1) p.u_old(i, p.rd.seq.iordt) += 1.0;
+    }
+    p.par(1, 6, 2) = 0.6;
+    EXPECT_EQ(p.assemble(), assembly_ok);
+    keep();
+  }
+  r.nodal_reused = p.loop->flow_work().nodal_laws.counts().reused;
   r.last_iel = p.loop->state().iel;
   r.last_sl = p.loop->state().sl;
   r.trace = p.text(ChannelNumbers::pl_trace_unit);
@@ -1088,8 +1139,18 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
   const ThreadRun one = thread_run(c, 1);
   EXPECT_FALSE(one.shared);
   EXPECT_EQ(one.status, c.undefined ? assembly_failed : assembly_ok);
-  EXPECT_EQ(one.last_iel, 24 * 24);
+  EXPECT_EQ(one.last_iel, c.passes ? 16 * 16 : 24 * 24);
   EXPECT_EQ(one.trace.empty(), !c.messages);
+  if (c.passes) {
+    // What the nodes kept is what every element would have evaluated.
+    const ThreadRun each = thread_run(c, 1, false);
+    EXPECT_EQ(each.nodal_reused, 0);
+    EXPECT_GT(one.nodal_reused, 0);
+    ASSERT_EQ(each.gmat.size(), one.gmat.size());
+    EXPECT_EQ(std::memcmp(each.gmat.data(), one.gmat.data(), one.gmat.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(each.grhs.data(), one.grhs.data(), one.grhs.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(each.depve.data(), one.depve.data(), one.depve.size() * sizeof(double)), 0);
+  }
   for (int nt : {2, 4, 8}) {
     SCOPED_TRACE("threads " + std::to_string(nt));
     const ThreadRun r = thread_run(c, nt);
@@ -1112,7 +1173,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadCase{"law_memory_changes", 1, false, false},
                       ThreadCase{"law_memory_changes_at_every_element", 2, false, false},
                       ThreadCase{"messages", 0, true, false},
-                      ThreadCase{"undefined_element", 0, false, true}),
+                      ThreadCase{"undefined_element", 0, false, true},
+                      ThreadCase{"nodal_laws_over_passes", 0, false, false, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

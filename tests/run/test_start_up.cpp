@@ -74,15 +74,22 @@ const std::vector<StopCase>& stop_cases() {
        {" Warning: Chemistry will not be solved although chemical input files exist",
         " MAIN OPTIONS, VARIABLES CALCULATED (1=yes)"},
        0},
-      {"text-format chemistry stops after the options, its components counted",
+      {"text-format chemistry counts its components into the unknowns",
        [](auto& g, auto& d) {
          d.write("case_chem.dat", "  7  3\n");
          set(g, d2_line, "    1    3    0    2    4    3");
          set(g, main_options_line, "    0    1    0    0    1");
        },
        {" Temperature (iordt) ....................:       0",
-        " Chemistry (iordxws) ....................:       2", "", "",
-        "  Chemistry (ioptxws=3) is not available in this build, stop"},
+        " Chemistry (iordxws) ....................:       2"},
+       1},
+      {"text-format chemistry without a flow or heat equation",
+       [](auto& g, auto& d) {
+         d.write("case_chem.dat", "  7  3\n");
+         set(g, d2_line, "    1    3    0    3    4    3");
+         set(g, main_options_line, "    0    0    0    0    1");
+       },
+       {"  Chemistry (ioptxws=3) needs a flow or heat equation (ioptpl, ioptpg or iopttemp), stop"},
        1},
       {"chemical system file of one component with chemistry switched off",
        [](auto&, auto& d) { d.write("case_ChemSys.xml", one_component_system); },

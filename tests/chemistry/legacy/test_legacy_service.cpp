@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,7 +10,9 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "chemistry/legacy_chemistry.hpp"
+#include "chemistry/legacy/rate_laws.hpp"
 #include "legacy_fixture.hpp"
+#include "../transport/transport_fixture.hpp"
 
 using namespace porvane;
 using namespace porvane::chem::legacy::test;
@@ -119,6 +123,288 @@ TEST(LegacyChemistryService, PorosityWithoutKineticReactionsKeepsToTheFloor) {
     r.chem.porosity_update_chem(r.f.ch(), r.rd, r.wa);
     EXPECT_EQ(r.wa.depve, (std::vector<double>{std::max(phi, 0.1), 0.7}));
   }
+}
+
+// ---- the component transport of the text-format chemistry ------------------------------
+
+using porvane::chem::transport::test::strip_bars;
+using porvane::chem::transport::test::strip_nodes;
+using porvane::chem::transport::test::Terms;
+using porvane::chem::transport::test::TransportMesh;
+
+// Calcite dissolving by a kinetic reaction into an ideal water: Ca+2 (species 1) and the
+// mineral (species 2) are the components, no equilibrium reaction.
+const std::string kinetic_calcite_def = R"(2 2       nphases, nc
+phases
+water 2 1
+Ca+2     0.0 0.0  2
+end
+calcite 3 1
+CaCO3(s) 0.0 0.0  0
+end
+0         nrequi
+----
+1         nrkin
+----
+1 -1  0
+1e-2 1 1 1 2e-3 3.69e-5 0 0 0 0
+1 0
+0 1
+isphase
+1
+3
+ind_prim
+1
+2
+)";
+
+// An equilibrium reaction (water, whose line holds no negative coefficient) before a kinetic
+// one (calcite): species H+, Ca+2, CaCO3(s), and OH- of a second ideal water.
+const std::string equilibrium_then_kinetic_def = R"(3 3       nphases, nc
+phases
+water 2 2
+'H+'     0.0 0.0  1
+Ca+2     0.0 0.0  2
+end
+calcite 3 1
+CaCO3(s) 0.0 0.0  0
+end
+hydroxide 2 1
+OH-      0.0 0.0 -1
+end
+1         nrequi
+----
+1         nrkin
+----
+1 0 0 1  2
+1.0e-14
+0 1 -1 0  0
+1e-2 1 1 1 2e-3 3.69e-5 0 0 0 0
+1 0 0 -1
+0 1 0 0
+0 0 1 0
+isphase
+1
+1
+3
+1
+ind_prim
+1
+2
+3
+ind_second
+4
+)";
+
+// The text-format chemistry on a closed bar of two nodes (chemical types 1 and 2): its
+// transport terms, the speciation of every pass and the old state of every step.
+struct LegacyTransport {
+  LegacyFiles f;
+  TransportMesh m;
+  WorkArrays wa;
+  chemistry::LegacyChemistry chem;
+  LegacyTransport(const std::string& def, const std::string& types, int nc, double pg = 0.1)
+      : m(1, strip_nodes(2, 0.5), strip_bars(2), nc) {
+    f.write("case_chem.dat", def);
+    f.write("case_chem_ini.dat", types);
+    m.rd.files.rootname = "case";
+    m.rd.opts.ioptxws = 3;
+    m.rd.ts.dtime = 10.0;
+    m.ql = {1e-5};
+    m.set_gas_pressure(pg);
+    wa.unk = m.unk2;
+    wa.unk[m.eq(1, 2)] = 1.0;
+    wa.unk[m.eq(2, 2)] = 2.0;
+    wa.unk2 = wa.unk;
+    chem.init_chem_dat(f.ch(), m.rd, wa);
+    chem.gather_primaries(m.rd, wa);
+    m.unk2 = wa.unk2;
+    chem.chem_save_old_text(m.rd);
+  }
+  // The speciation of the current unknowns.  One speciation ends when its corrections are
+  // below 1e-3 of the concentrations; the next ones, starting there, take the secondaries to
+  // round-off.
+  void speciate() {
+    wa.unk2 = m.unk2;
+    for (int k = 1; k <= 3; ++k) chem.scatter_primaries(m.rd, wa);
+  }
+  void step() {
+    EXPECT_LT(m.newton(terms(), [&] { speciate(); }, 1e-13), 30);
+    chem.chem_save_old_text(m.rd);
+  }
+  Terms terms() {
+    return [this](Channels& c, const RunData& r, const chemistry::TransportArrays& a,
+                  const chemistry::TransportElement& e, GlobalMatrix& g) {
+      chem.reactive_transport_matrix(c, r, a, e, g);
+    };
+  }
+  // Moles of component c in the bar as the transport stores it (mol per kg times the phase
+  // densities 1000 and 2700 kg/m3).
+  double moles(int c) {
+    const chem::legacy::chem_def& d = chem.definition();
+    double total = 0;
+    for (int n = 1; n <= 2; ++n) {
+      const double s = m.saturation(0.0);
+      for (int sp = 1; sp <= d.ns_total; ++sp) {
+        const double amount = d.comp_phases(c, sp) * chem.nodes()(n).conc(sp);
+        if (d.isphase(sp) == chem::legacy::class_liquid) total += 0.25 * 1000.0 * m.por * s * amount;
+        if (d.isphase(sp) == chem::legacy::class_solid) total += 0.25 * 2700.0 * (1 - m.por) * amount;
+      }
+    }
+    return total;
+  }
+};
+
+// The Jacobian of the transport terms against central differences of their residual, every
+// perturbed state speciated: the secondaries OH- and HCO3- follow the primaries.
+TEST(LegacyChemistryService, TransportJacobianMatchesCentralDifferences) {
+  LegacyTransport r(carbonate_def,
+                    "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 3e-8 2e-3 2e-4 1e-3 0.1\n", 3);
+  r.m.models.dispersion.liquid_long = 0.1;
+  r.m.u(1, 1) *= 1.3;
+  r.m.u(2, 3) *= 0.8;
+  r.speciate();
+  EXPECT_LT(r.m.jacobian_error(r.terms(), [&] { r.speciate(); }, 1e-6), 1e-6);
+}
+
+// A closed bar keeps its moles over many steps: the carbonate water of two types mixing
+// (every component, the secondaries included), and calcite dissolving by its rate law (calcium
+// dissolved plus calcite; the rates kept at the nodes).
+TEST(LegacyChemistryService, ClosedCellKeepsItsMoles) {
+  {
+    LegacyTransport r(carbonate_def,
+                      "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 3e-8 2e-3 2e-4 1e-3 0.1\n", 3);
+    const std::vector<double> start = {r.moles(1), r.moles(2), r.moles(3)};
+    const double ca1 = r.chem.nodes()(1).conc(2);
+    for (int k = 1; k <= 20; ++k) r.step();
+    for (int c = 1; c <= 3; ++c)
+      EXPECT_NEAR(r.moles(c), start[static_cast<std::size_t>(c - 1)],
+                  1e-11 * std::abs(start[static_cast<std::size_t>(c - 1)]))
+          << "component " << c;
+    EXPECT_GT(r.chem.nodes()(1).conc(2), ca1 * 1.01) << "the waters did not mix";
+  }
+  {
+    // Saturated (no gas pressure above the liquid's): the minerals react.
+    LegacyTransport r(kinetic_calcite_def, "2\n1 1e-3 1.0\n2 1e-4 2.0\n", 2, 0.0);
+    const double start = r.moles(1) + r.moles(2);
+    const double calcite = r.chem.nodes()(2).conc(2);
+    for (int k = 1; k <= 20; ++k) r.step();
+    EXPECT_NEAR(r.moles(1) + r.moles(2), start, 1e-12 * start);
+    EXPECT_GT(r.chem.nodes()(2).rkin(1), 0.0);
+    EXPECT_LT(r.chem.nodes()(2).conc(2), calcite * (1 - 1e-6)) << "no calcite dissolved";
+  }
+}
+
+// The kinetic rates at the nodes: the stoichiometric line of kinetic reaction r is the one
+// after the equilibrium reactions, the rate law takes the element's temperature, porosity and
+// saturation of the start of the step, and its mean stress between the time levels (none
+// without displacements).
+TEST(LegacyChemistryService, KineticRatesOfTheNodes) {
+  struct Case {
+    const char* name;
+    int ioptdispl;
+    double epsilon;
+  };
+  for (const Case c : {Case{"no displacements", 0, 1.0}, Case{"displacements", 1, 0.25}}) {
+    LegacyTransport r(equilibrium_then_kinetic_def, "2\n1 1e-7 1e-4 1.0 1e-7\n2 1e-7 1e-4 1.0 1e-7\n", 3, 0.0);
+    r.m.rd.opts.ioptdispl = c.ioptdispl;
+    r.m.rd.ts.epsilon = c.epsilon;
+    // Point stresses (one point): compression of 4 MPa now, 2 MPa at the start of the step.
+    for (int k = 1; k <= 4; ++k) {
+      r.m.stress_new[static_cast<std::size_t>(k - 1)] = -4.0;
+      r.m.stress_old[static_cast<std::size_t>(k - 1)] = -2.0;
+    }
+    r.m.assemble(r.terms());
+    const chem::legacy::chem_node_record& node = r.chem.nodes()(1);
+    chem::legacy::RateInputs in;
+    const double mean = c.ioptdispl == 1 ? c.epsilon * -4.0 + (1 - c.epsilon) * -2.0 : 0.0;
+    const std::vector<double> sigma(4, mean);
+    in.stress = sigma;
+    in.n_s = 4;
+    in.temperature = r.m.temp;
+    in.porosity = r.m.por;
+    in.epsilon = c.epsilon;
+    in.saturation = 1.0;
+    FArray<double, 1> rkin(1);
+    chem::legacy::mineral_rate_2(1, 2, 3, r.chem.definition(), node.conc, node.conc_old, rkin, in);
+    EXPECT_GT(rkin(1), 0.0) << c.name;
+    EXPECT_EQ(node.rkin(1), rkin(1)) << c.name;
+  }
+}
+
+// The gypsum pair (the second species of the second phase named CaSO4(s)_ART): its own rate
+// law gives both rates at every node, and the other kinetic lines are not looked at (the
+// second one here has no negative coefficient).
+TEST(LegacyChemistryService, GypsumPairTakesItsOwnRateLaw) {
+  const std::string def = R"(2 4       nphases, nc
+phases
+water 2 2
+'CaSO4(aq)' 0.0 0.0 0
+Na+         0.0 0.0 1
+end
+solids 3 2
+Gypsum         0.0 0.0 0
+CaSO4(s)_ART   0.0 0.0 0
+end
+0         nrequi
+----
+2         nrkin
+----
+1 0 -1 0  0
+1e-2 1 1 1 2e-3 7.4e-5 0 0 0 0
+1 0 0 0  0
+1e-2 1 1 1 2e-3 7.4e-5 0 0 0 0
+1 0 0 0
+0 1 0 0
+0 0 1 0
+0 0 0 1
+isphase
+1
+1
+3
+3
+ind_prim
+1
+2
+3
+4
+)";
+  LegacyTransport r(def, "2\n1 1e-4 1e-3 1.0 0.5\n2 1e-4 1e-3 1.0 0.5\n", 4, 0.0);
+  EXPECT_NO_THROW(r.m.assemble(r.terms()));
+  const chem::legacy::chem_node_record& node = r.chem.nodes()(2);
+  chem::legacy::RateInputs in;
+  const std::vector<double> sigma(4, 0.0);
+  in.stress = sigma;
+  in.n_s = 4;
+  in.temperature = r.m.temp;
+  in.porosity = r.m.por;
+  in.epsilon = 1.0;
+  in.saturation = 1.0;
+  FArray<double, 1> rkin(2);
+  chem::legacy::mineral_rate_1(r.chem.definition(), node.conc, node.conc_old, rkin, in);
+  EXPECT_GT(rkin(2), 0.0);
+  EXPECT_EQ(node.rkin(1), rkin(1));
+  EXPECT_EQ(node.rkin(2), rkin(2));
+}
+
+// A kinetic reaction whose line has no negative coefficient stops the run at the first
+// element, with the line in the listing.
+TEST(LegacyChemistryService, KineticReactionWithoutMineralStops) {
+  std::string def = kinetic_calcite_def;
+  def.replace(def.find("1 -1  0"), 7, "1  1  0");
+  LegacyTransport r(def, "2\n1 1e-3 1.0\n2 1e-3 1.0\n", 2, 0.0);
+  EXPECT_EQ(run_program(r.m.ch, [&] { r.m.assemble(r.terms()); }), exit_stopped);
+  r.m.ch.flush_all();
+  std::ifstream in(r.m.ch.full_path("fort.111"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            " kinetic chemical reaction number: \n"
+            "            1\n"
+            "  is not well defined\n"
+            "  The line of the Stoichiometric matrix (S) entered for this reaction is: \n"
+            "    1.000000000000000        1.000000000000000     \n"
+            "  stop\n");
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ TEST(ChemXmlWriters, NumericsElement) {
     ChemSysWriteNumerics(c.f.io(), c.sys.numerics, c.sys.phases,
                          c.sys.numerics.Primaries.size(), h);
     XML_CLOSE(c.f.io(), h);
-    EXPECT_EQ(c.f.read("n.xml"), test::decl + k.written + "\n");
+    EXPECT_EQ(c.f.read("n.xml"), chem::test::decl + k.written + "\n");
   }
 }
 
@@ -369,7 +369,7 @@ TEST(ChemXmlWriters, OutputElement) {
     ChemSysWriteOutput(c.f.io(), c.sys.output, c.sys.phases, c.sys.reactions, c.sys.comps, h);
     XML_CLOSE(c.f.io(), h);
     EXPECT_EQ(c.f.read("o.xml"),
-              test::decl +
+              chem::test::decl +
                   "<Output File=\"cw_Chem.txt\" FileTime=\"cw_ChemT.txt\">\n"
                   "   <Acti Species=\"CaCO3_ion_pair_(aq)\"/>\n"
                   "   <Conc Species=\"Ca+2\"/>\n   <Comp Components=\"Ca; C\"/>\n"
@@ -384,7 +384,7 @@ TEST(ChemXmlWriters, OutputElement) {
     ChemSysWriteOutput(c.f.io(), c.sys.output, c.sys.phases, c.sys.reactions, c.sys.comps, h);
     XML_CLOSE(c.f.io(), h);
     EXPECT_EQ(c.f.read("o.xml"),
-              test::decl + "<Output File=\"a.txt\" FileTime=\"b.txt\">\n</Output>\n");
+              chem::test::decl + "<Output File=\"a.txt\" FileTime=\"b.txt\">\n</Output>\n");
   }
 }
 
@@ -446,7 +446,7 @@ TEST(ChemXmlWriters, ChemicalSystemReadBack) {
   EXPECT_EQ(b.output.VolF(1), 3);
   EXPECT_EQ(b.output.VolF(2), 2);
   // The layout around the blocks: the start tag, an empty line after each block, the end tag.
-  const std::string head = test::decl + "<ChemSys Name=\"round trip\">\n\n   <PhaseS>\n";
+  const std::string head = chem::test::decl + "<ChemSys Name=\"round trip\">\n\n   <PhaseS>\n";
   EXPECT_EQ(b_text.substr(0, head.size()), head);
   EXPECT_NE(b_text.find("   </PhaseS>\n\n   <ReactionS>\n"), std::string::npos);
   EXPECT_NE(b_text.find("   </ReactionS>\n\n   <ComponentS Method=\"Manual\">\n"), std::string::npos);
@@ -469,7 +469,7 @@ TEST(ChemXmlWriters, LocalChemistries) {
   const std::vector<CHEM_T> nodes = c.nodes();
   LocalChemWriteXml(c.f.io(), nodes, 2, 3, "lc.xml");
   EXPECT_EQ(c.f.read("lc.xml"),
-            test::decl +
+            chem::test::decl +
                 "<LocalChemS>\n\n"
                 "   <LocalChem Name=\"2\" Temp=\"12.50000\">\n"
                 "      <Phase Name=\"Aqueous\" VolF=\"0.25000E+00\">\n"

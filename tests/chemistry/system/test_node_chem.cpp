@@ -15,6 +15,7 @@
 #include "chemistry/system/chem_equilibrium.hpp"
 #include "chemistry/system/chem_writers.hpp"
 #include "chemistry/system/node_chem.hpp"
+#include "../transport/transport_fixture.hpp"
 
 using namespace porvane;
 using namespace porvane::chem;
@@ -198,7 +199,7 @@ TEST(LocalChemFile, Refusals) {
     EXPECT_THROW(s.local(local_file(" <LocalChem>\n" + water + " </LocalChem>\n" + c.body), count),
                  RunStop);
     // The reader has read the line after the element when it reports.
-    EXPECT_EQ(s.f.report(), test::error_line(c.message, c.line, "cell_LocalChem.xml"));
+    EXPECT_EQ(s.f.report(), chem::test::error_line(c.message, c.line, "cell_LocalChem.xml"));
   }
   // Without liquid the speciation from primary species has nothing to divide by: accepted.
   SystemCase prim(calcite_system("Speciation=\"fromprim\" Primaries=\"Ca+2;CO3-2\""));
@@ -712,4 +713,152 @@ TEST(NodeChem, PorosityGainedIsTheMineralVolumeLost) {
     EXPECT_NEAR(ChemPorosityChange(r.nodes, element), lost, 1e-15) << c.name;
     EXPECT_NEAR(ChemPorosityChange(r.nodes, element), c.gain, 1e-15) << c.name;
   }
+}
+
+namespace {
+
+using porvane::chem::transport::test::strip_bars;
+using porvane::chem::transport::test::strip_nodes;
+using porvane::chem::transport::test::Terms;
+using porvane::chem::transport::test::TransportMesh;
+
+// Calcite that dissolves by a kinetic reaction only (Monod, 1e-3 times its volume fraction):
+// Ca+2 and CO3-2 are transported, calcite is held by the immobile phase alone.
+const std::string kinetic_calcite_system =
+    "<?xml version=\"1.0\"?>\n<ChemSys Name=\"cell\">\n <PhaseS>\n"
+    "  <Phase Name=\"Aqueous\">\n   <PhaseModel Type=\"Aqueous\" Dens=\"1000\"/>\n"
+    "   <Species Name=\"Ca+2\"/>\n   <Species Name=\"CO3-2\"/>\n  </Phase>\n"
+    "  <Phase Name=\"Calcite\">\n   <PhaseModel Type=\"Mineral\" MolVol=\"3.69e-5\"/>\n"
+    "   <Species Name=\"CaCO3(s)\"/>\n  </Phase>\n </PhaseS>\n <ReactionS>\n"
+    "  <Reaction Name=\"dissolution\" Form=\"CaCO3(s) = Ca+2 + CO3-2\" LogK=\"-8.48\" Kin=\"yes\">\n"
+    "   <RateLaw Type=\"Monod\" Phase=\"Calcite\" Const=\"1e-3\"/>\n  </Reaction>\n"
+    " </ReactionS>\n <ComponentS Method=\"rref\"/>\n <Numerics Tol=\"1e-14\"/>\n</ChemSys>\n";
+
+const std::string kinetic_waters =
+    "<?xml version=\"1.0\"?>\n<LocalChemS>\n"
+    " <LocalChem Name=\"Low\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n"
+    "   <Species Name=\"Ca+2\" Conc=\"1e-4\"/>\n   <Species Name=\"CO3-2\" Conc=\"1e-4\"/>\n"
+    "  </Phase>\n  <Phase Name=\"Calcite\" VolF=\"0.01\">\n   <Species Name=\"CaCO3(s)\" Conc=\"1\"/>\n"
+    "  </Phase>\n </LocalChem>\n"
+    " <LocalChem Name=\"High\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n"
+    "   <Species Name=\"Ca+2\" Conc=\"3e-4\"/>\n   <Species Name=\"CO3-2\" Conc=\"2e-4\"/>\n"
+    "  </Phase>\n  <Phase Name=\"Calcite\" VolF=\"0.02\">\n   <Species Name=\"CaCO3(s)\" Conc=\"1\"/>\n"
+    "  </Phase>\n </LocalChem>\n</LocalChemS>\n";
+
+// The component transport of the chemistry of the chemical-system file on a closed bar of two
+// nodes (local chemistries 1 and 2), with molecular diffusion and a liquid flux.
+struct RuntimeTransport {
+  ChemFiles f;
+  TransportMesh m;
+  WorkArrays wa;
+  chemistry::RuntimeChemistry chem;
+  RuntimeTransport(const std::string& system, const std::string& waters)
+      : m(1, strip_nodes(2, 0.5), strip_bars(2), 2) {
+    f.write("cell_ChemSys.xml", system);
+    f.write("cell_LocalChem.xml", waters);
+    m.rd.files.rootname = "cell";
+    m.rd.opts.ioptxws = 4;
+    m.rd.ts.dtime = 100.0;
+    m.ql = {1e-5};
+    wa.unk = m.unk2;
+    wa.unk[m.eq(1, 2)] = 1.0;
+    wa.unk[m.eq(2, 2)] = 2.0;
+    wa.unk2 = wa.unk;
+    chem.ChemInit(f.ch(), m.rd, wa);
+    start_step();
+  }
+  // The old state saved and the unknowns taken from the node chemistries.
+  void start_step() {
+    chem.ChemSaveOld(m.rd);
+    chem.ChemGetUnknowns(m.rd, wa, 2);
+    m.unk2 = wa.unk2;
+  }
+  void speciate() {
+    wa.unk2 = m.unk2;
+    ASSERT_EQ(chem.nodal_speciation(f.ch(), m.rd, wa).fail, 0);
+  }
+  Terms terms() {
+    return [this](Channels& c, const RunData& r, const chemistry::TransportArrays& a,
+                  const chemistry::TransportElement& e, GlobalMatrix& g) {
+      chem.reactive_transport_matrix(c, r, a, e, g);
+    };
+  }
+  // Moles of component c in the bar as the transport stores it, plus what the immobile phase
+  // alone holds of component `held` (0: none).
+  double moles(int c, int held) {
+    double total = 0;
+    std::vector<double> liq(2), imm(2);
+    for (int n = 1; n <= 2; ++n) {
+      chem.get_com(n, "liq", liq);
+      chem.get_com(n, "imm", imm);
+      const double s = m.saturation(0.0);
+      total += 0.25 * (m.por * s * liq[static_cast<std::size_t>(c - 1)] +
+                       imm[static_cast<std::size_t>(c - 1)]);
+      if (held > 0) total += 0.25 * chem.node_chemistries()[static_cast<std::size_t>(n - 1)].Cur.ComImm(held);
+    }
+    return total;
+  }
+};
+
+}  // namespace
+
+// The Jacobian of the transport terms against central differences of their residual, each
+// perturbed state speciated: calcite in equilibrium with the water.
+TEST(RuntimeChemistryService, TransportJacobianMatchesCentralDifferences) {
+  RuntimeTransport r(calcite_system("Tol=\"1e-14\""), two_waters);
+  r.m.models.dispersion.liquid_long = 0.1;
+  r.m.u(1, 1) *= 1.2;
+  r.m.u(2, 2) *= 0.9;
+  r.speciate();
+  EXPECT_LT(r.m.jacobian_error(r.terms(), [&] { r.speciate(); }, 1e-5), 1e-6);
+}
+
+// Calcite dissolving by its rate law in a closed bar: calcium and carbon, dissolved (in the
+// transport equations) plus calcite (in the immobile phase alone, advanced by the speciation
+// over the step), are kept over many steps.  The transported components of the reduced system
+// are the carbonate ("CO3-2", with the calcium that came with it) and the calcium beyond the
+// carbonate ("Ca+2"): calcium is their sum.
+TEST(RuntimeChemistryService, KineticCalciteInAClosedCellKeepsCalciumAndCarbon) {
+  RuntimeTransport r(kinetic_calcite_system, kinetic_waters);
+  ASSERT_EQ(std::vector<std::string>(r.chem.component_names().begin(), r.chem.component_names().end()),
+            (std::vector<std::string>{"CO3-2", "Ca+2"}));
+  const int calcite = 3;  // the component of the immobile phase alone
+  const auto calcium = [&] { return r.moles(1, calcite) + r.moles(2, 0); };
+  const auto carbon = [&] { return r.moles(1, calcite); };
+  const double ca0 = calcium(), c0 = carbon();
+  const double calcite0 = r.chem.node_chemistries()[0].Cur.ComImm(calcite);
+  for (int step = 1; step <= 20; ++step) {
+    EXPECT_LT(r.m.newton(r.terms(), [&] { r.speciate(); }, 1e-14), 30) << "step " << step;
+    r.start_step();
+  }
+  EXPECT_NEAR(calcium(), ca0, 1e-12 * ca0);
+  EXPECT_NEAR(carbon(), c0, 1e-12 * c0);
+  // 1e-5 mol/m3/s over 2000 s.
+  EXPECT_NEAR(r.chem.node_chemistries()[0].Cur.ComImm(calcite), calcite0 - 0.02, 1e-3)
+      << "the calcite did not dissolve at its rate";
+}
+
+// Calcite in equilibrium with the water of node 1, a fresh water at node 2, in a closed bar:
+// the calcite dissolves into the water that diffuses away, and both components (calcium and
+// carbon, dissolved and in calcite) are kept over many steps.
+TEST(RuntimeChemistryService, EquilibriumCalciteInAClosedCellKeepsItsComponents) {
+  const std::string waters =
+      "<?xml version=\"1.0\"?>\n<LocalChemS>\n"
+      " <LocalChem Name=\"With calcite\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\"/>\n"
+      "  <Phase Name=\"Calcite\" VolF=\"0.01\">\n   <Species Name=\"CaCO3(s)\" Conc=\"1\"/>\n"
+      "  </Phase>\n </LocalChem>\n"
+      " <LocalChem Name=\"Fresh\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n"
+      "   <Species Name=\"Ca+2\" Conc=\"1e-5\"/>\n   <Species Name=\"CO3-2\" Conc=\"1e-5\"/>\n"
+      "  </Phase>\n </LocalChem>\n</LocalChemS>\n";
+  RuntimeTransport r(calcite_system("Tol=\"1e-14\""), waters);
+  r.m.rd.ts.dtime = 5.0;
+  const double ca0 = r.moles(1, 0), c0 = r.moles(2, 0);
+  const double u0 = r.m.u(2, 1);
+  for (int step = 1; step <= 20; ++step) {
+    EXPECT_LT(r.m.newton(r.terms(), [&] { r.speciate(); }, 1e-10), 30) << "step " << step;
+    r.start_step();
+  }
+  EXPECT_NEAR(r.moles(1, 0), ca0, 1e-12 * ca0);
+  EXPECT_NEAR(r.moles(2, 0), c0, 1e-12 * c0);
+  EXPECT_GT(r.m.u(2, 1), 2 * u0) << "the fresh water took up nothing";
 }

@@ -18,7 +18,7 @@ inblock && NF == 5 && $1 ~ /^[0-9]+$/ {
 }
 inblock { inblock = 0 }
 END {
-  if (blocks < 9 || rows != 4 * blocks) { printf "%d results blocks, %d node rows\n", blocks, rows; exit 1 }
+  if (blocks < 9 || rows != 6 * blocks) { printf "%d results blocks, %d node rows\n", blocks, rows; exit 1 }
   exit bad
 }' cell_out.out || { echo "chemical unknowns of the results listing"; fail=1; }
 
@@ -37,7 +37,7 @@ $1 ~ /^[0-9]+$/ && NF > 14 {
     printf "node %s: Ca+2 %s CO3-2 %s VolF %s SI %s\n", $1, ca, co3, volf, si; bad = 1
   }
 }
-END { if (nodes != 4) { print nodes " node records"; exit 1 } exit bad }' cell_chem_save.dat ||
+END { if (nodes != 6) { print nodes " node records"; exit 1 } exit bad }' cell_chem_save.dat ||
   { echo "node chemistries of the chemistry restart file"; fail=1; }
 
 # 3. The same problem in two pieces, the second continuing from the restart files the first
