@@ -117,6 +117,15 @@ void BM_CgsSolve(benchmark::State& state) {
 }
 BENCHMARK(BM_CgsSolve)->Apply(mesh_args)->UseRealTime()->MinTime(0.2)->Unit(benchmark::kMillisecond);
 
+// Small systems, one unknown per node, from 4 096 to 65 536 unknowns: where the threads of a
+// solve start to pay (the solver keeps systems below its threshold on one thread).
+void small_mesh_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"dim", "n", "ndf", "threads"});
+  for (int n : {64, 91, 128, 181, 256})
+    for (int nt : {1, 2, 4, 8}) b->Args({2, n, 1, nt});
+}
+BENCHMARK(BM_CgsSolve)->Name("BM_CgsSolveSmall")->Apply(small_mesh_args)->UseRealTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace porvane::bench
 

@@ -16,6 +16,10 @@ void dgbtrf_(const int* m, const int* n, const int* kl, const int* ku, double* a
 void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs,
              const double* ab, const int* ldab, const int* ipiv, double* b, const int* ldb,
              int* info, unsigned long trans_len);
+
+// The thread control of OpenBLAS, when the library linked is OpenBLAS (null otherwise).
+void openblas_set_num_threads(int num_threads) __attribute__((weak));
+int openblas_get_num_threads() __attribute__((weak));
 }
 
 namespace porvane::lapack {
@@ -50,6 +54,23 @@ int dgbtrs(char trans, int n, int kl, int ku, int nrhs, const double* ab, int ld
   int info = 0;
   dgbtrs_(&trans, &n, &kl, &ku, &nrhs, ab, &ldab, ipiv, b, &ldb, &info, 1);
   return info;
+}
+
+SerialCalls::SerialCalls() {
+  if (openblas_get_num_threads == nullptr || openblas_set_num_threads == nullptr) return;
+  const int n = openblas_get_num_threads();
+  if (n > 1) {
+    saved_ = n;
+    openblas_set_num_threads(1);
+  }
+}
+
+SerialCalls::~SerialCalls() {
+  if (saved_ > 1) openblas_set_num_threads(saved_);
+}
+
+int library_threads() {
+  return openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
 }
 
 namespace {

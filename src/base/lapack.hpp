@@ -28,4 +28,25 @@ int dgbtrs(char trans, int n, int kl, int ku, int nrhs, const double* ab, int ld
 int small_dgetrf(int n, double* a, int lda, int* ipiv);
 int small_dgetri(int n, double* a, int lda, const int* ipiv);
 
+// While an object of this type lives, the library runs every call on the thread that makes
+// it.  A parallel loop whose threads call the library holds one (created and destroyed on the
+// thread that starts the loop, outside it), so that the library never starts threads of its
+// own beside the loop's.  With OpenBLAS (pthreads build) this sets its thread count to 1 and
+// restores it afterwards; the small factorisations it is called for run on the calling thread
+// in any case, so no result changes.  With a library without threads it does nothing.
+class SerialCalls {
+ public:
+  SerialCalls();
+  ~SerialCalls();
+  SerialCalls(const SerialCalls&) = delete;
+  SerialCalls& operator=(const SerialCalls&) = delete;
+
+ private:
+  int saved_ = 0;  // the library's thread count before, 0 when unchanged
+};
+
+// The number of threads the library would use for a large call now (1 for a library without
+// threads of its own).
+int library_threads();
+
 }  // namespace porvane::lapack

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/fatal.hpp"
+#include "base/lapack.hpp"
 #include "elements/mech_kernels.hpp"
 #include "elements/strains.hpp"
 #include "flow/hysteresis.hpp"
@@ -687,6 +688,8 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
   if (nt == 1) {
     for (int iel = 1; iel <= d.numel; ++iel) element(iel, scratch_.front());
   } else {
+    // Some laws factorise their small matrices with the LAPACK library from these threads.
+    const lapack::SerialCalls serial_library;
 #pragma omp parallel for schedule(dynamic, 16) num_threads(nt)
     for (int iel = 1; iel <= d.numel; ++iel) element(iel, scratch_[usize(omp_get_thread_num())]);
   }

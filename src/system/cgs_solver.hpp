@@ -1,10 +1,12 @@
 // The iterative solver of the block-sparse system: Conjugate Gradient Squared (Sonneveld)
 // with a block-Jacobi preconditioner (the inverse of every node's ndf x ndf diagonal block).
 //
-// Its matrix-vector products, preconditioner products and vector updates are parallel loops
-// over node rows with static scheduling; every output value is formed by one thread, and the
-// dot products are summed over chunks of a fixed length (independent of the thread count) in
-// a fixed order, so that the result is the same, bit for bit, with any number of threads.
+// A solve runs in one parallel region: its matrix-vector products, preconditioner products
+// and vector updates are loops over node rows or over chunks of unknowns shared out among the
+// region's threads, which wait for one another four times per iteration.  Every output value
+// is formed by one thread, and the dot products are summed over chunks of a fixed length
+// (independent of the thread count) in a fixed order, so that the result is the same, bit for
+// bit, with any number of threads.
 #pragma once
 
 #include <span>

@@ -95,3 +95,19 @@ TEST(Lapack, SmallFactorsAndInverseMatchTheLibrary) {
   EXPECT_EQ(lapack::small_dgetrf(2, s.data(), 2, ipiv), 2);
   EXPECT_EQ(lapack::small_dgetri(2, s.data(), 2, ipiv), 2);
 }
+
+TEST(Lapack, SerialCallsHoldTheLibraryToOneThreadAndRestoreIt) {
+  // The threads of a parallel loop that call the library must not find it starting threads
+  // of its own; nested holders leave the count at one until the outermost ends.
+  const int before = lapack::library_threads();
+  {
+    const lapack::SerialCalls outer;
+    EXPECT_EQ(lapack::library_threads(), 1);
+    {
+      const lapack::SerialCalls inner;
+      EXPECT_EQ(lapack::library_threads(), 1);
+    }
+    EXPECT_EQ(lapack::library_threads(), 1);
+  }
+  EXPECT_EQ(lapack::library_threads(), before);
+}

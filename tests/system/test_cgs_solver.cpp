@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -146,6 +147,114 @@ TEST_F(Cgs, ResultsAreBitwiseEqualWithOneAndEightThreads) {
   for (size_t k = 1; k < x.size(); ++k) {
     EXPECT_EQ(iterations[k], iterations[0]);
     EXPECT_EQ(x[k], x[0]) << "threads differ";
+  }
+}
+
+// Every path of the solve with several threads: the result, the report, the status, the
+// listing and the trace are the same, bit for bit, for 1, 2, 4 and 8 threads.  The systems are
+// large enough for the threads to share them, and their chunks of 2048 unknowns end within a
+// node where ndf is 3 or 5.
+TEST_F(Cgs, EveryPathIsBitwiseEqualForAnyThreadCount) {
+  struct Row {
+    const char* name;
+    int nx, ndf;
+    bool skew;  // skew-symmetric integer matrix with zero diagonal blocks
+    CgsSettings set;
+    int status;
+  };
+  auto settings = [](double tolcorr, double tolres, double tolrres, int itersol) {
+    CgsSettings set = tight();
+    set.tolcorr = tolcorr;
+    set.tolres = tolres;
+    set.tolrres = tolrres;
+    set.itersol = itersol;
+    set.iowit = 2;
+    set.iflag3 = 57;
+    return set;
+  };
+  const std::vector<Row> rows = {
+      // At the limit with the correction measure on: x is the best iterate, copied while
+      // the residual is formed.
+      {"three unknowns per node, best iterate at the limit", 55, 3, false,
+       settings(1e-300, 0, 0, 30), cgs_failed},
+      // Restarts near the tolerance; the block size known only at run time.
+      {"five unknowns per node, converged after restarts", 41, 5, false, settings(0, 1e-6, 0, 400),
+       cgs_converged},
+      // Zero right-hand side rows: the relative measure never passes, the correction does.
+      {"one unknown per node, all measures", 100, 1, false, settings(1e-7, 0, 1e-8, 400),
+       cgs_converged},
+      // Singular diagonal blocks everywhere (point-Jacobi) and sigma exactly zero: a warning,
+      // a restart, a second breakdown and a failure with x = 0.
+      {"breakdowns with singular blocks", 65, 2, true, settings(0, 1e-12, 0, 50), cgs_failed},
+  };
+  for (const auto& row : rows) {
+    Channels setup(dir.string());
+    TwoStorages sys(testing::quad_mesh(row.nx, row.nx), row.ndf, 0.3, 0.05, setup);
+    setup.close(7);
+    const int nu = sys.sparse.numnu;
+    std::vector<double> b = cgs_rhs(nu);
+    if (row.skew) {
+      // Block (n, m) = sign(m - n) W with W symmetric: A^T = -A, and with integer entries
+      // and right-hand side every sum is exact, so r.Ar is exactly zero.
+      FView<double, 2> g(sys.gsparse.data(), row.ndf, sys.sparse.ncgmat);
+      for (int n = 1; n <= sys.sparse.numnp; ++n)
+        for (int k = sys.pat.iasp[n - 1]; k < sys.pat.iasp[n]; ++k) {
+          const int m = sys.pat.jasp[k - 1], sign = (m > n) - (m < n);
+          for (int j = 1; j <= row.ndf; ++j)
+            for (int i = 1; i <= row.ndf; ++i) g(i, (k - 1) * row.ndf + j) = sign * (i + j);
+        }
+      for (int k = 0; k < nu; ++k) b[k] = 1 + k % 3;
+    } else {
+      for (int k = 0; k < nu; k += 37) b[k] = 0.0;
+    }
+    ASSERT_GT(nu, 8192) << row.name;
+    std::vector<double> x1;
+    CgsReport rep1;
+    std::string listing1, trace1;
+    for (int nt : {1, 2, 4, 8}) {
+      CgsSettings set = row.set;
+      set.nthreads = nt;
+      std::vector<double> x;
+      CgsReport rep;
+      {
+        Channels ch(dir.string());
+        Solve s(sys.sparse, sys.sparse_view(), b, sys.pat.iasp, sys.pat.jasp, set, ch);
+        EXPECT_EQ(s.status, row.status) << row.name << ", " << nt << " threads";
+        x = s.x();
+        rep = s.rep;
+      }
+      const std::string listing = file(7), trace = file(19);
+      if (nt == 1) {
+        x1 = x;
+        rep1 = rep;
+        listing1 = listing;
+        trace1 = trace;
+        EXPECT_GT(rep.iterations, 1) << row.name;
+        if (row.set.tolres > 0 && row.status == cgs_converged) {
+          // The residual measured apart from the solver, by node rows.
+          std::vector<double> ax(nu);
+          MATRIX_TIMES_VECTOR(sys.sparse, sys.sparse_view(), x, ax, sys.pat.iasp, sys.pat.jasp, 1);
+          for (int k = 0; k < nu; ++k)
+            ASSERT_LT(std::fabs(b[k] - ax[k]), row.set.tolres) << row.name << " unknown " << k + 1;
+        }
+        if (row.skew) {
+          EXPECT_GT(rep.singular_blocks, 0) << row.name;
+          EXPECT_EQ(rep.breakdowns, 2) << row.name;
+          EXPECT_NE(listing.find("breakdown"), std::string::npos) << row.name;
+          EXPECT_EQ(x, std::vector<double>(nu, 0.0)) << row.name;
+        }
+        continue;
+      }
+      const std::string at = std::string(row.name) + ", " + std::to_string(nt) + " threads";
+      EXPECT_EQ(std::memcmp(x.data(), x1.data(), x.size() * sizeof(double)), 0) << at;
+      EXPECT_EQ(rep.iterations, rep1.iterations) << at;
+      EXPECT_EQ(rep.singular_blocks, rep1.singular_blocks) << at;
+      EXPECT_EQ(rep.breakdowns, rep1.breakdowns) << at;
+      for (auto field : {&CgsReport::correction, &CgsReport::abs_residual, &CgsReport::rel_residual})
+        EXPECT_EQ(std::memcmp(&(rep.*field), &(rep1.*field), sizeof(double)), 0) << at;
+      EXPECT_EQ(listing, listing1) << at;
+      EXPECT_EQ(trace, trace1) << at;
+    }
   }
 }
 
