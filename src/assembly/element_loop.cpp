@@ -168,11 +168,7 @@ void ElementLoop::term_views(const RunData& rd, Views& v) {
   ma.dwork = view<2>(dwork_, ns, ns);
 
   chemistry::TransportArrays& ta = v.transport;
-  ta.itycl = v.itycl;
-  ta.parcl = v.parcl;
   ta.gradprod = FView<const double, 3>(v.gradprod);
-  ta.elprop = FView<const double, 2>(run_lane_.work.elprop());
-  ta.unk = v.unk;
   ta.unk2 = v.unk2;
   ta.grhs = v.grhs;
 }
@@ -473,8 +469,6 @@ void ElementLoop::transport_terms(Channels& ch, const RunData& rd, Lane& ln, Vie
     te.stress_new = te.stress_old;
   if (v.flow.elfactor.size() > 0)
     te.elfactor_e = FView<const double, 1>(&v.flow.elfactor(1, st.iel), v.flow.elfactor.extent(1));
-  if (v.hvar.size() > 0)
-    te.hvar_e = FView<const double, 2>(&v.hvar(1, 1, es), v.hvar.extent(1), v.hvar.extent(2));
   svc_.chemistry.reactive_transport_matrix(ch, rd, v.transport, te, gm);
 }
 
@@ -599,7 +593,7 @@ ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, 
   u.mech.gradprod = u.transport.gradprod = FView<const double, 3>(u.gradprod);
   u.mech.bmat = FView<const double, 3>(u.bmat);
   u.mech.grav = u.flow.grav;
-  u.mech.elprop = u.transport.elprop = FView<const double, 2>(w.lane.work.elprop());
+  u.mech.elprop = FView<const double, 2>(w.lane.work.elprop());
   u.mech.dwork = FView<double, 2>(w.dwork.data(), v.mech.dwork.extent(1), v.mech.dwork.extent(2));
   u.mech.work = &w.mech;
   return u;
@@ -644,16 +638,18 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
   // assembly runs on one thread rather than assembling blocks in vain.
   constexpr int max_cut_blocks = 4;
   int cut_blocks = 0;
+  // Element iel assembled in its turn on the run's lane, from the state the last element left.
+  auto assemble_on_run_lane = [&](int iel) {
+    if (last_state != nullptr && last_state != &run_lane_.st) run_lane_.st = *last_state;
+    last_state = &run_lane_.st;
+    assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
+    const int n = wa.nnel[usize(iel - 1)];
+    gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
+  };
   int next = 1;
   while (next <= numel) {
     if (cut_blocks >= max_cut_blocks) {
-      if (last_state != nullptr && last_state != &run_lane_.st) run_lane_.st = *last_state;
-      last_state = &run_lane_.st;
-      for (int iel = next; iel <= numel; ++iel) {
-        assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
-        const int n = wa.nnel[usize(iel - 1)];
-        gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
-      }
+      for (int iel = next; iel <= numel; ++iel) assemble_on_run_lane(iel);
       next = numel + 1;
       continue;
     }
@@ -698,11 +694,8 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       if (s.redo) {
         // The element stopped ahead of its turn: it is done again with the run's channels and
         // law memory, and the next block starts after it.
-        if (last_state != nullptr && last_state != &run_lane_.st) run_lane_.st = *last_state;
-        last_state = &run_lane_.st;
         restore_history(iel, last, first);
-        assemble_element(ch, rd, wa, run_lane_, v, in, iel, trel, gm);
-        gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
+        assemble_on_run_lane(iel);
         next = iel + 1;
         break;
       }

@@ -376,7 +376,7 @@ void cgs_iterate(CgsTeam& d, CgsControl& result) {
     }
     mine.amax = amax;
     mine.rmax = rmax;
-    d.barrier.wait(team);
+        d.barrier.wait(team);
     amax = rmax = 0.0;
     for (int th = 0; th < team; ++th) {
       amax = std::max(amax, d.parts[static_cast<std::size_t>(th)].amax);
@@ -480,7 +480,7 @@ void cgs_iterate(CgsTeam& d, CgsControl& result) {
           }
         }
         mine.cmax = cmax;
-    d.barrier.wait(team);
+        d.barrier.wait(team);
         cmax = 0.0;
         for (int th = 0; th < team; ++th) cmax = std::max(cmax, d.parts[static_cast<std::size_t>(th)].cmax);
         bool copy_best = false;

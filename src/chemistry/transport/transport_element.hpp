@@ -35,7 +35,6 @@ struct TransportElement {
   // (element iel with displacements, else element 1).
   FView<const double, 2> stress_old;  // (nstress, mnval)
   FView<const double, 2> stress_new;  // (nstress, mnval)
-  FView<const double, 2> hvar_e;      // (nhv, mnval)
   // The element's column of element data (ndim + 3: anisotropy, then the three factors of the
   // retention law); empty without element data.
   FView<const double, 1> elfactor_e;
@@ -44,14 +43,11 @@ struct TransportElement {
 // The arrays of the component transport terms (the element's own slices are set for every
 // element).
 struct TransportArrays {
-  FView<const int, 2> itycl;
-  FView<const double, 3> parcl;
   FView<const double, 1> volgp_e;   // volume of every point of the element
   FView<const double, 2> gradn_e;   // shape data of every point (ngradn1, points)
   FView<const double, 3> gradprod;  // gradient products; block 1 the element sum
   FView<double, 1> depve_e;
-  FView<const double, 2> elprop;
-  std::span<const double> unk, unk2;
+  std::span<const double> unk2;
   std::span<double> grhs;
 };
 
