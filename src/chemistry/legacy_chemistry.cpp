@@ -148,6 +148,29 @@ bool LegacyChemistry::element_sources(Channels& ch, const RunData& rd, const Tra
   const bool gypsum = legacy::uses_mineral_rate_1(def_);
   // The stoichiometric line of kinetic reaction r follows the equilibrium reactions.
   const auto line = [&](int r, int s) { return def_.stoi(def_.nrequi + r, s); };
+  // The dissolved species (first positive coefficient) and the mineral (first negative one) of
+  // every kinetic reaction, the same at every node.
+  pairs_.assign(gypsum ? 0 : static_cast<std::size_t>(nrkin), {0, 0});
+  for (int k = 1; k <= static_cast<int>(pairs_.size()); ++k) {
+    auto& [dissolved, mineral] = pairs_[static_cast<std::size_t>(k - 1)];
+    for (int s = 1; s <= ns && (dissolved == 0 || mineral == 0); ++s) {
+      if (dissolved == 0 && line(k, s) > 0.0) dissolved = s;
+      if (mineral == 0 && line(k, s) < 0.0) mineral = s;
+    }
+    if (dissolved == 0 || mineral == 0) {
+      const int unit = rd.units.genout_unit;
+      std::vector<double> coefficients(static_cast<std::size_t>(ns));
+      for (int s = 1; s <= ns; ++s) coefficients[static_cast<std::size_t>(s - 1)] = line(k, s);
+      ch.write_list(unit, {"kinetic chemical reaction number: "});
+      ch.write_list(unit, {k});
+      ch.write_list(unit, {" is not well defined"});
+      ch.write_list(unit,
+                    {" The line of the Stoichiometric matrix (S) entered for this reaction is: "});
+      ch.write_list(unit, {std::span<const double>(coefficients)});
+      ch.write_list(unit, {" stop"});
+      stop_run();
+    }
+  }
   species_rates_.assign(static_cast<std::size_t>(ns), 0.0);
   for (int l = 1; l <= st.n; ++l) {
     legacy::chem_node_record& r = nodes_(st.nodes[static_cast<std::size_t>(l - 1)]);
@@ -156,24 +179,7 @@ bool LegacyChemistry::element_sources(Channels& ch, const RunData& rd, const Tra
       legacy::mineral_rate_1(def_, r.conc, r.conc_old, r.rkin, in);
     } else {
       for (int k = 1; k <= nrkin; ++k) {
-        int dissolved = 0, mineral = 0;
-        for (int s = 1; s <= ns && (dissolved == 0 || mineral == 0); ++s) {
-          if (dissolved == 0 && line(k, s) > 0.0) dissolved = s;
-          if (mineral == 0 && line(k, s) < 0.0) mineral = s;
-        }
-        if (dissolved == 0 || mineral == 0) {
-          const int unit = rd.units.genout_unit;
-          std::vector<double> coefficients(static_cast<std::size_t>(ns));
-          for (int s = 1; s <= ns; ++s) coefficients[static_cast<std::size_t>(s - 1)] = line(k, s);
-          ch.write_list(unit, {"kinetic chemical reaction number: "});
-          ch.write_list(unit, {k});
-          ch.write_list(unit, {" is not well defined"});
-          ch.write_list(unit,
-                        {" The line of the Stoichiometric matrix (S) entered for this reaction is: "});
-          ch.write_list(unit, {std::span<const double>(coefficients)});
-          ch.write_list(unit, {" stop"});
-          stop_run();
-        }
+        const auto [dissolved, mineral] = pairs_[static_cast<std::size_t>(k - 1)];
         legacy::mineral_rate_2(k, dissolved, mineral, def_, r.conc, r.conc_old, r.rkin, in);
       }
     }

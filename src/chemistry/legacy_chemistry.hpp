@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chemistry/chemistry_service.hpp"
@@ -75,6 +76,7 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   FArray<FArray<double, 1>, 1> waters_;
   chem::transport::TransportScratch scratch_;
   std::vector<double> sigma_, species_rates_;  // mean stress of the element, rates of the species
+  std::vector<std::pair<int, int>> pairs_;  // dissolved species and mineral of each kinetic reaction
 };
 
 }  // namespace porvane::chemistry
