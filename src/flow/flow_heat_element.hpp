@@ -21,6 +21,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "base/update_threads.hpp"
 #include "elements/element_dims.hpp"
 #include "flow/element_state.hpp"
 #include "flow/flow_laws.hpp"
@@ -192,11 +193,12 @@ int internal_storage_nhv_needed(int v4, int v86);
 // Both return 1 when a transformed liquid pressure lies outside (-1, 1) (nothing undefined is
 // stored; the caller reduces the step), else 0.
 // Nodes have no material: the laws are those of material 1 (m1).
+// The nodes are shared among the threads (the same results bit for bit on any count).
 int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
                        FView<double, 3> depvn, const SharedModels& m1, int state_flag,
-                       FlowWork& w);
+                       FlowWork& w, const UpdateThreads& threads = {});
 int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
-                     const SharedModels& m1, FlowWork& w);
+                     const SharedModels& m1, FlowWork& w, const UpdateThreads& threads = {});
 // ioptxhl = 2: both salt values of every node from the value table x at the positions that
 // the index table desc gives (k = desc(8), xhl pairs from desc(k + 18), the second value from
 // desc(k + 17)), value 2 interpolated over the reference increment h.

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
+
+#include <omp.h>
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
@@ -29,8 +32,8 @@ LawValue retention_curve_hysteretic(Channels& ch, int v, LawParams p, LawParams 
   if (set.s_rev <= 0.0) set.s_rev = 0.0;
   if (s <= 0.0) {
     r.value = sls;
-    set.s_last = 0.0;
-    set.sl_last = sls;
+    set.latest_suction(0.0);
+    set.latest_saturation(sls);
     return r;
   }
   const double lam = p(3), a = p(4);
@@ -77,13 +80,13 @@ LawValue retention_curve_hysteretic(Channels& ch, int v, LawParams p, LawParams 
   const double z = std::pow(y, k);
   const double se = std::pow(1.0 + z, -lam);
 
-  set.s_last = s;
+  set.latest_suction(s);
   if (s >= 1000.0) return r;  // dry: Sl = 0, the latest saturation is kept
   const double sres = s_res(a, s);
   r.value = sres + (sls - sres) * se;
   if (req.value_only) return r;
   if (!req.want_pl() && !req.want_pg() && !req.want_t()) {
-    set.sl_last = r.value;
+    set.latest_saturation(r.value);
     return r;
   }
 
@@ -98,7 +101,7 @@ LawValue retention_curve_hysteretic(Channels& ch, int v, LawParams p, LawParams 
   if (req.dpg == 1) r.dpg = dsl_ds;
   if (req.want_pl()) r.dpl = -dsl_ds + ksig * sigma.dpl;
   if (req.want_t()) r.dt = ksig * sigma.dt;
-  set.sl_last = r.value;
+  set.latest_saturation(r.value);
   return r;
 }
 
@@ -150,52 +153,114 @@ void put_latest(std::span<double> v, const HystSet& s) {
   v[3] = s.sl_last;
 }
 
+// The saturations of one element's nodes from the nodal unknowns u (depve from iordsl) and, at
+// the first step, the element set.  A hysteretic element evaluates its nodes on copies of
+// their sets, left in latest[0 .. nnel - 1]: the caller puts what the law wrote into the
+// node's set.
+void element_saturations(Channels& ch, const FlowParams& prm, const HystArrays& a,
+                         std::span<const double> u, RetentionMemory& mem, bool element_sets,
+                         int el, std::span<HystSet> latest) {
+  const int imat = a.imatel(el);
+  const int h = a.ihysmat(imat);
+  const RetentionModel& r = a.models->material(imat).retention;
+  const int v = r.variant;
+  std::array<double, mpar> pbuf{};
+  const LawParams p = r.for_element(a.elfactor, prm.ndim, el, pbuf);
+  const LawParams q = r.q;
+  const double phi = a.depve(prm.iordpor, el);
+  const int nn = a.nnel(el);
+  RetentionInput mean{};
+  for (int k = 1; k <= nn; ++k) {
+    const int n = a.lnods(k, el);
+    RetentionInput in = node_state(prm, a, u, n);
+    in.phi = phi;
+    mean.pl += in.pl / nn;
+    mean.pg += in.pg / nn;
+    mean.t += in.t / nn;
+    mean.salt.w += in.salt.w / nn;
+    HystSet& set = latest[static_cast<std::size_t>(k - 1)];
+    set = h == 1 ? get_set(a.hysnode.column(n, imat)) : HystSet{};
+    const LawValue sl = retention_curve(ch, h, v, p, q, in, LawRequest{}, prm.ioptpc, mem, &set);
+    a.depve(prm.iordsl + k - 1, el) = sl.value;
+  }
+  if (element_sets && h == 1) {
+    mean.phi = phi;
+    HystSet set = get_set(a.hyselem.column(el));
+    retention_curve(ch, h, v, p, q, mean, LawRequest{}, prm.ioptpc, mem, &set);
+    put_latest(a.hyselem.column(el), set);
+  }
+}
+
+// The latest point that element el's evaluation wrote into each of its nodes' sets.
+void put_element_latest(const HystArrays& a, int el, std::span<const HystSet> latest) {
+  const int imat = a.imatel(el);
+  if (a.ihysmat(imat) != 1) return;
+  for (int k = 1; k <= a.nnel(el); ++k) {
+    const HystSet& set = latest[static_cast<std::size_t>(k - 1)];
+    auto v = a.hysnode.column(a.lnods(k, el), imat);
+    if (set.s_last_written) v[1] = set.s_last;
+    if (set.sl_last_written) v[3] = set.sl_last;
+  }
+}
+
+// Elements may be evaluated on several threads when no law they use keeps a value from call
+// to call (retention variants 4 and 5) and none can stop the run (a hysteretic material of
+// another form than 20).
+bool elements_independent(const HystArrays& a) {
+  const int nummat = static_cast<int>(a.ihysmat.extent(1));
+  for (int m = 1; m <= nummat; ++m) {
+    const int v = a.models->material(m).retention.variant;
+    if (v == 4 || v == 5) return false;
+    if (a.ihysmat(m) == 1 && v != 20) return false;
+  }
+  return true;
+}
+
 // The nodal evaluation that both updates share; at the first step hyst_update_start also
-// evaluates the element sets.
+// evaluates the element sets.  Each element writes its own saturations and element set; the
+// latest points of the nodal sets, which the elements of a node share, are put in element
+// order, so the sets end as on one thread: the law reads only the reversal point of a set,
+// which no element changes here.
 void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
-                  std::span<const double> u, RetentionMemory& mem, bool element_sets) {
+                  std::span<const double> u, RetentionMemory& mem, bool element_sets,
+                  const UpdateThreads& threads) {
   const int numel = static_cast<int>(a.nnel.extent(1));
-  for (int el = 1; el <= numel; ++el) {
-    const int imat = a.imatel(el);
-    const int h = a.ihysmat(imat);
-    const RetentionModel& r = a.models->material(imat).retention;
-    const int v = r.variant;
-    std::array<double, mpar> pbuf{};
-    const LawParams p = r.for_element(a.elfactor, prm.ndim, el, pbuf);
-    const LawParams q = r.q;
-    const double phi = a.depve(prm.iordpor, el);
-    const int nn = a.nnel(el);
-    RetentionInput mean{};
-    for (int k = 1; k <= nn; ++k) {
-      const int n = a.lnods(k, el);
-      RetentionInput in = node_state(prm, a, u, n);
-      in.phi = phi;
-      mean.pl += in.pl / nn;
-      mean.pg += in.pg / nn;
-      mean.t += in.t / nn;
-      mean.salt.w += in.salt.w / nn;
-      HystSet set;
-      if (h == 1) set = get_set(a.hysnode.column(n, imat));
-      const LawValue sl = retention_curve(ch, h, v, p, q, in, LawRequest{},
-                                          prm.ioptpc, mem, &set);
-      if (h == 1) put_latest(a.hysnode.column(n, imat), set);
-      a.depve(prm.iordsl + k - 1, el) = sl.value;
+  const int mnnel = static_cast<int>(a.lnods.extent(1));
+  const int team = threads.team(numel);
+  if (team <= 1 || !elements_independent(a)) {
+    std::vector<HystSet> latest(static_cast<std::size_t>(mnnel));
+    for (int el = 1; el <= numel; ++el) {
+      element_saturations(ch, prm, a, u, mem, element_sets, el, latest);
+      put_element_latest(a, el, latest);
     }
-    if (element_sets && h == 1) {
-      mean.phi = phi;
-      HystSet set = get_set(a.hyselem.column(el));
-      retention_curve(ch, h, v, p, q, mean, LawRequest{}, prm.ioptpc, mem,
-                      &set);
-      put_latest(a.hyselem.column(el), set);
+    return;
+  }
+  const bool hysteretic = prm.iopthys == 1;
+  std::vector<HystSet> latest(static_cast<std::size_t>(hysteretic ? mnnel * numel : mnnel * team));
+#pragma omp parallel num_threads(team)
+  {
+    RetentionMemory own = mem;  // no law of these elements reads or writes it
+    const std::size_t lane = static_cast<std::size_t>(omp_get_thread_num());
+#pragma omp for schedule(static)
+    for (int el = 1; el <= numel; ++el) {
+      const std::size_t first = static_cast<std::size_t>(mnnel) * (hysteretic ? static_cast<std::size_t>(el - 1) : lane);
+      element_saturations(ch, prm, a, u, own, element_sets, el,
+                          std::span<HystSet>(latest).subspan(first, static_cast<std::size_t>(mnnel)));
     }
   }
+  if (!hysteretic) return;
+  for (int el = 1; el <= numel; ++el)
+    put_element_latest(a, el, std::span<const HystSet>(latest).subspan(
+                                  static_cast<std::size_t>(mnnel) * static_cast<std::size_t>(el - 1),
+                                  static_cast<std::size_t>(mnnel)));
 }
 
 }  // namespace
 
 void suctelem_update(const FlowParams& prm, const HystArrays& a, std::span<const double> unk,
-                     std::span<const double> unk2) {
+                     std::span<const double> unk2, const UpdateThreads& threads) {
   const int numel = static_cast<int>(a.nnel.extent(1));
+#pragma omp parallel for schedule(static) num_threads(threads.team(numel)) if (threads.team(numel) > 1)
   for (int el = 1; el <= numel; ++el) {
     const int nn = a.nnel(el);
     double sum = 0.0;
@@ -243,19 +308,20 @@ void hyst_state_init(const FlowParams& prm, const HystArrays& a, std::span<const
 }
 
 void hyst_update_start(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
-                       std::span<const double> unk, RetentionMemory& mem) {
+                       std::span<const double> unk, RetentionMemory& mem,
+                       const UpdateThreads& threads) {
   if (prm.ioptpl == 0 && prm.ioptpg == 0) return;
   const bool first = prm.iopthys == 1 && nstep == 1;
-  if (first) suctelem_update(prm, a, unk, unk);
-  if (prm.ioptpl == 1) update_nodes(ch, prm, a, unk, mem, first);
+  if (first) suctelem_update(prm, a, unk, unk, threads);
+  if (prm.ioptpl == 1) update_nodes(ch, prm, a, unk, mem, first, threads);
 }
 
 void hyst_update_conv(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
                       std::span<const double> unk, std::span<const double> unk2,
-                      RetentionMemory& mem) {
+                      RetentionMemory& mem, const UpdateThreads& threads) {
   if (prm.ioptpl == 0 && prm.ioptpg == 0) return;
-  if (prm.iopthys == 1 && nstep == 1) suctelem_update(prm, a, unk, unk2);
-  if (prm.ioptpl == 1) update_nodes(ch, prm, a, unk2, mem, false);
+  if (prm.iopthys == 1 && nstep == 1) suctelem_update(prm, a, unk, unk2, threads);
+  if (prm.ioptpl == 1) update_nodes(ch, prm, a, unk2, mem, false, threads);
   if (prm.iopthys != 1) return;
   // Every set makes its latest point its reversal point.
   const idx_t numel = a.hyselem.extent(2);
@@ -268,7 +334,7 @@ void hyst_update_conv(Channels& ch, const FlowParams& prm, const HystArrays& a, 
       a.hysnode(1, n, m) = a.hysnode(2, n, m);
       a.hysnode(3, n, m) = a.hysnode(4, n, m);
     }
-  suctelem_update(prm, a, unk, unk2);
+  suctelem_update(prm, a, unk, unk2, threads);
 }
 
 }  // namespace porvane::flow

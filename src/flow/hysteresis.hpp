@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/fview.hpp"
+#include "base/update_threads.hpp"
 #include "flow/flow_params.hpp"
 #include "flow/law_frame.hpp"
 #include "flow/material_models.hpp"
@@ -26,8 +27,21 @@ struct HystSet {
   double s_last = 0.0;   // suction of the latest evaluation
   double sl_rev = 0.0;   // saturation of the reversal point
   double sl_last = 0.0;  // saturation of the latest evaluation
+  // Which latest values the evaluation wrote (an evaluation may leave one or both as they
+  // were): the nodal update that evaluates the elements of a node on several threads puts
+  // only these into the node's set, in element order.
+  bool s_last_written = false;
+  bool sl_last_written = false;
 
   static HystSet from(std::span<const double> v) { return {v[0], v[1], v[2], v[3]}; }
+  void latest_suction(double s) {
+    s_last = s;
+    s_last_written = true;
+  }
+  void latest_saturation(double sl) {
+    sl_last = sl;
+    sl_last_written = true;
+  }
 };
 
 // The hysteretic branch of the retention curve (h = 1).  Reads s_rev and sl_rev of the set;
@@ -63,19 +77,21 @@ struct HystArrays {
 void hyst_state_init(const FlowParams& prm, const HystArrays& a, std::span<const double> unk);
 
 // Start of a step: nodal saturations of every element from the current unknowns, the latest
-// point of every hysteresis set, and at the first step the element sets and suctelem.
+// point of every hysteresis set, and at the first step the element sets and suctelem.  The
+// elements are shared among the threads (the same results bit for bit on any count).
 void hyst_update_start(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
-                       std::span<const double> unk, RetentionMemory& mem);
+                       std::span<const double> unk, RetentionMemory& mem,
+                       const UpdateThreads& threads = {});
 
 // After a converged step: the same nodal evaluation at the new level unk2, then (iopthys = 1)
 // every set takes its latest point as its reversal point and suctelem is recomputed from
 // the old (unk) and new (unk2) levels.
 void hyst_update_conv(Channels& ch, const FlowParams& prm, const HystArrays& a, int nstep,
                       std::span<const double> unk, std::span<const double> unk2,
-                      RetentionMemory& mem);
+                      RetentionMemory& mem, const UpdateThreads& threads = {});
 
 // Element suction: mean over the element's nodes of max(0, (1 - eps) s_old + eps s_new).
 void suctelem_update(const FlowParams& prm, const HystArrays& a, std::span<const double> unk,
-                     std::span<const double> unk2);
+                     std::span<const double> unk2, const UpdateThreads& threads = {});
 
 }  // namespace porvane::flow

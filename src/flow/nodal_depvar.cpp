@@ -18,7 +18,8 @@ bool any_position(const FlowParams& p) {
 // derivatives when derivs is set).  False when a transformed liquid unknown lies outside
 // (-1, 1); nothing is written then.
 bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3> dv,
-                 const SharedModels& m1, int node, int level, bool derivs, FlowWork& w) {
+                 const SharedModels& m1, int node, int level, bool derivs, Channels& ch,
+                 GasLawMemory& gas) {
   const LawRequest req = derivs ? p.req() : LawRequest::values();
   auto store = [&](int pos, const LawValue& x) {
     dv(level, pos, node) = x.value;
@@ -57,7 +58,7 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   // Liquid density.
   LawValue rhol{};
   if (p.ioptpl == 1) {
-    rhol = liquid_density(w.ch, m1.liquid_density_variant, m1.liquid_density, t, pl, salt, req);
+    rhol = liquid_density(ch, m1.liquid_density_variant, m1.liquid_density, t, pl, salt, req);
     // With the liquid unknown Pl - Pg the density follows the gas unknown as well.
     if (p.ioptpc == 1 && p.ioptpg == 1 && req.want_pg()) rhol.dpg = rhol.dpl;
     if (p.iordrhol != 0) store(p.iordrhol, rhol);
@@ -71,14 +72,14 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   // Density of the dry air in the gas.
   LawValue rho_a{};
   if (p.iordrhog != 0)
-    rho_a = gas_density(m1.gas_density_variant, m1.gas_density, pg, t, rho_v, req, 0.0, w.mem.gas);
+    rho_a = gas_density(m1.gas_density_variant, m1.gas_density, pg, t, rho_v, req, 0.0, gas);
   // Vapour mass fraction and gas density.
   if (p.iordxwg != 0) store(p.iordxwg, vapour_mass_fraction(rho_v, rho_a, 0.0, req));
   if (p.iordrhog != 0) store(p.iordrhog, gas_density_sum(rho_v, rho_a, 0.0, req.value_only));
   // Dissolved air, and the liquid density corrected for it.
   if (p.iordxal != 0) {
     const LawValue xal =
-        dissolved_air(m1.gas_density_variant, m1.gas_density, t, pg, rho_a, req, w.mem.gas);
+        dissolved_air(m1.gas_density_variant, m1.gas_density, t, pg, rho_a, req, gas);
     store(p.iordxal, xal);
     if (p.iordrhol != 0)
       dv(level, p.iordrhol, node) = liquid_density_corr(m1.liquid_density_variant, m1.liquid_density,
@@ -87,33 +88,63 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   return true;
 }
 
+// The variables of every node at value `level`; 1 when a node's transformed liquid unknown
+// lies outside (-1, 1).  The nodes are shared among the threads when no law of material 1
+// can stop the run (liquid density variant 3) or keeps in the gas-law memory a value that
+// depends on the node's state (the carbon dioxide laws, variant 4): the other gas laws write
+// there only values of their parameters, the same at every node, before they read them, so
+// node 1 done first on the run's memory leaves it as every later node would, and the other
+// nodes are done on copies of it.  Each node writes only its own variables: the results are
+// the same bit for bit on any thread count.
+int depvar_nodes(const FlowParams& p, std::span<const double> u, FView<double, 3> dv,
+                 const SharedModels& m1, int level, bool derivs, FlowWork& w,
+                 const UpdateThreads& threads) {
+  int team = threads.team(p.numnp);
+  if (m1.liquid_density_variant == 3 || m1.gas_density_variant == 4) team = 1;
+  int failed = 0;
+  int first = 1;
+  if (team > 1) {
+    // A node that fails stops short of the gas laws: the rest then on one thread.
+    if (!depvar_node(p, u, dv, m1, 1, level, derivs, w.ch, w.mem.gas)) failed = team = 1;
+    first = 2;
+  }
+  if (team <= 1) {
+    for (int node = first; node <= p.numnp; ++node)
+      if (!depvar_node(p, u, dv, m1, node, level, derivs, w.ch, w.mem.gas)) failed = 1;
+    return failed;
+  }
+#pragma omp parallel num_threads(team) reduction(| : failed)
+  {
+    GasLawMemory gas = w.mem.gas;
+#pragma omp for schedule(static)
+    for (int node = first; node <= p.numnp; ++node)
+      if (!depvar_node(p, u, dv, m1, node, level, derivs, w.ch, gas)) failed = 1;
+  }
+  return failed;
+}
+
 }  // namespace
 
 int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const double> unk2,
                        FView<double, 3> depvn, const SharedModels& m1, int state_flag,
-                       FlowWork& w) {
+                       FlowWork& w, const UpdateThreads& threads) {
   if (!any_position(p)) return 0;
   const int ndvn = static_cast<int>(depvn.extent(2));
   if (iter == 1 && nstep > 1 && state_flag >= 0) {
+#pragma omp parallel for schedule(static) num_threads(threads.team(p.numnp)) if (threads.team(p.numnp) > 1)
     for (int node = 1; node <= p.numnp; ++node)
       for (int pos = 1; pos <= ndvn; ++pos) {
         if (p.ioptxhl == 2 && (pos == p.iordxhl || pos == p.iordxhl + 1)) continue;
         depvn(1, pos, node) = depvn(2, pos, node);
       }
   }
-  int failed = 0;
-  for (int node = 1; node <= p.numnp; ++node)
-    if (!depvar_node(p, unk2, depvn, m1, node, 2, true, w)) failed = 1;
-  return failed;
+  return depvar_nodes(p, unk2, depvn, m1, 2, true, w, threads);
 }
 
 int nodal_depvar_upd(const FlowParams& p, std::span<const double> unk, FView<double, 3> depvn,
-                     const SharedModels& m1, FlowWork& w) {
+                     const SharedModels& m1, FlowWork& w, const UpdateThreads& threads) {
   if (!any_position(p)) return 0;
-  int failed = 0;
-  for (int node = 1; node <= p.numnp; ++node)
-    if (!depvar_node(p, unk, depvn, m1, node, 1, false, w)) failed = 1;
-  return failed;
+  return depvar_nodes(p, unk, depvn, m1, 1, false, w, threads);
 }
 
 void nodal_salt_from_elem(const FlowParams& p, FView<double, 3> depvn, std::span<const int> desc,

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "run/flow_services.hpp"
 #include "run/nr_iteration.hpp"
 #include "system/global_matrix.hpp"
 
@@ -49,13 +50,14 @@ flow::FlowWork& NodalDepvar::work(Channels& ch) {
 int NodalDepvar::update(Channels& ch, const RunData& rd, WorkArrays& wa) {
   return flow::nodal_depvar_upd(params_,
                                 std::span<const double>(wa.unk.data(), static_cast<std::size_t>(rd.dims.numnu)),
-                                wa.depvn_view(rd), models_.shared(), work(ch));
+                                wa.depvn_view(rd), models_.shared(), work(ch), update_threads(rd));
 }
 
 int NodalDepvar::start(Channels& ch, const RunData& rd, WorkArrays& wa) {
   return flow::nodal_depvar_start(params_, rd.ts.iter, rd.ts.nstep,
                                   std::span<const double>(wa.unk2.data(), static_cast<std::size_t>(rd.dims.numnu)),
-                                  wa.depvn_view(rd), models_.shared(), 0, work(ch));
+                                  wa.depvn_view(rd), models_.shared(), 0, work(ch),
+                                  update_threads(rd));
 }
 
 }  // namespace porvane::run

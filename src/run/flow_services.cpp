@@ -1,6 +1,7 @@
 // The flow and heat services of the time loop.
 #include "run/flow_services.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "flow/hysteresis.hpp"
@@ -9,6 +10,12 @@
 #include "run/run_control.hpp"
 
 namespace porvane::run {
+
+UpdateThreads update_threads(const RunData& rd) {
+  UpdateThreads t;
+  t.threads = std::max(1, rd.info.nthreads);
+  return t;
+}
 
 void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa, const RunScalars& sc) {
   const Dimensions& d = rd.dims;
@@ -68,13 +75,14 @@ void hyst_update_start(Channels& ch, const RunData& rd, WorkArrays& wa, RunScala
   // terms, for every retention curve; the hysteresis sets are advanced only with iopthys = 1.
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
   flow::hyst_update_start(ch, sc.flow_params, hyst_arrays(rd, wa, sc.models), rd.ts.nstep,
-                          level(rd, wa.unk), sc.laws.retention);
+                          level(rd, wa.unk), sc.laws.retention, update_threads(rd));
 }
 
 void hyst_update_conv(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   if (rd.opts.ioptpl == 0 && rd.opts.ioptpg == 0) return;
   flow::hyst_update_conv(ch, sc.flow_params, hyst_arrays(rd, wa, sc.models), rd.ts.nstep,
-                         level(rd, wa.unk), level(rd, wa.unk2), sc.laws.retention);
+                         level(rd, wa.unk), level(rd, wa.unk2), sc.laws.retention,
+                         update_threads(rd));
 }
 
 void output_step(const RunData& rd, const RunScalars& sc, int& flag) {

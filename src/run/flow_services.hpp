@@ -4,11 +4,17 @@
 
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
+#include "base/update_threads.hpp"
 #include "base/work_arrays.hpp"
 
 namespace porvane::run {
 
 struct RunScalars;
+
+// The threads of the run's per-node and per-element updates (the nodal dependent variables,
+// the saturations of the element nodes, the clearing of the global system): the one place
+// where they read the run's thread count.
+UpdateThreads update_threads(const RunData& rd);
 
 // Intrinsic permeabilities (and conductivities) of the elements at the start of a step.
 void upd_permeability(Channels& ch, const RunData& rd, WorkArrays& wa, const RunScalars& sc);

@@ -31,8 +31,24 @@ void zero_rhs(std::span<double> a, long long rows, long long columns) {
   std::fill_n(a.begin(), std::min<long long>(rows * columns, static_cast<long long>(a.size())), 0.0);
 }
 
-void zero_matrix(std::span<double> a, long long rows, long long columns) {
-  zero_rhs(a, rows, columns);
+void zero_matrix(std::span<double> a, long long rows, long long columns,
+                 const UpdateThreads& threads) {
+  if (rows <= 0 || columns <= 0) return;
+  const long long n = std::min<long long>(rows * columns, static_cast<long long>(a.size()));
+  // Slices of 128 entries count as one item of the threshold: clearing fewer than about half
+  // a million entries is shorter than a parallel region's start.
+  constexpr long long slice = 128;
+  const int team = threads.team(n / slice);
+  if (team <= 1) {
+    std::fill_n(a.begin(), n, 0.0);
+    return;
+  }
+  const long long per = (n + team - 1) / team;
+#pragma omp parallel for schedule(static) num_threads(team)
+  for (int t = 0; t < team; ++t) {
+    const long long b = std::min(n, t * per), e = std::min(n, b + per);
+    std::fill(a.begin() + b, a.begin() + e, 0.0);
+  }
 }
 
 int solve_system(LoopContext& c) {
@@ -131,7 +147,7 @@ void newton_raphson(LoopContext& c) {
     // Clear the right-hand sides and the matrix.
     if (o.iupdpor == 1) zero_rhs(wa.poresrc, rd.dims.numnp, 1);
     zero_rhs(grhs, rd.dims.numnu, 1);
-    zero_matrix(wa.gmat, rd.dims.ldgmat, rd.dims.ncgmat);
+    zero_matrix(wa.gmat, rd.dims.ldgmat, rd.dims.ncgmat, update_threads(rd));
     // Assembly, prescribed mechanical values, solid-loss source.
     c.assembly.element_loop(ch, rd, wa, c.la, st);
     if (st.assembly_fail == 1) continue;

@@ -5,6 +5,7 @@
 
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
+#include "base/update_threads.hpp"
 #include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/output_services.hpp"
@@ -32,9 +33,11 @@ struct LoopContext {
 };
 
 
-// zero_rhs / zero_matrix: every element of a rows x columns array := 0.
+// zero_rhs / zero_matrix: every element of a rows x columns array := 0 (a large matrix in
+// slices shared among the threads).
 void zero_rhs(std::span<double> a, long long rows, long long columns);
-void zero_matrix(std::span<double> a, long long rows, long long columns);
+void zero_matrix(std::span<double> a, long long rows, long long columns,
+                 const UpdateThreads& threads = {});
 
 // Solves gmat x = grhs with the solver chosen by isolve, leaving x in grhs; returns 1 when
 // the solver failed (a singular band matrix, or the iterative solver at its limit).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -452,6 +453,85 @@ TEST(NodalDepvar, NothingTrackedLeavesTheArrayAlone) {
   nodal_depvar_upd(p, fp.unk, fp.depvn_v(), fp.read_models().shared(), w);
   for (double v : fp.depvn) EXPECT_EQ(v, 3.0);
 }
+
+// The nodes shared among threads (whatever their count): the variables of every node, the
+// report of a liquid unknown outside its range and the gas-law memory are the same bit for bit
+// on 1, 2, 4 and 8 threads, with the gas laws of the vapour and the dissolved air.
+struct DepvarThreadCase {
+  const char* name;
+  int ioptpc;
+  int gas_variant;  // 3: the gas laws put their parameters into the law memory
+  int bad_node;     // a transformed liquid unknown outside (-1, 1) there (0: none)
+};
+
+class NodalDepvarThreads : public ::testing::TestWithParam<DepvarThreadCase> {};
+
+TEST_P(NodalDepvarThreads, SameVariablesBitForBitOnAnyThreadCount) {
+  const DepvarThreadCase c = GetParam();
+  const int numnp = 301;
+  std::vector<std::vector<double>> nodes;
+  std::vector<std::pair<int, std::vector<int>>> elements;
+  for (int n = 0; n < numnp; ++n) nodes.push_back({0.01 * n});
+  for (int e = 1; e < numnp; ++e) elements.push_back({1, {e, e + 1}});
+  struct Result {
+    std::vector<double> depvn;
+    int failed = 0;
+    GasLawMemory gas;
+  };
+  auto run = [&](int threads) {
+    FlowOptions o;
+    o.ioptpl = o.ioptpg = o.iopttemp = 1;
+    o.ioptpc = c.ioptpc;
+    o.ioptxwg = 0;  // vapour in the gas
+    o.ioptxal = 0;  // dissolved air in the liquid
+    FlowProblem fp(1, nodes, elements, o);
+    fp.itycl_v()(17, 1) = c.gas_variant;
+    if (c.gas_variant == 3) {
+      fp.par(1, 17) = 0.032;
+      fp.par(2, 17) = 5000.0;
+    }
+    const FlowParams p = fp.params();
+    for (int n = 1; n <= numnp; ++n) {
+      const double x = static_cast<double>(n) / numnp;
+      const double pl = c.ioptpc == 2 ? -0.9 + 1.5 * x : -2.0 + 2.5 * x;
+      fp.u_old(n, p.iordpl) = pl * 0.9;
+      fp.u_new(n, p.iordpl) = n == c.bad_node ? 1.0 : pl;
+      fp.u_old(n, p.iordpg) = 0.1 + 0.01 * x;
+      fp.u_new(n, p.iordpg) = 0.1 + 0.02 * x * x;
+      fp.u_old(n, p.iordt) = 20.0 + 30.0 * x;
+      fp.u_new(n, p.iordt) = 20.0 + 60.0 * x * (1.0 - x);
+    }
+    const SharedModels m1 = fp.read_models().shared();
+    FlowWork w(p, fp.tc->ch(), *fp.memp);
+    const UpdateThreads team{threads, 1};
+    for (double& v : fp.depvn) v = 0.5;
+    Result r;
+    r.failed = nodal_depvar_start(p, 1, 2, fp.unk2, fp.depvn_v(), m1, 0, w, team);
+    r.failed += 2 * nodal_depvar_upd(p, fp.unk, fp.depvn_v(), m1, w, team);
+    r.depvn = fp.depvn;
+    r.gas = fp.memp->gas;
+    return r;
+  };
+  const Result one = run(1);
+  EXPECT_EQ(one.failed, c.bad_node > 0 ? 1 : 0);
+  if (c.gas_variant == 3) EXPECT_EQ(one.gas.ma, 0.032);
+  for (int nt : {2, 4, 8}) {
+    const Result r = run(nt);
+    EXPECT_EQ(r.failed, one.failed) << nt << " threads";
+    ASSERT_EQ(r.depvn.size(), one.depvn.size());
+    EXPECT_EQ(std::memcmp(r.depvn.data(), one.depvn.data(), r.depvn.size() * sizeof(double)), 0)
+        << nt << " threads";
+    EXPECT_EQ(std::memcmp(&r.gas, &one.gas, sizeof(GasLawMemory)), 0) << nt << " threads";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Laws, NodalDepvarThreads,
+    ::testing::Values(DepvarThreadCase{"ideal_gas", 0, 1, 0},
+                      DepvarThreadCase{"gas_law_memory", 0, 3, 0},
+                      DepvarThreadCase{"tanh_unknown_outside_at_node_1", 2, 3, 1},
+                      DepvarThreadCase{"tanh_unknown_outside_inside_the_mesh", 2, 1, 150}),
+    [](const ::testing::TestParamInfo<DepvarThreadCase>& i) { return std::string(i.param.name); });
 
 TEST(NodalDepvar, SaltFromTheElementTablesInterpolatesOverTheIncrement) {
   FlowParams p;

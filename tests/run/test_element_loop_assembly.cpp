@@ -170,4 +170,23 @@ TEST(RunAssembly, OneLawMemoryForTheElementTermsAndTheBoundaryFlowTable) {
 }
 
 }  // namespace
+
+// The matrix cleared before an assembly, in slices shared among the threads when it is large:
+// every entry of the rows x columns array is zero and nothing beyond it is touched, whatever
+// the thread count and wherever the slices end.
+TEST(RunAssembly, MatrixClearedInSlicesUpToItsEnd) {
+  const struct {
+    long long rows, columns;
+  } sizes[] = {{0, 5}, {3, 7}, {1000, 1}, {128 * 37 + 5, 3}};
+  for (const auto& s : sizes)
+    for (int threads : {1, 2, 4, 8}) {
+      const std::size_t n = static_cast<std::size_t>(s.rows * s.columns);
+      std::vector<double> a(n + 3, 1.5);
+      run::zero_matrix(a, s.rows, s.columns, UpdateThreads{threads, 1});
+      EXPECT_EQ(std::count(a.begin(), a.begin() + static_cast<long>(n), 0.0), static_cast<long>(n))
+          << s.rows << " x " << s.columns << ", " << threads << " threads";
+      EXPECT_EQ(std::count(a.begin() + static_cast<long>(n), a.end(), 1.5), 3);
+    }
+}
+
 }  // namespace porvane::testing
