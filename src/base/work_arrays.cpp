@@ -1,8 +1,13 @@
 #include "base/work_arrays.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace porvane {
 
@@ -143,11 +148,39 @@ ArrayExtents array_extents(const RunData& rd) {
   return e;
 }
 
+namespace {
+
+// Asks the system to back the storage of a large array with huge pages (on Linux,
+// transparent huge pages on request): the zeroing of the allocation, the array's first touch,
+// then costs one page fault per 2 MiB instead of one per 4 KiB (on a virtual machine the
+// faults of the 3-D benchmark's 230 MB took a second), and the loops over the shape data and
+// the matrix miss the address cache less.  Values are unchanged; without the request the
+// storage is as before.
+template <class T>
+void prefer_huge_pages(std::vector<T>& v, std::size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t huge = std::size_t{2} << 20, page = 4096;
+  const std::size_t bytes = n * sizeof(T);
+  if (bytes < 4 * huge) return;
+  v.reserve(n);
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + bytes) / page * page;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)v;
+  (void)n;
+#endif
+}
+
+}  // namespace
+
 void WorkArrays::allocate(const ArrayExtents& extents) {
   extents_ = extents;
   auto alloc = [&](int no, auto& v) {
     const std::int64_t n = std::max<std::int64_t>(extents[no - 1], 0);
     try {
+      if (v.empty()) prefer_huge_pages(v, static_cast<std::size_t>(n));
       v.assign(static_cast<std::size_t>(n), {});
     } catch (const std::bad_alloc&) {
       throw WorkArrayError(no, work_array_info()[no - 1].name, n, false);

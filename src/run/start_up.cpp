@@ -29,7 +29,7 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
     ch.write_list(out, {line});
     stop_after_message(ch, out, {line}, exit_no_memory);
   }
-  wa.zero_arrays();
+  // Every array is zero as allocated.
 }
 
 namespace {

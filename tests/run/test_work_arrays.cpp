@@ -1,6 +1,8 @@
 // Sizing, allocation and zeroing of the work arrays, from general data read from files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "../input/problem_fixture.hpp"
@@ -133,6 +135,23 @@ TEST(WorkArrays, AllocationFailureStopsWithTheArraysName) {
   EXPECT_EQ(dir.read("out.txt"),
             "  Not enough memory for work array wk14 (array 14) of 2305843009213693952 elements, "
             "stop\n");
+}
+
+// The run zeroes nothing after the allocation: every array, small or large (a large one is
+// backed by huge pages where the system offers them), is zero as allocated, array 20 too.
+TEST(WorkArrays, EveryArrayIsZeroAsAllocated) {
+  for (std::int64_t extent : {std::int64_t{5}, std::int64_t{3} << 20}) {
+    ArrayExtents e{};
+    e.fill(3);
+    e[85] = extent;  // gmat: 24 MiB in the second round
+    e[19] = extent;  // exdesc
+    WorkArrays wa;
+    wa.allocate(e);
+    ASSERT_EQ(wa.size_of(86), extent);
+    EXPECT_EQ(std::count(wa.gmat.begin(), wa.gmat.end(), 0.0), extent);
+    EXPECT_EQ(std::count(wa.exdesc.begin(), wa.exdesc.end(), 0), static_cast<long>(wa.exdesc.size()));
+    EXPECT_EQ(std::count(wa.lnods.begin(), wa.lnods.end(), 0), 3);
+  }
 }
 
 TEST(WorkArrays, ZeroingLeavesTheExchangeDescriptorAlone) {
