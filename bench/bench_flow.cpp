@@ -11,6 +11,7 @@
 #include "elements/element_geometry.hpp"
 #include "elements/flow_kernels.hpp"
 #include "flow/flow_heat_element.hpp"
+#include "flow/hysteresis.hpp"
 #include "system/global_matrix.hpp"
 
 namespace {
@@ -25,7 +26,8 @@ struct Problem {
   TimeState ts;
   std::vector<double> coord, gradn, volgp, nodwidth, section, gradprod, bmat, parcl, unk, unk2, unkinc,
       grhs, depvn, depve, hysnode, hyselem, elfactor, hvar, salt, grav, gmat, emat;
-  std::vector<int> lnods, ltype, itycl, ihysmat;
+  std::vector<int> lnods, ltype, itycl, ihysmat, nnel, imatel;
+  std::vector<double> suct;
   MaterialModelSet models;
   SystemSizes ss;
 
@@ -106,6 +108,9 @@ struct Problem {
       depve[static_cast<std::size_t>(e * 15 + 14)] = 1.5;
       for (int k = 0; k < 4; ++k) depve[static_cast<std::size_t>(e * 15 + k)] = 0.8;
     }
+    nnel.assign(static_cast<std::size_t>(ne), 4);
+    imatel.assign(static_cast<std::size_t>(ne), 1);
+    suct.assign(static_cast<std::size_t>(ne), 0.0);
     hysnode.assign(4 * static_cast<std::size_t>(nn), 0.0);
     hyselem.assign(4 * static_cast<std::size_t>(ne), 0.0);
     elfactor.assign(5 * static_cast<std::size_t>(ne), 0.0);
@@ -192,5 +197,48 @@ void BM_FlowHeatAssembly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pb.ed.numel);
 }
 BENCHMARK(BM_FlowHeatAssembly)->Arg(20)->Arg(60);
+
+// The per-node and per-element updates of a Newton-Raphson pass and a step on n x n
+// quadrilaterals: the saturations of every element node (retention curve at each node of each
+// element, as after a converged step) and the nodal dependent variables with their
+// derivatives (liquid and gas densities), shared among the threads whatever the count; where
+// the threads stop being slower than one thread is the count from which sharing pays
+// (UpdateThreads::default_min_items).
+void BM_NodalUpdates(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const UpdateThreads threads{static_cast<int>(state.range(1)), 1};
+  Problem pb(n);
+  const FlowArrays fa = pb.arrays();
+  const auto dir = std::filesystem::temp_directory_path() / "porvane_bench_nodal_updates";
+  std::filesystem::create_directories(dir);
+  Channels ch(dir.string());
+  LawMemory mem;
+  FlowWork w(pb.p, ch, mem);
+  HystArrays h;
+  h.lnods = FView<const int, 2>(pb.lnods.data(), 4, pb.ed.numel);
+  h.nnel = FView<const int, 1>(pb.nnel.data(), pb.ed.numel);
+  h.imatel = FView<const int, 1>(pb.imatel.data(), pb.ed.numel);
+  h.ihysmat = fa.ihysmat;
+  h.models = fa.models;
+  h.depve = fa.depve;
+  h.hysnode = fa.hysnode;
+  h.hyselem = fa.hyselem;
+  h.suctelem = FView<double, 1>(pb.suct.data(), pb.ed.numel);
+  const SharedModels m1 = fa.models->shared();
+  for (auto _ : state) {
+    hyst_update_conv(ch, pb.p, h, 2, pb.unk, pb.unk2, mem.retention, threads);
+    nodal_depvar_start(pb.p, 2, 2, pb.unk2, fa.depvn, m1, 0, w, threads);
+    benchmark::DoNotOptimize(pb.depve.data());
+    benchmark::DoNotOptimize(pb.depvn.data());
+  }
+  state.counters["us/node"] = benchmark::Counter(
+      static_cast<double>(pb.ed.numnp), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_NodalUpdates)
+    ->ArgNames({"n", "threads"})
+    ->ArgsProduct({{16, 32, 64, 128, 256}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

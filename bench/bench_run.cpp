@@ -296,6 +296,7 @@ class TimedAssembly : public run::Assembly {
   void element_loop(Channels& ch, const RunData& rd, WorkArrays& wa, run::LoopArrays& la,
                     run::NrState& st) override {
     const auto t0 = std::chrono::steady_clock::now();
+    if (calls == 0) first_call = t0;
     const double c0 = thread_cpu_seconds();
     inner_.element_loop(ch, rd, wa, la, st);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -307,6 +308,7 @@ class TimedAssembly : public run::Assembly {
   // alone), which a machine shared with other jobs does not inflate.
   double seconds = 0, cpu_seconds = 0;
   int calls = 0;
+  std::chrono::steady_clock::time_point first_call{};  // start of the first assembly
 
  private:
   run::Assembly& inner_;
@@ -316,6 +318,7 @@ struct RunTimes {
   int status = 0;
   double assembly_seconds = 0, assembly_cpu_seconds = 0, total_seconds = 0;
   double solver_seconds = 0, solver_cpu_seconds = 0;  // from the listing's summary
+  double startup_seconds = 0;  // input, work arrays, preparation, up to the first assembly
   int assemblies = 0;
 };
 
@@ -357,6 +360,8 @@ RunTimes run_in(const std::filesystem::path& dir, const std::string& listing, in
         },
         {"porvane", ChannelNumbers::genout_unit});
     if (timed) {
+      if (timed->calls > 0)
+        out.startup_seconds = std::chrono::duration<double>(timed->first_call - t0).count();
       out.assembly_seconds = timed->seconds;
       out.assembly_cpu_seconds = timed->cpu_seconds;
       out.assemblies = timed->calls;
@@ -434,7 +439,8 @@ void BM_ConsolidationStep(benchmark::State& state) {
 // The whole run of the refined heater: wall-clock time of the run, split into the element
 // loop (assembly_s; assembly_cpu_s its processor time on the calling thread, which a loaded
 // machine inflates less), the solver (solver_s, the listing's wall-clock solver time) and the
-// rest (rest_s: input and start-up, the updates of every pass and step, output).  Arguments: the
+// rest (rest_s: input and start-up, the updates of every pass and step, output; split into
+// startup_s, up to the first assembly, and updates_output_s, what follows).  Arguments: the
 // dimension and the threads of the general data.
 void BM_HeaterRun(benchmark::State& state) {
   Heater h;
@@ -468,6 +474,11 @@ void BM_HeaterRun(benchmark::State& state) {
   state.counters["assembly_cpu_s"] = last.assembly_cpu_seconds;
   state.counters["solver_s"] = last.solver_seconds;
   state.counters["rest_s"] = last.total_seconds - last.assembly_seconds - last.solver_seconds;
+  // The rest split: start-up up to the first assembly, then the updates of every pass and
+  // step and the output.
+  state.counters["startup_s"] = last.startup_seconds;
+  state.counters["updates_output_s"] =
+      last.total_seconds - last.assembly_seconds - last.solver_seconds - last.startup_seconds;
   state.counters["solver_cpu_s"] = last.solver_cpu_seconds;
 }
 // The break-even of the shared element loop: one assembly of the heater's flow and heat terms
