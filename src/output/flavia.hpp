@@ -11,6 +11,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "base/update_threads.hpp"
 #include "output/output_state.hpp"
 
 namespace porvane {
@@ -64,9 +65,10 @@ struct FlaviaScratch {
 
 // Appends the results of an output step to channel 114 (output_step, or a step halved 18
 // times), sets st.tlastwr = time; at step 1 under iwrres = 4 builds the node copies and
-// writes the mesh with copies.  Returns whether it wrote.
+// writes the mesh with copies.  Returns whether it wrote.  The records of the nodes are
+// formatted on the threads (the same bytes).
 bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const FlaviaArrays& a,
-                    FlaviaScratch& scratch);
+                    FlaviaScratch& scratch, const UpdateThreads& threads = {});
 
 // Nodal values of one element from its integration-point values g(k) (k = 1..nvalel) by the
 // extrapolation of its type; false for a type without a rule.  coord only for type 12.

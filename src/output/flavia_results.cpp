@@ -8,6 +8,7 @@
 #include "output/output_step.hpp"
 #include "output/piezometric_head.hpp"
 #include "output/post_blocks.hpp"
+#include "output/row_records.hpp"
 
 namespace porvane {
 
@@ -159,6 +160,7 @@ class FlaviaWriter {
   }
 
   double t = 0.0;
+  UpdateThreads threads;  // the records of the nodes formatted on them
 
   void header(std::string_view fmt, int type) { ch_.write(u_, fmt, {1, t, type, 1, 0}); }
 
@@ -193,27 +195,27 @@ class FlaviaWriter {
 
   // Records of the averaged values of every node and copy.
   void averaged_records(std::string_view values_fmt, std::span<const int> comps) {
-    std::array<double, 6> row{};
-    for (int n = 1; n <= nrows_; ++n) {
+    write_row_records(ch_, u_, nrows_, threads, [&](int n, std::string& text) {
+      std::array<double, 6> row{};
       for (size_t i = 0; i < comps.size(); ++i) row[i] = col(comps[i])[n - 1];
-      record(values_fmt, n, std::span<const double>(row.data(), comps.size()));
-    }
+      record(text, values_fmt, n, std::span<const double>(row.data(), comps.size()));
+    });
   }
 
   // Records of per-node values value(n, out): nodes, then the copies with their parent's.
   template <class Value>
   void node_records(std::string_view values_fmt, int ncomp, Value value) {
-    std::array<double, 6> row{};
-    for (int r = 1; r <= nrows_; ++r) {
+    write_row_records(ch_, u_, nrows_, threads, [&](int r, std::string& text) {
+      std::array<double, 6> row{};
       const int n = r <= rd_.dims.numnp ? r : st_.copies.copy_of[r];
       for (int c = 1; c <= ncomp; ++c) row[c - 1] = value(n, c);
-      record(values_fmt, r, std::span<const double>(row.data(), ncomp));
-    }
+      record(text, values_fmt, r, std::span<const double>(row.data(), ncomp));
+    });
   }
 
-  void record(std::string_view values_fmt, int n, std::span<const double> v) {
+  static void record(std::string& text, std::string_view values_fmt, int n, std::span<const double> v) {
     const std::string fmt = std::string("(1X,") + number_field(0, n) + "," + std::string(values_fmt) + ")";
-    ch_.write(u_, fio::cached_format(fmt), std::array<fio::Item, 2>{n, v});
+    fio::write_formatted(text, fio::cached_format(fmt), std::array<fio::Item, 2>{n, v});
   }
 
   void named_scalar(const std::string& name) {
@@ -277,7 +279,7 @@ class FlaviaWriter {
 }  // namespace
 
 bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const FlaviaArrays& a,
-                    FlaviaScratch& scratch) {
+                    FlaviaScratch& scratch, const UpdateThreads& threads) {
   const TimeState& ts = rd.ts;
   int flag = 0;
   output_step(ts, st.tlastwr, flag);
@@ -295,6 +297,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
 
   FlaviaWriter w(ch, rd, st, a, scratch);
   w.t = ts.time / ts.facttime;
+  w.threads = threads;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
   const int ndim = rd.dims.ndim, ndf = rd.dims.ndf;

@@ -2,6 +2,7 @@
 #include "output/results_listing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 #include "elements/mech_kernels.hpp"
 #include "elements/strains.hpp"
 #include "output/output_step.hpp"
+#include "output/row_records.hpp"
 
 namespace porvane {
 
@@ -102,13 +104,18 @@ int listing_nodal_variables(const RunData& rd) {
 }
 
 void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a,
-                         std::vector<double>& row) {
+                         const UpdateThreads& threads) {
   const Dimensions& dm = rd.dims;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
   const int unit = rd.units.outout_unit;
   const int nvar = listing_nodal_variables(rd);
   const int ncol = dm.ndf + nvar;
+  // One record of row `number`: its values.
+  auto record = [](std::string& text, int number, const std::vector<double>& row) {
+    fio::write_formatted(text, fio::cached_format(kRowFormat),
+                         std::array<fio::Item, 2>{number, std::span<const double>(row)});
+  };
 
   // Header with the nodal column titles (blank where a title is missing).
   {
@@ -122,12 +129,12 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
              items);
   }
   // Nodal rows.
-  for (int n = 1; n <= dm.numnp; ++n) {
-    row.clear();
+  write_row_records(ch, unit, dm.numnp, threads, [&](int n, std::string& text) {
+    std::vector<double> row;
     for (int f = 1; f <= dm.ndf; ++f) row.push_back(nodal_unknown(rd, a.unk2, n, f));
     for (int j = 1; j <= nvar; ++j) row.push_back(a.depvn(2, j, n));
-    ch.write(unit, kRowFormat, {n, std::span<const double>(row)});
-  }
+    record(text, n, row);
+  });
   // Stresses of every point with the chosen history values.
   if (o.ioptdispl == 1) {
     ch.write(unit,
@@ -137,16 +144,17 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
     std::vector<int> cols;
     history_columns(dm.nhv, cols);
     const int nel = static_cast<int>(std::min<idx_t>(dm.numel, a.stress_ip.extent(3)));
-    for (int e = 1; e <= nel; ++e) {
+    write_row_records(ch, unit, nel, threads, [&](int e, std::string& text) {
       const int np = std::min<int>(a.nvalel(e), a.stress_ip.extent(2));
+      std::vector<double> row;
       for (int p = 1; p <= np; ++p) {
         row.clear();
         for (int k = 1; k <= a.stress_ip.extent(1); ++k) row.push_back(a.stress_ip(k, p, e));
         for (int c : cols)
           if (c <= a.hvar.extent(1) && e <= a.hvar.extent(3)) row.push_back(a.hvar(c, p, e));
-        ch.write(unit, kRowFormat, {e, std::span<const double>(row)});
+        record(text, e, row);
       }
-    }
+    });
   }
   // Element flux vectors.
   if (o.ioptpl == 1 || o.ioptpg == 1 || o.ioptpg == 2 || o.iopttemp == 1) {
@@ -156,12 +164,12 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
              "\" element   (liquid)    (gas)   (heat conduction) \")",
              {});
     const int nq = std::min<int>(flux_vectors(o), a.elem_flux.extent(3));
-    for (int e = 1; e <= dm.numel; ++e) {
-      row.clear();
+    write_row_records(ch, unit, dm.numel, threads, [&](int e, std::string& text) {
+      std::vector<double> row;
       for (int k = 1; k <= nq; ++k)
         for (int i = 1; i <= dm.ndim; ++i) row.push_back(a.elem_flux(i, e, k));
-      ch.write(unit, kRowFormat, {e, std::span<const double>(row)});
-    }
+      record(text, e, row);
+    });
   }
   // Other element variables: mean saturation, porosity, solute and liquid masses.
   const bool c1 = o.ioptpl == 1;
@@ -173,8 +181,8 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
     ch.write(unit,
              fio::cached_format("(\" Other elementwise dependent variables\"/\" Elem.\",10(3X,A10,2X))"),
              titles);
-    for (int e = 1; e <= dm.numel; ++e) {
-      row.clear();
+    write_row_records(ch, unit, dm.numel, threads, [&](int e, std::string& text) {
+      std::vector<double> row;
       // Without liquid pressure the element's pores are taken as filled with liquid.
       const double sl = q.iordsl >= 1 ? mean_saturation(rd, a, e) : 1.0;
       const double phi = q.iordpor >= 1 ? a.depve(q.iordpor, e) : 0.0;
@@ -198,8 +206,8 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
         row.push_back(t * rhol * c);
         row.push_back(t * rhol);
       }
-      ch.write(unit, kRowFormat, {e, std::span<const double>(row)});
-    }
+      record(text, e, row);
+    });
   }
 }
 
@@ -234,7 +242,8 @@ std::array<double, 2> boundary_force(const RunData& rd, const ListingArrays& a, 
 }
 
 bool write_results(Channels& ch, const RunData& rd, const input::OutputSelections& sel,
-                   OutputState& st, const ListingArrays& a, ListingScratch& sc) {
+                   OutputState& st, const ListingArrays& a, ListingScratch& sc,
+                   const UpdateThreads& threads) {
   const Dimensions& dm = rd.dims;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
@@ -249,7 +258,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
     output_step(ts, st.tlastwr, flag);
     if (flag == 1) {
       if (iwrres != 3) st.tlastwr = ts.time;
-      write_listing_block(ch, rd, a, sc.row);
+      write_listing_block(ch, rd, a, threads);
       listed = true;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
+#include "base/update_threads.hpp"
 #include "elements/element_dims.hpp"
 #include "input/output_selections.hpp"
 #include "output/output_state.hpp"
@@ -45,7 +46,6 @@ struct ListingArrays {
 struct ListingScratch {
   explicit ListingScratch(const ElementDims* d = nullptr);
   std::vector<double> bmat, ue, eps;
-  std::vector<double> row;
 };
 
 // Number of nodal dependent variables printed in the listing.
@@ -57,11 +57,13 @@ int listing_nodal_variables(const RunData& rd);
 // (setting st.tlastwr = time unless iwrres = 3); then the nodal and element history records
 // and the stress path when the history rule says so.  Returns whether the listing was written.
 bool write_results(Channels& ch, const RunData& rd, const input::OutputSelections& sel,
-                   OutputState& st, const ListingArrays& a, ListingScratch& scratch);
+                   OutputState& st, const ListingArrays& a, ListingScratch& scratch,
+                   const UpdateThreads& threads = {});
 
-// The parts, for the tests and for callers that need one of them.
+// The parts, for the tests and for callers that need one of them.  The records of the nodes
+// and elements are formatted on the threads (the same bytes).
 void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a,
-                         std::vector<double>& row);
+                         const UpdateThreads& threads = {});
 bool history_step(const RunData& rd, double tlastwr, int interval);
 // Boundary force (Fx, Fy) of node n from its mechanical boundary type.
 std::array<double, 2> boundary_force(const RunData& rd, const ListingArrays& a, int n);

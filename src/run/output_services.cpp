@@ -11,6 +11,7 @@
 #include "output/output_step.hpp"
 #include "output/post_files.hpp"
 #include "output/reactions.hpp"
+#include "run/flow_services.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {
@@ -141,7 +142,7 @@ void RunOutput::write_results(Channels& ch, const RunData& rd, WorkArrays& wa, R
   a.elem_labels = sc.grid.elem_labels;
   a.element_dims = &ed_;
   a.gradn = view<3>(std::as_const(wa.shpdat), ed_.ngradn1, ed_.ngradn2, d.numel);
-  porvane::write_results(ch, rd, sc.selections, sc.output, a, listing_);
+  porvane::write_results(ch, rd, sc.selections, sc.output, a, listing_, update_threads(rd));
   if (chemistry_coupled(rd)) svc_.chemistry.write_results(ch, rd, wa);
 }
 
@@ -232,7 +233,7 @@ void RunOutput::flavia_results(Channels& ch, const RunData& rd, WorkArrays& wa, 
   a.element_names = element_names_;
   a.nhalve = nhalve;
   a.iwhead = sc.selections.iwhead;
-  porvane::flavia_results(ch, rd, sc.output, a, flavia_);
+  porvane::flavia_results(ch, rd, sc.output, a, flavia_, update_threads(rd));
 }
 
 void RunOutput::post_results(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc,

@@ -496,6 +496,55 @@ TEST(FlaviaResults, RecordCountsOfALargerMesh) {
   EXPECT_EQ(mesh.size(), 6u + 1 + 1 + rows + 1 + numel);
 }
 
+// The records of the nodes and copies formatted on 1, 2, 4 and 8 threads (the loops shared
+// whatever the row count, the rows cut into several slices): the file is the same byte for
+// byte.
+TEST(FlaviaResults, SameFileOnAnyThreadCount) {
+  const int nx = 45, ny = 25, numnp = (nx + 1) * (ny + 1), numel = nx * ny;
+  auto write = [&](int threads) {
+    TempDir dir;
+    FlaviaModel f(2, numnp, numel, 4, 4);
+    Model& m = f.m;
+    for (int j = 0; j <= ny; ++j)
+      for (int i = 0; i <= nx; ++i) {
+        m.coord_v()(1, j * (nx + 1) + i + 1) = i;
+        m.coord_v()(2, j * (nx + 1) + i + 1) = j;
+      }
+    for (int j = 0, e = 1; j < ny; ++j)
+      for (int i = 0; i < nx; ++i, ++e) {
+        const int a = j * (nx + 1) + i + 1;
+        const int nd[4] = {a, a + 1, a + nx + 2, a + nx + 1};
+        for (int k = 0; k < 4; ++k) m.lnods_v()(k + 1, e) = nd[k];
+        m.ltype[e - 1] = 5;
+        m.imatel[e - 1] = 1 + (i >= nx / 2);
+      }
+    m.set_unknowns(4, 1);
+    for (int e = 1; e <= numel; ++e) m.depve_v()(m.rd.seq.iordpor, e) = 0.2 + 0.001 * e;
+    for (int n = 1; n <= numnp; ++n)
+      for (int k = 1; k <= 4; ++k) m.unknown(n, k) = std::sin(0.37 * n + k);
+    m.rd.opts.ioptdispl = 1;
+    m.rd.opts.ioptpl = 1;
+    m.rd.opts.iopttemp = 1;
+    m.rd.seq.iordpl = 3;
+    m.rd.seq.iordt = 4;
+    m.rd.info.iwrres = 4;
+    m.rd.ts.time = 86400;
+    m.rd.ts.nstep = 1;
+    f.ipweight.assign(4 * numel, 0.25);
+    Channels ch(dir.path());
+    ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
+    ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
+    OutputState st;
+    FlaviaScratch scratch(m.rd);
+    flavia_results(ch, m.rd, st, f.arrays(), scratch, UpdateThreads{threads, 1});
+    ch.close_all();
+    return dir.read("case.flavia.res");
+  };
+  const std::string one = write(1);
+  EXPECT_GT(split_lines(one).size(), 10u * numnp);
+  for (int threads : {2, 4, 8}) EXPECT_EQ(write(threads), one) << threads << " threads";
+}
+
 }  // namespace
 }  // namespace porvane
 

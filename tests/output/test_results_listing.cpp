@@ -2,9 +2,13 @@
 // derived by hand from their record layouts.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "base/channels.hpp"
 #include "output/head_contours.hpp"
 #include "output/results_listing.hpp"
+#include "output/row_records.hpp"
 #include "output_fixture.hpp"
 
 namespace porvane {
@@ -107,6 +111,28 @@ struct Listing {
   }
 };
 
+// Records of rows cut into slices, formatted on 1, 2, 4 and 8 threads: the same text in row
+// order, at slice ends too (a slice holds 1024 rows).
+TEST(RowRecords, SameTextInRowOrderOnAnyThreadCount) {
+  for (int rows : {0, 1, 1023, 1024, 1025, 5000}) {
+    std::string expected;
+    for (int r = 1; r <= rows; ++r)
+      fio::write_formatted(expected, fio::cached_format("(I6,E15.6)"),
+                           std::array<fio::Item, 2>{r, 0.5 * r});
+    for (int threads : {1, 2, 4, 8}) {
+      TempDir dir;
+      Channels ch(dir.path());
+      ch.open_output(113, "rows.out", OpenStatus::unknown, "results listing");
+      write_row_records(ch, 113, rows, UpdateThreads{threads, 1}, [](int r, std::string& text) {
+        fio::write_formatted(text, fio::cached_format("(I6,E15.6)"),
+                             std::array<fio::Item, 2>{r, 0.5 * r});
+      });
+      ch.close_all();
+      EXPECT_EQ(dir.read("rows.out"), expected) << rows << " rows, " << threads << " threads";
+    }
+  }
+}
+
 TEST(ResultsListing, BlockOfAFlowProblem) {
   TempDir dir;
   Listing m;
@@ -172,8 +198,7 @@ TEST(ResultsListing, TwelveTitlesContinueOnAThirdLine) {
     m.labels.push_back("title " + std::string(k < 10 ? "0" : "") + std::to_string(k) + "  ");
   m.rd.opts.ioptpl = 0;
   ch.open_output(113, "case_out.out", OpenStatus::unknown, "results listing");
-  std::vector<double> r;
-  write_listing_block(ch, m.rd, m.arrays(), r);
+  write_listing_block(ch, m.rd, m.arrays());
   ch.close_all();
   const auto lines = split_lines(dir.read("case_out.out"));
   ASSERT_EQ(lines.size(), 3u);
@@ -205,8 +230,7 @@ TEST(ResultsListing, StressesWithHistoryValuesOfThePoint) {
     ch.open_output(113, "case_out.out", OpenStatus::unknown, "results listing");
     auto a = m.arrays();
     a.hvar = {m.hvar.data(), c.nhv, 1, 1};
-    std::vector<double> r;
-    write_listing_block(ch, m.rd, a, r);
+    write_listing_block(ch, m.rd, a);
     ch.close_all();
     const auto lines = split_lines(dir.read("case_out.out"));
     ASSERT_GE(lines.size(), 5u);
