@@ -241,7 +241,7 @@ void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
   {
     RetentionMemory own = mem;  // no law of these elements reads or writes it
     const std::size_t lane = static_cast<std::size_t>(omp_get_thread_num());
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 256)
     for (int el = 1; el <= numel; ++el) {
       const std::size_t first = static_cast<std::size_t>(mnnel) * (hysteretic ? static_cast<std::size_t>(el - 1) : lane);
       element_saturations(ch, prm, a, u, own, element_sets, el,
@@ -260,7 +260,7 @@ void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
 void suctelem_update(const FlowParams& prm, const HystArrays& a, std::span<const double> unk,
                      std::span<const double> unk2, const UpdateThreads& threads) {
   const int numel = static_cast<int>(a.nnel.extent(1));
-#pragma omp parallel for schedule(static) num_threads(threads.team(numel)) if (threads.team(numel) > 1)
+#pragma omp parallel for schedule(dynamic, 512) num_threads(threads.team(numel)) if (threads.team(numel) > 1)
   for (int el = 1; el <= numel; ++el) {
     const int nn = a.nnel(el);
     double sum = 0.0;

@@ -116,7 +116,7 @@ int depvar_nodes(const FlowParams& p, std::span<const double> u, FView<double, 3
 #pragma omp parallel num_threads(team) reduction(| : failed)
   {
     GasLawMemory gas = w.mem.gas;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 256)
     for (int node = first; node <= p.numnp; ++node)
       if (!depvar_node(p, u, dv, m1, node, level, derivs, w.ch, gas)) failed = 1;
   }
@@ -131,7 +131,7 @@ int nodal_depvar_start(const FlowParams& p, int iter, int nstep, std::span<const
   if (!any_position(p)) return 0;
   const int ndvn = static_cast<int>(depvn.extent(2));
   if (iter == 1 && nstep > 1 && state_flag >= 0) {
-#pragma omp parallel for schedule(static) num_threads(threads.team(p.numnp)) if (threads.team(p.numnp) > 1)
+#pragma omp parallel for schedule(dynamic, 512) num_threads(threads.team(p.numnp)) if (threads.team(p.numnp) > 1)
     for (int node = 1; node <= p.numnp; ++node)
       for (int pos = 1; pos <= ndvn; ++pos) {
         if (p.ioptxhl == 2 && (pos == p.iordxhl || pos == p.iordxhl + 1)) continue;
