@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <omp.h>
 #include <utility>
 
@@ -543,7 +544,7 @@ void ElementLoop::assemble_element(Channels& ch, const RunData& rd, WorkArrays& 
 bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
   const Options& o = rd.opts;
-  if (rd.info.nthreads <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
+  if (loop_threads(rd) <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
     return false;
   if (o.ioptxws == 3 || o.ioptxws == 4) return false;
   // The gradual release of stresses rewrites the element's stresses from their own values at
@@ -599,11 +600,29 @@ ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, 
   return u;
 }
 
+int ElementLoop::loop_threads(const RunData& rd) { return std::max(rd.info.nthreads, 1); }
+
+void ElementLoop::replay_rows(const RunData& rd, WorkArrays& wa, const Views& v,
+                              const GlobalMatrix& gm, int first, int stop,
+                              GlobalMatrix::RowRange rows) {
+  if (rows.first > rows.last) return;
+  const std::size_t ndf = usize(rd.dims.ndf);
+  const std::size_t first_eq = usize(rows.first - 1) * ndf, end_eq = usize(rows.last) * ndf;
+  for (int iel = first; iel <= stop; ++iel) {
+    Slot& s = slots_[usize(iel - first)];
+    const int n = wa.nnel[usize(iel - 1)];
+    s.rhs.apply(v.grhs, first_eq, end_eq);
+    GlobalMatrix(gm.sizes(), wa.gmat, s.emat, wa.iasp, wa.jasp)
+        .scatter_emat_sparse(std::span<const int>(&v.lnods(1, iel), usize(n)), n, rows.first,
+                             rows.last);
+  }
+}
+
 void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
                                     const LoopInputs& in, double trel, GlobalMatrix& gm) {
   const Dimensions& d = rd.dims;
   const int numel = d.numel;
-  const int nt = std::max(rd.info.nthreads, 1);
+  const int nt = loop_threads(rd);
   while (static_cast<int>(workers_.size()) < nt)
     workers_.push_back(std::make_unique<WorkerLane>(p_, atm_, d.mnnel));
   std::vector<Views> wv;
@@ -632,6 +651,10 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       }
   };
   const flow::FlowElement* last_state = nullptr;  // of the last element assembled
+  // The rows of gmat and grhs each thread adds into: consecutive ranges of row nodes with
+  // about the same number of blocks.
+  std::vector<GlobalMatrix::RowRange> rows(usize(nt));
+  for (int t = 0; t < nt; ++t) rows[usize(t)] = gm.row_part(t, nt);
 
   // Blocks cut short because an element changed the law memory: when elements keep changing
   // it (a law that keeps a value of the state it was last called with), the rest of the
@@ -685,33 +708,56 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       s.laws_changed = std::memcmp(&w.laws, &laws, sizeof laws) != 0;
       if (s.laws_changed) s.laws = w.laws;
     }
-    // In element order, as the loop on one thread adds them.
-    next = last + 1;
+    // Where the block's additions stop: before an element that stopped (done again in its
+    // turn), or after one that changed the law memory (later elements must see the change).
+    int stop = last;
+    bool redo = false;
     for (int iel = first; iel <= last; ++iel) {
-      Slot& s = slots_[usize(iel - first)];
-      const int n = wa.nnel[usize(iel - 1)];
-      const std::span<const int> enodes(&v.lnods(1, iel), usize(n));
+      const Slot& s = slots_[usize(iel - first)];
       if (s.redo) {
-        // The element stopped ahead of its turn: it is done again with the run's channels and
-        // law memory, and the next block starts after it.
-        restore_history(iel, last, first);
-        assemble_on_run_lane(iel);
-        next = iel + 1;
+        stop = iel - 1;
+        redo = true;
         break;
       }
-      s.rhs.apply(v.grhs);
+      if (s.laws_changed) {
+        stop = iel;
+        break;
+      }
+    }
+    // The threads add the element matrices and right-hand sides of the elements up to there
+    // in element order, each into the rows it owns: every entry receives the same additions
+    // in the same order as on one thread.
+    std::exception_ptr fault;
+#pragma omp parallel num_threads(nt)
+    {
+      try {
+        replay_rows(rd, wa, v, gm, first, stop, rows[usize(omp_get_thread_num())]);
+      } catch (...) {
+#pragma omp critical(porvane_element_replay)
+        if (!fault) fault = std::current_exception();
+      }
+    }
+    if (fault) std::rethrow_exception(fault);
+    // What stays in element order on this thread: writes into shared nodal storage, the
+    // failure of an element, the state of the last one assembled.
+    for (int iel = first; iel <= stop; ++iel) {
+      const Slot& s = slots_[usize(iel - first)];
       s.writes.apply();
-      GlobalMatrix(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp).scatter_emat_sparse(enodes, n);
       if (s.failed) run_lane_.work.failed = 1;
       if (s.assembled) last_state = &s.st;
-      if (s.laws_changed) {
-        // Later elements see what this one left in the law memory.
-        laws = s.laws;
-        next = iel + 1;
-        restore_history(next, last, first);
-        if (iel < last) ++cut_blocks;
-        break;
-      }
+    }
+    next = stop + 1;
+    if (redo) {
+      // The element stopped ahead of its turn: it is done again with the run's channels and
+      // law memory, and the next block starts after it.
+      restore_history(next, last, first);
+      assemble_on_run_lane(next);
+      ++next;
+    } else if (slots_[usize(stop - first)].laws_changed) {
+      // Later elements see what this one left in the law memory.
+      laws = slots_[usize(stop - first)].laws;
+      restore_history(next, last, first);
+      if (stop < last) ++cut_blocks;
     }
     if (last_state != nullptr && last_state != &run_lane_.st) {
       // The state of the last element assembled is the run's, as after the loop on one thread.

@@ -228,6 +228,12 @@ class ElementLoop {
   // The elements in blocks: each block assembled by the threads, then added in element order.
   void parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
                          const LoopInputs& in, double trel, GlobalMatrix& gm);
+  // The threads the loop shares its elements among (the general data's).
+  static int loop_threads(const RunData& rd);
+  // The element matrices and right-hand side journals of the block's elements first..stop
+  // (slots from `first` on) added in element order into the rows of one thread.
+  void replay_rows(const RunData& rd, WorkArrays& wa, const Views& v, const GlobalMatrix& gm,
+                   int first, int stop, GlobalMatrix::RowRange rows);
   // The views of a worker: the run's, with the worker's own copies of what elements rewrite.
   Views worker_views(const RunData& rd, const Views& v, WorkerLane& w);
   // Whether some element terms read and rewrite the history variables of the element's points

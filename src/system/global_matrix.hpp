@@ -98,6 +98,18 @@ class GlobalMatrix {
   // nothing; when its block holds a non-zero term, that is a fault of the program
   // (std::logic_error), not a term to lose.
   void scatter_emat_sparse(std::span<const int> nodes, int n);
+  // The same, restricted to the element nodes first_row <= node <= last_row as row nodes: the
+  // blocks of the other rows are left as they are.  Threads owning disjoint ranges of row nodes
+  // add the same element matrices together, each block receiving its additions in the same
+  // order as from the whole scatter.
+  void scatter_emat_sparse(std::span<const int> nodes, int n, int first_row, int last_row);
+  // The range of row nodes of part `part` of `parts` (counted from 0) in a split of the rows
+  // into consecutive ranges of about the same number of blocks; an empty range when
+  // first > last.
+  struct RowRange {
+    int first = 1, last = 0;
+  };
+  RowRange row_part(int part, int parts) const;
 
   // Zeroes gmat (before an assembly) and emat (before an element).
   void zero_gmat();
@@ -140,6 +152,12 @@ class RhsJournal {
   }
   void apply(std::span<double> grhs) const {
     for (std::size_t i = 0; i < eq_.size(); ++i) grhs[eq_[i]] += v_[i];
+  }
+  // Only the additions to the equations first_eq <= eq < end_eq (a range of rows owned by one
+  // thread), in their order.
+  void apply(std::span<double> grhs, std::size_t first_eq, std::size_t end_eq) const {
+    for (std::size_t i = 0; i < eq_.size(); ++i)
+      if (eq_[i] >= first_eq && eq_[i] < end_eq) grhs[eq_[i]] += v_[i];
   }
 
  private:
