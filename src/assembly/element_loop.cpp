@@ -3,6 +3,7 @@
 #include "assembly/element_loop.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "flow/vapour_gas_laws.hpp"
 #include "mechanics/laws/law_columns.hpp"
 #include "system/global_matrix.hpp"
+#include "system/team_barrier.hpp"
 
 namespace porvane::assembly {
 
@@ -651,10 +653,6 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       }
   };
   const flow::FlowElement* last_state = nullptr;  // of the last element assembled
-  // The rows of gmat and grhs each thread adds into: consecutive ranges of row nodes with
-  // about the same number of blocks.
-  std::vector<GlobalMatrix::RowRange> rows(usize(nt));
-  for (int t = 0; t < nt; ++t) rows[usize(t)] = gm.row_part(t, nt);
 
   // Blocks cut short because an element changed the law memory: when elements keep changing
   // it (a law that keeps a value of the state it was last called with), the rest of the
@@ -669,102 +667,139 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
     const int n = wa.nnel[usize(iel - 1)];
     gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
   };
-  int next = 1;
-  while (next <= numel) {
-    if (cut_blocks >= max_cut_blocks) {
-      for (int iel = next; iel <= numel; ++iel) assemble_on_run_lane(iel);
-      next = numel + 1;
-      continue;
+  // One element of the block assembled ahead of its turn by thread t into its slot.
+  auto assemble_ahead = [&](int t, int iel, int first) {
+    WorkerLane& w = *workers_[usize(t)];
+    Views& u = wv[usize(t)];
+    Slot& s = slots_[usize(iel - first)];
+    // Every element of the block starts from the law memory the run holds at its start.
+    w.laws = laws;
+    w.lane.work.failed = 0;
+    s.rhs.clear();
+    s.writes.clear();
+    u.flow.rhs_journal = u.bc.rhs_journal = &s.rhs;
+    u.flow.shared_writes = u.bc.shared_writes = u.mech.shared_writes = &s.writes;
+    u.mech.rhs_journal = &s.rhs;
+    if (const double* h = history(iel)) s.hvar.assign(h, h + nhist);
+    GlobalMatrix lgm(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp);
+    lgm.set_ivalueonly(in.ivalueonly);
+    s.redo = false;
+    s.assembled = false;
+    w.lane.st.iel = 0;
+    try {
+      assemble_element(w.ch, rd, wa, w.lane, u, in, iel, trel, lgm);
+      s.assembled = w.lane.st.iel == iel;
+      if (s.assembled) s.st = w.lane.st;
+    } catch (...) {
+      s.redo = true;
     }
-    const int first = next, last = std::min(numel, first + block - 1);
-#pragma omp parallel for schedule(dynamic, 4) num_threads(nt)
-    for (int iel = first; iel <= last; ++iel) {
-      const int t = omp_get_thread_num();
-      WorkerLane& w = *workers_[usize(t)];
-      Views& u = wv[usize(t)];
-      Slot& s = slots_[usize(iel - first)];
-      // Every element of the block starts from the law memory the run holds at its start.
-      w.laws = laws;
-      w.lane.work.failed = 0;
-      s.rhs.clear();
-      s.writes.clear();
-      u.flow.rhs_journal = u.bc.rhs_journal = &s.rhs;
-      u.flow.shared_writes = u.bc.shared_writes = u.mech.shared_writes = &s.writes;
-      u.mech.rhs_journal = &s.rhs;
-      if (const double* h = history(iel)) s.hvar.assign(h, h + nhist);
-      GlobalMatrix lgm(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp);
-      lgm.set_ivalueonly(in.ivalueonly);
-      s.redo = false;
-      s.assembled = false;
-      w.lane.st.iel = 0;
-      try {
-        assemble_element(w.ch, rd, wa, w.lane, u, in, iel, trel, lgm);
-        s.assembled = w.lane.st.iel == iel;
-        if (s.assembled) s.st = w.lane.st;
-      } catch (...) {
-        s.redo = true;
-      }
-      s.failed = w.lane.work.failed != 0;
-      s.laws_changed = std::memcmp(&w.laws, &laws, sizeof laws) != 0;
-      if (s.laws_changed) s.laws = w.laws;
-    }
-    // Where the block's additions stop: before an element that stopped (done again in its
-    // turn), or after one that changed the law memory (later elements must see the change).
-    int stop = last;
-    bool redo = false;
+    s.failed = w.lane.work.failed != 0;
+    s.laws_changed = std::memcmp(&w.laws, &laws, sizeof laws) != 0;
+    if (s.laws_changed) s.laws = w.laws;
+  };
+  // Where the additions of block first..last stop: before an element that stopped (done again
+  // in its turn, `redo`), or after one that changed the law memory (later elements must see
+  // the change).
+  struct BlockEnd {
+    int stop;
+    bool redo;
+  };
+  auto block_end = [&](int first, int last) {
     for (int iel = first; iel <= last; ++iel) {
       const Slot& s = slots_[usize(iel - first)];
-      if (s.redo) {
-        stop = iel - 1;
-        redo = true;
-        break;
-      }
-      if (s.laws_changed) {
-        stop = iel;
-        break;
-      }
+      if (s.redo) return BlockEnd{iel - 1, true};
+      if (s.laws_changed) return BlockEnd{iel, false};
     }
-    // The threads add the element matrices and right-hand sides of the elements up to there
-    // in element order, each into the rows it owns: every entry receives the same additions
-    // in the same order as on one thread.
-    std::exception_ptr fault;
-#pragma omp parallel num_threads(nt)
-    {
-      try {
-        replay_rows(rd, wa, v, gm, first, stop, rows[usize(omp_get_thread_num())]);
-      } catch (...) {
-#pragma omp critical(porvane_element_replay)
-        if (!fault) fault = std::current_exception();
-      }
-    }
-    if (fault) std::rethrow_exception(fault);
-    // What stays in element order on this thread: writes into shared nodal storage, the
-    // failure of an element, the state of the last one assembled.
-    for (int iel = first; iel <= stop; ++iel) {
+    return BlockEnd{last, false};
+  };
+  // After the threads have added the block up to its end: what stays in element order on the
+  // run's thread (writes into shared nodal storage, the failure of an element, the state of
+  // the last one assembled), the element done again in its turn, the law memory passed on.
+  // Returns the element after the block.
+  auto finish_block = [&](int first, int last, BlockEnd e) {
+    for (int iel = first; iel <= e.stop; ++iel) {
       const Slot& s = slots_[usize(iel - first)];
       s.writes.apply();
       if (s.failed) run_lane_.work.failed = 1;
       if (s.assembled) last_state = &s.st;
     }
-    next = stop + 1;
-    if (redo) {
+    int after = e.stop + 1;
+    if (e.redo) {
       // The element stopped ahead of its turn: it is done again with the run's channels and
       // law memory, and the next block starts after it.
-      restore_history(next, last, first);
-      assemble_on_run_lane(next);
-      ++next;
-    } else if (slots_[usize(stop - first)].laws_changed) {
+      restore_history(after, last, first);
+      assemble_on_run_lane(after);
+      ++after;
+    } else if (slots_[usize(e.stop - first)].laws_changed) {
       // Later elements see what this one left in the law memory.
-      laws = slots_[usize(stop - first)].laws;
-      restore_history(next, last, first);
-      if (stop < last) ++cut_blocks;
+      laws = slots_[usize(e.stop - first)].laws;
+      restore_history(after, last, first);
+      if (e.stop < last) ++cut_blocks;
     }
     if (last_state != nullptr && last_state != &run_lane_.st) {
       // The state of the last element assembled is the run's, as after the loop on one thread.
       run_lane_.st = *last_state;
       last_state = &run_lane_.st;
     }
+    return after;
+  };
+
+  // The threads stay in one parallel region for the whole assembly.  Per block: they assemble
+  // its elements into their slots, wait for one another, add the block up to its end in
+  // element order each into the rows it owns (every entry receives the same additions in the
+  // same order as on one thread), wait, and the run's thread (thread 0) finishes the block and
+  // sets the next one while the others wait.
+  int next = 1;
+  int first = 1, last = 0;  // the block being assembled, set by thread 0 between the waits
+  bool done = false;
+  std::atomic<int> claimed{0};  // elements of the block taken by the threads
+  std::exception_ptr fault;     // a fault of the run's thread or of a thread's additions
+  TeamBarrier barrier;
+  auto set_block = [&] {
+    done = fault || next > numel || cut_blocks >= max_cut_blocks;
+    first = next;
+    last = std::min(numel, first + block - 1);
+    claimed.store(0, std::memory_order_relaxed);
+  };
+  set_block();
+  if (!done) {
+#pragma omp parallel num_threads(nt)
+    {
+      const int t = omp_get_thread_num(), team = omp_get_num_threads();
+      // The rows of gmat and grhs the thread adds into: consecutive row nodes with about the
+      // same number of blocks as the other threads'.
+      const GlobalMatrix::RowRange rows = gm.row_part(t, team);
+      constexpr int chunk = 4;
+      for (;;) {
+        for (int k = claimed.fetch_add(chunk, std::memory_order_relaxed); k <= last - first;
+             k = claimed.fetch_add(chunk, std::memory_order_relaxed))
+          for (int iel = first + k; iel <= std::min(last, first + k + chunk - 1); ++iel)
+            assemble_ahead(t, iel, first);
+        barrier.wait(team);
+        const BlockEnd e = block_end(first, last);
+        try {
+          replay_rows(rd, wa, v, gm, first, e.stop, rows);
+        } catch (...) {
+#pragma omp critical(porvane_element_replay)
+          if (!fault) fault = std::current_exception();
+        }
+        barrier.wait(team);
+        if (t == 0 && !fault) {
+          try {
+            next = finish_block(first, last, e);
+          } catch (...) {
+            fault = std::current_exception();
+          }
+        }
+        if (t == 0) set_block();
+        barrier.wait(team);
+        if (done) break;
+      }
+    }
   }
+  if (fault) std::rethrow_exception(fault);
+  // The rest of the assembly on one thread, after blocks cut again and again.
+  for (int iel = next; iel <= numel; ++iel) assemble_on_run_lane(iel);
   // The node list of the last element, as the loop on one thread leaves it.
   for (int k = 1; k <= d.mnnel; ++k) v.nodes[usize(k - 1)] = v.lnods(k, numel);
   if (run_lane_.st.n > 0) run_lane_.st.nodes = std::span<const int>(&v.lnods(1, run_lane_.st.iel), usize(run_lane_.st.n));
