@@ -712,6 +712,16 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
     }
     return BlockEnd{last, false};
   };
+  // The row nodes from the lowest to the highest node of elements first..stop.
+  auto block_rows = [&](int first, int stop) {
+    GlobalMatrix::RowRange r{d.numnp + 1, 0};
+    for (int iel = first; iel <= stop; ++iel)
+      for (int k = 1; k <= wa.nnel[usize(iel - 1)]; ++k) {
+        r.first = std::min(r.first, v.lnods(k, iel));
+        r.last = std::max(r.last, v.lnods(k, iel));
+      }
+    return r;
+  };
   // After the threads have added the block up to its end: what stays in element order on the
   // run's thread (writes into shared nodal storage, the failure of an element, the state of
   // the last one assembled), the element done again in its turn, the law memory passed on.
@@ -766,9 +776,6 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
 #pragma omp parallel num_threads(nt)
     {
       const int t = omp_get_thread_num(), team = omp_get_num_threads();
-      // The rows of gmat and grhs the thread adds into: consecutive row nodes with about the
-      // same number of blocks as the other threads'.
-      const GlobalMatrix::RowRange rows = gm.row_part(t, team);
       constexpr int chunk = 4;
       for (;;) {
         for (int k = claimed.fetch_add(chunk, std::memory_order_relaxed); k <= last - first;
@@ -777,6 +784,12 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
             assemble_ahead(t, iel, first);
         barrier.wait(team);
         const BlockEnd e = block_end(first, last);
+        // The rows of gmat and grhs the thread adds into: of the row nodes of the block's
+        // elements, consecutive ones with about as many blocks as the other threads'; the
+        // first and the last thread also take the rows before and after them.
+        GlobalMatrix::RowRange rows = gm.row_part(block_rows(first, e.stop), t, team);
+        if (t == 0) rows.first = 1;
+        if (t == team - 1) rows.last = d.numnp;
         try {
           replay_rows(rd, wa, v, gm, first, e.stop, rows);
         } catch (...) {

@@ -230,14 +230,15 @@ void GlobalMatrix::scatter_emat_sparse(std::span<const int> nodes, int n, int fi
   }
 }
 
-GlobalMatrix::RowRange GlobalMatrix::row_part(int part, int parts) const {
-  // The first row node whose blocks start at or after the share's first block.
+GlobalMatrix::RowRange GlobalMatrix::row_part(RowRange rows, int part, int parts) const {
+  if (rows.first > rows.last) return rows;
+  // The first row node whose blocks start at or after the part's first block.
+  const long long b0 = iasp_(rows.first), nb = iasp_(rows.last + 1) - b0;
   const auto first_node = [&](int p) {
-    if (p <= 0) return 1;
-    if (p >= parts) return s_.numnp + 1;
-    const long long nz = iasp_(s_.numnp + 1) - 1;
-    const long long from = 1 + nz * p / parts;
-    int lo = 1, hi = s_.numnp + 1;
+    if (p <= 0) return rows.first;
+    if (p >= parts) return rows.last + 1;
+    const long long from = b0 + nb * p / parts;
+    int lo = rows.first, hi = rows.last + 1;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
       if (iasp_(mid) >= from) hi = mid;

@@ -103,13 +103,13 @@ class GlobalMatrix {
   // add the same element matrices together, each block receiving its additions in the same
   // order as from the whole scatter.
   void scatter_emat_sparse(std::span<const int> nodes, int n, int first_row, int last_row);
-  // The range of row nodes of part `part` of `parts` (counted from 0) in a split of the rows
-  // into consecutive ranges of about the same number of blocks; an empty range when
-  // first > last.
+  // A range of row nodes, empty when first > last.
   struct RowRange {
     int first = 1, last = 0;
   };
-  RowRange row_part(int part, int parts) const;
+  // Part `part` of `parts` (counted from 0) of the row nodes `rows`, split into consecutive
+  // ranges of about the same number of blocks.
+  RowRange row_part(RowRange rows, int part, int parts) const;
 
   // Zeroes gmat (before an assembly) and emat (before an element).
   void zero_gmat();

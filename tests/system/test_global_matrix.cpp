@@ -318,27 +318,33 @@ TEST(GlobalMatrix, ScatterAndJournalSplitByRowsSumToTheWholeBitForBit) {
     GlobalMatrix(sz, g_whole, emats[e], iasp, jasp).scatter_emat_sparse(elements[e], 3);
     journals[e].apply(r_whole);
   }
-  // Every split into consecutive row ranges, each range adding the elements in their order.
+  // Every split into consecutive row ranges, each range adding the elements in their order:
+  // of all rows, or of the rows 2..6 with the rows outside added whole.
   const GlobalMatrix whole(sz, g_whole, emats[0], iasp, jasp);
+  for (const GlobalMatrix::RowRange split : {GlobalMatrix::RowRange{1, numnp}, GlobalMatrix::RowRange{2, 6}})
   for (int parts = 1; parts <= 9; ++parts) {
-    SCOPED_TRACE("parts " + std::to_string(parts));
+    SCOPED_TRACE("parts " + std::to_string(parts) + " of rows from " + std::to_string(split.first));
     std::vector<double> g(sz.gmat_size(), 0.0), r(static_cast<std::size_t>(sz.numnu), 0.0);
-    int next_row = 1;
+    std::vector<GlobalMatrix::RowRange> ranges = {{1, split.first - 1}, {split.last + 1, numnp}};
+    int next_row = split.first;
     for (int part = 0; part < parts; ++part) {
-      const GlobalMatrix::RowRange rows = whole.row_part(part, parts);
+      const GlobalMatrix::RowRange rows = whole.row_part(split, part, parts);
       if (rows.first > rows.last) continue;
       EXPECT_EQ(rows.first, next_row);
       next_row = rows.last + 1;
       // About the same number of blocks in each range: at most one row's more than a share.
       const int blocks = iasp[static_cast<std::size_t>(rows.last)] - iasp[static_cast<std::size_t>(rows.first - 1)];
-      EXPECT_LE(blocks, static_cast<int>(jasp.size()) / parts + 5);
+      const int all = iasp[static_cast<std::size_t>(split.last)] - iasp[static_cast<std::size_t>(split.first - 1)];
+      EXPECT_LE(blocks, all / parts + 5);
+      ranges.push_back(rows);
+    }
+    EXPECT_EQ(next_row, split.last + 1);  // the ranges cover every row of the split once
+    for (const GlobalMatrix::RowRange rows : ranges)
       for (std::size_t e = 0; e < elements.size(); ++e) {
         GlobalMatrix(sz, g, emats[e], iasp, jasp).scatter_emat_sparse(elements[e], 3, rows.first, rows.last);
         journals[e].apply(r, static_cast<std::size_t>((rows.first - 1) * ndf),
                           static_cast<std::size_t>(rows.last * ndf));
       }
-    }
-    EXPECT_EQ(next_row, numnp + 1);  // the ranges cover every row once
     EXPECT_EQ(std::memcmp(g.data(), g_whole.data(), g.size() * sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(r.data(), r_whole.data(), r.size() * sizeof(double)), 0);
   }
