@@ -26,7 +26,9 @@
 // terms: the caller evaluates residuals without assembling a Newton-Raphson matrix.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -144,11 +146,15 @@ class RhsJournal {
   void clear() {
     eq_.clear();
     v_.clear();
+    lowest_ = std::numeric_limits<std::size_t>::max();
+    highest_ = 0;
   }
   // grhs[eq] += v, later (eq counts from 0).
   void add(std::size_t eq, double v) {
     eq_.push_back(eq);
     v_.push_back(v);
+    lowest_ = std::min(lowest_, eq);
+    highest_ = std::max(highest_, eq);
   }
   void apply(std::span<double> grhs) const {
     for (std::size_t i = 0; i < eq_.size(); ++i) grhs[eq_[i]] += v_[i];
@@ -156,6 +162,8 @@ class RhsJournal {
   // Only the additions to the equations first_eq <= eq < end_eq (a range of rows owned by one
   // thread), in their order.
   void apply(std::span<double> grhs, std::size_t first_eq, std::size_t end_eq) const {
+    if (eq_.empty() || highest_ < first_eq || lowest_ >= end_eq) return;
+    if (first_eq <= lowest_ && highest_ < end_eq) return apply(grhs);
     for (std::size_t i = 0; i < eq_.size(); ++i)
       if (eq_[i] >= first_eq && eq_[i] < end_eq) grhs[eq_[i]] += v_[i];
   }
@@ -163,6 +171,7 @@ class RhsJournal {
  private:
   std::vector<std::size_t> eq_;
   std::vector<double> v_;
+  std::size_t lowest_ = std::numeric_limits<std::size_t>::max(), highest_ = 0;  // of eq_
 };
 
 // An element's writes into storage that other elements also write (nodal accumulators of the
