@@ -129,10 +129,11 @@ class ElementLoop {
   bool shares_elements(const RunData& rd, WorkArrays& wa);
   // Fewest elements for which an assembly is shared among threads, measured (bench_run
   // BM_SharedAssembly, docs/PERFORMANCE.md): an element of the flow and heat terms takes 4 to
-  // 6 us on one thread, and each block of a shared loop (at most 2048 elements) waited 7 to
-  // 23 ms for its threads on a machine whose cores were all busy; the shared assembly was
-  // slower than one thread up to 4096 elements at every thread count and faster from 16 384
-  // on with 4 threads.  (Tests lower it to share small meshes.)
+  // 6 us on one thread.  On a machine whose cores were all busy, the shared assembly (one
+  // parallel region per assembly) gained on 2 threads from 1024 elements and on 4 from 4096,
+  // while 8 threads lost at every size up to 16 384 (20 to 30 ms of waits per assembly); with
+  // one region per block it was slower than one thread up to 4096 elements at every thread
+  // count.  (Tests lower it to share small meshes.)
   static constexpr int default_min_parallel_elements = 8192;
   void set_min_parallel_elements(int n) { min_parallel_elements_ = n; }
 
@@ -225,7 +226,8 @@ class ElementLoop {
   // grhs (or the lane's journal).
   void assemble_element(Channels& ch, const RunData& rd, WorkArrays& wa, Lane& ln, Views& v,
                         const LoopInputs& in, int iel, double trel, GlobalMatrix& gm);
-  // The elements in blocks: each block assembled by the threads, then added in element order.
+  // The elements in blocks, in one parallel region: each block assembled by the threads, then
+  // added in element order by the same threads, each into its own rows of gmat and grhs.
   void parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
                          const LoopInputs& in, double trel, GlobalMatrix& gm);
   // The threads the loop shares its elements among (the general data's).
