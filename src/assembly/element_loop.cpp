@@ -632,8 +632,8 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
   for (int t = 0; t < nt; ++t) wv.push_back(worker_views(rd, v, *workers_[usize(t)]));
   // Blocks of elements whose element matrices stay within a few MiB.
   const std::size_t emat_size = gm.emat().size();
-  const int block = static_cast<int>(std::clamp<std::size_t>(
-      (std::size_t{1} << 19) / std::max<std::size_t>(emat_size, 1), 64, 2048));
+  const int block = std::min(block_elements_, static_cast<int>(std::clamp<std::size_t>(
+      (std::size_t{1} << 19) / std::max<std::size_t>(emat_size, 1), 64, 2048)));
   if (slots_.size() < usize(block)) slots_.resize(usize(block));
   for (Slot& s : slots_) s.emat.resize(emat_size);
   const SystemSizes sizes = gm.sizes();

@@ -21,6 +21,7 @@
 // allocated per assembly or per element.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <vector>
@@ -136,6 +137,10 @@ class ElementLoop {
   // count.  (Tests lower it to share small meshes.)
   static constexpr int default_min_parallel_elements = 8192;
   void set_min_parallel_elements(int n) { min_parallel_elements_ = n; }
+  // Most elements of a block of a shared assembly (fewer when their element matrices would
+  // exceed a few MiB).  (Tests lower it to cut small meshes into several blocks.)
+  static constexpr int default_block_elements = 2048;
+  void set_block_elements(int n) { block_elements_ = std::max(n, 1); }
 
  private:
   // The run's arrays as the terms see them, set once per assembly; the element's own slices
@@ -261,6 +266,7 @@ class ElementLoop {
   std::vector<std::unique_ptr<WorkerLane>> workers_;  // made at the first shared assembly
   std::vector<Slot> slots_;                           // one block of elements
   int min_parallel_elements_ = default_min_parallel_elements;
+  int block_elements_ = default_block_elements;
 };
 
 }  // namespace porvane::assembly

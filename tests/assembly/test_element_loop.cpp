@@ -999,7 +999,8 @@ namespace {
 // every node, an iteration that keeps the start of the step, a step done again from another
 // start with a material changed), the same as evaluated by every element of every pass.  And a
 // mesh of four elements on up to eight threads (threads without an element, threads owning
-// no row), with a law memory change and messages.  On every mesh the threads add the
+// no row), with a law memory change and messages; and the mesh in blocks of 50 elements (the
+// rows split anew for every block, blocks cut by a law memory change and by messages).  On every mesh the threads add the
 // elements' matrices into the rows they own, so the elements along the borders of their
 // ranges of rows are added by several threads.
 enum class Shared { none, hysteresis, salt_porosity, second_order, internal_storage, displacements };
@@ -1012,6 +1013,7 @@ struct ThreadCase {
   bool passes = false;  // the nodal laws over three passes
   Shared shared = Shared::none;
   int side = 0;  // elements along each side of the mesh when not the default
+  int block = 0;  // elements of a block of the shared loop when not the default
 };
 class ElementLoopThreads : public ::testing::TestWithParam<ThreadCase> {};
 
@@ -1071,6 +1073,7 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads, bool nodal_cache = true)
   auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
   p.rd.info.nthreads = nthreads;
   p.loop->set_min_parallel_elements(std::min(256, nx * ny));
+  if (c.block > 0) p.loop->set_block_elements(c.block);
   p.set_elements(1e-12, 0.3, 0.6, 1.8);
   p.wa.grav[1] = p.wa.grav[3] = -10.0;
   p.loop->flow_work().nodal_laws.set_enabled(nodal_cache);
@@ -1285,7 +1288,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadCase{"internal_storage", 0, true, false, false, Shared::internal_storage},
                       ThreadCase{"displacements", 0, true, false, false, Shared::displacements},
                       ThreadCase{"nodal_laws_over_passes", 0, false, false, true},
-                      ThreadCase{"more_threads_than_elements", 1, true, false, false, Shared::none, 2}),
+                      ThreadCase{"more_threads_than_elements", 1, true, false, false, Shared::none, 2},
+                      ThreadCase{"blocks_of_50_elements", 1, true, false, false, Shared::none, 0, 50}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
