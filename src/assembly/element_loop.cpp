@@ -755,18 +755,26 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
   };
 
   // The threads stay in one parallel region for the whole assembly.  Per block: they assemble
-  // its elements into their slots, wait for one another, add the block up to its end in
+  // its elements into their slots, wait for one another, and add the block up to its end in
   // element order each into the rows it owns (every entry receives the same additions in the
-  // same order as on one thread), wait, and the run's thread (thread 0) finishes the block and
-  // sets the next one while the others wait.
+  // same order as on one thread); meanwhile the run's thread (thread 0), once its own rows are
+  // added, finishes the block and sets the next one, and all wait before the next block takes
+  // the slots.  An element done again in its turn adds into every row: then thread 0 waits for
+  // the others' additions first.
   int next = 1;
-  int first = 1, last = 0;  // the block being assembled, set by thread 0 between the waits
+  int first = 1, last = 0;  // the block to assemble, set by thread 0 between the waits
   bool done = false;
   std::atomic<int> claimed{0};  // elements of the block taken by the threads
   std::exception_ptr fault;     // a fault of the run's thread or of a thread's additions
+  std::atomic<bool> faulted{false};
+  const auto keep_fault = [&] {
+#pragma omp critical(porvane_element_loop_fault)
+    if (!fault) fault = std::current_exception();
+    faulted.store(true);
+  };
   TeamBarrier barrier;
   auto set_block = [&] {
-    done = fault || next > numel || cut_blocks >= max_cut_blocks;
+    done = faulted.load() || next > numel || cut_blocks >= max_cut_blocks;
     first = next;
     last = std::min(numel, first + block - 1);
     claimed.store(0, std::memory_order_relaxed);
@@ -778,35 +786,37 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       const int t = omp_get_thread_num(), team = omp_get_num_threads();
       constexpr int chunk = 4;
       for (;;) {
-        for (int k = claimed.fetch_add(chunk, std::memory_order_relaxed); k <= last - first;
+        const int f = first, l = last;
+        for (int k = claimed.fetch_add(chunk, std::memory_order_relaxed); k <= l - f;
              k = claimed.fetch_add(chunk, std::memory_order_relaxed))
-          for (int iel = first + k; iel <= std::min(last, first + k + chunk - 1); ++iel)
-            assemble_ahead(t, iel, first);
+          for (int iel = f + k; iel <= std::min(l, f + k + chunk - 1); ++iel)
+            assemble_ahead(t, iel, f);
         barrier.wait(team);
-        const BlockEnd e = block_end(first, last);
+        const BlockEnd e = block_end(f, l);
         // The rows of gmat and grhs the thread adds into: of the row nodes of the block's
         // elements, consecutive ones with about as many blocks as the other threads'; the
         // first and the last thread also take the rows before and after them.
-        GlobalMatrix::RowRange rows = gm.row_part(block_rows(first, e.stop), t, team);
+        GlobalMatrix::RowRange rows = gm.row_part(block_rows(f, e.stop), t, team);
         if (t == 0) rows.first = 1;
         if (t == team - 1) rows.last = d.numnp;
         try {
-          replay_rows(rd, wa, v, gm, first, e.stop, rows);
+          replay_rows(rd, wa, v, gm, f, e.stop, rows);
         } catch (...) {
-#pragma omp critical(porvane_element_replay)
-          if (!fault) fault = std::current_exception();
+          keep_fault();
         }
-        barrier.wait(team);
-        if (t == 0 && !fault) {
-          try {
-            next = finish_block(first, last, e);
-          } catch (...) {
-            fault = std::current_exception();
+        if (e.redo) barrier.wait(team);
+        if (t == 0) {
+          if (!faulted.load()) {
+            try {
+              next = finish_block(f, l, e);
+            } catch (...) {
+              keep_fault();
+            }
           }
+          set_block();
         }
-        if (t == 0) set_block();
         barrier.wait(team);
-        if (done) break;
+        if (done || faulted.load()) break;
       }
     }
   }
