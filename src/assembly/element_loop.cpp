@@ -722,10 +722,11 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       }
     return r;
   };
-  // After the threads have added the block up to its end: what stays in element order on the
-  // run's thread (writes into shared nodal storage, the failure of an element, the state of
-  // the last one assembled), the element done again in its turn, the law memory passed on.
-  // Returns the element after the block.
+  // What stays in element order on the run's thread once the block's end is known (writes
+  // into shared nodal storage, the failure of an element, the state of the last one
+  // assembled), the element done again in its turn (called only after every thread's
+  // additions then), the law memory passed on.  Touches neither gmat nor grhs otherwise, so it
+  // runs while the other threads still add their rows.  Returns the element after the block.
   auto finish_block = [&](int first, int last, BlockEnd e) {
     for (int iel = first; iel <= e.stop; ++iel) {
       const Slot& s = slots_[usize(iel - first)];
