@@ -543,7 +543,7 @@ void ElementLoop::assemble_element(Channels& ch, const RunData& rd, WorkArrays& 
 bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
   const Options& o = rd.opts;
-  if (rd.info.nthreads <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
+  if (threads_now(rd) <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
     return false;
   if (o.ioptxws == 3 || o.ioptxws == 4) return false;
   // The gradual release of stresses rewrites the element's stresses from their own values at
@@ -603,7 +603,7 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
                                     const LoopInputs& in, double trel, GlobalMatrix& gm) {
   const Dimensions& d = rd.dims;
   const int numel = d.numel;
-  const int nt = std::max(rd.info.nthreads, 1);
+  const int nt = threads_now(rd);
   while (static_cast<int>(workers_.size()) < nt)
     workers_.push_back(std::make_unique<WorkerLane>(p_, atm_, d.mnnel));
   std::vector<Views> wv;

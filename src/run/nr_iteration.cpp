@@ -24,7 +24,8 @@ LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, 
       ps(element_dims(r)),
       sizes(SystemSizes::from(r.dims)),
       depvar(s.flow_params, s.models, s.laws),
-      out(r, v, s.flow_params, s.laws, s.atm) {}
+      out(r, v, s.flow_params, s.laws, s.atm),
+      governor(ThreadBudget::limit(r.info.nthreads), ThreadGovernor::mode_from_environment()) {}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
   if (rows <= 0 || columns <= 0) return;
@@ -47,7 +48,7 @@ int solve_system(LoopContext& c) {
     set.tolres = rd.info.tolres;
     set.tolrres = rd.info.tolrres;
     set.itersol = rd.info.itersol;
-    set.nthreads = std::max(1, rd.info.nthreads);
+    set.nthreads = threads_now(rd);
     set.iowit = rd.info.iowit;
     set.iflag3 = rd.opts.iflag3;
     set.iter = rd.ts.iter;
@@ -75,6 +76,8 @@ void newton_raphson(LoopContext& c) {
   chemistry::ChemistryService& chem = c.svc.chemistry;
 
   for (;;) {
+    // The threads of the pass's parallel loops.
+    rd.threads.chosen = c.governor.threads();
     // Convergence control: prediction, or the correction of the last solve.
     nr_control(ch, rd, wa, grhs, c.la.active_flag, st);
     // Coordinates that follow the displacements in every pass.
@@ -133,7 +136,9 @@ void newton_raphson(LoopContext& c) {
     zero_rhs(grhs, rd.dims.numnu, 1);
     zero_matrix(wa.gmat, rd.dims.ldgmat, rd.dims.ncgmat);
     // Assembly, prescribed mechanical values, solid-loss source.
+    const double wa0 = walltime();
     c.assembly.element_loop(ch, rd, wa, c.la, st);
+    const double assembly_wall = walltime() - wa0;
     if (st.assembly_fail == 1) continue;
     if (o.ioptdispl == 1) mech.mech_bc_time(ch, rd, wa);
     if (o.iflag5 == 444) flow::solid_loss_terms(rd, wa, c.sc.models, grhs);
@@ -144,7 +149,9 @@ void newton_raphson(LoopContext& c) {
     st.solver_fail = 0;
     st.solver_fail = solve_system(c);
     st.cpusolver += cputime() - t0;
-    st.wallsolver += walltime() - w0;
+    const double solver_wall = walltime() - w0;
+    st.wallsolver += solver_wall;
+    c.governor.measured(assembly_wall + solver_wall);
   }
 }
 

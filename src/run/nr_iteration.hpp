@@ -8,6 +8,7 @@
 #include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/output_services.hpp"
+#include "run/thread_governor.hpp"
 #include "flow/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 #include "system/system_sizes.hpp"
@@ -29,6 +30,8 @@ struct LoopContext {
   SystemSizes sizes;
   NodalDepvar depvar;
   RunOutput out;
+  // The threads of each pass (rd.threads), from the measured time of the passes.
+  ThreadGovernor governor;
 };
 
 
