@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/clock.hpp"
+#include "base/lapack.hpp"
 #include "run/balance_logs.hpp"
 #include "run/convergence_control.hpp"
 #include "run/flow_services.hpp"
@@ -25,7 +26,10 @@ LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, 
       sizes(SystemSizes::from(r.dims)),
       depvar(s.flow_params, s.models, s.laws),
       out(r, v, s.flow_params, s.laws, s.atm),
-      governor(ThreadBudget::limit(r.info.nthreads), ThreadGovernor::mode_from_environment()) {}
+      governor(ThreadBudget::limit(r.info.nthreads), ThreadGovernor::mode_from_environment()) {
+  // The run's threads are its own loops': the library's stay ended.
+  lapack::serial_library();
+}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
   if (rows <= 0 || columns <= 0) return;
