@@ -48,7 +48,7 @@ int ThreadGovernor::threads() const {
       // Down the counts and up again: 8, 4, 2, 1, 2, 4, 8, 4, ...
       const int n = static_cast<int>(counts_.size());
       if (n == 1) return counts_.front();
-      const int period = 2 * (n - 1), k = step_ % period;
+      const int period = 2 * (n - 1), k = step_ % period;  // step_: passes so far
       return counts_[static_cast<std::size_t>(k < n ? k : period - k)];
     }
     case Mode::adaptive:
@@ -91,8 +91,8 @@ void ThreadGovernor::end_trial() {
 }
 
 void ThreadGovernor::measured(double seconds) {
-  if (mode_ == Mode::cycle) ++step_;
-  if (mode_ != Mode::adaptive || counts_.size() == 1) return;
+  ++step_;
+  if (mode_ != Mode::adaptive || counts_.size() == 1 || step_ <= set_.warmup) return;
   const std::size_t n = static_cast<std::size_t>(set_.samples);
   if (trying_) {
     at_trial_.push_back(seconds);

@@ -27,8 +27,10 @@ class ThreadGovernor {
   // the current median is given up at once.  A trial follows every `first_wait` passes at
   // first, up to every `longest_wait` passes while the current count holds; a median of the
   // current count that moves by more than the factor `drift` from the one it was chosen with
-  // brings the next trial forward.
+  // brings the next trial forward.  The first `warmup` passes of the run (memory touched for
+  // the first time, the largest corrections) are not compared.
   struct Settings {
+    int warmup = 2;
     int samples = 3;
     double margin = 0.1;
     double abandon = 0.25;
@@ -70,7 +72,7 @@ class ThreadGovernor {
   double reference_ = 0;            // the current count's median when it was chosen or confirmed
   int wait_ = 0;                    // passes at the current count before the next trial
   int interval_ = 0;                // the wait after the current count held
-  int step_ = 0;                    // cycle: passes so far
+  int step_ = 0;                    // passes so far
 };
 
 }  // namespace porvane::run

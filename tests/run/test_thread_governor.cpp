@@ -70,10 +70,12 @@ TEST(ThreadGovernor, SettlesOnTheFastestCountAndFollowsTheLoad) {
 }
 
 TEST(ThreadGovernor, NoisyPassesAndSmallGainsMoveNothing) {
-  // The current count takes 1 s but for one slow pass in twenty; the count tried is never
-  // clearly faster (5 % only) but for one fast pass in three.
+  // The current count takes 1 s but for the first two passes of the run (ten times as long)
+  // and one slow pass in twenty; the count tried is never clearly faster (5 % only) but for
+  // one fast pass in three.
   ThreadGovernor g(8);
   const std::vector<int> used = govern(g, 400, [](int t, int p) {
+    if (p < 2) return 10.0;
     if (t == 8) return p % 20 == 7 ? 30.0 : 1.0;
     return p % 3 == 0 ? 0.01 : 0.95;
   });
@@ -82,7 +84,7 @@ TEST(ThreadGovernor, NoisyPassesAndSmallGainsMoveNothing) {
   // A count whose first pass is far slower is given up after that pass.
   ThreadGovernor h(8);
   const std::vector<int> tried = govern(h, 30, [](int t, int) { return t == 8 ? 1.0 : 2.0; });
-  EXPECT_EQ(count_of(tried, 4), 2);  // after the first three passes, and 16 passes later
+  EXPECT_EQ(count_of(tried, 4), 2);  // after the first five passes, and 16 passes later
 }
 
 TEST(ThreadGovernor, CountsStayWithinTheirBounds) {
