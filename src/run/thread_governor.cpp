@@ -91,8 +91,11 @@ void ThreadGovernor::end_trial() {
 }
 
 void ThreadGovernor::measured(double seconds) {
+  const int used = threads();
+  const bool settled = used == last_;
+  last_ = used;
   ++step_;
-  if (mode_ != Mode::adaptive || counts_.size() == 1 || step_ <= set_.warmup) return;
+  if (mode_ != Mode::adaptive || counts_.size() == 1 || step_ <= set_.warmup || !settled) return;
   const std::size_t n = static_cast<std::size_t>(set_.samples);
   if (trying_) {
     at_trial_.push_back(seconds);

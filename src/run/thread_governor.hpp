@@ -28,7 +28,8 @@ class ThreadGovernor {
   // first, up to every `longest_wait` passes while the current count holds; a median of the
   // current count that moves by more than the factor `drift` from the one it was chosen with
   // brings the next trial forward.  The first `warmup` passes of the run (memory touched for
-  // the first time, the largest corrections) are not compared.
+  // the first time, the largest corrections) are not compared, nor is the first pass after
+  // every change of the count (threads started, their scratch brought into their caches).
   struct Settings {
     int warmup = 2;
     int samples = 3;
@@ -73,6 +74,7 @@ class ThreadGovernor {
   int wait_ = 0;                    // passes at the current count before the next trial
   int interval_ = 0;                // the wait after the current count held
   int step_ = 0;                    // passes so far
+  int last_ = 0;                    // the threads of the pass before
 };
 
 }  // namespace porvane::run
