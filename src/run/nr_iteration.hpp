@@ -30,8 +30,12 @@ struct LoopContext {
   SystemSizes sizes;
   NodalDepvar depvar;
   RunOutput out;
-  // The threads of each pass (rd.threads), from the measured time of the passes.
-  ThreadGovernor governor;
+  // The threads of each pass (rd.threads), from the measured time of the passes: of the
+  // element loop (and the stress points), and of the solver, whose best counts differ on a
+  // busy machine.
+  ThreadGovernor assembly_threads;
+  ThreadGovernor solver_threads;
+  int solver_iterations = 0;  // of the last solution (0: none, or the band solver)
 };
 
 

@@ -1,13 +1,14 @@
-// The threads of each Newton-Raphson pass, chosen from the measured time of the passes.
+// The threads of a parallel phase of each Newton-Raphson pass (the element loop, the
+// solution), chosen from the measured time of the passes.
 //
-// The parallel work of a pass (the element loop and the solution) costs about the same from
-// one pass to the next, and every thread count gives the same results bit for bit.  With more
-// threads than free processors (other processes on the machine) the loops wait for threads
-// that are not running, and fewer threads are faster.  The governor times the parallel work
-// of every pass at its current count and now and then tries the next count down (halving) or
-// up for a few passes, keeping the count whose median time is clearly lower; it tries again
-// after a number of passes that doubles while the current count holds, and sooner when the
-// current count's time changes (the load of the machine changed).
+// The phase costs about the same from one pass to the next, and every thread count gives the
+// same results bit for bit.  With more threads than free processors (other processes on the
+// machine) its loops wait for threads that are not running, and fewer threads are faster.
+// The governor takes the wall-clock time of the phase in every pass at its current count and
+// now and then tries the next count down (halving) or up for a few passes, keeping the count
+// whose median time is clearly lower; it tries again after a number of passes that doubles
+// while the current count holds, and sooner when the current count's time changes (the load
+// of the machine changed).
 #pragma once
 
 #include <vector>
@@ -48,9 +49,9 @@ class ThreadGovernor {
   // anything else (or unset) adaptive.
   static Mode mode_from_environment();
 
-  // The threads of the next pass.
+  // The threads of the phase in the next pass.
   int threads() const;
-  // The wall-clock time of the parallel work of a pass run with threads().
+  // The wall-clock time of the phase in a pass run with threads().
   void measured(double seconds);
 
   // The counts it chooses from, largest first: the limit, then the powers of two below it.
