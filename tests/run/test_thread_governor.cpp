@@ -70,12 +70,12 @@ TEST(ThreadGovernor, SettlesOnTheFastestCountAndFollowsTheLoad) {
 }
 
 TEST(ThreadGovernor, NoisyPassesAndSmallGainsMoveNothing) {
-  // The current count takes 1 s but for the first two passes of the run (ten times as long)
+  // The current count takes 1 s but for the first three passes of the run (ten times as long)
   // and one slow pass in twenty; the count tried is never clearly faster (5 % only) but for
   // one fast pass in three.
   ThreadGovernor g(8);
   const std::vector<int> used = govern(g, 400, [](int t, int p) {
-    if (p < 2) return 10.0;
+    if (p < 3) return 10.0;
     if (t == 8) return p % 20 == 7 ? 30.0 : 1.0;
     return p % 3 == 0 ? 0.01 : 0.95;
   });
