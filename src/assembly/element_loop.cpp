@@ -3,8 +3,10 @@
 #include "assembly/element_loop.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <omp.h>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "flow/vapour_gas_laws.hpp"
 #include "mechanics/laws/law_columns.hpp"
 #include "system/global_matrix.hpp"
+#include "system/team_barrier.hpp"
 
 namespace porvane::assembly {
 
@@ -543,7 +546,7 @@ void ElementLoop::assemble_element(Channels& ch, const RunData& rd, WorkArrays& 
 bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
   const Dimensions& d = rd.dims;
   const Options& o = rd.opts;
-  if (threads_now(rd) <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
+  if (loop_threads(rd) <= 1 || d.isolve != isolve_cgs_sparse || d.numel < min_parallel_elements_)
     return false;
   if (o.ioptxws == 3 || o.ioptxws == 4) return false;
   // The gradual release of stresses rewrites the element's stresses from their own values at
@@ -599,11 +602,29 @@ ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, 
   return u;
 }
 
+int ElementLoop::loop_threads(const RunData& rd) { return threads_now(rd); }
+
+void ElementLoop::replay_rows(const RunData& rd, WorkArrays& wa, const Views& v,
+                              const GlobalMatrix& gm, int first, int stop,
+                              GlobalMatrix::RowRange rows) {
+  if (rows.first > rows.last) return;
+  const std::size_t ndf = usize(rd.dims.ndf);
+  const std::size_t first_eq = usize(rows.first - 1) * ndf, end_eq = usize(rows.last) * ndf;
+  for (int iel = first; iel <= stop; ++iel) {
+    Slot& s = slots_[usize(iel - first)];
+    const int n = wa.nnel[usize(iel - 1)];
+    s.rhs.apply(v.grhs, first_eq, end_eq);
+    GlobalMatrix(gm.sizes(), wa.gmat, s.emat, wa.iasp, wa.jasp)
+        .scatter_emat_sparse(std::span<const int>(&v.lnods(1, iel), usize(n)), n, rows.first,
+                             rows.last);
+  }
+}
+
 void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
                                     const LoopInputs& in, double trel, GlobalMatrix& gm) {
   const Dimensions& d = rd.dims;
   const int numel = d.numel;
-  const int nt = threads_now(rd);
+  const int nt = loop_threads(rd);
   while (static_cast<int>(workers_.size()) < nt)
     workers_.push_back(std::make_unique<WorkerLane>(p_, atm_, d.mnnel));
   std::vector<Views> wv;
@@ -611,8 +632,8 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
   for (int t = 0; t < nt; ++t) wv.push_back(worker_views(rd, v, *workers_[usize(t)]));
   // Blocks of elements whose element matrices stay within a few MiB.
   const std::size_t emat_size = gm.emat().size();
-  const int block = static_cast<int>(std::clamp<std::size_t>(
-      (std::size_t{1} << 19) / std::max<std::size_t>(emat_size, 1), 64, 2048));
+  const int block = std::min(block_elements_, static_cast<int>(std::clamp<std::size_t>(
+      (std::size_t{1} << 19) / std::max<std::size_t>(emat_size, 1), 64, 2048)));
   if (slots_.size() < usize(block)) slots_.resize(usize(block));
   for (Slot& s : slots_) s.emat.resize(emat_size);
   const SystemSizes sizes = gm.sizes();
@@ -646,79 +667,163 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
     const int n = wa.nnel[usize(iel - 1)];
     gm.scatter_emat_sparse(std::span<const int>(v.nodes.data(), usize(n)), n);
   };
-  int next = 1;
-  while (next <= numel) {
-    if (cut_blocks >= max_cut_blocks) {
-      for (int iel = next; iel <= numel; ++iel) assemble_on_run_lane(iel);
-      next = numel + 1;
-      continue;
+  // One element of the block assembled ahead of its turn by thread t into its slot.
+  auto assemble_ahead = [&](int t, int iel, int first) {
+    WorkerLane& w = *workers_[usize(t)];
+    Views& u = wv[usize(t)];
+    Slot& s = slots_[usize(iel - first)];
+    // Every element of the block starts from the law memory the run holds at its start.
+    w.laws = laws;
+    w.lane.work.failed = 0;
+    s.rhs.clear();
+    s.writes.clear();
+    u.flow.rhs_journal = u.bc.rhs_journal = &s.rhs;
+    u.flow.shared_writes = u.bc.shared_writes = u.mech.shared_writes = &s.writes;
+    u.mech.rhs_journal = &s.rhs;
+    if (const double* h = history(iel)) s.hvar.assign(h, h + nhist);
+    GlobalMatrix lgm(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp);
+    lgm.set_ivalueonly(in.ivalueonly);
+    s.redo = false;
+    s.assembled = false;
+    w.lane.st.iel = 0;
+    try {
+      assemble_element(w.ch, rd, wa, w.lane, u, in, iel, trel, lgm);
+      s.assembled = w.lane.st.iel == iel;
+      if (s.assembled) s.st = w.lane.st;
+    } catch (...) {
+      s.redo = true;
     }
-    const int first = next, last = std::min(numel, first + block - 1);
-#pragma omp parallel for schedule(dynamic, 4) num_threads(nt)
+    s.failed = w.lane.work.failed != 0;
+    s.laws_changed = std::memcmp(&w.laws, &laws, sizeof laws) != 0;
+    if (s.laws_changed) s.laws = w.laws;
+  };
+  // Where the additions of block first..last stop: before an element that stopped (done again
+  // in its turn, `redo`), or after one that changed the law memory (later elements must see
+  // the change).
+  struct BlockEnd {
+    int stop;
+    bool redo;
+  };
+  auto block_end = [&](int first, int last) {
     for (int iel = first; iel <= last; ++iel) {
-      const int t = omp_get_thread_num();
-      WorkerLane& w = *workers_[usize(t)];
-      Views& u = wv[usize(t)];
-      Slot& s = slots_[usize(iel - first)];
-      // Every element of the block starts from the law memory the run holds at its start.
-      w.laws = laws;
-      w.lane.work.failed = 0;
-      s.rhs.clear();
-      s.writes.clear();
-      u.flow.rhs_journal = u.bc.rhs_journal = &s.rhs;
-      u.flow.shared_writes = u.bc.shared_writes = u.mech.shared_writes = &s.writes;
-      u.mech.rhs_journal = &s.rhs;
-      if (const double* h = history(iel)) s.hvar.assign(h, h + nhist);
-      GlobalMatrix lgm(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp);
-      lgm.set_ivalueonly(in.ivalueonly);
-      s.redo = false;
-      s.assembled = false;
-      w.lane.st.iel = 0;
-      try {
-        assemble_element(w.ch, rd, wa, w.lane, u, in, iel, trel, lgm);
-        s.assembled = w.lane.st.iel == iel;
-        if (s.assembled) s.st = w.lane.st;
-      } catch (...) {
-        s.redo = true;
-      }
-      s.failed = w.lane.work.failed != 0;
-      s.laws_changed = std::memcmp(&w.laws, &laws, sizeof laws) != 0;
-      if (s.laws_changed) s.laws = w.laws;
+      const Slot& s = slots_[usize(iel - first)];
+      if (s.redo) return BlockEnd{iel - 1, true};
+      if (s.laws_changed) return BlockEnd{iel, false};
     }
-    // In element order, as the loop on one thread adds them.
-    next = last + 1;
-    for (int iel = first; iel <= last; ++iel) {
-      Slot& s = slots_[usize(iel - first)];
-      const int n = wa.nnel[usize(iel - 1)];
-      const std::span<const int> enodes(&v.lnods(1, iel), usize(n));
-      if (s.redo) {
-        // The element stopped ahead of its turn: it is done again with the run's channels and
-        // law memory, and the next block starts after it.
-        restore_history(iel, last, first);
-        assemble_on_run_lane(iel);
-        next = iel + 1;
-        break;
+    return BlockEnd{last, false};
+  };
+  // The row nodes from the lowest to the highest node of elements first..stop.
+  auto block_rows = [&](int first, int stop) {
+    GlobalMatrix::RowRange r{d.numnp + 1, 0};
+    for (int iel = first; iel <= stop; ++iel)
+      for (int k = 1; k <= wa.nnel[usize(iel - 1)]; ++k) {
+        r.first = std::min(r.first, v.lnods(k, iel));
+        r.last = std::max(r.last, v.lnods(k, iel));
       }
-      s.rhs.apply(v.grhs);
+    return r;
+  };
+  // What stays in element order on the run's thread once the block's end is known (writes
+  // into shared nodal storage, the failure of an element, the state of the last one
+  // assembled), the element done again in its turn (called only after every thread's
+  // additions then), the law memory passed on.  Touches neither gmat nor grhs otherwise, so it
+  // runs while the other threads still add their rows.  Returns the element after the block.
+  auto finish_block = [&](int first, int last, BlockEnd e) {
+    for (int iel = first; iel <= e.stop; ++iel) {
+      const Slot& s = slots_[usize(iel - first)];
       s.writes.apply();
-      GlobalMatrix(sizes, wa.gmat, s.emat, wa.iasp, wa.jasp).scatter_emat_sparse(enodes, n);
       if (s.failed) run_lane_.work.failed = 1;
       if (s.assembled) last_state = &s.st;
-      if (s.laws_changed) {
-        // Later elements see what this one left in the law memory.
-        laws = s.laws;
-        next = iel + 1;
-        restore_history(next, last, first);
-        if (iel < last) ++cut_blocks;
-        break;
-      }
+    }
+    int after = e.stop + 1;
+    if (e.redo) {
+      // The element stopped ahead of its turn: it is done again with the run's channels and
+      // law memory, and the next block starts after it.
+      restore_history(after, last, first);
+      assemble_on_run_lane(after);
+      ++after;
+    } else if (slots_[usize(e.stop - first)].laws_changed) {
+      // Later elements see what this one left in the law memory.
+      laws = slots_[usize(e.stop - first)].laws;
+      restore_history(after, last, first);
+      if (e.stop < last) ++cut_blocks;
     }
     if (last_state != nullptr && last_state != &run_lane_.st) {
       // The state of the last element assembled is the run's, as after the loop on one thread.
       run_lane_.st = *last_state;
       last_state = &run_lane_.st;
     }
+    return after;
+  };
+
+  // The threads stay in one parallel region for the whole assembly.  Per block: they assemble
+  // its elements into their slots, wait for one another, and add the block up to its end in
+  // element order each into the rows it owns (every entry receives the same additions in the
+  // same order as on one thread); meanwhile the run's thread (thread 0), once its own rows are
+  // added, finishes the block and sets the next one, and all wait before the next block takes
+  // the slots.  An element done again in its turn adds into every row: then thread 0 waits for
+  // the others' additions first.
+  int next = 1;
+  int first = 1, last = 0;  // the block to assemble, set by thread 0 between the waits
+  bool done = false;
+  std::atomic<int> claimed{0};  // elements of the block taken by the threads
+  std::exception_ptr fault;     // a fault of the run's thread or of a thread's additions
+  std::atomic<bool> faulted{false};
+  const auto keep_fault = [&] {
+#pragma omp critical(porvane_element_loop_fault)
+    if (!fault) fault = std::current_exception();
+    faulted.store(true);
+  };
+  TeamBarrier barrier;
+  auto set_block = [&] {
+    done = faulted.load() || next > numel || cut_blocks >= max_cut_blocks;
+    first = next;
+    last = std::min(numel, first + block - 1);
+    claimed.store(0, std::memory_order_relaxed);
+  };
+  set_block();
+  if (!done) {
+#pragma omp parallel num_threads(nt)
+    {
+      const int t = omp_get_thread_num(), team = omp_get_num_threads();
+      constexpr int chunk = 4;
+      for (;;) {
+        const int f = first, l = last;
+        for (int k = claimed.fetch_add(chunk, std::memory_order_relaxed); k <= l - f;
+             k = claimed.fetch_add(chunk, std::memory_order_relaxed))
+          for (int iel = f + k; iel <= std::min(l, f + k + chunk - 1); ++iel)
+            assemble_ahead(t, iel, f);
+        barrier.wait(team);
+        const BlockEnd e = block_end(f, l);
+        // The rows of gmat and grhs the thread adds into: of the row nodes of the block's
+        // elements, consecutive ones with about as many blocks as the other threads'; the
+        // first and the last thread also take the rows before and after them.
+        GlobalMatrix::RowRange rows = gm.row_part(block_rows(f, e.stop), t, team);
+        if (t == 0) rows.first = 1;
+        if (t == team - 1) rows.last = d.numnp;
+        try {
+          replay_rows(rd, wa, v, gm, f, e.stop, rows);
+        } catch (...) {
+          keep_fault();
+        }
+        if (e.redo) barrier.wait(team);
+        if (t == 0) {
+          if (!faulted.load()) {
+            try {
+              next = finish_block(f, l, e);
+            } catch (...) {
+              keep_fault();
+            }
+          }
+          set_block();
+        }
+        barrier.wait(team);
+        if (done || faulted.load()) break;
+      }
+    }
   }
+  if (fault) std::rethrow_exception(fault);
+  // The rest of the assembly on one thread, after blocks cut again and again.
+  for (int iel = next; iel <= numel; ++iel) assemble_on_run_lane(iel);
   // The node list of the last element, as the loop on one thread leaves it.
   for (int k = 1; k <= d.mnnel; ++k) v.nodes[usize(k - 1)] = v.lnods(k, numel);
   if (run_lane_.st.n > 0) run_lane_.st.nodes = std::span<const int>(&v.lnods(1, run_lane_.st.iel), usize(run_lane_.st.n));

@@ -21,6 +21,7 @@
 // allocated per assembly or per element.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <vector>
@@ -129,12 +130,17 @@ class ElementLoop {
   bool shares_elements(const RunData& rd, WorkArrays& wa);
   // Fewest elements for which an assembly is shared among threads, measured (bench_run
   // BM_SharedAssembly, docs/PERFORMANCE.md): an element of the flow and heat terms takes 4 to
-  // 6 us on one thread, and each block of a shared loop (at most 2048 elements) waited 7 to
-  // 23 ms for its threads on a machine whose cores were all busy; the shared assembly was
-  // slower than one thread up to 4096 elements at every thread count and faster from 16 384
-  // on with 4 threads.  (Tests lower it to share small meshes.)
+  // 6 us on one thread.  On a machine whose cores were all busy, the shared assembly (one
+  // parallel region per assembly) gained on 2 threads from 1024 elements and on 4 from 4096,
+  // while 8 threads lost at every size up to 16 384 (20 to 30 ms of waits per assembly); with
+  // one region per block it was slower than one thread up to 4096 elements at every thread
+  // count.  (Tests lower it to share small meshes.)
   static constexpr int default_min_parallel_elements = 8192;
   void set_min_parallel_elements(int n) { min_parallel_elements_ = n; }
+  // Most elements of a block of a shared assembly (fewer when their element matrices would
+  // exceed a few MiB).  (Tests lower it to cut small meshes into several blocks.)
+  static constexpr int default_block_elements = 2048;
+  void set_block_elements(int n) { block_elements_ = std::max(n, 1); }
 
  private:
   // The run's arrays as the terms see them, set once per assembly; the element's own slices
@@ -225,9 +231,16 @@ class ElementLoop {
   // grhs (or the lane's journal).
   void assemble_element(Channels& ch, const RunData& rd, WorkArrays& wa, Lane& ln, Views& v,
                         const LoopInputs& in, int iel, double trel, GlobalMatrix& gm);
-  // The elements in blocks: each block assembled by the threads, then added in element order.
+  // The elements in blocks, in one parallel region: each block assembled by the threads, then
+  // added in element order by the same threads, each into its own rows of gmat and grhs.
   void parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
                          const LoopInputs& in, double trel, GlobalMatrix& gm);
+  // The threads the loop shares its elements among: the run's count for the pass.
+  static int loop_threads(const RunData& rd);
+  // The element matrices and right-hand side journals of the block's elements first..stop
+  // (slots from `first` on) added in element order into the rows of one thread.
+  void replay_rows(const RunData& rd, WorkArrays& wa, const Views& v, const GlobalMatrix& gm,
+                   int first, int stop, GlobalMatrix::RowRange rows);
   // The views of a worker: the run's, with the worker's own copies of what elements rewrite.
   Views worker_views(const RunData& rd, const Views& v, WorkerLane& w);
   // Whether some element terms read and rewrite the history variables of the element's points
@@ -253,6 +266,7 @@ class ElementLoop {
   std::vector<std::unique_ptr<WorkerLane>> workers_;  // made at the first shared assembly
   std::vector<Slot> slots_;                           // one block of elements
   int min_parallel_elements_ = default_min_parallel_elements;
+  int block_elements_ = default_block_elements;
 };
 
 }  // namespace porvane::assembly

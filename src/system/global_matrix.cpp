@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -199,10 +200,16 @@ int GlobalMatrix::find_block(int row, int col) const {
 }
 
 void GlobalMatrix::scatter_emat_sparse(std::span<const int> nodes, int n) {
+  scatter_emat_sparse(nodes, n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+void GlobalMatrix::scatter_emat_sparse(std::span<const int> nodes, int n, int first_row,
+                                       int last_row) {
   auto nd = node_view(nodes, n);
   const int ndf = s_.ndf;
   for (int i = 1; i <= n; ++i) {
     const int r = nd(i);
+    if (r < first_row || r > last_row) continue;
     for (int j = 1; j <= n; ++j) {
       const int k = find_block(r, nd(j));
       if (k == 0) [[unlikely]] {
@@ -221,6 +228,25 @@ void GlobalMatrix::scatter_emat_sparse(std::span<const int> nodes, int n) {
           gmat_(a, (k - 1) * ndf + b) += emat_((i - 1) * ndf + a, (j - 1) * ndf + b);
     }
   }
+}
+
+GlobalMatrix::RowRange GlobalMatrix::row_part(RowRange rows, int part, int parts) const {
+  if (rows.first > rows.last) return rows;
+  // The first row node whose blocks start at or after the part's first block.
+  const long long b0 = iasp_(rows.first), nb = iasp_(rows.last + 1) - b0;
+  const auto first_node = [&](int p) {
+    if (p <= 0) return rows.first;
+    if (p >= parts) return rows.last + 1;
+    const long long from = b0 + nb * p / parts;
+    int lo = rows.first, hi = rows.last + 1;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (iasp_(mid) >= from) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  };
+  return RowRange{first_node(part), first_node(part + 1) - 1};
 }
 
 double GlobalMatrix::entry(int J, int M) const {

@@ -26,7 +26,9 @@
 // terms: the caller evaluates residuals without assembling a Newton-Raphson matrix.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -98,6 +100,18 @@ class GlobalMatrix {
   // nothing; when its block holds a non-zero term, that is a fault of the program
   // (std::logic_error), not a term to lose.
   void scatter_emat_sparse(std::span<const int> nodes, int n);
+  // The same, restricted to the element nodes first_row <= node <= last_row as row nodes: the
+  // blocks of the other rows are left as they are.  Threads owning disjoint ranges of row nodes
+  // add the same element matrices together, each block receiving its additions in the same
+  // order as from the whole scatter.
+  void scatter_emat_sparse(std::span<const int> nodes, int n, int first_row, int last_row);
+  // A range of row nodes, empty when first > last.
+  struct RowRange {
+    int first = 1, last = 0;
+  };
+  // Part `part` of `parts` (counted from 0) of the row nodes `rows`, split into consecutive
+  // ranges of about the same number of blocks.
+  RowRange row_part(RowRange rows, int part, int parts) const;
 
   // Zeroes gmat (before an assembly) and emat (before an element).
   void zero_gmat();
@@ -132,19 +146,32 @@ class RhsJournal {
   void clear() {
     eq_.clear();
     v_.clear();
+    lowest_ = std::numeric_limits<std::size_t>::max();
+    highest_ = 0;
   }
   // grhs[eq] += v, later (eq counts from 0).
   void add(std::size_t eq, double v) {
     eq_.push_back(eq);
     v_.push_back(v);
+    lowest_ = std::min(lowest_, eq);
+    highest_ = std::max(highest_, eq);
   }
   void apply(std::span<double> grhs) const {
     for (std::size_t i = 0; i < eq_.size(); ++i) grhs[eq_[i]] += v_[i];
+  }
+  // Only the additions to the equations first_eq <= eq < end_eq (a range of rows owned by one
+  // thread), in their order.
+  void apply(std::span<double> grhs, std::size_t first_eq, std::size_t end_eq) const {
+    if (eq_.empty() || highest_ < first_eq || lowest_ >= end_eq) return;
+    if (first_eq <= lowest_ && highest_ < end_eq) return apply(grhs);
+    for (std::size_t i = 0; i < eq_.size(); ++i)
+      if (eq_[i] >= first_eq && eq_[i] < end_eq) grhs[eq_[i]] += v_[i];
   }
 
  private:
   std::vector<std::size_t> eq_;
   std::vector<double> v_;
+  std::size_t lowest_ = std::numeric_limits<std::size_t>::max(), highest_ = 0;  // of eq_
 };
 
 // An element's writes into storage that other elements also write (nodal accumulators of the

@@ -997,7 +997,12 @@ namespace {
 // terms (plain elastic and advanced materials) with their nodal reactions.  And the nodal
 // laws kept per node over three passes (two materials of different porosity and solid at
 // every node, an iteration that keeps the start of the step, a step done again from another
-// start with a material changed), the same as evaluated by every element of every pass.
+// start with a material changed), the same as evaluated by every element of every pass.  And a
+// mesh of four elements on up to eight threads (threads without an element, threads owning
+// no row), with a law memory change and messages; and the mesh in blocks of 50 elements (the
+// rows split anew for every block, blocks cut by a law memory change and by messages).  On every mesh the threads add the
+// elements' matrices into the rows they own, so the elements along the borders of their
+// ranges of rows are added by several threads.
 enum class Shared { none, hysteresis, salt_porosity, second_order, internal_storage, displacements };
 struct ThreadCase {
   const char* name;
@@ -1007,6 +1012,8 @@ struct ThreadCase {
   bool undefined;     // one element with a transformed liquid pressure outside (-1, 1)
   bool passes = false;  // the nodal laws over three passes
   Shared shared = Shared::none;
+  int side = 0;  // elements along each side of the mesh when not the default
+  int block = 0;  // elements of a block of the shared loop when not the default
 };
 class ElementLoopThreads : public ::testing::TestWithParam<ThreadCase> {};
 
@@ -1026,7 +1033,10 @@ struct ThreadRun {
 
 // Elements along each side of the square mesh: a smaller one for the displacements, whose
 // system is the largest, and for the three passes (the smallest mesh the threads share).
-int thread_mesh_side(const ThreadCase& c) { return c.passes || c.shared == Shared::displacements ? 16 : 24; }
+int thread_mesh_side(const ThreadCase& c) {
+  if (c.side > 0) return c.side;
+  return c.passes || c.shared == Shared::displacements ? 16 : 24;
+}
 
 // nodal_cache false: every element evaluates its nodal laws (the reference, on one thread).
 ThreadRun thread_run(const ThreadCase& c, int nthreads, bool nodal_cache = true) {
@@ -1062,7 +1072,8 @@ ThreadRun thread_run(const ThreadCase& c, int nthreads, bool nodal_cache = true)
   LoopProblem& p = *problem;
   auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
   p.rd.info.nthreads = nthreads;
-  p.loop->set_min_parallel_elements(256);
+  p.loop->set_min_parallel_elements(std::min(256, nx * ny));
+  if (c.block > 0) p.loop->set_block_elements(c.block);
   p.set_elements(1e-12, 0.3, 0.6, 1.8);
   p.wa.grav[1] = p.wa.grav[3] = -10.0;
   p.loop->flow_work().nodal_laws.set_enabled(nodal_cache);
@@ -1276,7 +1287,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadCase{"second_order", 0, false, false, false, Shared::second_order},
                       ThreadCase{"internal_storage", 0, true, false, false, Shared::internal_storage},
                       ThreadCase{"displacements", 0, true, false, false, Shared::displacements},
-                      ThreadCase{"nodal_laws_over_passes", 0, false, false, true}),
+                      ThreadCase{"nodal_laws_over_passes", 0, false, false, true},
+                      ThreadCase{"more_threads_than_elements", 1, true, false, false, Shared::none, 2},
+                      ThreadCase{"blocks_of_50_elements", 1, true, false, false, Shared::none, 0, 50}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

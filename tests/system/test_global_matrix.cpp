@@ -1,6 +1,10 @@
 // Band and block-sparse storage of the global matrix and its add operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "system/global_matrix.hpp"
@@ -277,6 +281,95 @@ TEST(GlobalMatrix, ScatterAddsBothPositionsOfANodeListedTwiceAndSkipsMissingPair
   m.zero_emat();
   m.assemble_entry(1, 2, outside, 1.0, 1, 1);
   EXPECT_THROW(m.scatter_emat_sparse(outside, 2), std::logic_error);
+}
+
+TEST(GlobalMatrix, ScatterAndJournalSplitByRowsSumToTheWholeBitForBit) {
+  // Seven nodes of a chain, each coupled with the nodes up to two away (fewer blocks at the
+  // ends), two unknowns per node; elements of three nodes, one with a node listed twice.  The
+  // values span many orders of magnitude, so that a different order of the additions to an
+  // entry would change its bits.
+  const int numnp = 7, ndf = 2, mnnel = 3;
+  std::vector<int> iasp = {1}, jasp;
+  for (int r = 1; r <= numnp; ++r) {
+    for (int c = std::max(1, r - 2); c <= std::min(numnp, r + 2); ++c) jasp.push_back(c);
+    iasp.push_back(static_cast<int>(jasp.size()) + 1);
+  }
+  const auto sz = SystemSizes::block_sparse_storage(numnp, ndf, 1, mnnel, static_cast<int>(jasp.size()));
+  const std::vector<std::vector<int>> elements = {{1, 2, 3}, {3, 2, 1}, {2, 3, 4}, {5, 4, 3},
+                                                  {4, 5, 6}, {6, 7, 5}, {7, 7, 6}};
+  std::vector<std::vector<double>> emats;
+  std::vector<RhsJournal> journals(elements.size());
+  int seed = 1;
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    std::vector<double> em(sz.emat_size());
+    for (double& x : em) {
+      x = val(seed) * std::pow(10.0, 4 * (seed % 5) - 8);
+      ++seed;
+    }
+    emats.push_back(em);
+    for (int k = 0; k < 3; ++k)
+      for (const int node : elements[e])
+        for (int f = 0; f < ndf; ++f, ++seed)
+          journals[e].add(static_cast<std::size_t>((node - 1) * ndf + f), val(seed) * std::pow(10.0, 3 * (seed % 6)));
+  }
+  // The whole scatter and journals, element after element.
+  std::vector<double> g_whole(sz.gmat_size(), 0.0), r_whole(static_cast<std::size_t>(sz.numnu), 0.0);
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    GlobalMatrix(sz, g_whole, emats[e], iasp, jasp).scatter_emat_sparse(elements[e], 3);
+    journals[e].apply(r_whole);
+  }
+  // Every split into consecutive row ranges, each range adding the elements in their order:
+  // of all rows, or of the rows 2..6 with the rows outside added whole.
+  const GlobalMatrix whole(sz, g_whole, emats[0], iasp, jasp);
+  for (const GlobalMatrix::RowRange split : {GlobalMatrix::RowRange{1, numnp}, GlobalMatrix::RowRange{2, 6}})
+  for (int parts = 1; parts <= 9; ++parts) {
+    SCOPED_TRACE("parts " + std::to_string(parts) + " of rows from " + std::to_string(split.first));
+    std::vector<double> g(sz.gmat_size(), 0.0), r(static_cast<std::size_t>(sz.numnu), 0.0);
+    std::vector<GlobalMatrix::RowRange> ranges = {{1, split.first - 1}, {split.last + 1, numnp}};
+    int next_row = split.first;
+    for (int part = 0; part < parts; ++part) {
+      const GlobalMatrix::RowRange rows = whole.row_part(split, part, parts);
+      if (rows.first > rows.last) continue;
+      EXPECT_EQ(rows.first, next_row);
+      next_row = rows.last + 1;
+      // About the same number of blocks in each range: at most one row's more than a share.
+      const int blocks = iasp[static_cast<std::size_t>(rows.last)] - iasp[static_cast<std::size_t>(rows.first - 1)];
+      const int all = iasp[static_cast<std::size_t>(split.last)] - iasp[static_cast<std::size_t>(split.first - 1)];
+      EXPECT_LE(blocks, all / parts + 5);
+      ranges.push_back(rows);
+    }
+    EXPECT_EQ(next_row, split.last + 1);  // the ranges cover every row of the split once
+    for (const GlobalMatrix::RowRange rows : ranges)
+      for (std::size_t e = 0; e < elements.size(); ++e) {
+        GlobalMatrix(sz, g, emats[e], iasp, jasp).scatter_emat_sparse(elements[e], 3, rows.first, rows.last);
+        journals[e].apply(r, static_cast<std::size_t>((rows.first - 1) * ndf),
+                          static_cast<std::size_t>(rows.last * ndf));
+      }
+    EXPECT_EQ(std::memcmp(g.data(), g_whole.data(), g.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(r.data(), r_whole.data(), r.size() * sizeof(double)), 0);
+  }
+  // A range of rows leaves the other rows untouched; an empty one adds nothing.
+  std::vector<double> g(sz.gmat_size(), 0.0), r(static_cast<std::size_t>(sz.numnu), 0.0);
+  GlobalMatrix(sz, g, emats[3], iasp, jasp).scatter_emat_sparse(elements[3], 3, 4, 4);
+  GlobalMatrix(sz, g, emats[3], iasp, jasp).scatter_emat_sparse(elements[3], 3, 6, 5);
+  journals[3].apply(r, 6, 8);
+  const GlobalMatrix part(sz, g, emats[3], iasp, jasp);
+  bool row_added = false, rhs_added = false;
+  for (int J = 1; J <= sz.numnu; ++J) {
+    const bool owned = (J - 1) / ndf + 1 == 4;
+    for (int M = 1; M <= sz.numnu; ++M) {
+      if (!owned) {
+        EXPECT_EQ(part.entry(J, M), 0.0) << J << " " << M;
+      }
+      row_added = row_added || (owned && part.entry(J, M) != 0.0);
+    }
+    if (!owned) {
+      EXPECT_EQ(r[static_cast<std::size_t>(J - 1)], 0.0) << J;
+    }
+    rhs_added = rhs_added || (owned && r[static_cast<std::size_t>(J - 1)] != 0.0);
+  }
+  EXPECT_TRUE(row_added);
+  EXPECT_TRUE(rhs_added);
 }
 
 TEST(GlobalMatrix, BandEntryOutsideTheBandIsRefused) {
