@@ -602,7 +602,7 @@ ElementLoop::Views ElementLoop::worker_views(const RunData& rd, const Views& v, 
   return u;
 }
 
-int ElementLoop::loop_threads(const RunData& rd) { return std::max(rd.info.nthreads, 1); }
+int ElementLoop::loop_threads(const RunData& rd) { return threads_now(rd); }
 
 void ElementLoop::replay_rows(const RunData& rd, WorkArrays& wa, const Views& v,
                               const GlobalMatrix& gm, int first, int stop,

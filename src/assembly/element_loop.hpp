@@ -235,7 +235,7 @@ class ElementLoop {
   // added in element order by the same threads, each into its own rows of gmat and grhs.
   void parallel_elements(Channels& ch, const RunData& rd, WorkArrays& wa, Views& v,
                          const LoopInputs& in, double trel, GlobalMatrix& gm);
-  // The threads the loop shares its elements among (the general data's).
+  // The threads the loop shares its elements among: the run's count for the pass.
   static int loop_threads(const RunData& rd);
   // The element matrices and right-hand side journals of the block's elements first..stop
   // (slots from `first` on) added in element order into the rows of one thread.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/fview.hpp"
+#include "base/thread_budget.hpp"
 
 namespace porvane {
 
@@ -192,7 +193,12 @@ struct RunData {
   ChannelNumbers units;
   ProblemFiles files;
   int readmode = 0;  // 0 fixed format, 1 free format (general-data, grid and bcf files)
+  ThreadBudget threads;  // the threads of the parallel loops, chosen by the run pass by pass
 };
+
+// The threads a parallel loop of the run uses now (ThreadBudget::now of the general data's
+// nthreads): read where a loop starts, never rd.info.nthreads directly.
+inline int threads_now(const RunData& rd) { return rd.threads.now(rd.info.nthreads); }
 
 // Unknown f (from 1) of node n (from 1) in a set of nodal unknowns u(numnu, level), level 1.
 inline double nodal_unknown(const RunData& rd, FView<const double, 2> u, int n, int f) {

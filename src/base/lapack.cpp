@@ -20,6 +20,8 @@ void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, cons
 // The thread control of OpenBLAS, when the library linked is OpenBLAS (null otherwise).
 void openblas_set_num_threads(int num_threads) __attribute__((weak));
 int openblas_get_num_threads() __attribute__((weak));
+// Ends the threads of OpenBLAS's pool (it starts them again when a call needs them).
+int blas_thread_shutdown_() __attribute__((weak));
 }
 
 namespace porvane::lapack {
@@ -67,6 +69,11 @@ SerialCalls::SerialCalls() {
 
 SerialCalls::~SerialCalls() {
   if (saved_ > 1) openblas_set_num_threads(saved_);
+}
+
+void serial_library() {
+  if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+  if (blas_thread_shutdown_ != nullptr) blas_thread_shutdown_();
 }
 
 int library_threads() {

@@ -45,6 +45,15 @@ class SerialCalls {
   int saved_ = 0;  // the library's thread count before, 0 when unchanged
 };
 
+// Holds the library to one thread for the rest of the process and ends the threads it
+// started when it was loaded (OpenBLAS, pthreads build: they spin for a while after the start
+// and after every call they share, taking processors from the run's own threads).  The run
+// calls it when it starts: its band solutions are faster on one thread (the library's threads
+// gain nothing on a band of a few hundred and lose many times on a busy machine), and its
+// parallel loops are its own.  Nothing else changes: the library makes every call on the
+// calling thread.  With a library without threads it does nothing.
+void serial_library();
+
 // The number of threads the library would use for a large call now (1 for a library without
 // threads of its own).
 int library_threads();

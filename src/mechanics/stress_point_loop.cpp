@@ -245,7 +245,7 @@ void StressPointMechanics::start(const RunData& rd) {
   warned_.assign(usize(1LL * d.mnval * d.numel), 0);
   const std::size_t nb = usize(1LL * ed_.nbrows * ed_.ndim * ed_.mnnel * ed_.mnval);
   const std::size_t nu = usize(1LL * ed_.ndim * ed_.mnnel);
-  scratch_.assign(usize(std::max(rd.info.nthreads, 1)), ThreadScratch{});
+  scratch_.assign(usize(ThreadBudget::limit(rd.info.nthreads)), ThreadScratch{});
   for (ThreadScratch& w : scratch_) {
     w.bmat.assign(nb, 0.0);
     w.ue_start.assign(nu, 0.0);
@@ -672,7 +672,7 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
   bool traced = false;
   for (int imat = 1; imat <= d.nummat; ++imat)
     if (a.itycl(icl::elasticity, imat) == 22 && a.parcl(1, icl::elasticity, imat) > 0.0) traced = true;
-  const int nt = traced ? 1 : std::max(rd.info.nthreads, 1);
+  const int nt = traced ? 1 : threads_now(rd);
   if (usize(nt) > scratch_.size()) {
     const ThreadScratch& first = scratch_.front();
     scratch_.resize(usize(nt), first);

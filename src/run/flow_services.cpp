@@ -13,7 +13,7 @@ namespace porvane::run {
 
 UpdateThreads update_threads(const RunData& rd) {
   UpdateThreads t;
-  t.threads = std::max(1, rd.info.nthreads);
+  t.threads = std::max(1, threads_now(rd));
   return t;
 }
 

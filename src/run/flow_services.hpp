@@ -12,8 +12,8 @@ namespace porvane::run {
 struct RunScalars;
 
 // The threads of the run's per-node and per-element updates (the nodal dependent variables,
-// the saturations of the element nodes, the clearing of the global system): the one place
-// where they read the run's thread count.
+// the saturations of the element nodes, the clearing of the global system, the records of the
+// results): the one place where they read the pass's thread count.
 UpdateThreads update_threads(const RunData& rd);
 
 // Intrinsic permeabilities (and conductivities) of the elements at the start of a step.

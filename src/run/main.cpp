@@ -7,6 +7,7 @@
 #include "base/clock.hpp"
 #include "base/fatal.hpp"
 #include "base/general_data.hpp"
+#include "base/lapack.hpp"
 #include "run/run_control.hpp"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     return porvane::exit_usage;
   }
   porvane::set_flush_to_zero();
+  porvane::lapack::serial_library();
   porvane::Channels channels;
   return porvane::run_program(channels, [&] { porvane::run::main_program(channels); },
                               {"porvane", porvane::ChannelNumbers{}.genout_unit});

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/clock.hpp"
+#include "base/lapack.hpp"
 #include "run/balance_logs.hpp"
 #include "run/convergence_control.hpp"
 #include "run/flow_services.hpp"
@@ -24,7 +25,12 @@ LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, 
       ps(element_dims(r)),
       sizes(SystemSizes::from(r.dims)),
       depvar(s.flow_params, s.models, s.laws),
-      out(r, v, s.flow_params, s.laws, s.atm) {}
+      out(r, v, s.flow_params, s.laws, s.atm),
+      assembly_threads(ThreadBudget::limit(r.info.nthreads), ThreadGovernor::mode_from_environment()),
+      solver_threads(ThreadBudget::limit(r.info.nthreads), ThreadGovernor::mode_from_environment()) {
+  // The run's threads are its own loops': the library's stay ended.
+  lapack::serial_library();
+}
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
   if (rows <= 0 || columns <= 0) return;
@@ -55,6 +61,7 @@ int solve_system(LoopContext& c) {
   const RunData& rd = c.rd;
   WorkArrays& wa = c.wa;
   const std::span<double> grhs(wa.grhs.data(), static_cast<std::size_t>(rd.dims.numnu));
+  c.solver_iterations = 0;
   // A x = 0 has the solution x = 0 whatever A is: nothing to solve.
   if (std::all_of(grhs.begin(), grhs.end(), [](double x) { return x == 0.0; })) return 0;
   if (rd.dims.isolve == isolve_cgs_sparse) {
@@ -63,7 +70,7 @@ int solve_system(LoopContext& c) {
     set.tolres = rd.info.tolres;
     set.tolrres = rd.info.tolrres;
     set.itersol = rd.info.itersol;
-    set.nthreads = std::max(1, rd.info.nthreads);
+    set.nthreads = threads_now(rd);
     set.iowit = rd.info.iowit;
     set.iflag3 = rd.opts.iflag3;
     set.iter = rd.ts.iter;
@@ -72,7 +79,7 @@ int solve_system(LoopContext& c) {
     std::fill(v.x.begin(), v.x.end(), 0.0);
     int status = cgs_converged;
     const FView<const double, 2> gmat(wa.gmat.data(), c.sizes.ldgmat, c.sizes.ncgmat);
-    CGS_SPARSE(c.sizes, set, gmat, grhs, v, wa.iasp, wa.jasp, status, c.ch);
+    c.solver_iterations = CGS_SPARSE(c.sizes, set, gmat, grhs, v, wa.iasp, wa.jasp, status, c.ch).iterations;
     std::copy(v.x.begin(), v.x.end(), grhs.begin());
     return status == cgs_converged ? 0 : 1;
   }
@@ -91,6 +98,8 @@ void newton_raphson(LoopContext& c) {
   chemistry::ChemistryService& chem = c.svc.chemistry;
 
   for (;;) {
+    // The threads of the pass's parallel loops.
+    rd.threads.chosen = c.assembly_threads.threads();
     // Convergence control: prediction, or the correction of the last solve.
     nr_control(ch, rd, wa, grhs, c.la.active_flag, st);
     // Coordinates that follow the displacements in every pass.
@@ -149,18 +158,24 @@ void newton_raphson(LoopContext& c) {
     zero_rhs(grhs, rd.dims.numnu, 1);
     zero_matrix(wa.gmat, rd.dims.ldgmat, rd.dims.ncgmat, update_threads(rd));
     // Assembly, prescribed mechanical values, solid-loss source.
+    const double wa0 = walltime();
     c.assembly.element_loop(ch, rd, wa, c.la, st);
     if (st.assembly_fail == 1) continue;
+    c.assembly_threads.measured(walltime() - wa0);
     if (o.ioptdispl == 1) mech.mech_bc_time(ch, rd, wa);
     if (o.iflag5 == 444) flow::solid_loss_terms(rd, wa, c.sc.models, grhs);
     // Residual balance and convergence counts.
     balance_residuals(ch, rd, grhs, c.la.active_flag, wa.node_activity, st);
     // Solution; the correction stays in grhs for the next pass.
+    rd.threads.chosen = c.solver_threads.threads();
     const double t0 = cputime(), w0 = walltime();
     st.solver_fail = 0;
     st.solver_fail = solve_system(c);
     st.cpusolver += cputime() - t0;
-    st.wallsolver += walltime() - w0;
+    const double solver_wall = walltime() - w0;
+    st.wallsolver += solver_wall;
+    // The solver's time per iteration: the iterations differ from pass to pass.
+    if (c.solver_iterations > 0) c.solver_threads.measured(solver_wall / c.solver_iterations);
   }
 }
 

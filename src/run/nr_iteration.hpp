@@ -9,6 +9,7 @@
 #include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/output_services.hpp"
+#include "run/thread_governor.hpp"
 #include "flow/porosity_updates.hpp"
 #include "run/time_loop.hpp"
 #include "system/system_sizes.hpp"
@@ -30,6 +31,12 @@ struct LoopContext {
   SystemSizes sizes;
   NodalDepvar depvar;
   RunOutput out;
+  // The threads of each pass (rd.threads), from the measured time of the passes: of the
+  // element loop (and the stress points), and of the solver, whose best counts differ on a
+  // busy machine.
+  ThreadGovernor assembly_threads;
+  ThreadGovernor solver_threads;
+  int solver_iterations = 0;  // of the last solution (0: none, or the band solver)
 };
 
 

@@ -39,7 +39,7 @@ struct CgsSettings {
     c.tolres = rd.info.tolres;
     c.tolrres = rd.info.tolrres;
     c.itersol = rd.info.itersol;
-    c.nthreads = rd.info.nthreads < 1 ? 1 : rd.info.nthreads;
+    c.nthreads = threads_now(rd);
     c.iowit = rd.info.iowit;
     c.iflag3 = rd.opts.iflag3;
     c.iter = rd.ts.iter;

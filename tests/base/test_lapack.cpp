@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "base/fview.hpp"
@@ -110,4 +111,29 @@ TEST(Lapack, SerialCallsHoldTheLibraryToOneThreadAndRestoreIt) {
     EXPECT_EQ(lapack::library_threads(), 1);
   }
   EXPECT_EQ(lapack::library_threads(), before);
+}
+
+namespace {
+// The threads of the process (the entries of /proc/self/task).
+int process_thread_count() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(Lapack, SerialLibraryEndsTheLibrarysThreadsAndKeepsItsResults) {
+  const int library = lapack::library_threads(), before = process_thread_count();
+  lapack::serial_library();
+  EXPECT_EQ(lapack::library_threads(), 1);
+  // The pool's threads (all but the caller) have ended.
+  if (library > 1) EXPECT_LE(process_thread_count(), before - (library - 1));
+  // Calls go on, on the calling thread, and a holder of serial calls leaves the count at 1.
+  { const lapack::SerialCalls hold; }
+  EXPECT_EQ(lapack::library_threads(), 1);
+  std::vector<double> a{4, 1, 2, 3};
+  int ipiv[2];
+  EXPECT_EQ(lapack::dgetrf(2, 2, a.data(), 2, ipiv), 0);
+  EXPECT_EQ(a[0], 4.0);
+  EXPECT_EQ(a[1], 0.25);
 }
