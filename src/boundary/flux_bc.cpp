@@ -402,11 +402,12 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
     if (o.ioptxws == 1) rows.add(ipl, is, 0.0, cp.dfw[3] * wjs);
   }
   // Salt brought to the node, summed for the porosity update.
-  if (o.ioptxhl == 1 && o.iupdpor == 1 && !a.salt_flow.empty())
+  if (o.ioptxhl == 1 && o.iupdpor == 1 && !a.salt_flow.empty()) {
     if (a.shared_writes != nullptr)
       a.shared_writes->add(a.salt_flow[n - 1], w * cp.fr * js.value);
     else
       a.salt_flow[n - 1] += w * cp.fr * js.value;
+  }
   // Air row: air in the gas, air dissolved in the liquid and the air share of the salt flow.
   if (gas) {
     rows.rhs(ipg, w * (ja.value + jag.value + cp.fa * js.value));

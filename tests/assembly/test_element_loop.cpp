@@ -1270,7 +1270,9 @@ TEST_P(ElementLoopThreads, SameSystemBitForBitOnAnyThreadCount) {
     for (std::size_t k = 0; k < r.written.size(); ++k) {
       const std::vector<double>&a = r.written[k], &b = one.written[k];
       ASSERT_EQ(a.size(), b.size());
-      if (!a.empty()) EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << k;
+      if (!a.empty()) {
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << k;
+      }
     }
   }
 }
