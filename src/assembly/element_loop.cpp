@@ -765,7 +765,14 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
   int next = 1;
   int first = 1, last = 0;  // the block to assemble, set by thread 0 between the waits
   bool done = false;
-  std::atomic<int> claimed{0};  // elements of the block taken by the threads
+  // The block is cut into one share of consecutive elements per thread, so that a thread's
+  // elements share nodes with one another (its lane's nodal-law values serve them); a thread
+  // done with its share takes elements from the others' (a thread held up by the machine
+  // holds up no share).  taken: elements of the share handed out so far.
+  struct alignas(64) Share {
+    std::atomic<int> taken{0};
+  };
+  std::vector<Share> shares(usize(nt));
   std::exception_ptr fault;     // a fault of the run's thread or of a thread's additions
   std::atomic<bool> faulted{false};
   const auto keep_fault = [&] {
@@ -778,7 +785,7 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
     done = faulted.load() || next > numel || cut_blocks >= max_cut_blocks;
     first = next;
     last = std::min(numel, first + block - 1);
-    claimed.store(0, std::memory_order_relaxed);
+    for (Share& s : shares) s.taken.store(0, std::memory_order_relaxed);
   };
   set_block();
   if (!done) {
@@ -788,10 +795,17 @@ void ElementLoop::parallel_elements(Channels& ch, const RunData& rd, WorkArrays&
       constexpr int chunk = 4;
       for (;;) {
         const int f = first, l = last;
-        for (int k = claimed.fetch_add(chunk, std::memory_order_relaxed); k <= l - f;
-             k = claimed.fetch_add(chunk, std::memory_order_relaxed))
-          for (int iel = f + k; iel <= std::min(l, f + k + chunk - 1); ++iel)
-            assemble_ahead(t, iel, f);
+        const long long len = l - f + 1;
+        for (int s = 0; s < team; ++s) {
+          const int owner = (t + s) % team;
+          const int from = f + static_cast<int>(len * owner / team);
+          const int to = f + static_cast<int>(len * (owner + 1) / team);  // one past the share
+          std::atomic<int>& taken = shares[usize(owner)].taken;
+          for (int k = taken.fetch_add(chunk, std::memory_order_relaxed); from + k < to;
+               k = taken.fetch_add(chunk, std::memory_order_relaxed))
+            for (int iel = from + k; iel < std::min(to, from + k + chunk); ++iel)
+              assemble_ahead(t, iel, f);
+        }
         barrier.wait(team);
         const BlockEnd e = block_end(f, l);
         // The rows of gmat and grhs the thread adds into: of the row nodes of the block's
