@@ -435,12 +435,10 @@ TEST(FlaviaResults, MaterialCopiesMeshAndAverages) {
   EXPECT_EQ(res[pressure + 9], "     9-0.20000E+00") << "a copy repeats its parent's unknown";
 }
 
-// Independent count of the records of every block of a larger mesh.
-TEST(FlaviaResults, RecordCountsOfALargerMesh) {
-  TempDir dir;
-  const int nx = 9, ny = 5, numnp = (nx + 1) * (ny + 1), numel = nx * ny;
-  FlaviaModel f(2, numnp, numel, 4, 4);
-  Model& m = f.m;
+// A structured grid of nx x ny four-node quadrilaterals with unit spacing, nodes and elements
+// numbered row by row; the right half of material 2, so that an interface runs along one column
+// of nodes.
+void fill_two_material_grid(Model& m, int nx, int ny) {
   for (int j = 0; j <= ny; ++j)
     for (int i = 0; i <= nx; ++i) {
       m.coord_v()(1, j * (nx + 1) + i + 1) = i;
@@ -454,6 +452,15 @@ TEST(FlaviaResults, RecordCountsOfALargerMesh) {
       m.ltype[e - 1] = 5;
       m.imatel[e - 1] = 1 + (i >= nx / 2);
     }
+}
+
+// Independent count of the records of every block of a larger mesh.
+TEST(FlaviaResults, RecordCountsOfALargerMesh) {
+  TempDir dir;
+  const int nx = 9, ny = 5, numnp = (nx + 1) * (ny + 1), numel = nx * ny;
+  FlaviaModel f(2, numnp, numel, 4, 4);
+  Model& m = f.m;
+  fill_two_material_grid(m, nx, ny);
   m.set_unknowns(4, 1);
   m.rd.opts.ioptdispl = 1;
   m.rd.opts.ioptpl = 1;
@@ -505,19 +512,7 @@ TEST(FlaviaResults, SameFileOnAnyThreadCount) {
     TempDir dir;
     FlaviaModel f(2, numnp, numel, 4, 4);
     Model& m = f.m;
-    for (int j = 0; j <= ny; ++j)
-      for (int i = 0; i <= nx; ++i) {
-        m.coord_v()(1, j * (nx + 1) + i + 1) = i;
-        m.coord_v()(2, j * (nx + 1) + i + 1) = j;
-      }
-    for (int j = 0, e = 1; j < ny; ++j)
-      for (int i = 0; i < nx; ++i, ++e) {
-        const int a = j * (nx + 1) + i + 1;
-        const int nd[4] = {a, a + 1, a + nx + 2, a + nx + 1};
-        for (int k = 0; k < 4; ++k) m.lnods_v()(k + 1, e) = nd[k];
-        m.ltype[e - 1] = 5;
-        m.imatel[e - 1] = 1 + (i >= nx / 2);
-      }
+    fill_two_material_grid(m, nx, ny);
     m.set_unknowns(4, 1);
     for (int e = 1; e <= numel; ++e) m.depve_v()(m.rd.seq.iordpor, e) = 0.2 + 0.001 * e;
     for (int n = 1; n <= numnp; ++n)
