@@ -65,16 +65,7 @@ int solve_system(LoopContext& c) {
   // A x = 0 has the solution x = 0 whatever A is: nothing to solve.
   if (std::all_of(grhs.begin(), grhs.end(), [](double x) { return x == 0.0; })) return 0;
   if (rd.dims.isolve == isolve_cgs_sparse) {
-    CgsSettings set;
-    set.tolcorr = rd.info.tolcorr;
-    set.tolres = rd.info.tolres;
-    set.tolrres = rd.info.tolrres;
-    set.itersol = rd.info.itersol;
-    set.nthreads = threads_now(rd);
-    set.iowit = rd.info.iowit;
-    set.iflag3 = rd.opts.iflag3;
-    set.iter = rd.ts.iter;
-    set.listing_unit = rd.units.genout_unit;
+    const CgsSettings set = CgsSettings::from(rd);
     CgsVectors v = CgsVectors::slices(wa.wk88, c.sizes);
     std::fill(v.x.begin(), v.x.end(), 0.0);
     int status = cgs_converged;
