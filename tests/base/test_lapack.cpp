@@ -127,7 +127,7 @@ TEST(Lapack, SerialLibraryEndsTheLibrarysThreadsAndKeepsItsResults) {
   lapack::serial_library();
   EXPECT_EQ(lapack::library_threads(), 1);
   // The pool's threads (all but the caller) have ended.
-  if (library > 1) EXPECT_LE(process_thread_count(), before - (library - 1));
+  if (library > 1) { EXPECT_LE(process_thread_count(), before - (library - 1)); }
   // Calls go on, on the calling thread, and a holder of serial calls leaves the count at 1.
   { const lapack::SerialCalls hold; }
   EXPECT_EQ(lapack::library_threads(), 1);

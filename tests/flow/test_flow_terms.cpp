@@ -514,7 +514,7 @@ TEST_P(NodalDepvarThreads, SameVariablesBitForBitOnAnyThreadCount) {
   };
   const Result one = run(1);
   EXPECT_EQ(one.failed, c.bad_node > 0 ? 1 : 0);
-  if (c.gas_variant == 3) EXPECT_EQ(one.gas.ma, 0.032);
+  if (c.gas_variant == 3) { EXPECT_EQ(one.gas.ma, 0.032); }
   for (int nt : {2, 4, 8}) {
     const Result r = run(nt);
     EXPECT_EQ(r.failed, one.failed) << nt << " threads";

@@ -104,8 +104,8 @@ TEST(ThreadGovernor, CountsStayWithinTheirBounds) {
         EXPECT_LE(t, limit);
         EXPECT_NE(std::find(g.counts().begin(), g.counts().end(), t), g.counts().end()) << t;
       }
-      if (limit == 1) EXPECT_EQ(seen, std::set<int>{1});
-      if (mode == ThreadGovernor::Mode::fixed) EXPECT_EQ(seen, std::set<int>{limit});
+      if (limit == 1) { EXPECT_EQ(seen, std::set<int>{1}); }
+      if (mode == ThreadGovernor::Mode::fixed) { EXPECT_EQ(seen, std::set<int>{limit}); }
       if (mode == ThreadGovernor::Mode::cycle) {
         EXPECT_EQ(seen.size(), g.counts().size());
         for (std::size_t i = 1; i < used.size() && limit > 1; ++i) EXPECT_NE(used[i], used[i - 1]);
@@ -213,7 +213,7 @@ TEST(ThreadGovernor, ARunWhoseThreadsChangeEveryPassGivesTheOneThreadBits) {
   const auto reference = run(1, "cycle", one);
   const auto changed = run(4, "cycle", cycled);
   EXPECT_EQ(one, std::set<int>{1});
-  if (ThreadBudget::limit(4) > 1) EXPECT_GE(cycled.size(), 2u);
+  if (ThreadBudget::limit(4) > 1) { EXPECT_GE(cycled.size(), 2u); }
   ASSERT_EQ(reference.size(), changed.size());
   for (const auto& [name, text] : reference) EXPECT_TRUE(text == changed.at(name)) << name;
 }
