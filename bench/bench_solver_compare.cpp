@@ -295,6 +295,7 @@ std::string seconds_text(const Timing& t) {
   return t.ok ? s : "not reached";
 }
 
+#ifdef PORVANE_HAVE_EIGEN
 // A ratio of medians, or why there is none.
 std::string ratio_text(const Timing& t, const Timing& porvane) {
   if (!t.ok) return t.note.empty() ? std::string("not reached") : t.note;
@@ -302,6 +303,7 @@ std::string ratio_text(const Timing& t, const Timing& porvane) {
   std::snprintf(s, sizeof s, "%.2f", t.median / porvane.median);
   return s;
 }
+#endif
 
 std::string join(const std::vector<std::string>& parts) {
   std::string s;

@@ -30,6 +30,9 @@ LoopContext::LoopContext(Channels& c, RunData& r, WorkArrays& w, RunScalars& s, 
       solver_threads(ThreadBudget::limit(r.info.nthreads), ThreadGovernor::mode_from_environment()) {
   // The run's threads are its own loops': the library's stay ended.
   lapack::serial_library();
+  if (ThreadBudget::limit(r.info.nthreads) > 1 &&
+      ThreadGovernor::mode_from_environment() == ThreadGovernor::Mode::adaptive)
+    load.emplace();
 }
 
 void zero_rhs(std::span<double> a, long long rows, long long columns) {
@@ -89,7 +92,12 @@ void newton_raphson(LoopContext& c) {
   chemistry::ChemistryService& chem = c.svc.chemistry;
 
   for (;;) {
-    // The threads of the pass's parallel loops.
+    // The threads of the pass's parallel loops, within the processors other processes leave.
+    if (c.load) {
+      const int free = c.load->free_processors();
+      c.assembly_threads.cap(free);
+      c.solver_threads.cap(free);
+    }
     rd.threads.chosen = c.assembly_threads.threads();
     // Convergence control: prediction, or the correction of the last solve.
     nr_control(ch, rd, wa, grhs, c.la.active_flag, st);

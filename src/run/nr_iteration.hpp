@@ -1,10 +1,12 @@
 // The Newton-Raphson passes of one time step and what the time loop shares with them.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
+#include "base/thread_budget.hpp"
 #include "base/update_threads.hpp"
 #include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
@@ -36,6 +38,9 @@ struct LoopContext {
   // busy machine.
   ThreadGovernor assembly_threads;
   ThreadGovernor solver_threads;
+  // The processors other processes leave free: the governors' cap (adaptive runs of more
+  // than one thread only).
+  std::optional<ProcessorLoad> load;
   int solver_iterations = 0;  // of the last solution (0: none, or the band solver)
 };
 

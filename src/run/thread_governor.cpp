@@ -54,14 +54,26 @@ int ThreadGovernor::threads() const {
     case Mode::adaptive:
       break;
   }
-  return counts_[trying_ ? trial_ : current_];
+  return capped(trying_ ? trial_ : current_);
+}
+
+int ThreadGovernor::capped(std::size_t index) const {
+  return cap_ > 0 ? std::min(counts_[index], cap_) : counts_[index];
 }
 
 double ThreadGovernor::current_median() const { return median_of(at_current_); }
 
 void ThreadGovernor::start_trial() {
-  const bool can_down = current_ + 1 < counts_.size(), can_up = current_ > 0;
-  trial_ = (down_next_ && can_down) || !can_up ? current_ + 1 : current_ - 1;
+  // The next count down or up that runs other threads than the current count under the cap.
+  std::size_t down = current_ + 1;
+  while (down < counts_.size() && capped(down) == capped(current_)) ++down;
+  const bool can_down = down < counts_.size();
+  const bool can_up = current_ > 0 && capped(current_ - 1) != capped(current_);
+  if (!can_down && !can_up) {
+    wait_ = interval_;  // nothing to compare until the load changes
+    return;
+  }
+  trial_ = (down_next_ && can_down) || !can_up ? down : current_ - 1;
   trying_ = true;
   at_trial_.clear();
 }

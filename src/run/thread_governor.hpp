@@ -8,7 +8,8 @@
 // now and then tries the next count down (halving) or up for a few passes, keeping the count
 // whose median time is clearly lower; it tries again after a number of passes that doubles
 // while the current count holds, and sooner when the current count's time changes (the load
-// of the machine changed).
+// of the machine changed).  A cap set from the processors other processes leave free
+// (ProcessorLoad) bounds the count: a busy machine is not oversubscribed.
 #pragma once
 
 #include <vector>
@@ -53,11 +54,15 @@ class ThreadGovernor {
   int threads() const;
   // The wall-clock time of the phase in a pass run with threads().
   void measured(double seconds);
+  // The most threads while the machine's load stays as it is (0: no cap).  Only the adaptive
+  // mode heeds it: the fixed and cycling counts are the user's and the tests'.
+  void cap(int most) { cap_ = most; }
 
   // The counts it chooses from, largest first: the limit, then the powers of two below it.
   const std::vector<int>& counts() const { return counts_; }
 
  private:
+  int capped(std::size_t index) const;
   void start_trial();
   void end_trial();
   double current_median() const;
@@ -76,6 +81,7 @@ class ThreadGovernor {
   int interval_ = 0;                // the wait after the current count held
   int step_ = 0;                    // passes so far
   int last_ = 0;                    // the threads of the pass before
+  int cap_ = 0;                     // the most threads the load leaves (0: none)
 };
 
 }  // namespace porvane::run

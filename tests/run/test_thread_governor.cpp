@@ -8,10 +8,12 @@
 #include <sstream>
 #include <functional>
 #include <map>
+#include <string>
 #include <set>
 
 #include "../input/problem_fixture.hpp"
 #include "base/general_data.hpp"
+#include "base/thread_budget.hpp"
 #include "heater_problem.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/run_control.hpp"
@@ -115,6 +117,74 @@ TEST(ThreadGovernor, CountsStayWithinTheirBounds) {
   const std::vector<int> eight = ThreadGovernor(8).counts(), six = ThreadGovernor(6).counts();
   EXPECT_EQ(eight, (std::vector<int>{8, 4, 2, 1}));
   EXPECT_EQ(six, (std::vector<int>{6, 4, 2, 1}));
+}
+
+TEST(ThreadGovernor, ACapFromTheLoadBoundsTheAdaptiveCountOnly) {
+  // Other processes leave 3 of 8 processors: never more than 3 threads, and the trials go down
+  // only (4 and 8 would both run as 3); the cap lifted, the governor finds 8 again.
+  ThreadGovernor g(8);
+  g.cap(3);
+  const Cost quiet = [](int t, int) { return 4.0 / t; };
+  const std::vector<int> capped = govern(g, 200, quiet);
+  const std::set<int> seen(capped.begin(), capped.end());
+  EXPECT_EQ(*seen.rbegin(), 3);
+  EXPECT_EQ(g.threads(), 3);
+  EXPECT_GT(count_of(capped, 2), 0);
+  g.cap(8);
+  govern(g, 200, quiet, 200);
+  EXPECT_EQ(g.threads(), 8);
+  // The user's fixed count and the tests' cycle pay no heed to it.
+  for (const ThreadGovernor::Mode mode : {ThreadGovernor::Mode::fixed, ThreadGovernor::Mode::cycle}) {
+    ThreadGovernor h(8, mode);
+    h.cap(1);
+    const std::vector<int> used = govern(h, 20, quiet);
+    EXPECT_EQ(*std::max_element(used.begin(), used.end()), 8);
+  }
+}
+
+TEST(ProcessorLoad, TicksOfTheMasksProcessors) {
+  const std::string stat =
+      "cpu  900 9 90 9000 90 9 9 0 0 0\n"
+      "cpu0 100 1 10 1000 10 1 1 0 0 0\n"
+      "cpu1 200 2 20 2000 20 2 2 5 7 0\n"
+      "cpu2 300 3 30 3000 30 3 3 0\n"
+      "cpu3 50 0 5 400\n"
+      "intr 12345 1 2 3\n"
+      "cpu12 7 7 7 7 7 7 7 7 7 7\n"
+      "cpu4 broken\n"
+      "ctxt 99";
+  struct Row {
+    std::vector<int> cpus;
+    long long busy, total;
+  };
+  for (const Row& r : {Row{{0}, 113, 1123}, Row{{1}, 231, 2251}, Row{{0, 2}, 452, 4492},
+                       Row{{3}, 55, 455}, Row{{12}, 42, 56}, Row{{4, 5}, 0, 0}, Row{{}, 0, 0}}) {
+    const ProcessorLoad::Ticks t = ProcessorLoad::ticks_of(stat, r.cpus);
+    EXPECT_EQ(t.busy, r.busy) << r.cpus.size();
+    EXPECT_EQ(t.total, r.total) << r.cpus.size();
+  }
+}
+
+TEST(ProcessorLoad, FreeProcessorsAreThoseOthersLeave) {
+  struct Row {
+    int processors;
+    double others, wall;
+    int free;
+  };
+  for (const Row r : {Row{8, 0.0, 1.0, 8}, Row{8, 0.3, 1.0, 8}, Row{8, 6.0, 1.0, 2},
+                      Row{8, 6.0, 2.0, 5}, Row{6, 5.9, 1.0, 1}, Row{6, 12.0, 1.0, 1},
+                      Row{8, -2.0, 1.0, 8}, Row{8, 3.0, 0.0, 8}, Row{1, 0.0, 1.0, 1},
+                      Row{0, 0.0, 1.0, 1}}) {
+    EXPECT_EQ(ProcessorLoad::free_of(r.processors, r.others, r.wall), r.free)
+        << r.processors << " " << r.others << " " << r.wall;
+  }
+  // This machine: a whole number within the mask's processors.
+  ProcessorLoad load(0.0);
+  volatile double x = 0;
+  for (int i = 0; i < 20000000; ++i) x = x + 1e-9 * i;
+  const int free = load.free_processors();
+  EXPECT_GE(free, 1);
+  EXPECT_LE(free, process_processors());
 }
 
 TEST(ThreadBudget, GeneralDataProcessorsAndTheChosenCount) {
