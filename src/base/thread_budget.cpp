@@ -42,6 +42,7 @@ ProcessorLoad::ProcessorLoad(double shortest) : shortest_(shortest) {
   }
   if (const long t = sysconf(_SC_CLK_TCK); t > 0) tick_ = t;
   known_ = !cpus_.empty() && read(last_, last_own_, last_wall_);
+  free_ = static_cast<int>(cpus_.size());
 }
 
 bool ProcessorLoad::read(Ticks& t, double& own, double& wall) const {
@@ -57,14 +58,12 @@ bool ProcessorLoad::read(Ticks& t, double& own, double& wall) const {
 
 int ProcessorLoad::free_processors() {
   if (!known_) return 0;
-  const int processors = static_cast<int>(cpus_.size());
-  if (free_ == 0) free_ = processors;
   if (walltime() - last_wall_ < shortest_) return free_;
   Ticks t;
   double own = 0, wall = 0;
   if (!read(t, own, wall)) return free_;
   const double busy = static_cast<double>(t.busy - last_.busy) / static_cast<double>(tick_);
-  free_ = free_of(processors, busy - (own - last_own_), wall - last_wall_);
+  free_ = free_of(static_cast<int>(cpus_.size()), busy - (own - last_own_), wall - last_wall_);
   last_ = t;
   last_own_ = own;
   last_wall_ = wall;

@@ -58,7 +58,7 @@ class ProcessorLoad {
   long long tick_ = 100;   // ticks per second
   Ticks last_;
   double last_own_ = 0, last_wall_ = 0;
-  int free_ = 0;
+  int free_ = 0;            // the last measure (at first every processor of the mask)
   bool known_ = false;
 };
 

@@ -216,6 +216,15 @@ bool elements_independent(const HystArrays& a) {
   return true;
 }
 
+// Whether a material has the hysteretic curve, whose evaluations write the latest points of
+// the nodal sets (put_element_latest).
+bool any_hysteretic(const HystArrays& a) {
+  const int nummat = static_cast<int>(a.ihysmat.extent(1));
+  for (int m = 1; m <= nummat; ++m)
+    if (a.ihysmat(m) == 1) return true;
+  return false;
+}
+
 // The nodal evaluation that both updates share; at the first step hyst_update_start also
 // evaluates the element sets.  Each element writes its own saturations and element set; the
 // latest points of the nodal sets, which the elements of a node share, are put in element
@@ -235,7 +244,7 @@ void update_nodes(Channels& ch, const FlowParams& prm, const HystArrays& a,
     }
     return;
   }
-  const bool hysteretic = prm.iopthys == 1;
+  const bool hysteretic = any_hysteretic(a);
   std::vector<HystSet> latest(static_cast<std::size_t>(hysteretic ? mnnel * numel : mnnel * team));
 #pragma omp parallel num_threads(team)
   {

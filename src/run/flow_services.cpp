@@ -1,7 +1,6 @@
 // The flow and heat services of the time loop.
 #include "run/flow_services.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "flow/hysteresis.hpp"
@@ -13,7 +12,7 @@ namespace porvane::run {
 
 UpdateThreads update_threads(const RunData& rd) {
   UpdateThreads t;
-  t.threads = std::max(1, threads_now(rd));
+  t.threads = threads_now(rd);
   return t;
 }
 

@@ -454,6 +454,19 @@ void fill_two_material_grid(Model& m, int nx, int ny) {
     }
 }
 
+// The first step of a thermo-hydro-mechanical run written with node copies (iwrres = 4):
+// displacements, liquid pressure (unknown 3) and temperature (unknown 4).
+void thm_copies_step(Model& m) {
+  m.rd.opts.ioptdispl = 1;
+  m.rd.opts.ioptpl = 1;
+  m.rd.opts.iopttemp = 1;
+  m.rd.seq.iordpl = 3;
+  m.rd.seq.iordt = 4;
+  m.rd.info.iwrres = 4;
+  m.rd.ts.time = 86400;
+  m.rd.ts.nstep = 1;
+}
+
 // Independent count of the records of every block of a larger mesh.
 TEST(FlaviaResults, RecordCountsOfALargerMesh) {
   TempDir dir;
@@ -462,15 +475,8 @@ TEST(FlaviaResults, RecordCountsOfALargerMesh) {
   Model& m = f.m;
   fill_two_material_grid(m, nx, ny);
   m.set_unknowns(4, 1);
-  m.rd.opts.ioptdispl = 1;
-  m.rd.opts.ioptpl = 1;
-  m.rd.opts.iopttemp = 1;
-  m.rd.seq.iordpl = 3;
-  m.rd.seq.iordt = 4;
+  thm_copies_step(m);
   m.rd.seq.iordrhol = 1;
-  m.rd.info.iwrres = 4;
-  m.rd.ts.time = 86400;
-  m.rd.ts.nstep = 1;
   f.ipweight.assign(4 * numel, 0.25);
   f.nodal_names = {"Displ. X  ", "Displ. Y  ", "Liq. Pres.", "Temperat. ", "Liq. Dens."};
   Channels ch(dir.path());
@@ -517,14 +523,7 @@ TEST(FlaviaResults, SameFileOnAnyThreadCount) {
     for (int e = 1; e <= numel; ++e) m.depve_v()(m.rd.seq.iordpor, e) = 0.2 + 0.001 * e;
     for (int n = 1; n <= numnp; ++n)
       for (int k = 1; k <= 4; ++k) m.unknown(n, k) = std::sin(0.37 * n + k);
-    m.rd.opts.ioptdispl = 1;
-    m.rd.opts.ioptpl = 1;
-    m.rd.opts.iopttemp = 1;
-    m.rd.seq.iordpl = 3;
-    m.rd.seq.iordt = 4;
-    m.rd.info.iwrres = 4;
-    m.rd.ts.time = 86400;
-    m.rd.ts.nstep = 1;
+    thm_copies_step(m);
     f.ipweight.assign(4 * numel, 0.25);
     Channels ch(dir.path());
     ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
