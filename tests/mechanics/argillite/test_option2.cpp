@@ -1,7 +1,7 @@
-// Integration option 2 of the rock model and the operations of its family: the Mohr-Coulomb
-// surface of the older form with the exact slope of the Lode angle, the smoothed softening
-// factor and the dot product, each against values formed here from principal stresses,
-// closed forms or central differences.
+// Integration option 2 of the rock model and the operations of its family: the criterion
+// codes without a surface of their own, the Mohr-Coulomb surface of the older form with the
+// exact slope of the Lode angle, the smoothed softening factor and the dot product, each
+// against values formed here from principal stresses, closed forms or central differences.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -89,6 +89,83 @@ double opt2_close(double a, double b, double tol) {
 }
 
 }  // namespace
+
+// Option 2 with a criterion code that has no surface of option 2 (0 and 4 to 7): the elastic
+// predictor is the result even far beyond the code's own surface -- the isotropic matrix of
+// E0 and nu on the strain less the suction strain ds/(3 C) and plus the thermal strain
+// alpha dT on the normals -- with the hardening value, the multiplier and the plastic strain
+// kept, and the tangent is the elastic matrix after a plastic status too.
+TEST(Option2, CodesWithoutASurfaceKeepThePredictor) {
+  struct Case {
+    int icrit;
+    std::vector<double> p73, p77;
+  };
+  const std::vector<Case> cases = {
+      {0, {}, {}},
+      {4, {30, 1.0}, {40, 0.01, 2.0, 0.02}},
+      {5, {30, 1.0, 10, 0, 1.3, 0.8}, {}},
+      {6, {10, 20, 30, 1.0}, {0.01, 0.005}},
+      {7, {10, 20, 30, 1.0}, {0.01, 0.005}},
+  };
+  const Vec6 sig0 = vec({2, 2, 2, 0, 0, 0});
+  const Vec6 deps = vec({0.02, -0.005, -0.01, 0.015, 0.01, -0.005});
+  const double ds = 0.2, dtemp = 5.0, kappa0 = 0.03, lambda0 = 0.004;
+  // E0 = 1000, nu = 0.25: shear modulus 400, Lame constant 400.
+  const double g = 400.0, lame = 400.0;
+  Vec6 e = deps;
+  for (int i = 1; i <= 3; ++i) e(i) += -ds / (3.0 * 50.0) + 1e-5 * dtemp;
+  const double ev = e(1) + e(2) + e(3);
+  Vec6 want;
+  for (int i = 1; i <= 6; ++i) want(i) = sig0(i) + (i <= 3 ? lame * ev + 2.0 * g * e(i) : g * e(i));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE("criterion code " + std::to_string(c.icrit));
+    const Records rec = option2_rock(c.icrit, c.p73, c.p77);
+    Carried carried;
+    carried.sig = sig0;
+    carried.suction = 0.1;
+    carried.temperature = 20.0;
+    carried.hardening = kappa0;
+    carried.plastic_multiplier = lambda0;
+    SubstepIncrements d;
+    d.deps = deps;
+    d.dsuction = ds;
+    d.dtemperature = dtemp;
+    d.dtime = 1.0;
+    int iterations = -1;
+    ASSERT_EQ(argil_return2(d, carried, rec, 3, iterations), 0);
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_NEAR(carried.sig(i), want(i), 1e-12) << i;
+      EXPECT_EQ(carried.eps_total(i), deps(i)) << i;
+      EXPECT_EQ(carried.eps_plastic(i), 0.0) << i;
+    }
+    EXPECT_EQ(carried.hardening, kappa0);
+    EXPECT_EQ(carried.plastic_multiplier, lambda0);
+
+    // The result lies beyond the surface of the code's own mechanism.
+    if (c.icrit == 6) {
+      C6Result m;
+      argil_crit_c6(carried.sig, Vec6{}, rec, 3, 1, NonLocal{}, m);
+      EXPECT_GT(m.f, 1.0);
+    } else if (c.icrit != 0) {
+      MechanismPoint at;
+      at.sig = carried.sig;
+      at.dt = 1.0;
+      at.elastic_cut = false;
+      double k = kappa0;
+      MechanismResult m;
+      CriterionMechanism{rec, 3}(at, k, m);
+      EXPECT_GT(m.f, 1.0);
+    }
+
+    const Mat6 t = argil_tangent2(carried.sig, 0.3, 25.0, kappa0, rec, 3, -1, 1.0);
+    for (int j = 1; j <= 6; ++j)
+      for (int i = 1; i <= 6; ++i) {
+        const double elastic = i > 3 || j > 3 ? (i == j ? g : 0.0) : lame + (i == j ? 2.0 * g : 0.0);
+        EXPECT_NEAR(t(i, j), elastic, 1e-12) << i << "," << j;
+      }
+  }
+}
 
 // The Mohr-Coulomb surface of option 2 (code 1) from principal stresses sa >= sb >= sc inside
 // the rounding angle: F = (sa - sc)/2 - (sa + sc)/2 sin(phi) - c cos(phi), with the whole
