@@ -271,7 +271,7 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
 // in the plane of two of them, becomes that component in the material axes, with
 // m1 = (cos a cos b, sin a cos b, -sin b), m2 = (-sin a, cos a, 0), m3 = (cos a sin b,
 // sin a sin b, cos b) (b = 0 in two dimensions).
-TEST(TangentChecks, BeddingTurnAtAGeneralAngle) {
+TEST(BeddingTurn, AtAGeneralAngleKeepsTheInvariantsAndAxes) {
   auto tensor_of = [](const Vec6& s) {
     return std::array<std::array<double, 3>, 3>{
         {{s(1), s(4), s(6)}, {s(4), s(2), s(5)}, {s(6), s(5), s(3)}}};
