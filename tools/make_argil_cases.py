@@ -8,7 +8,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_law_cases import NO_PRESSURE, card, sample_2d, triaxial_types  # noqa: E402
 from make_mech_cases import with_reactions  # noqa: E402
-from mech_case import penalty_type  # noqa: E402
+from mech_case import penalty_type, write_problem  # noqa: E402
 
 CASES = "tests/cases/porvane"
 NHV = 82  # the model's 41 states, a start and an end value each
@@ -81,6 +81,36 @@ def argillite_triaxial():
         time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS)]))
 
 
+# ---- argillite_option2 ----------------------------------------------------------------------
+def argillite_option2():
+    """The drained triaxial compression of argillite_triaxial integrated by option 2 (ICL 79
+    variant 2), the return mapping with an isotropic elastic predictor: material 1 with
+    criterion code 1 (Mohr-Coulomb), returned to its surface; material 2 with code 4
+    (Drucker-Prager), which has no surface of option 2 and so stays elastic beyond its own."""
+    nodes, elements = sample_2d()
+    mech, types = triaxial_types(nodes, -TX_RATE, -TX_SIGMA3)
+    n = len(nodes)
+    nodes = nodes + nodes
+    types = types + types
+    elements = elements + [(lt, [k + n for k in en]) for lt, en in elements]
+    # E 1000 MPa (P9 of ICL 71 = 0: the predictor's modulus is E), nu 0.25; b = 1; the tangent
+    # carries the plastic correction (P4 of ICL 79 -1), local tolerance 1e-10.
+    common = [(71, 1, [1000.0, 0.25, 0.0, 0.0, 0.0, 1.0]), (72, 0, []), (74, 0, []),
+              (75, 0, []), (77, 0, []), (78, 0, []), (79, 2, [1e-10, 0.0, 0.0, -1.0])]
+    os.makedirs(f"{CASES}/argillite_option2", exist_ok=True)
+    write_problem(f"{CASES}/argillite_option2", dict(
+        title="ARGILLITE option 2, codes 1 and 4", root="ao2", ndim=2,
+        iaxisym=1, nhv=NHV, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
+        element_material=[1] * 3 + [2] * 3,
+        materials={1: sorted(common + [(73, 1, [30.0, 1.0])]),
+                   2: sorted(common + [(73, 4, [30.0, 1.0])])},
+        mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        stresses=[[-TX_SIGMA3] * 3 + [0.0] * 3] * len(elements),
+        time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS)]))
+
+
 if __name__ == "__main__":
     argillite_oedometer()
     argillite_triaxial()
+    argillite_option2()
