@@ -26,26 +26,9 @@ namespace {
 using std::numbers::pi;
 constexpr double opt2_deg = pi / 180.0;
 
+using porvane::mech::test::lode_stress;
+using porvane::mech::test::turned_principal;
 using porvane::mech::test::vec;
-
-// The stress of the principal values (s1, s2, s3) along the axes turned by Rz(a) Ry(b) Rx(c).
-Vec6 principal(double s1, double s2, double s3, double a, double b, double c) {
-  const double rz[3][3] = {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
-  const double ry[3][3] = {{std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)}};
-  const double rx[3][3] = {{1, 0, 0}, {0, std::cos(c), -std::sin(c)}, {0, std::sin(c), std::cos(c)}};
-  double t[3][3] = {}, q[3][3] = {}, m[3][3] = {};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int l = 0; l < 3; ++l) t[i][k] += rz[i][l] * ry[l][k];
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int l = 0; l < 3; ++l) q[i][k] += t[i][l] * rx[l][k];
-  const double s[3] = {s1, s2, s3};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int l = 0; l < 3; ++l) m[i][k] += q[i][l] * s[l] * q[k][l];
-  return vec({m[0][0], m[1][1], m[2][2], m[0][1], m[1][2], m[0][2]});
-}
 
 // A rock of elastic-law code 1 (E0 = 1000 MPa, nu = 0.25, suction modulus P3 = 50 MPa,
 // expansion 1e-5 per degree), criterion code icrit with the columns given, integration option
@@ -189,7 +172,7 @@ TEST(Option2, MohrCoulombOfTheOlderForm) {
       {0.5, 0.5 * c_whole, 24.0},
   };
   const double sa = 5.0, sb = 3.0, sc = 2.2;  // theta about 14 degrees from pure shear
-  const Vec6 sig = principal(sb, sa, sc, 0.3, -0.7, 1.1);
+  const Vec6 sig = turned_principal(sb, sa, sc, 0.3, -0.7, 1.1);
   const double p = (sa + sb + sc) / 3.0;
   const double j = std::sqrt(((sa - sb) * (sa - sb) + (sb - sc) * (sb - sc) + (sc - sa) * (sc - sa)) / 6.0);
   for (const Case& c : cases) {
@@ -206,12 +189,8 @@ TEST(Option2, MohrCoulombOfTheOlderForm) {
     }
   }
   // The softening of the whole cohesion and the slope of the Lode angle, against differences.
-  const double r3 = 2.0 / std::sqrt(3.0);
-  const std::vector<Vec6> states = {
-      sig, principal(3 + r3 * std::sin(29.95 * opt2_deg + 2 * pi / 3), 3 + r3 * std::sin(29.95 * opt2_deg),
-                     3 + r3 * std::sin(29.95 * opt2_deg - 2 * pi / 3), 0.3, -0.7, 1.1),
-      principal(3 + r3 * std::sin(-29.95 * opt2_deg + 2 * pi / 3), 3 + r3 * std::sin(-29.95 * opt2_deg),
-                3 + r3 * std::sin(-29.95 * opt2_deg - 2 * pi / 3), -0.5, 0.2, 0.9)};
+  const std::vector<Vec6> states = {sig, lode_stress(3, 1, 29.95 * opt2_deg, 0.3, -0.7, 1.1),
+                                     lode_stress(3, 1, -29.95 * opt2_deg, -0.5, 0.2, 0.9)};
   for (const Vec6& x : states) {
     const double kappa = 0.1, h = 1e-6;
     const MechanismResult r = option2_surface(rec, x, kappa, s);
@@ -247,7 +226,7 @@ TEST(Option2, OlderMohrCoulombMechanism) {
   };
   // kappa 0.1 on both ramps; the suction, with phi_b 10 degrees, does not enter.
   const double sa = 5.0, sb = 3.0, sc = 2.2, kappa = 0.1;
-  const Vec6 sig = principal(sa, sc, sb, -0.4, 0.6, 0.2);
+  const Vec6 sig = turned_principal(sa, sc, sb, -0.4, 0.6, 0.2);
   const double c = 1.0 - 0.5 * 0.09 / 0.19, phi = 30.0 * (1.0 - 0.2 * 0.08 / 0.28) * opt2_deg;
   const double f = (sa - sc) / 2.0 - (sa + sc) / 2.0 * std::sin(phi) - c * std::cos(phi);
   for (double suction : {0.0, 0.4}) EXPECT_NEAR(at_point(sig, kappa, suction, false).f, f, 1e-12);
@@ -269,11 +248,8 @@ TEST(Option2, OlderMohrCoulombMechanism) {
   EXPECT_EQ(e.vf, 1.0);
   EXPECT_EQ(e.n(1), 0.0);
 
-  const double r3 = 2.0 / std::sqrt(3.0);
   for (double theta : {-14.0, 27.0, 29.95, -29.95}) {
-    const double t = theta * opt2_deg;
-    const Vec6 x = principal(3 + r3 * std::sin(t + 2 * pi / 3), 3 + r3 * std::sin(t), 3 + r3 * std::sin(t - 2 * pi / 3),
-                             0.3, -0.7, 1.1);
+    const Vec6 x = lode_stress(3, 1, theta * opt2_deg, 0.3, -0.7, 1.1);
     for (bool exact : {false, true}) {
       SCOPED_TRACE(std::to_string(theta) + (exact ? ", exact slope" : ", held slope"));
       const double h = 1e-6;
@@ -302,12 +278,9 @@ TEST(Option2, OlderMohrCoulombMechanism) {
 // (29.9 degrees), where the held form is not; dp, dJ and dJ3 as the held form gives them; an
 // isotropic stress has dp alone.
 TEST(Option2, InvariantSlopesWithoutTheHold) {
-  const double r3 = 2.0 / std::sqrt(3.0);
   for (double theta : {0.0, 10.0, -25.0, 29.95, -29.95}) {
     SCOPED_TRACE(theta);
-    const double t = theta * opt2_deg;
-    const Vec6 x = principal(3 + r3 * std::sin(t + 2 * pi / 3), 3 + r3 * std::sin(t), 3 + r3 * std::sin(t - 2 * pi / 3),
-                             0.3, -0.7, 1.1);
+    const Vec6 x = lode_stress(3, 1, theta * opt2_deg, 0.3, -0.7, 1.1);
     const LodeInvariants inv = argil_invariants(x.view());
     InvariantGradients exact, held;
     argil_invariants_d1_nocut(inv, exact);
