@@ -334,10 +334,9 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
     msgs.push_back(" Material " + std::to_string(imat) + ", law ICL " +
                    std::to_string(icl_number) + ": " + text);
   };
-  const std::string na = " is not available in this build";
   const int idam = mat.variant(col::damage), v71 = mat.variant(col::elastic);
   const int iela = elastic_code(v71), icrit = mat.variant(col::criterion);
-  const int iint = mat.variant(col::integration), ivisc = mat.variant(col::delayed);
+  const int iint = mat.variant(col::integration);
 
   if (ndim != 2 && ndim != 3)
     say(col::elastic, "the ARGILLITE model needs a two- or three-dimensional problem");
@@ -361,18 +360,9 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
   if (idam >= 1 && idam <= 3 && iela >= 0 && !(mat.p(1, col::damage) > 0.0))
     say(col::damage, "Young's modulus P1 of the undamaged rock must be positive");
 
-  // What this build does not have yet.
-  if (iela >= 1 && idam == 0 && iint == 2) {
-    if (icrit > 3)
-      say(col::integration, "integration option 2 has no return mapping for criterion code " +
-                                std::to_string(icrit));
-    if (icrit == 3 && !(mat.p(1, col::elastic) > 0.0))
-      say(col::elastic, "integration option 2 with criterion code 3 needs a positive P1");
-  }
-  // Switch 3 is the creep integrated with criterion 6.
-  const bool creep_c6 = ivisc == 3 && iela >= 1 && idam == 0 && icrit == 6;
-  if (ivisc != 0 && ivisc != 1 && ivisc != 2 && !creep_c6)
-    say(col::delayed, "delayed-strain switch " + std::to_string(ivisc) + " of the ARGILLITE model" + na);
+  // The predictor of option 2 with criterion code 3 takes its bulk modulus from P1 of ICL 71.
+  if (iela >= 1 && idam == 0 && iint == 2 && icrit == 3 && !(mat.p(1, col::elastic) > 0.0))
+    say(col::elastic, "integration option 2 with criterion code 3 needs a positive P1");
   return msgs;
 }
 

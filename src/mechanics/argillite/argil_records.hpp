@@ -103,8 +103,7 @@ inline bool argillite_selected(const mech::MaterialColumns& mat) {
 }
 
 // Faults of the model's columns of material imat, one message each
-// (" Material m, law ICL k: ..."), empty when it passes; a material that asks for what this
-// build does not have is refused too.  ndim: dimensions of the problem.
+// (" Material m, law ICL k: ..."), empty when it passes.  ndim: dimensions of the problem.
 std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int imat, int ndim);
 
 // The element's porosity must lie below 1 (the void ratio n/(1 - n)); message or empty.

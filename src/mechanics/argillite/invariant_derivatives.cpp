@@ -1,6 +1,7 @@
 #include "mechanics/argillite/invariant_derivatives.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace porvane::mechanics::argillite {
 
@@ -43,6 +44,16 @@ LodeSine lode_sine(const LodeInvariants& inv, const InvariantGradients& g,
       ls.d2x(a, b) = -c * (h.d2j3(a, b) / jj3 - 3.0 / j4 * (g.dj3(a) * g.dj(b) + g.dj(a) * g.dj3(b)) +
                            12.0 * j3 / (j4 * j) * g.dj(a) * g.dj(b) - 3.0 * j3 / j4 * h.d2j(a, b));
   return ls;
+}
+
+void argil_invariants_d1_nocut(const LodeInvariants& inv, InvariantGradients& g) {
+  invariant_gradients(inv, g);
+  if (std::fabs(inv.theta) <= mech::lode::theta_cut) return;
+  // Beyond the cut-off: dtheta = d(sin 3 theta)/(3 cos 3 theta), which is
+  // tan 3 theta (dJ3/(3 J3) - dJ/J) with tan 3 theta as it is.
+  const LodeSine ls = lode_sine(inv, g, InvariantHessians{}, false);
+  const double c = 3.0 * std::cos(3.0 * inv.theta);
+  for (int i = 1; i <= mech::nstress; ++i) g.dtheta(i) = ls.dx(i) / c;
 }
 
 void invariants_and_gradients(FView<const double, 1> sig, int what, LodeInvariants& inv,

@@ -45,6 +45,11 @@ struct LodeSine {
 LodeSine lode_sine(const LodeInvariants& inv, const InvariantGradients& g,
                    const InvariantHessians& h, bool second);
 
+// dp, dJ, dJ3 and dtheta as invariant_gradients gives them, but with the derivative of theta
+// exact at every Lode angle: tan 3 theta is not held near the meridians.  The first
+// derivatives of the Mohr-Coulomb surface of integration option 2.
+void argil_invariants_d1_nocut(const LodeInvariants& inv, InvariantGradients& g);
+
 // The invariants and their derivatives behind one code: 1 the invariants; 3 the invariants
 // and the gradients; 4 the second derivatives alone (invariants and gradients given); 6 the
 // gradients and the second derivatives (invariants given); 7 all three.  Other codes do

@@ -17,6 +17,38 @@ double viscous_term(const Params& par, double dt) { return par(12) == 0.0 ? 0.0 
 
 }  // namespace
 
+double argil_dot(FView<const double, 1> a, FView<const double, 1> b, int n) {
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) s += a(i) * b(i);
+  return s;
+}
+
+namespace {
+
+// A step of the slope at the threshold xk, from 0 to 1 (rising) or from 1 to 0, smoothed by
+// the logistic function within 0.05 of the threshold.
+double soft_step(double x, double xk, bool rising) {
+  const double d = x - xk;
+  if (std::fabs(d) <= 0.05) return 1.0 / (1.0 + std::exp((rising ? -d : d) / 0.005));
+  return (d > 0.0) == rising ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+SoftFactor argil_soft_factor(double x, double x1, double x2, double x3, double u, double v) {
+  const bool falls = x3 < 1.0;
+  double c = 1.0;
+  if (x < x1)
+    c = 0.0;
+  else if (x <= x2)
+    c = (x - x1) / (x2 - x1);
+  else if (falls && x > x3)
+    c = 1.0 - (x - x3) / (1.0 - x3);
+  double slope = soft_step(x, x1, true) * soft_step(x, x2, false) / (x2 - x1);
+  if (falls) slope -= soft_step(x, x3, true) / (1.0 - x3);
+  return {std::max(std::min(1.0, c * u), v * u), slope * u};
+}
+
 bool has_return2(int icrit) { return icrit >= 1 && icrit <= 3; }
 
 double return2_modulus(const Records& rec, const Vec6& sig) {
@@ -50,17 +82,15 @@ void return2_criterion(const MechanismPoint& at, double& kappa, const Records& r
   const Params& par = rec.par;
   switch (rec.ctrl.icrit) {
     case 1: {
-      // Mohr-Coulomb on ramps whose cohesion c0 + s tan(phi_b) softens as a whole, without
-      // the bedding scaling; h is the Lode function K itself.
+      // The older Mohr-Coulomb form on ramps, its cohesion c0 + s tan(phi_b) softening as a
+      // whole, with the exact slope of the Lode angle and no second-order items; h is the Lode
+      // function K itself.
       Records own = rec;
       own.par(8) = par(8) + at.suction * par(16);
-      own.par(16) = 0.0;
-      own.par(18) = own.par(19) = 1.0;
-      own.ctrl.ihard = 1;
-      argil_crit_mc(at, kappa, own, ndim, r);
+      MechanismPoint first = at;
+      first.mode = 1;
+      argil_crit_mc1(first, kappa, own, r, true);
       r.h *= 1.5;
-      r.dh_dk *= 1.5;
-      for (double& v : r.dh_dsig.a) v *= 1.5;
       return;
     }
     case 2:
@@ -131,8 +161,7 @@ int argil_return2(const SubstepIncrements& d, Carried& c, const Records& rec, in
         if (++iterations == rec.ctrl.maxit || dlambda < 0.0) return -1;
         const Mat6 D = isotropic_matrix(return2_modulus(rec, sig), nu);
         const Vec6 dn = mech::product(D, m.n);
-        double fdn = 0.0;
-        for (int i = 1; i <= nstress; ++i) fdn += m.df_dsig(i) * dn(i);
+        const double fdn = argil_dot(m.df_dsig.view(), dn.view(), nstress);
         dlambda = m.f / (visc + fdn - m.df_dk * m.h);
         kappa += m.h * dlambda;
         lambda += dlambda;
@@ -173,8 +202,8 @@ Mat6 argil_tangent2(const Vec6& sig, double suction, double temperature, double 
   MechanismResult m;
   return2_criterion(at, kappa, rec, ndim, m);
   const Vec6 dn = mech::product(D, m.n), df = mech::product(D, m.df_dsig);
-  double den = viscous_term(rec.par, dt) - m.df_dk * m.h;
-  for (int i = 1; i <= nstress; ++i) den += m.df_dsig(i) * dn(i);
+  const double den =
+      viscous_term(rec.par, dt) - m.df_dk * m.h + argil_dot(m.df_dsig.view(), dn.view(), nstress);
   if (den == 0.0) return D;
   Mat6 out = D;
   for (int j = 1; j <= nstress; ++j)

@@ -8,14 +8,29 @@
 // repeated until |F| - (lambda - lambda_start) eta/dt is within the tolerance.  Criterion
 // codes 1 (Mohr-Coulomb on ramps, the suction part of the cohesion softening with it, h = K),
 // 2 (Hoek-Brown) and 3 (Cam-clay, h with lambda(s)) have a return; their surfaces are those of
-// the yield mechanisms, evaluated also inside the surface.  Compression positive; engineering
-// shear strains.
+// the yield mechanisms, evaluated also inside the surface.  Every other criterion code (0 and
+// 4 to 7) has no surface of option 2: the elastic predictor is the result of the sub-step.
+// Compression positive; engineering shear strains.
 #pragma once
 
+#include "base/fview.hpp"
 #include "mechanics/argillite/argil_driver.hpp"
 #include "mechanics/argillite/mechanism.hpp"
 
 namespace porvane::mechanics::argillite {
+
+// Dot product of the first n components of two vectors.
+double argil_dot(FView<const double, 1> a, FView<const double, 1> b, int n);
+
+// A factor of the variable x that is 0 below the threshold x1, rises linearly to 1 at x2, is
+// 1 up to x3 and, when x3 < 1, falls linearly beyond x3 (through 0 at x = 1).  Its slope is
+// that of the pieces with each change smoothed within 0.05 of its threshold xk by the logistic
+// step 1/(1 + exp(-+(x - xk)/0.005)).  The value is max(min(1, c u), v u) for the factor c and
+// the two given factors u, v; the slope is that of c times u.
+struct SoftFactor {
+  double value = 0.0, slope = 0.0;
+};
+SoftFactor argil_soft_factor(double x, double x1, double x2, double x3, double u, double v);
 
 // Whether the criterion code has a return of option 2.
 bool has_return2(int icrit);

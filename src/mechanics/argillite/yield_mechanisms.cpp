@@ -31,10 +31,14 @@ struct LodePoint {
   Mat6 d2l;
 };
 
-LodePoint lode_point(const Vec6& sig, double theta_t, bool second) {
+// exact: the slope of the Lode angle exact at every angle (not held near the meridians).
+LodePoint lode_point(const Vec6& sig, double theta_t, bool second, bool exact = false) {
   LodePoint lp;
   lp.inv = argil_invariants(sig.view());
-  invariant_gradients(lp.inv, lp.g);
+  if (exact)
+    argil_invariants_d1_nocut(lp.inv, lp.g);
+  else
+    invariant_gradients(lp.inv, lp.g);
   if (second) invariant_hessians(lp.inv, lp.g, lp.hs);
   if (lp.inv.j < mech::lode::j_floor) return lp;
   const LodeSine ls = lode_sine(lp.inv, lp.g, lp.hs, second);
@@ -173,31 +177,38 @@ Strength mc_strength(const Params& par, int ihard, double kappa) {
 
 Vec6 transposed(const Mat6& m, const Vec6& v) { return mech::transposed_product(m, v); }
 
-}  // namespace
+// The forms of the Mohr-Coulomb surface of codes 1 and 5.
+struct McForm {
+  int ihard = 1;             // 1 ramps, 5 the hyperbolic friction law
+  bool suction = true;       // s tan(phi_b) adds to the cohesion
+  bool bedding = true;       // the stress turned to the bedding axes and scaled there
+  bool exact_lode = false;   // the slope of the Lode angle exact at every angle
+};
 
-void argil_crit_mc(const MechanismPoint& at, double& kappa, const Records& rec, int ndim,
-                   MechanismResult& r) {
+void mohr_coulomb(const MechanismPoint& at, double kappa, const Records& rec, int ndim,
+                  const McForm& form, MechanismResult& r) {
   const Params& par = rec.par;
-  const int ihard = rec.ctrl.ihard;
+  const int ihard = form.ihard;
   const double beta = par(14), theta_t = par(9), tol = rec.tol.local;
   const bool second = all_outputs(at.mode);
 
   // The criterion is evaluated on the stress turned to the bedding axes and scaled there.
   const double bx = par(18), ag = par(19);
-  const bool scaled = bx != 1.0 || ag != 1.0;
+  const bool scaled = form.bedding && (bx != 1.0 || ag != 1.0);
   Mat6 M;
   Vec6 sig = at.sig;
   if (scaled) {
     M = aniso_transf_matrix(bx, ag, par(35), par(36), ndim);
     sig = mech::product(M, sig);
   }
-  const LodePoint lp = lode_point(sig, theta_t, second);
+  const LodePoint lp = lode_point(sig, theta_t, second, form.exact_lode);
   const Strength st = mc_strength(par, ihard, kappa);
   const double sphi = std::sin(st.phi), cphi = std::cos(st.phi);
   const LodeFn kc = lode_fn(lp, Basis::cosine), ks = lode_fn(lp, Basis::sine);
   const LodeFn k = kc + (sphi / sqrt3) * ks;        // K(theta)
   const LodeFn k_phi = (cphi / sqrt3) * ks;          // dK/dphi
-  const double m = st.c + at.suction * par(16);      // suction adds to the cohesion
+  // Suction adds to the cohesion.
+  const double m = st.c + (form.suction ? at.suction * par(16) : 0.0);
   const double p = lp.inv.p, j = lp.inv.j;
 
   double f, f_phi;
@@ -232,6 +243,24 @@ void argil_crit_mc(const MechanismPoint& at, double& kappa, const Records& rec, 
       r.d2g_dsig2 = mech::congruence(M, r.d2g_dsig2);
     }
   }
+}
+
+}  // namespace
+
+void argil_crit_mc(const MechanismPoint& at, double& kappa, const Records& rec, int ndim,
+                   MechanismResult& r) {
+  McForm form;
+  form.ihard = rec.ctrl.ihard;
+  mohr_coulomb(at, kappa, rec, ndim, form, r);
+}
+
+void argil_crit_mc1(const MechanismPoint& at, double& kappa, const Records& rec,
+                    MechanismResult& r, bool exact_lode) {
+  McForm form;
+  form.suction = false;
+  form.bedding = false;
+  form.exact_lode = exact_lode;
+  mohr_coulomb(at, kappa, rec, 3, form, r);
 }
 
 void argil_crit_hb(const MechanismPoint& at, double& kappa, const Records& rec, int,

@@ -37,6 +37,12 @@ inline constexpr double max_rounding_angle = 0.5218534463463045;
 
 void argil_crit_mc(const MechanismPoint& at, double& kappa, const Records& rec, int ndim,
                    MechanismResult& r);
+// Code 1 in its older form: the Mohr-Coulomb surface on ramps of argil_crit_mc without the
+// suction part of the cohesion, the hyperbolic friction law and the bedding scaling.  With
+// exact_lode the slope of the Lode angle is exact at every angle (argil_invariants_d1_nocut),
+// as integration option 2 takes it.
+void argil_crit_mc1(const MechanismPoint& at, double& kappa, const Records& rec,
+                    MechanismResult& r, bool exact_lode = false);
 void argil_crit_hb(const MechanismPoint& at, double& kappa, const Records& rec, int ndim,
                    MechanismResult& r);
 void argil_crit_cc(const MechanismPoint& at, double& kappa, const Records& rec, int ndim,

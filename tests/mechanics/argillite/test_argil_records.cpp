@@ -192,11 +192,12 @@ TEST(ArgilRecords, EffectiveStress) {
   }
 }
 
-// Refused materials: faults of the columns and what this build does not have.
+// Refused materials: faults of the columns.  Option 2 takes every criterion code (those
+// without a surface of their own keep the elastic predictor), and every delayed-strain switch
+// runs (those without a delayed-strain law with the rate term alone).
 TEST(ArgilRecords, RefusedMaterials) {
   using Edit = std::function<void(Material&)>;
   const std::string m = " Material 3, law ICL ";
-  const std::string na = " is not available in this build";
   struct Case {
     Edit edit;
     std::vector<std::string> messages;
@@ -238,7 +239,12 @@ TEST(ArgilRecords, RefusedMaterials) {
          x.variants()(col::integration) = 2;
          x.law(col::criterion, 4, {30, 1});
        },
-       {m + "79: integration option 2 has no return mapping for criterion code 4"}},
+       {}},
+      {[](Material& x) {
+         x.variants()(col::integration) = 2;
+         x.law(col::criterion, 6, {10, 20, 30, 1});
+       },
+       {}},
       {[](Material& x) {
          x.variants()(col::integration) = 2;
          x.law(col::elastic, 3, {0, 0.3});
@@ -268,7 +274,7 @@ TEST(ArgilRecords, RefusedMaterials) {
          x.law(col::criterion, 7, {10, 20, 30, 1});
          x.law(col::delayed, 3, {0, 0, 0, 1e-6});
        },
-       {m + "78: delayed-strain switch 3 of the ARGILLITE model" + na}},
+       {}},
       {[](Material& x) {
          x.law(col::criterion, 6, {30, 20, 20, 1});
          x.law(col::criterion_shape, 1, {-0.9, 1.0});
@@ -365,8 +371,14 @@ TEST(ArgilRecords, RefusedMaterials) {
        {m + "73: criterion code 0 cannot be combined with damage (ICL 70)",
         m + "70: Young's modulus P1 of the undamaged rock must be positive"}},
       {[](Material& x) { x.variants()(col::delayed) = 2; }, {}},
-      {[](Material& x) { x.variants()(col::delayed) = 3; },
-       {m + "78: delayed-strain switch 3 of the ARGILLITE model" + na}},
+      {[](Material& x) { x.variants()(col::delayed) = 3; }, {}},
+      {[](Material& x) { x.variants()(col::delayed) = 4; }, {}},
+      {[](Material& x) { x.variants()(col::delayed) = -1; }, {}},
+      {[](Material& x) {
+         x.law(col::criterion, 6, {10, 20, 30, 1});
+         x.law(col::delayed, 7, {0, 10});
+       },
+       {}},
   };
   for (const Case& c : cases) {
     Material x = rock();

@@ -67,25 +67,7 @@ Records records(const Rock& r, double tol = 1e30) {
 // Stress of mean p, deviatoric measure J and Lode angle theta (sin 3 theta = -(3 sqrt 3/2)
 // J3/J^3), its principal axes turned by the rotation of the three angles.
 Vec6 stress(double p, double j, double theta, std::vector<double> turn = {0, 0, 0}) {
-  const double r = 2.0 / std::sqrt(3.0) * j;
-  const double s[3] = {p + r * std::sin(theta + 2 * pi / 3), p + r * std::sin(theta),
-                       p + r * std::sin(theta - 2 * pi / 3)};
-  const double a = turn[0], b = turn[1], c = turn[2];
-  const double rz[3][3] = {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
-  const double ry[3][3] = {{std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)}};
-  const double rx[3][3] = {{1, 0, 0}, {0, std::cos(c), -std::sin(c)}, {0, std::sin(c), std::cos(c)}};
-  double q[3][3] = {}, t[3][3] = {};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int l = 0; l < 3; ++l) t[i][k] += rz[i][l] * ry[l][k];
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int l = 0; l < 3; ++l) q[i][k] += t[i][l] * rx[l][k];
-  double m[3][3] = {};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int l = 0; l < 3; ++l) m[i][k] += q[i][l] * s[l] * q[k][l];
-  return vec({m[0][0], m[1][1], m[2][2], m[0][1], m[1][2], m[0][2]});
+  return porvane::mech::test::lode_stress(p, j, theta, turn[0], turn[1], turn[2]);
 }
 
 MechanismResult evaluate(const Records& rec, const Vec6& sig, double& kappa, double suction = 0.0,
