@@ -17,6 +17,10 @@ SpeciationMethod speciation_method(std::string_view keyword) {
   return SpeciationMethod::unknown;
 }
 
+bool component_method(SpeciationMethod m) {
+  return m == SpeciationMethod::fromcomaqu || m == SpeciationMethod::fromcomaqukin;
+}
+
 namespace {
 
 // A whole number of an attribute, or the value kept when the attribute is absent.
@@ -76,12 +80,7 @@ void ChemSysReadNumerics(XmlIo& io, NUMERICS_T& numerics, const PhaseList& phase
                          const ComponentList& comps, int nphases, [[maybe_unused]] int ncomp,
                          int nc, [[maybe_unused]] int nsec, XMLFILE_T r, XmlTag t) {
   numerics = NUMERICS_T{};
-  while (!is_tag(t, "Numerics")) {
-    XML_GET(io, r, t, chem_slots);
-    if (r.at_eof) return;
-    if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed before Numerics");
-  }
-  if (r.attribs_dropped) chem_stop(io, r, "Error: more than 20 attributes in " + t.tag);
+  if (!seek_block(io, r, t, "Numerics")) return;
   NUMERICS_T& num = numerics;
   std::string value;
   if (XML_FINDATTRIB(t.attribs, "Method", value) > 0) {
