@@ -18,8 +18,7 @@ constexpr double log10_kelvin_25 = 2.474434813681758;
 constexpr double kelvin_25_squared = 88893.42249999999;
 
 // The position of the last whole word of the line that is one of the given option words (as
-// written: the options are not folded to lower case); npos when none is.  Whole words, so that
-// -l does not take -llnl_gamma for a log K line.
+// written: the options are not folded to lower case); npos when none is.
 std::size_t last_option(std::string_view line, std::initializer_list<std::string_view> words) {
   std::size_t found = std::string_view::npos;
   std::size_t pos = 0;
@@ -30,6 +29,21 @@ std::size_t last_option(std::string_view line, std::initializer_list<std::string
       if (word == w) found = pos;
     pos = end;
   }
+  return found;
+}
+
+// The place of the log K option of a line: the last place, as written, where "-l", "logk" or
+// "log_k" stands (so -log_k, -logK, -log and log_k alike), passing over the words that begin
+// with "-ll" (-llnl_gamma gives no log K); npos when there is none.
+std::size_t log_k_position(std::string_view line) {
+  std::size_t found = std::string_view::npos;
+  for (const std::string_view w : {"-l", "logk", "log_k"})
+    for (std::size_t p = line.find(w); p != std::string_view::npos; p = line.find(w, p + 1)) {
+      const std::size_t blank = line.find_last_of(' ', p);
+      const std::size_t word = blank == std::string_view::npos ? 0 : blank + 1;
+      if (line.substr(word).starts_with("-ll")) continue;
+      if (found == std::string_view::npos || p > found) found = p;
+    }
   return found;
 }
 
@@ -84,8 +98,7 @@ struct Building {
   // The log K and analytic-expression options of an entry; the last matching line wins.
   void options(REACTION_T& r, bool analytic) {
     std::string text = this->text();
-    if (const auto p = last_option(text, {"-l", "logk", "-logk", "log_k", "-log_k"});
-        p != std::string::npos) {
+    if (const auto p = log_k_position(text); p != std::string::npos) {
       text = after_word(text, p);
       r.LogK = read_number(in, text);
     }

@@ -175,6 +175,23 @@ TEST(PhreeqcDatabase, ReactionsOfTheSystem) {
                 "CO2(g) dissolution: CO2(g) = CO2 log K -1.4682"}));
 }
 
+// Every word in which "-l", "logk" or "log_k" stands, as written, gives the log K, but a word
+// that begins with "-ll".
+TEST(PhreeqcDatabase, LogKSpellings) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"-log_k -13.5", "-13.5000"}, {"log_k -13.5", "-13.5000"},   {"logk -13.5", "-13.5000"},
+      {"-log_K -13.5", "-13.5000"}, {"-logK -13.5", "-13.5000"},   {"-log -13.5", "-13.5000"},
+      {"-l -13.5", "-13.5000"},     {"-llnl_gamma 4.0", "0.0000"}, {"-LOG_K -13.5", "0.0000"},
+      {"-log_k -13.5 -llnl_gamma 4.0", "-13.5000"},
+  };
+  for (const auto& [option, logk] : cases) {
+    SCOPED_TRACE(option);
+    ChemFiles f;
+    EXPECT_EQ(reactions(f, "SOLUTION_SPECIES\nH2O = OH- + H+\n  " + option + "\n"),
+              (std::vector<std::string>{"OH- formation: H2O = H+ + OH- log K " + logk}));
+  }
+}
+
 TEST(PhreeqcDatabase, EntriesAndTheirLogK) {
   struct Case {
     const char* what;
