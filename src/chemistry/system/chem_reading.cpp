@@ -8,8 +8,7 @@ namespace porvane::chem {
 
 void chem_stop(XmlIo& io, const XMLFILE_T& r, std::string_view message) {
   XML_ERROR(io, r, message);
-  io.ch.flush_all();
-  stop_run();
+  stop_after_message(io.ch, io.report_unit(), {xml_error_record(r, message)});
 }
 
 int open_chem_input(XmlIo& io, const std::string& name) {

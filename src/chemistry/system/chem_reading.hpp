@@ -24,7 +24,7 @@ inline constexpr XmlSlots chem_scan_slots{chem_slots.tag_width, chem_slots.attri
                                           chem_form_width, chem_slots.data_lines,
                                           chem_slots.data_width};
 
-// XML_ERROR with the message, then the run stops.
+// XML_ERROR with the message, then the run stops; the message goes to standard error as well.
 [[noreturn]] void chem_stop(XmlIo& io, const XMLFILE_T& r, std::string_view message);
 
 // Opens a file that the chemistry reads besides its XML files (a PHREEQC output file or

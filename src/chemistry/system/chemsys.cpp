@@ -109,11 +109,12 @@ void ChemSysOpenDb(XmlIo& io, const XMLFILE_T& h, CHEMSYS_T& sys, std::string_vi
   const std::string db(rtrim(database));
   const int nphases = sys.phases.size();
   int u = open_chem_input(io, db);
-  PHASEREADPHREEQC(io.ch, sys.phases, nphases, sys.nliq, sys.ngas, u);
+  PHASEREADPHREEQC(io.ch, sys.phases, nphases, sys.nliq, sys.ngas, u, io.report_unit());
   io.ch.close(u);
   u = open_chem_input(io, db);
   int count = 0;
-  ReactionReadPhreeqc(io.ch, sys.reactions, sys.phases, nphases, sys.nliq, sys.ngas, count, u);
+  ReactionReadPhreeqc(io.ch, sys.reactions, sys.phases, nphases, sys.nliq, sys.ngas, count, u,
+                      io.report_unit());
   io.ch.close(u);
   sys.nequi = count;
   sys.nkin = 0;

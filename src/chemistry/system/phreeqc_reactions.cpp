@@ -56,7 +56,7 @@ std::string after_word(std::string_view line, std::size_t pos) {
 struct Building {
   fio::InputFile& in;
   Channels& ch;
-  int unit;
+  int report;
   ReactionList& reactions;
   const PhaseList& phases;
   int nphases, nliq, ngas;
@@ -122,7 +122,7 @@ struct Building {
   void species_block(bool exchange) {
     next();
     while (!keyword()) {
-      if (!holds(text(), "=")) phreeqc::stop(ch, unit, no_equal_sign);
+      if (!holds(text(), "=")) phreeqc::stop(ch, report, no_equal_sign);
       REACTION_T* r = nullptr;
       if (parse(text()))
         r = &retain(word_after_equal(text()) + (exchange ? " exchange" : " formation"));
@@ -141,7 +141,7 @@ struct Building {
       const std::string name_line = text();
       next();
       std::string reaction(ltrim(text()));
-      if (!holds(reaction, "=")) phreeqc::stop(ch, unit, no_equal_sign);
+      if (!holds(reaction, "=")) phreeqc::stop(ch, report, no_equal_sign);
       const bool gas = holds(name_line, "(g)");
       const std::string marker = gas ? "(g)" : "(s)";
       if (!holds(reaction, marker)) {
@@ -184,8 +184,8 @@ struct Building {
 }  // namespace
 
 void ReactionReadPhreeqc(Channels& ch, ReactionList& reactions, const PhaseList& phases,
-                         int nphases, int nliq, int ngas, int& count, int unit) {
-  Building b{ch.input(unit), ch, unit, reactions, phases, nphases, nliq, ngas, count, {}, {}};
+                         int nphases, int nliq, int ngas, int& count, int unit, int report) {
+  Building b{ch.input(unit), ch, report, reactions, phases, nphases, nliq, ngas, count, {}, {}};
   b.run();
 }
 

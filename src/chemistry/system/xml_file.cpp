@@ -415,9 +415,13 @@ int XML_FINDATTRIB(std::span<const XmlAttrib> attribs, std::string_view name, st
   return -1;
 }
 
+std::string xml_error_record(const XMLFILE_T& h, std::string_view message) {
+  return fio::list_record(
+      {rtrim(message), " - at or near line", h.line_count, " - in file ", rtrim(h.file_name)});
+}
+
 void XML_ERROR(XmlIo& io, const XMLFILE_T& h, std::string_view message) {
-  io.ch.write_list(report_unit(io),
-                   {rtrim(message), " - at or near line", h.line_count, " - in file ", rtrim(h.file_name)});
+  io.ch.write_line(report_unit(io), xml_error_record(h, message));
 }
 
 void XML_CLOSE(XmlIo& io, XMLFILE_T& h) {

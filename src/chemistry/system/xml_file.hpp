@@ -121,6 +121,8 @@ int XML_FINDATTRIB(std::span<const XmlAttrib> attribs, std::string_view name, st
 // One line on the report channel, whatever the report settings: the message, the line number
 // and the file name.  The caller decides what follows (the chemistry readers stop the run).
 void XML_ERROR(XmlIo& io, const XMLFILE_T& h, std::string_view message);
+// The record XML_ERROR writes.
+std::string xml_error_record(const XMLFILE_T& h, std::string_view message);
 
 // Closes the file of the handle; a closed handle stays closed.
 void XML_CLOSE(XmlIo& io, XMLFILE_T& h);

@@ -222,6 +222,14 @@ TEST(ChemSysFile, NumericalOptions) {
   EXPECT_EQ(sysf_pairs(n.secondaries),
             (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}, {3, 1}, {4, 1}}));
   EXPECT_TRUE(sys.constr.empty());
+  // The ends of the ranges of the tolerance and the iteration limit are taken.
+  for (const auto& [tol, max_iter] : {std::pair{"1e-14", "0"}, std::pair{"1", "1000"}}) {
+    ChemFiles g;
+    const CHEMSYS_T s = sysf_read(g, sysf_with(" <Numerics Tol=\"" + std::string(tol) +
+                                                 "\" MaxIter=\"" + max_iter + "\"/>\n"));
+    EXPECT_EQ(s.numerics.Tol, std::stod(tol));
+    EXPECT_EQ(s.numerics.MaxIter, std::stoi(max_iter));
+  }
 }
 
 TEST(ChemSysFile, PrimariesFromTheComponentsAndTheSecondariesInOrder) {
@@ -276,10 +284,15 @@ TEST(ChemSysFile, RefusedNumericalOptions) {
       {"Speciation=\"fromprim\" Primaries=\"H2O;H+;OH-;Ca+2;CO3-2\"", "Error: To many primary species."},
       {"Speciation=\"fromprim\" Primaries=\"H2O;H+;Na+;Ca+2\"", "Error: Primary species not found."},
       {"Speciation=\"fromprim\" Primaries=\"H2O;h+;H+;Ca+2\"", "Error: Primary species named twice."},
-      {"MaxIter=\"-1\"", "Error: MaxIter must not be negative"},
+      {"MaxIter=\"-1\"", "Error: MaxIter=-1 lies outside 0 to 1000"},
+      {"MaxIter=\"1001\"", "Error: MaxIter=1001 lies outside 0 to 1000"},
+      {"MaxIter=\"100000000\" Tol=\"1e-8\"", "Error: MaxIter=100000000 lies outside 0 to 1000"},
       {"MaxIter=\"2.5\"", "Error: the value of MaxIter is not a whole number"},
-      {"Tol=\"0\"", "Error: Tol must be greater than 0"},
-      {"Tol=\"-1e-6\"", "Error: Tol must be greater than 0"},
+      {"Tol=\"0\"", "Error: Tol=0 lies outside 1e-14 to 1"},
+      {"Tol=\"-1e-6\"", "Error: Tol=-1e-6 lies outside 1e-14 to 1"},
+      {"Tol=\"1e-300\"", "Error: Tol=1e-300 lies outside 1e-14 to 1"},
+      {"Tol=\"9.9e-15\"", "Error: Tol=9.9e-15 lies outside 1e-14 to 1"},
+      {"Tol=\"1.5\"", "Error: Tol=1.5 lies outside 1e-14 to 1"},
       {"MaxFac=\"1\"", "Error: MaxFac must be greater than 1"},
       {"MaxFac=\"0.5\"", "Error: MaxFac must be greater than 1"},
       {"TimeWeight=\"half\"", "Error: the value of TimeWeight is not a number"},
