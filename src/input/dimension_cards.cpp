@@ -91,6 +91,25 @@ void check_count(Channels& ch, int out, const fio::InputFile& in, std::string_vi
                   " to " + std::to_string(hi) + ", stop"});
 }
 
+// Whether the run builds a chemistry: a chemistry file is present and the solute transport is
+// on (the MAIN OPTIONS then turn ioptxws into 3 or 4, by the file).
+bool chemistry_built(int ichemfile, int ioptxws) { return ichemfile > 0 && ioptxws != 0; }
+
+// ioptxws of the MAIN OPTIONS card, read ahead of its place (past the boundary-condition type
+// counts) with the file put back where it stood: whether a chemistry is built decides the
+// unknowns per node, which the DIMENSIONS echo shows before that card is reached.
+int ioptxws_ahead(Channels& ch, const RunData& rd) {
+  fio::InputFile& gen = ch.input(rd.units.gen_unit);
+  const int at = gen.record_number();
+  int counts[2] = {}, main[5] = {};
+  read_card(gen, rd.readmode, "(10I5)", {&counts[0], &counts[1]});
+  read_card(gen, rd.readmode, "(10I5)", {&main[0], &main[1], &main[2], &main[3], &main[4]});
+  ch.rewind(rd.units.gen_unit);
+  std::string record;
+  for (int r = 0; r < at; ++r) gen.next_record(record);
+  return main[4];
+}
+
 }  // namespace
 
 GridPrescan grid_prescan(Channels& ch, const RunData& rd) {
@@ -224,7 +243,10 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.nc = chem::ChemSysNumCom(sys);
     chem::ChemSysDestroy(ch, sys);
   }
-  if (rd.files.ichemfile > 0) d.ndf += d.nc - 1;
+  // The chemical unknowns take the place of the one solute unknown only when the chemistry is
+  // built: a chemistry file beside a run without solute transport (ioptxws = 0) leaves ndf.
+  if (rd.files.ichemfile > 0 && chemistry_built(rd.files.ichemfile, ioptxws_ahead(ch, rd)))
+    d.ndf += d.nc - 1;
 
   // Sizes of the block-sparse storage of the iterative solver; none for the band solver.
   if (d.isolve == 5) {
@@ -364,7 +386,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   if ((chem == 0 && chem_asked) || (chem == 901 && o.ioptxws == 4) ||
       (chem == 902 && o.ioptxws == 3))
     fatal_stop(ch, out, {" Chemical input file does not exist, stop"});
-  if (chem > 0 && o.ioptxws != 0) o.ioptxws = chem == 901 ? 3 : 4;
+  if (chemistry_built(chem, o.ioptxws)) o.ioptxws = chem == 901 ? 3 : 4;
   if (chem > 0 && o.ioptxws == 0)
     ch.write(out, "(A)", {" Warning: Chemistry will not be solved although chemical input files exist"});
   // The component transport terms are assembled with the flow and heat terms of an element:

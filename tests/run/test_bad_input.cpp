@@ -55,6 +55,15 @@ struct Row {
   const char* program = PORVANE_PROGRAM;
 };
 
+// A chemical-system file of water and sodium, with the attributes of its ChemSys element and
+// the elements after its components.
+std::string water_system(const std::string& attributes, const std::string& more) {
+  return "<ChemSys" + attributes +
+         ">\n <PhaseS>\n  <Phase Name=\"Aqueous\">\n   <Species Name=\"H2O\"/>\n"
+         "   <Species Name=\"Na+\"/>\n  </Phase>\n </PhaseS>\n <ComponentS Method=\"rref\"/>\n " +
+         more + "\n</ChemSys>\n";
+}
+
 std::vector<std::string> free_gen_lines() {
   std::vector<std::string> l = {
       "Base problem in free format", "-999", "4 1 2 0 1 0", "1 3 0 1 4 3", "0 1", "0 1 0 0 0",
@@ -262,6 +271,16 @@ const std::vector<Row>& rows() {
       {"step_below_floor", Base::heater,
        {{"heater_gen.dat", 36, "cs 800.0 x 3"}},
        "Error: the time step has fallen below its floor, stop", 1},
+      // ---- the chemical-system file, read for its component count (whatever ioptxws is): a
+      // speciation that could not end, a species the PHREEQC database lacks.
+      {"chemistry_speciation_beyond_any_time", Base::fixed,
+       {{"case_ChemSys.xml", -1, water_system("", "<Numerics MaxIter=\"100000000\" Tol=\"1e-300\"/>")}},
+       "Error: Tol=1e-300 lies outside 1e-14 to 1 - at or near line", 1},
+      {"chemistry_database_lacks_a_species", Base::fixed,
+       {{"case_ChemSys.xml", -1, water_system(" PhreeqcFile=\"p.out\"", "")},
+        {"p.out", -1, "Database file: db.dat\n"},
+        {"db.dat", -1, "SOLUTION_SPECIES\nH2O = H2O\nEND\n"}},
+       "Error reading phreeqc: Species not found: Na+", 1},
       // ---- messages that point at the card or the count that is wrong.
       {"time_card_missing", Base::fixed,
        {gen_without(time_card_line)},

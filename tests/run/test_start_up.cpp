@@ -74,6 +74,12 @@ const std::vector<StopCase>& stop_cases() {
        {" Warning: Chemistry will not be solved although chemical input files exist",
         " MAIN OPTIONS, VARIABLES CALCULATED (1=yes)"},
        0},
+      // Without the chemistry its components are no unknowns: ndf stays as read (1).
+      {"chemistry file of three components with chemistry switched off",
+       [](auto&, auto& d) { d.write("case_chem.dat", "  7  3\n"); },
+       {" Warning: Chemistry will not be solved although chemical input files exist",
+        " MAIN OPTIONS, VARIABLES CALCULATED (1=yes)"},
+       0},
       {"text-format chemistry counts its components into the unknowns",
        [](auto& g, auto& d) {
          d.write("case_chem.dat", "  7  3\n");
@@ -96,6 +102,9 @@ const std::vector<StopCase>& stop_cases() {
        {" Warning: Chemistry will not be solved although chemical input files exist",
         " MAIN OPTIONS, VARIABLES CALCULATED (1=yes)"},
        0},
+      {"chemical system file of three components with chemistry switched off",
+       [](auto&, auto& d) { d.write("case_ChemSys.xml", three_component_system); },
+       {" Degrees of freedom = unknowns/node(ndf).:       1"}, 0},
       {"chemical system file turns a transported unknown into chemistry, its components counted",
        [](auto& g, auto& d) {
          d.write("case_ChemSys.xml", three_component_system);

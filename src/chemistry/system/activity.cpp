@@ -1,8 +1,9 @@
 #include "chemistry/system/activity.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <variant>
+
+#include "base/decimal_log.hpp"
 
 namespace porvane::chem {
 
@@ -48,7 +49,7 @@ void truesdell_jones(const AQUEOUS_DH_T& m, const SpeciesList& species, int n, C
     if (!deriv) continue;
     // d gamma / d I
     const double g =
-        std::numbers::ln10 * gamma * (sp.b_TJ - debye_huckel_A * z2 / (2.0 * s * den * den));
+        chem_ln10 * gamma * (sp.b_TJ - debye_huckel_A * z2 / (2.0 * s * den * den));
     for (int j = 1; j <= n; ++j) {
       if (j == w) continue;  // water does not enter I
       const double zj = species(j).Charge;

@@ -33,6 +33,8 @@ struct NUMERICS_T {
 // The speciation methods, told by the lower-cased Speciation keyword.
 enum class SpeciationMethod { fromprim, fromcomaqu, fromcomaqukin, unknown };
 SpeciationMethod speciation_method(std::string_view keyword);
+// Whether a method speciates from the component totals (fromcomaqu, fromcomaqukin).
+bool component_method(SpeciationMethod m);
 
 // Reads the first Numerics element ahead of the reader (a copy standing on the ChemSys start
 // tag; the caller puts its own file back) into numerics, every field first given its default.

@@ -8,8 +8,17 @@ namespace porvane::chem {
 
 void chem_stop(XmlIo& io, const XMLFILE_T& r, std::string_view message) {
   XML_ERROR(io, r, message);
-  io.ch.flush_all();
-  stop_run();
+  stop_after_message(io.ch, io.report_unit(), {xml_error_record(r, message)});
+}
+
+int open_chem_input(XmlIo& io, const std::string& name) {
+  int u = xml_first_channel;
+  while (u <= xml_last_channel && io.ch.in_use(u)) ++u;
+  if (u > xml_last_channel)
+    fatal_stop(io.ch, io.report_unit(), {"Error: no free channel to open " + name});
+  if (!io.ch.exists(name) || !io.ch.open_input(u, name))
+    fatal_stop(io.ch, io.report_unit(), {"Error opening file: " + name});
+  return u;
 }
 
 void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within,
@@ -20,6 +29,24 @@ void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within,
   if (r.attribs_dropped)
     chem_stop(io, r, "Error: more than " + std::to_string(slots.attribs) + " attributes in " +
                          t.tag);
+}
+
+bool seek_block(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view name) {
+  while (!is_tag(t, name)) {
+    if (!XML_OK(r)) return false;
+    XML_GET(io, r, t, chem_scan_slots);
+    if (XML_FAILED(r)) chem_stop(io, r, "Error: XML reading failed before " + std::string(name));
+    if (!is_tag(t, name) && r.at_eof) return false;
+  }
+  if (r.attribs_dropped)
+    chem_stop(io, r, "Error: more than " + std::to_string(chem_slots.attribs) + " attributes in " +
+                         t.tag);
+  const auto width = static_cast<std::size_t>(chem_slots.attrib_width);
+  for (const XmlAttrib& a : t.attribs)
+    for (const auto& [what, text] : {std::pair{"name", &a.name}, std::pair{"value", &a.value}})
+      if (text->size() > width)
+        chem_stop(io, r, xml_too_long(std::string("attribute ") + what, chem_slots.attrib_width));
+  return true;
 }
 
 bool is_tag(const XmlTag& t, std::string_view name) { return same_name(t.tag, name); }

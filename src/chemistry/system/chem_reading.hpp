@@ -1,18 +1,36 @@
 // What every reader of the chemical-system file shares: the room it gives XML_GET, its error
-// stop, and the reading of tags inside an element that must end before the file does.
+// stop, the search for its block, and the reading of tags inside an element that must end
+// before the file does.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "chemistry/system/xml_file.hpp"
 
 namespace porvane::chem {
 
-// A tag of 80 characters, 20 attributes of 80 characters, 100 data lines of 200 characters.
+// A tag of 80 characters, 20 attributes of 80 characters, 100 data lines of 200 characters:
+// what a reader takes from the tags it acts on.
 inline constexpr XmlSlots chem_slots{80, 20, 80, 100, 200};
 
-// XML_ERROR with the message, then the run stops.
+// The longest attribute value of the file: the Form of a component.
+inline constexpr int chem_form_width = 200;
+
+// What the searches for a block take from the tags they pass over, and the component reader
+// from its Components: values as long as a Form, so that a search passes over every block of
+// the file, the components included, whatever their order.
+inline constexpr XmlSlots chem_scan_slots{chem_slots.tag_width, chem_slots.attribs,
+                                          chem_form_width, chem_slots.data_lines,
+                                          chem_slots.data_width};
+
+// XML_ERROR with the message, then the run stops; the message goes to standard error as well.
 [[noreturn]] void chem_stop(XmlIo& io, const XMLFILE_T& r, std::string_view message);
+
+// Opens a file that the chemistry reads besides its XML files (a PHREEQC output file or
+// database) on the first channel from 10 to 99 that nothing holds.  A missing file stops the
+// run with "Error opening file: " and its name (on the report channel).
+int open_chem_input(XmlIo& io, const std::string& name);
 
 // The next tag inside element within.  The run stops when the reader cannot go on (the file
 // ends or cannot be read inside the element: "Error: unexpected end of file in PhaseS"), and
@@ -20,6 +38,13 @@ inline constexpr XmlSlots chem_slots{80, 20, 80, 100, 200};
 // an empty element).
 void chem_next(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view within,
                const XmlSlots& slots = chem_slots);
+
+// Reads on from the tag t to the first tag named name (t itself when it is one); false when
+// the file ends (or the reader could not start) before one.  The tags passed over may hold
+// values as long as a Form; the tag found must keep to what its reader takes (chem_slots),
+// else the run stops ("Error: attribute value longer than 80 characters"), as it stops when
+// the reading fails ("Error: XML reading failed before PhaseS").
+bool seek_block(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view name);
 
 bool is_tag(const XmlTag& t, std::string_view name);  // without regard to case
 bool is_end_of(const XmlTag& t, std::string_view name);

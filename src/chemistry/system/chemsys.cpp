@@ -14,25 +14,6 @@ namespace {
 constexpr std::string_view database_label = "Database file:";
 constexpr std::size_t phreeqc_record_length = 160;
 
-// The first channel from 10 to 99 that nothing holds; 100 when every one is held.
-int free_phreeqc_channel(const Channels& ch) {
-  for (int u = xml_first_channel; u <= xml_last_channel; ++u)
-    if (!ch.in_use(u)) return u;
-  return xml_last_channel + 1;
-}
-
-int report_channel_of(const XmlIo& io) {
-  return io.report_channel < 0 ? Channels::console : io.report_channel;
-}
-
-// Opens a file of the PHREEQC branch for reading, or stops the run naming it.
-int open_phreeqc_input(XmlIo& io, const std::string& name) {
-  const int u = free_phreeqc_channel(io.ch);
-  if (!io.ch.exists(name) || !io.ch.open_input(u, name))
-    fatal_stop(io.ch, report_channel_of(io), {"Error opening file: " + name});
-  return u;
-}
-
 // Puts the main reader back on the ChemSys start tag after a sub-reader read ahead.
 void back_to_chemsys(XmlIo& io, XMLFILE_T& h) {
   XML_REPOSITION(io, h);
@@ -46,7 +27,6 @@ void read_system(XmlIo& io, CHEMSYS_T& sys, std::string_view file_name, XMLFILE_
   sys.Name = XML_FINDATTRIB(t.attribs, "Name", value) > 0 ? value : "Chemical system";
   std::string phreeqc;
   if (XML_FINDATTRIB(t.attribs, "phreeqcfile", value) > 0) phreeqc = rtrim(value);
-  if (h.attribs_dropped) chem_stop(io, h, "Error: more than 20 attributes in " + t.tag);
   if (t.end_tag) chem_stop(io, h, "Error: Chemical system must have at least one phase and one component");
 
   PhaseReadXml(io, sys.phases, sys.nliq, sys.ngas, sys.nimm, h, t);
@@ -74,7 +54,7 @@ void read_system(XmlIo& io, CHEMSYS_T& sys, std::string_view file_name, XMLFILE_
   ChemSysReadOutput(io, sys.output, sys.phases, nphases, sys.reactions, nreac, sys.comps, ncomp,
                     file_name, h, t);
   back_to_chemsys(io, h);
-  while (XML_OK(h) && !is_end_of(t, "ChemSys")) XML_GET(io, h, t, chem_slots);
+  while (XML_OK(h) && !is_end_of(t, "ChemSys")) XML_GET(io, h, t, chem_scan_slots);
 
   // The phases with a constraint equation.  A liquid phase has none: the water of a solution
   // is fixed by the balance of its component, and a constraint on it as well would leave the
@@ -105,7 +85,7 @@ void ChemSysOpenDb(XmlIo& io, const XMLFILE_T& h, CHEMSYS_T& sys, std::string_vi
   const std::string output_name(rtrim(phreeqc_file));
   std::string database;
   {
-    const int u = open_phreeqc_input(io, output_name);
+    const int u = open_chem_input(io, output_name);
     fio::InputFile& in = io.ch.input(u);
     std::string line;
     bool found = false;
@@ -128,12 +108,13 @@ void ChemSysOpenDb(XmlIo& io, const XMLFILE_T& h, CHEMSYS_T& sys, std::string_vi
   }
   const std::string db(rtrim(database));
   const int nphases = sys.phases.size();
-  int u = open_phreeqc_input(io, db);
-  PHASEREADPHREEQC(io.ch, sys.phases, nphases, sys.nliq, sys.ngas, u);
+  int u = open_chem_input(io, db);
+  PHASEREADPHREEQC(io.ch, sys.phases, nphases, sys.nliq, sys.ngas, u, io.report_unit());
   io.ch.close(u);
-  u = open_phreeqc_input(io, db);
+  u = open_chem_input(io, db);
   int count = 0;
-  ReactionReadPhreeqc(io.ch, sys.reactions, sys.phases, nphases, sys.nliq, sys.ngas, count, u);
+  ReactionReadPhreeqc(io.ch, sys.reactions, sys.phases, nphases, sys.nliq, sys.ngas, count, u,
+                      io.report_unit());
   io.ch.close(u);
   sys.nequi = count;
   sys.nkin = 0;
@@ -144,16 +125,11 @@ void ChemSysReadXml(XmlIo& io, CHEMSYS_T& sys, std::string_view file_name, int r
   XML_OPEN(io, h, file_name, true);
   XML_OPTIONS(io, h, {.report_channel = report_channel, .report_errors = true});
   if (h.file_name.empty()) h.file_name = rtrim(file_name.substr(0, xml_file_name_length));
-  bool found = false;
   XmlTag t;
-  while (XML_OK(h)) {
-    XML_GET(io, h, t, chem_slots);
-    if (XML_FAILED(h)) break;
-    if (found || !is_tag(t, "ChemSys")) continue;
-    found = true;
-    read_system(io, sys, file_name, h, t);
-  }
-  if (!found) chem_stop(io, h, "Error: No chemical system found");
+  if (!seek_block(io, h, t, "ChemSys")) chem_stop(io, h, "Error: No chemical system found");
+  read_system(io, sys, file_name, h, t);
+  // What follows the system, a later ChemSys among it, is passed over.
+  while (XML_OK(h)) XML_GET(io, h, t, chem_scan_slots);
   XML_CLOSE(io, h);
 }
 

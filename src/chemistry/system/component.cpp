@@ -16,10 +16,6 @@ namespace {
 constexpr double zero_tolerance = 1e-10;
 constexpr int form_name_length = 20;  // characters of a species name that a Form term uses
 
-// The component reader takes attribute values as long as a Form.
-constexpr XmlSlots comp_slots{chem_slots.tag_width, chem_slots.attribs, comp_form_length,
-                              chem_slots.data_lines, chem_slots.data_width};
-
 enum class CompType { het, holc, hoi };
 
 // One Component element: its type, name and Form into comp.
@@ -61,7 +57,7 @@ void read_manual(XmlIo& io, ComponentList& comps, const PhaseList& phases, int n
   ComponentList read = std::move(comps);
   int i = 0;
   while (!is_end_of(t, "ComponentS")) {
-    chem_next(io, r, t, "ComponentS", comp_slots);
+    chem_next(io, r, t, "ComponentS", chem_scan_slots);
     if (!is_tag(t, "Component")) continue;
     if (++i > ncomp) chem_stop(io, r, "Error: more components than needed");
     types.push_back(read_component(io, read(i), i, phases, nphases, r, t));
@@ -115,14 +111,7 @@ void CompReadXml(XmlIo& io, ComponentList& comps, const PhaseList& phases,
   }
 
   // The first ComponentS ahead of the reader.
-  bool found = false;
-  while (!found) {
-    XML_GET(io, r, t, comp_slots);
-    if (r.at_eof) break;
-    if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed before ComponentS");
-    found = is_tag(t, "ComponentS");
-  }
-  if (!found) {
+  if (!seek_block(io, r, t, "ComponentS")) {
     if (ncomp >= 1) chem_stop(io, r, "Error: no ComponentS element");
   } else {
     std::string method = "manual";
@@ -137,7 +126,7 @@ void CompReadXml(XmlIo& io, ComponentList& comps, const PhaseList& phases,
       } catch (const ChemInputError& e) {
         chem_stop(io, r, e.what());
       }
-      while (!is_end_of(t, "ComponentS")) chem_next(io, r, t, "ComponentS", comp_slots);
+      while (!is_end_of(t, "ComponentS")) chem_next(io, r, t, "ComponentS", chem_scan_slots);
     } else {
       chem_stop(io, r, "Error: No such method for Components");
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chemistry/system/chem_list.hpp"
+#include "chemistry/system/chem_reading.hpp"
 #include "chemistry/system/chem_state.hpp"
 #include "chemistry/system/phase.hpp"
 #include "chemistry/system/reaction.hpp"
@@ -39,7 +40,7 @@ struct COMP_T {
 using ComponentList = ChemList<COMP_T>;
 
 // The longest Form text of a component that the reader takes and the writer builds.
-inline constexpr int comp_form_length = 200;
+inline constexpr int comp_form_length = chem_form_width;
 
 // Reads the first ComponentS element ahead of the reader (which the caller owns; t is its
 // last result) into comps, replacing what they held, and leaves the reader after the end of

@@ -20,11 +20,6 @@ void next_local_tag(XmlIo& io, XMLFILE_T& h, XmlTag& t) {
     chem_stop(io, h, "Error: more than " + std::to_string(chem_slots.attribs) + " attributes in " + t.tag);
 }
 
-bool component_speciation(const CHEMSYS_T& sys) {
-  const SpeciationMethod m = speciation_method(sys.numerics.Speciation);
-  return m == SpeciationMethod::fromcomaqu || m == SpeciationMethod::fromcomaqukin;
-}
-
 // The liquid volume fraction of a state: the component methods divide by it.
 double liquid_volume(const CHEMSYS_T& sys, const LOCALCHEM_T& cur) {
   double theta = 0;
@@ -82,7 +77,7 @@ void LocalChemReadXml(XmlIo& io, ChemList<CHEM_T>& chemistries, CHEMSYS_T& sys, 
   count = 0;
   chemistries.clear();
   std::string phreeqc_file;
-  const bool need_liquid = component_speciation(sys);
+  const bool need_liquid = component_method(speciation_method(sys.numerics.Speciation));
   XmlTag t;
   while (XML_OK(h) && !is_end_of(t, "LocalChemS")) {
     next_local_tag(io, h, t);

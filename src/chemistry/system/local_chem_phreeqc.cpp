@@ -8,6 +8,7 @@
 
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
+#include "chemistry/system/chem_reading.hpp"
 #include "chemistry/system/local_chem.hpp"
 
 namespace porvane::chem {
@@ -160,13 +161,8 @@ void exchanger_site(const CHEMSYS_T& sys, LOCALCHEM_T& cur) {
 void LocalChemReadPhreeqc(XmlIo& io, ChemList<CHEM_T>& chemistries, const CHEMSYS_T& sys,
                           int count, std::string_view file_name) {
   const std::string name(rtrim(file_name));
-  const int report = io.report_channel < 0 ? Channels::console : io.report_channel;
-  int unit = xml_first_channel;
-  while (unit <= xml_last_channel && io.ch.in_use(unit)) ++unit;
-  if (unit > xml_last_channel)
-    fatal_stop(io.ch, report, {"Error: no free channel to open " + name});
-  if (!io.ch.exists(name) || !io.ch.open_input(unit, name))
-    fatal_stop(io.ch, report, {"Error opening file: " + name});
+  const int report = io.report_unit();
+  const int unit = open_chem_input(io, name);
   std::vector<bool> read(static_cast<std::size_t>(count), false);
   PhreeqcOutput out(io, io.ch.input(unit), name, report);
 

@@ -17,7 +17,29 @@ SpeciationMethod speciation_method(std::string_view keyword) {
   return SpeciationMethod::unknown;
 }
 
+bool component_method(SpeciationMethod m) {
+  return m == SpeciationMethod::fromcomaqu || m == SpeciationMethod::fromcomaqukin;
+}
+
 namespace {
+
+// The ranges of the options that end a speciation.  Tol is a relative change of a
+// concentration (an absolute one of a volume fraction): above 1e-14 it lies clear of the
+// rounding of a double (2.2e-16), so that a converging iteration meets it.  A Newton iteration
+// from any sound start needs far fewer than 1000 steps; the limit keeps every speciation short.
+constexpr double tol_min = 1e-14;
+constexpr double tol_max = 1.0;
+constexpr std::int32_t max_iter_max = 1000;
+
+// An option outside its range stops the run, naming it with its value as written.
+void refuse_outside(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
+                    bool inside, std::string_view range) {
+  if (inside) return;
+  std::string value;
+  XML_FINDATTRIB(t.attribs, name, value);
+  chem_stop(io, r, "Error: " + std::string(name) + "=" + std::string(rtrim(value)) +
+                       " lies outside " + std::string(range));
+}
 
 // A whole number of an attribute, or the value kept when the attribute is absent.
 std::int32_t attr_whole(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
@@ -76,12 +98,7 @@ void ChemSysReadNumerics(XmlIo& io, NUMERICS_T& numerics, const PhaseList& phase
                          const ComponentList& comps, int nphases, [[maybe_unused]] int ncomp,
                          int nc, [[maybe_unused]] int nsec, XMLFILE_T r, XmlTag t) {
   numerics = NUMERICS_T{};
-  while (!is_tag(t, "Numerics")) {
-    XML_GET(io, r, t, chem_slots);
-    if (r.at_eof) return;
-    if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed before Numerics");
-  }
-  if (r.attribs_dropped) chem_stop(io, r, "Error: more than 20 attributes in " + t.tag);
+  if (!seek_block(io, r, t, "Numerics")) return;
   NUMERICS_T& num = numerics;
   std::string value;
   if (XML_FINDATTRIB(t.attribs, "Method", value) > 0) {
@@ -93,11 +110,12 @@ void ChemSysReadNumerics(XmlIo& io, NUMERICS_T& numerics, const PhaseList& phase
       chem_stop(io, r, "Error: No such numerical method");
     num.Speciation = rtrim(value);
   }
+  // The tolerance, the iterations and the step limit must let a Newton iteration end and move.
   num.Tol = attr_number(io, r, t, "Tol", num.Tol);
-  // The iterations, the tolerance and the step limit must let a Newton iteration end and move.
-  if (!(num.Tol > 0.0)) chem_stop(io, r, "Error: Tol must be greater than 0");
+  refuse_outside(io, r, t, "Tol", num.Tol >= tol_min && num.Tol <= tol_max, "1e-14 to 1");
   num.MaxIter = attr_whole(io, r, t, "MaxIter", num.MaxIter);
-  if (num.MaxIter < 0) chem_stop(io, r, "Error: MaxIter must not be negative");
+  refuse_outside(io, r, t, "MaxIter", num.MaxIter >= 0 && num.MaxIter <= max_iter_max,
+                 "0 to " + std::to_string(max_iter_max));
   num.MaxFac = attr_number(io, r, t, "MaxFac", num.MaxFac);
   if (!(num.MaxFac > 1.0)) chem_stop(io, r, "Error: MaxFac must be greater than 1");
   if (XML_FINDATTRIB(t.attribs, "UseLn", value) > 0) {

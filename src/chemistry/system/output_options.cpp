@@ -50,12 +50,7 @@ void ChemSysReadOutput(XmlIo& io, OUTPUT_T& output, const PhaseList& phases, int
   output.File = stem + "Chem.txt";
   output.FileTime = stem + "ChemT.txt";
 
-  while (!is_tag(t, "Output")) {
-    XML_GET(io, r, t, chem_slots);
-    if (r.at_eof) return;
-    if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed before Output");
-  }
-  if (r.attribs_dropped) chem_stop(io, r, "Error: more than 20 attributes in " + t.tag);
+  if (!seek_block(io, r, t, "Output")) return;
   std::string value;
   if (XML_FINDATTRIB(t.attribs, "File", value) > 0) output.File = rtrim(value);
   if (XML_FINDATTRIB(t.attribs, "FileTime", value) > 0) output.FileTime = rtrim(value);

@@ -77,11 +77,7 @@ void PhaseReadXml(XmlIo& io, PhaseList& phases, int& nliq, int& ngas, int& nimm,
   phases.clear();
   nliq = ngas = nimm = 0;
   // Everything before the first PhaseS is passed over; a file without one has no phase.
-  while (!is_tag(t, "PhaseS")) {
-    XML_GET(io, r, t, chem_slots);
-    if (r.at_eof) return;
-    if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed before PhaseS");
-  }
+  if (!seek_block(io, r, t, "PhaseS")) return;
   while (!is_end_of(t, "PhaseS")) {
     chem_next(io, r, t, "PhaseS");
     if (!is_tag(t, "Phase")) continue;

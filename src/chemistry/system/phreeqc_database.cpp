@@ -13,9 +13,7 @@ namespace porvane::chem {
 
 namespace phreeqc {
 
-void stop(Channels& ch, int unit, std::string_view message) {
-  stop_after_message(ch, unit, {std::string(message)});
-}
+void stop(Channels& ch, int report, std::string_view message) { fatal_stop(ch, report, {message}); }
 
 std::string first_word(std::string_view text) {
   text = ltrim(text);
@@ -88,7 +86,7 @@ std::string_view after_option(std::string_view line, std::size_t pos) {
 // The reading of one database: the line, the database and the found flags of the species.
 struct Completion {
   Channels& ch;
-  int unit;
+  int report;
   fio::InputFile& in;
   PhaseList& phases;
   int nphases, nliq, ngas;
@@ -99,7 +97,7 @@ struct Completion {
   const std::string& text() const { return line.text; }
   bool keyword() const { return PhreeqcIsKeyword(line.text); }
   void require_equal() {
-    if (!holds(text(), "=")) phreeqc::stop(ch, unit, no_equal_sign);
+    if (!holds(text(), "=")) phreeqc::stop(ch, report, no_equal_sign);
   }
   void flag(SPEC_T s) { found[static_cast<std::size_t>(s.iphase - 1)][static_cast<std::size_t>(s.ispecies - 1)] = true; }
 
@@ -119,7 +117,7 @@ struct Completion {
           try {
             sp->Charge = SpeciesCharge(cation);
           } catch (const ChemInputError& e) {
-            phreeqc::stop(ch, unit, e.what());
+            phreeqc::stop(ch, report, e.what());
           }
           if (lowercase(cation) == "x-") sp->Fict = true;
         } else {
@@ -201,25 +199,20 @@ struct Completion {
       else
         while (!keyword()) next();
     }
-    bool missing = false;
+    std::vector<std::string> missing;
     for (int p = 1; p <= nphases; ++p)
       for (int j = 1; j <= phases(p).species.size(); ++j)
-        if (!found[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(j - 1)]) {
-          ch.write_line(Channels::console,
-                        "Error reading phreeqc: Species not found: " + phases(p).species(j).Name);
-          missing = true;
-        }
-    if (missing) {
-      ch.flush_all();
-      stop_run();
-    }
+        if (!found[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(j - 1)])
+          missing.push_back("Error reading phreeqc: Species not found: " + phases(p).species(j).Name);
+    if (!missing.empty()) fatal_stop(ch, report, missing);
   }
 };
 
 }  // namespace
 
-void PHASEREADPHREEQC(Channels& ch, PhaseList& phases, int nphases, int nliq, int ngas, int unit) {
-  Completion c{ch, unit, ch.input(unit), phases, nphases, nliq, ngas, {}, {}};
+void PHASEREADPHREEQC(Channels& ch, PhaseList& phases, int nphases, int nliq, int ngas, int unit,
+                      int report) {
+  Completion c{ch, report, ch.input(unit), phases, nphases, nliq, ngas, {}, {}};
   c.run();
 }
 

@@ -45,11 +45,13 @@ void PhreeqcReadLine(PHREEQC_LINE_T& line, fio::InputFile& in);
 bool PhreeqcIsKeyword(std::string_view line);
 
 // Completes the species of the phases from the database opened for reading on unit, read from
-// its start.  Every species of the system that the database does not define is written to
-// standard output ("Error reading phreeqc: Species not found: " and its name), and then the run
-// stops.  An entry without "=" where a reaction is due stops the run with "Error reading
-// phreeqc file: reaction with = is expected".
-void PHASEREADPHREEQC(Channels& ch, PhaseList& phases, int nphases, int nliq, int ngas, int unit);
+// its start.  Every species of the system that the database does not define is listed on the
+// report channel (the listing; "Error reading phreeqc: Species not found: " and its name), and
+// then the run stops.  An entry without "=" where a reaction is due stops the run with "Error
+// reading phreeqc file: reaction with = is expected".  The messages of a stop go to standard
+// error as well.
+void PHASEREADPHREEQC(Channels& ch, PhaseList& phases, int nphases, int nliq, int ngas, int unit,
+                      int report);
 
 // Builds the equilibrium reactions among the species of the system from the database opened
 // for reading on unit, read from its start: the formation reactions of SOLUTION_SPECIES ("CaOH+
@@ -57,8 +59,9 @@ void PHASEREADPHREEQC(Channels& ch, PhaseList& phases, int nphases, int nliq, in
 // reactions of EXCHANGE_SPECIES ("NaX exchange"), in database order.  An entry is kept only
 // when every species it names is in the system (water excepted) and it changes at least one.
 // log K comes from a log_k option or (not for exchange species) an analytic expression at
-// 298.15 K, the last such line of an entry winning; 0 without either.
+// 298.15 K, the last such line of an entry winning; 0 without either.  A stop writes its
+// message on the report channel, as PHASEREADPHREEQC does.
 void ReactionReadPhreeqc(Channels& ch, ReactionList& reactions, const PhaseList& phases,
-                         int nphases, int nliq, int ngas, int& count, int unit);
+                         int nphases, int nliq, int ngas, int& count, int unit, int report);
 
 }  // namespace porvane::chem

@@ -11,8 +11,9 @@ namespace porvane::chem::phreeqc {
 inline constexpr std::string_view no_equal_sign =
     "Error reading phreeqc file: reaction with = is expected";
 
-// Stops the run with a bare message; the console copy names the database.
-[[noreturn]] void stop(Channels& ch, int unit, std::string_view message);
+// Stops the run with a bare message, written on the report channel (the listing) and copied to
+// standard error.
+[[noreturn]] void stop(Channels& ch, int report, std::string_view message);
 
 // The first word of a text after its leading blanks (up to the next blank).
 std::string first_word(std::string_view text);

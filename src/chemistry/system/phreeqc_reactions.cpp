@@ -18,8 +18,7 @@ constexpr double log10_kelvin_25 = 2.474434813681758;
 constexpr double kelvin_25_squared = 88893.42249999999;
 
 // The position of the last whole word of the line that is one of the given option words (as
-// written: the options are not folded to lower case); npos when none is.  Whole words, so that
-// -l does not take -llnl_gamma for a log K line.
+// written: the options are not folded to lower case); npos when none is.
 std::size_t last_option(std::string_view line, std::initializer_list<std::string_view> words) {
   std::size_t found = std::string_view::npos;
   std::size_t pos = 0;
@@ -33,6 +32,21 @@ std::size_t last_option(std::string_view line, std::initializer_list<std::string
   return found;
 }
 
+// The place of the log K option of a line: the last place, as written, where "-l", "logk" or
+// "log_k" stands (so -log_k, -logK, -log and log_k alike), passing over the words that begin
+// with "-ll" (-llnl_gamma gives no log K); npos when there is none.
+std::size_t log_k_position(std::string_view line) {
+  std::size_t found = std::string_view::npos;
+  for (const std::string_view w : {"-l", "logk", "log_k"})
+    for (std::size_t p = line.find(w); p != std::string_view::npos; p = line.find(w, p + 1)) {
+      const std::size_t blank = line.find_last_of(' ', p);
+      const std::size_t word = blank == std::string_view::npos ? 0 : blank + 1;
+      if (line.substr(word).starts_with("-ll")) continue;
+      if (found == std::string_view::npos || p > found) found = p;
+    }
+  return found;
+}
+
 // The text after the option word at pos, leading blanks removed.
 std::string after_word(std::string_view line, std::size_t pos) {
   const std::size_t blank = line.find(' ', pos);
@@ -42,7 +56,7 @@ std::string after_word(std::string_view line, std::size_t pos) {
 struct Building {
   fio::InputFile& in;
   Channels& ch;
-  int unit;
+  int report;
   ReactionList& reactions;
   const PhaseList& phases;
   int nphases, nliq, ngas;
@@ -84,8 +98,7 @@ struct Building {
   // The log K and analytic-expression options of an entry; the last matching line wins.
   void options(REACTION_T& r, bool analytic) {
     std::string text = this->text();
-    if (const auto p = last_option(text, {"-l", "logk", "-logk", "log_k", "-log_k"});
-        p != std::string::npos) {
+    if (const auto p = log_k_position(text); p != std::string::npos) {
       text = after_word(text, p);
       r.LogK = read_number(in, text);
     }
@@ -109,7 +122,7 @@ struct Building {
   void species_block(bool exchange) {
     next();
     while (!keyword()) {
-      if (!holds(text(), "=")) phreeqc::stop(ch, unit, no_equal_sign);
+      if (!holds(text(), "=")) phreeqc::stop(ch, report, no_equal_sign);
       REACTION_T* r = nullptr;
       if (parse(text()))
         r = &retain(word_after_equal(text()) + (exchange ? " exchange" : " formation"));
@@ -128,7 +141,7 @@ struct Building {
       const std::string name_line = text();
       next();
       std::string reaction(ltrim(text()));
-      if (!holds(reaction, "=")) phreeqc::stop(ch, unit, no_equal_sign);
+      if (!holds(reaction, "=")) phreeqc::stop(ch, report, no_equal_sign);
       const bool gas = holds(name_line, "(g)");
       const std::string marker = gas ? "(g)" : "(s)";
       if (!holds(reaction, marker)) {
@@ -171,8 +184,8 @@ struct Building {
 }  // namespace
 
 void ReactionReadPhreeqc(Channels& ch, ReactionList& reactions, const PhaseList& phases,
-                         int nphases, int nliq, int ngas, int& count, int unit) {
-  Building b{ch.input(unit), ch, unit, reactions, phases, nphases, nliq, ngas, count, {}, {}};
+                         int nphases, int nliq, int ngas, int& count, int unit, int report) {
+  Building b{ch.input(unit), ch, report, reactions, phases, nphases, nliq, ngas, count, {}, {}};
   b.run();
 }
 

@@ -49,11 +49,7 @@ void ReactionReadXml(XmlIo& io, ReactionList& reactions, const PhaseList& phases
   reactions.clear();
   nequi = nkin = 0;
   // Everything before the first ReactionS is passed over; a file without one has no reaction.
-  do {
-    XML_GET(io, r, t, chem_slots);
-    if (r.at_eof) return;
-    if (!XML_OK(r)) chem_stop(io, r, "Error: XML reading failed before ReactionS");
-  } while (!is_tag(t, "ReactionS"));
+  if (!seek_block(io, r, t, "ReactionS")) return;
   std::vector<bool> kinetic;
   while (!is_end_of(t, "ReactionS")) {
     chem_next(io, r, t, "ReactionS");

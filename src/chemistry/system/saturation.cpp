@@ -1,14 +1,14 @@
 #include "chemistry/system/saturation.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <variant>
+
+#include "base/decimal_log.hpp"
 
 namespace porvane::chem {
 
 namespace {
 
-constexpr double ln10 = 2.30258509299405;
 constexpr double exponent_tolerance = 1e-5;
 
 // The Lasaga rate of reaction i: G * sum over the terms of Const * (catalyst product) * P(f),
@@ -44,7 +44,7 @@ void lasaga_rate(const LASAGA_T& l, LOCALCHEM_T& chem, ChemList<WORK_T>& work,
     const double C = std::pow(10.0, s);
     chem.Rate(i) += P * term.Const * C;
     if (!deriv) continue;
-    const double dP = dPdf * -(omega * ln10 * term.ParInt);  // d P / d SatI
+    const double dP = dPdf * -(omega * chem_ln10 * term.ParInt);  // d P / d SatI
     for (int p = 1; p <= nphases; ++p) scratch.dcat(p).fill(0.0);
     for (const CATAL_T& c : term.catals)
       scratch.dcat(c.Phase)(c.Species) += c.Order * C / chem.Chep(c.Phase).Acti(c.Species);
@@ -149,7 +149,7 @@ void ReactionSatIndex(const ReactionList& reactions, const PhaseList& phases, LO
         const double nu = reactions(i).stoich(p).coef(j);
         if (nu == 0.0) continue;
         chem.SatI(i) += nu * std::log10(acti(j));
-        if (with_deriv) dSatI(i, j) = nu / acti(j) / ln10;
+        if (with_deriv) dSatI(i, j) = nu / acti(j) / chem_ln10;
       }
     if (!with_deriv) continue;
     if (rows == dSatI.rows()) {

@@ -14,10 +14,6 @@ double liquid_fraction(const CHEMSYS_T& sys, const LOCALCHEM_T& cur) {
   return theta;
 }
 
-bool component_method(SpeciationMethod m) {
-  return m == SpeciationMethod::fromcomaqu || m == SpeciationMethod::fromcomaqukin;
-}
-
 }  // namespace
 
 void ChemSysSpeciate(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old,

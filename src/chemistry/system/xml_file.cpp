@@ -10,9 +10,7 @@ namespace porvane::chem {
 
 namespace xml_detail {
 
-int report_unit(const XmlIo& io) {
-  return io.report_channel < 0 ? Channels::console : io.report_channel;
-}
+int report_unit(const XmlIo& io) { return io.report_unit(); }
 
 void error_text(XmlIo& io, std::string_view message, std::string_view text) {
   if (!io.report_errors && !io.report_details) return;
@@ -131,10 +129,6 @@ void decode_entities(std::string& text) {
   text = std::move(out);
 }
 
-std::string too_long(std::string_view what, int width) {
-  return "Error: " + std::string(what) + " longer than " + std::to_string(width) + " characters";
-}
-
 // The data lines: from the text after the tag up to the next tag (for a comment: up to its
 // "-->").  False when the handle was refused.
 bool read_data_lines(XmlIo& io, XMLFILE_T& h, XmlTag& t, const XmlSlots& slots, bool comment) {
@@ -155,7 +149,7 @@ bool read_data_lines(XmlIo& io, XMLFILE_T& h, XmlTag& t, const XmlSlots& slots, 
     }
     // The text of a comment is never read: only the lines a caller may read must fit.
     if (!comment && static_cast<int>(data.size()) > slots.data_width) {
-      refuse(io, h, too_long("data line", slots.data_width));
+      refuse(io, h, xml_too_long("data line", slots.data_width));
       return false;
     }
     t.data.push_back(std::move(data));
@@ -322,7 +316,7 @@ void XML_GET(XmlIo& io, XMLFILE_T& h, XmlTag& t, const XmlSlots& slots) {
   }
   if (tag_taken) {
     if (static_cast<int>(rtrim(name).size()) > slots.tag_width) {
-      refuse(io, h, too_long("tag name", slots.tag_width));
+      refuse(io, h, xml_too_long("tag name", slots.tag_width));
       return;
     }
     t.tag = std::move(name);
@@ -365,7 +359,7 @@ void XML_GET(XmlIo& io, XMLFILE_T& h, XmlTag& t, const XmlSlots& slots) {
       XmlAttrib& a = t.attribs.emplace_back();
       a.name = rtrim(ltrim(std::string_view(h.line).substr(0, q)));
       if (static_cast<int>(a.name.size()) > slots.attrib_width) {
-        refuse(io, h, too_long("attribute name", slots.attrib_width));
+        refuse(io, h, xml_too_long("attribute name", slots.attrib_width));
         return;
       }
       h.line = left_adjusted(std::string_view(h.line).substr(q + 1));
@@ -380,7 +374,7 @@ void XML_GET(XmlIo& io, XMLFILE_T& h, XmlTag& t, const XmlSlots& slots) {
       }
       const std::string_view value = rtrim(std::string_view(h.line).substr(open + 1, close - open - 1));
       if (static_cast<int>(value.size()) > slots.attrib_width) {
-        refuse(io, h, too_long("attribute value", slots.attrib_width));
+        refuse(io, h, xml_too_long("attribute value", slots.attrib_width));
         return;
       }
       a.value = value;
@@ -421,9 +415,13 @@ int XML_FINDATTRIB(std::span<const XmlAttrib> attribs, std::string_view name, st
   return -1;
 }
 
+std::string xml_error_record(const XMLFILE_T& h, std::string_view message) {
+  return fio::list_record(
+      {rtrim(message), " - at or near line", h.line_count, " - in file ", rtrim(h.file_name)});
+}
+
 void XML_ERROR(XmlIo& io, const XMLFILE_T& h, std::string_view message) {
-  io.ch.write_list(report_unit(io),
-                   {rtrim(message), " - at or near line", h.line_count, " - in file ", rtrim(h.file_name)});
+  io.ch.write_line(report_unit(io), xml_error_record(h, message));
 }
 
 void XML_CLOSE(XmlIo& io, XMLFILE_T& h) {
@@ -434,5 +432,9 @@ void XML_CLOSE(XmlIo& io, XMLFILE_T& h) {
 }
 
 void XML_REPOSITION(XmlIo& io, XMLFILE_T& h) { reread(io, h, "XML_REPOSITION"); }
+
+std::string xml_too_long(std::string_view what, int width) {
+  return "Error: " + std::string(what) + " longer than " + std::to_string(width) + " characters";
+}
 
 }  // namespace porvane::chem

@@ -53,6 +53,8 @@ struct XMLFILE_T {
 // The report settings shared by every handle, with the channels the files are opened on.
 struct XmlIo {
   explicit XmlIo(Channels& channels) : ch(channels) {}
+  // The channel the reports go to.
+  int report_unit() const { return report_channel < 0 ? Channels::console : report_channel; }
   Channels& ch;
   int report_channel = -1;  // -1: standard output
   bool report_errors = false;
@@ -119,6 +121,8 @@ int XML_FINDATTRIB(std::span<const XmlAttrib> attribs, std::string_view name, st
 // One line on the report channel, whatever the report settings: the message, the line number
 // and the file name.  The caller decides what follows (the chemistry readers stop the run).
 void XML_ERROR(XmlIo& io, const XMLFILE_T& h, std::string_view message);
+// The record XML_ERROR writes.
+std::string xml_error_record(const XMLFILE_T& h, std::string_view message);
 
 // Closes the file of the handle; a closed handle stays closed.
 void XML_CLOSE(XmlIo& io, XMLFILE_T& h);
@@ -127,6 +131,10 @@ void XML_CLOSE(XmlIo& io, XMLFILE_T& h);
 // rewinds the channel and reads line_count lines again.  A file that cannot be rewound or
 // read again marks the handle failed (or at its end), with an error report.
 void XML_REPOSITION(XmlIo& io, XMLFILE_T& h);
+
+// The refusal of a text longer than its slot: "Error: attribute value longer than 80
+// characters" for what = "attribute value" and width 80.
+std::string xml_too_long(std::string_view what, int width);
 
 // The writer: one element (kind "elem"), the start of one ("open", one level deeper) or its
 // end ("close"), indented by 3 blanks per open level.  The attribute names and values are

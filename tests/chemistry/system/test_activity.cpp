@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal_log.hpp"
 #include "chemistry/system/activity.hpp"
 
 using namespace porvane;
@@ -146,6 +147,25 @@ TEST(Activity, DerivativesMatchDifferences) {
     EXPECT_EQ(c.work(1).dActi(1, k), 0.0);
     EXPECT_EQ(c.work(1).dActi(k, 1), 0.0);
   }
+}
+
+// The derivative of the activity coefficient takes ln 10 as the chemistry fixes it,
+// 2.30258509299405, not the library's 2.302585092994046: the entries of dActi off the diagonal
+// are that factor times the rest of the Truesdell-Jones derivative.
+TEST(Activity, DerivativesTakeTheChemistrysLn10) {
+  Chem c;
+  c.add(five_species(tj(1)), five_conc);
+  c.activity();
+  double I = 0;
+  for (const auto& [z, conc] : {std::pair{2.0, 0.02}, {-1.0, 0.03}, {-1.0, 0.01}}) I += z * z * conc;
+  I *= 0.5;
+  const double s = std::sqrt(I);
+  // Ca+2 (species 2) against Cl- (species 3).
+  const double den = 1.0 + debye_huckel_B * 5.0 * s;
+  const double gamma = std::pow(10.0, 0.165 * I - debye_huckel_A * 4.0 * s / den);
+  const double g = 2.30258509299405 * gamma * (0.165 - debye_huckel_A * 4.0 / (2.0 * s * den * den));
+  EXPECT_DOUBLE_EQ(c.work(1).dActi(2, 3), 0.5 * 0.02 * g * 1.0);
+  EXPECT_EQ(chem_ln10, 2.30258509299405);
 }
 
 // Phases whose activities are their concentrations (but water at 1): pure water under the

@@ -337,6 +337,7 @@ TEST(ChemXmlWriters, NumericsElement) {
   struct Case {
     const char* numerics;  // the attributes read
     const char* written;
+    double tol = 0;  // when not 0, the tolerance written in place of the one read
   };
   const Case cases[] = {
       {"", "<Numerics Method=\"NR\" Speciation=\"FromComAqu\" Tol=\"0.10E-05\" MaxIter=\"20\""
@@ -345,13 +346,16 @@ TEST(ChemXmlWriters, NumericsElement) {
        " TimeWeight=\"0.5\"",
        "<Numerics Method=\"NR\" Speciation=\"fromcomaqukin\" Tol=\"0.10E-07\" MaxIter=\"1000\""
        " MaxFac=\"0.15E+02\" UseLn=\"No\" TimeWeight=\"0.50\"/>"},
-      {"Speciation=\"FromPrim\" Tol=\"1e-120\" Primaries=\"co3-2;Ca+2\"",
+      // An exponent of three digits (a tolerance the reader would refuse, set after reading).
+      {"Speciation=\"FromPrim\" Primaries=\"co3-2;Ca+2\"",
        "<Numerics Method=\"NR\" Speciation=\"FromPrim\" Tol=\"0.10-119\" MaxIter=\"20\""
-       " MaxFac=\"0.10E+04\" UseLn=\"Yes\" Primaries=\"CO3-2; Ca+2\"/>"},
+       " MaxFac=\"0.10E+04\" UseLn=\"Yes\" Primaries=\"CO3-2; Ca+2\"/>",
+       1e-120},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.numerics);
     WriterCase c(cw_calcite(std::string(" <Numerics ") + k.numerics + "/>\n"), 0);
+    if (k.tol != 0) c.sys.numerics.Tol = k.tol;
     XMLFILE_T h;
     XML_OPEN(c.f.io(), h, "n.xml", false);
     ChemSysWriteNumerics(c.f.io(), c.sys.numerics, c.sys.phases,

@@ -222,6 +222,14 @@ TEST(ChemSysFile, NumericalOptions) {
   EXPECT_EQ(sysf_pairs(n.secondaries),
             (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}, {3, 1}, {4, 1}}));
   EXPECT_TRUE(sys.constr.empty());
+  // The ends of the ranges of the tolerance and the iteration limit are taken.
+  for (const auto& [tol, max_iter] : {std::pair{"1e-14", "0"}, std::pair{"1", "1000"}}) {
+    ChemFiles g;
+    const CHEMSYS_T s = sysf_read(g, sysf_with(" <Numerics Tol=\"" + std::string(tol) +
+                                                 "\" MaxIter=\"" + max_iter + "\"/>\n"));
+    EXPECT_EQ(s.numerics.Tol, std::stod(tol));
+    EXPECT_EQ(s.numerics.MaxIter, std::stoi(max_iter));
+  }
 }
 
 TEST(ChemSysFile, PrimariesFromTheComponentsAndTheSecondariesInOrder) {
@@ -276,10 +284,15 @@ TEST(ChemSysFile, RefusedNumericalOptions) {
       {"Speciation=\"fromprim\" Primaries=\"H2O;H+;OH-;Ca+2;CO3-2\"", "Error: To many primary species."},
       {"Speciation=\"fromprim\" Primaries=\"H2O;H+;Na+;Ca+2\"", "Error: Primary species not found."},
       {"Speciation=\"fromprim\" Primaries=\"H2O;h+;H+;Ca+2\"", "Error: Primary species named twice."},
-      {"MaxIter=\"-1\"", "Error: MaxIter must not be negative"},
+      {"MaxIter=\"-1\"", "Error: MaxIter=-1 lies outside 0 to 1000"},
+      {"MaxIter=\"1001\"", "Error: MaxIter=1001 lies outside 0 to 1000"},
+      {"MaxIter=\"100000000\" Tol=\"1e-8\"", "Error: MaxIter=100000000 lies outside 0 to 1000"},
       {"MaxIter=\"2.5\"", "Error: the value of MaxIter is not a whole number"},
-      {"Tol=\"0\"", "Error: Tol must be greater than 0"},
-      {"Tol=\"-1e-6\"", "Error: Tol must be greater than 0"},
+      {"Tol=\"0\"", "Error: Tol=0 lies outside 1e-14 to 1"},
+      {"Tol=\"-1e-6\"", "Error: Tol=-1e-6 lies outside 1e-14 to 1"},
+      {"Tol=\"1e-300\"", "Error: Tol=1e-300 lies outside 1e-14 to 1"},
+      {"Tol=\"9.9e-15\"", "Error: Tol=9.9e-15 lies outside 1e-14 to 1"},
+      {"Tol=\"1.5\"", "Error: Tol=1.5 lies outside 1e-14 to 1"},
       {"MaxFac=\"1\"", "Error: MaxFac must be greater than 1"},
       {"MaxFac=\"0.5\"", "Error: MaxFac must be greater than 1"},
       {"TimeWeight=\"half\"", "Error: the value of TimeWeight is not a number"},
@@ -373,4 +386,60 @@ TEST(ChemSysFile, RefusedOutputOptions) {
     sysf_refused(sysf_with(" <Output>\n  " + child + "\n </Output>\n"), message);
   sysf_refused(sysf_with(" <Output File=\"same.txt\" FileTime=\"same.txt\"/>\n"),
                "Error: File and FileTime of Output name the same file");
+}
+
+// A component's Form holds up to 200 characters, every other value 80: whatever the order of
+// the blocks, every search for a block passes over the components, and only a Form longer
+// than 200 characters is refused.
+TEST(ChemSysFile, LongFormsInEveryOrderOfTheBlocks) {
+  const std::string phases =
+      " <PhaseS>\n  <Phase Name=\"Aqueous\">\n   <Species Name=\"Ca+2\"/>\n"
+      "   <Species Name=\"CO3-2\"/>\n  </Phase>\n  <Phase Name=\"Calcite\">\n"
+      "   <Species Name=\"CaCO3(s)\"/>\n  </Phase>\n </PhaseS>\n";
+  const std::string reactions =
+      " <ReactionS>\n  <Reaction Name=\"calcite\" Form=\"CaCO3(s) = Ca+2 + CO3-2\"/>\n"
+      " </ReactionS>\n";
+  const std::string numerics = " <Numerics Tol=\"1e-9\"/>\n";
+  const std::string output = " <Output>\n  <VolF Phases=\"Calcite\"/>\n </Output>\n";
+  for (const int length : {80, 81, 200, 201})
+    for (const std::string order : {"PRCNO", "CPRNO", "PRNOC", "ONCRP"}) {
+      SCOPED_TRACE("Form of " + std::to_string(length) + " characters, blocks " + order);
+      // Ca+2, blanks, + CaCO3(s): the blanks part the terms and make up the length.
+      const std::string form = "Ca+2" + std::string(static_cast<std::size_t>(length - 14), ' ') +
+                               "+ CaCO3(s)";
+      ASSERT_EQ(form.size(), static_cast<std::size_t>(length));
+      const std::string components = " <ComponentS>\n  <Component Name=\"Ca\" Form=\"" + form +
+                                     "\"/>\n  <Component Name=\"C\" Form=\"CO3-2 + CaCO3(s)\"/>\n"
+                                     " </ComponentS>\n";
+      std::string blocks;
+      for (const char b : order)
+        blocks += b == 'P' ? phases : b == 'R' ? reactions : b == 'C' ? components
+                                                 : b == 'N' ? numerics : output;
+      ChemFiles f;
+      if (length > 200) {
+        EXPECT_THROW(sysf_read(f, sysf_text(blocks)), RunStop);
+        EXPECT_EQ(f.report().find("Error:"),
+                  f.report().find("Error: attribute value longer than 200 characters"))
+            << f.report();
+        continue;
+      }
+      const CHEMSYS_T sys = sysf_read(f, sysf_text(blocks));
+      EXPECT_EQ(f.report(), "");
+      ASSERT_EQ(sys.comps.size(), 2);
+      EXPECT_EQ(sys.comps(1).coef(1).c.values(), (std::vector<double>{1, 0}));
+      EXPECT_EQ(sys.comps(1).coef(2).c.values(), (std::vector<double>{1}));
+      EXPECT_EQ(sys.numerics.Tol, 1e-9);
+      EXPECT_EQ(sysf_ints(sys.output.VolF), (std::vector<int>{2}));
+    }
+}
+
+// The tag a reader acts on keeps to 80 characters a value, wherever the search found it.
+TEST(ChemSysFile, LongValuesOfTheTagsReadRefused) {
+  const std::string long_name(81, 'x');
+  for (const std::string& text :
+       {sysf_with(" <Numerics Speciation=\"fromcomaqu\" Primaries=\"" + long_name + "\"/>\n"),
+        sysf_with(" <Output File=\"" + long_name + "\"/>\n"),
+        sysf_text(sysf_phases + sysf_reactions + sysf_components,
+                  "<ChemSys Name=\"" + long_name + "\">")})
+    sysf_refused(text, "Error: attribute value longer than 80 characters");
 }

@@ -60,7 +60,8 @@ CHEMSYS_T completed(ChemFiles& f, const std::string& db, const std::string& sys_
   CHEMSYS_T sys = f.read_phases(sys_text);
   f.write("test.dat", db);
   EXPECT_TRUE(f.ch().open_input(db_unit, "test.dat"));
-  PHASEREADPHREEQC(f.ch(), sys.phases, sys.phases.size(), sys.nliq, sys.ngas, db_unit);
+  PHASEREADPHREEQC(f.ch(), sys.phases, sys.phases.size(), sys.nliq, sys.ngas, db_unit,
+                   porvane::chem::test::report_unit);
   f.ch().close(db_unit);
   return sys;
 }
@@ -73,7 +74,7 @@ std::vector<std::string> reactions(ChemFiles& f, const std::string& db,
   EXPECT_TRUE(f.ch().open_input(db_unit, "test.dat"));
   int count = -1;
   ReactionReadPhreeqc(f.ch(), sys.reactions, sys.phases, sys.phases.size(), sys.nliq, sys.ngas,
-                      count, db_unit);
+                      count, db_unit, porvane::chem::test::report_unit);
   f.ch().close(db_unit);
   EXPECT_EQ(count, sys.reactions.size());
   std::vector<std::string> out;
@@ -175,6 +176,23 @@ TEST(PhreeqcDatabase, ReactionsOfTheSystem) {
                 "CO2(g) dissolution: CO2(g) = CO2 log K -1.4682"}));
 }
 
+// Every word in which "-l", "logk" or "log_k" stands, as written, gives the log K, but a word
+// that begins with "-ll".
+TEST(PhreeqcDatabase, LogKSpellings) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"-log_k -13.5", "-13.5000"}, {"log_k -13.5", "-13.5000"},   {"logk -13.5", "-13.5000"},
+      {"-log_K -13.5", "-13.5000"}, {"-logK -13.5", "-13.5000"},   {"-log -13.5", "-13.5000"},
+      {"-l -13.5", "-13.5000"},     {"-llnl_gamma 4.0", "0.0000"}, {"-LOG_K -13.5", "0.0000"},
+      {"-log_k -13.5 -llnl_gamma 4.0", "-13.5000"},
+  };
+  for (const auto& [option, logk] : cases) {
+    SCOPED_TRACE(option);
+    ChemFiles f;
+    EXPECT_EQ(reactions(f, "SOLUTION_SPECIES\nH2O = OH- + H+\n  " + option + "\n"),
+              (std::vector<std::string>{"OH- formation: H2O = H+ + OH- log K " + logk}));
+  }
+}
+
 TEST(PhreeqcDatabase, EntriesAndTheirLogK) {
   struct Case {
     const char* what;
@@ -237,8 +255,10 @@ TEST(PhreeqcDatabase, Faults) {
         completed(f, c.db);
         ADD_FAILURE() << "no stop";
       } catch (const RunStop& stop) {
+        // On the listing (the report channel), and from there to standard error.
         EXPECT_EQ(stop.lines(), c.stop);
-        EXPECT_EQ(stop.file(), "test.dat");
+        EXPECT_EQ(stop.file(), "fort." + std::to_string(porvane::chem::test::report_unit));
+        EXPECT_EQ(f.report(), " " + c.stop[0] + "\n");
       }
     }
     ChemFiles f;
@@ -255,13 +275,17 @@ TEST(PhreeqcDatabase, MissingSpeciesListed) {
   // The database without the exchange block and the carbon dioxide gas.
   const std::string db = database.substr(0, database.find("EXCHANGE_SPECIES")) + "PHASES\nCalcite\n  CaCO3 = CO3-2 + Ca+2\nEND\n";
   ChemFiles f;
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(completed(f, db), RunStop);
-  f.ch().flush_all();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error reading phreeqc: Species not found: CO2(g)\n"
-            "Error reading phreeqc: Species not found: X-\n"
-            "Error reading phreeqc: Species not found: NaX\n");
+  const std::vector<std::string> missing = {"Error reading phreeqc: Species not found: CO2(g)",
+                                            "Error reading phreeqc: Species not found: X-",
+                                            "Error reading phreeqc: Species not found: NaX"};
+  try {
+    completed(f, db);
+    ADD_FAILURE() << "no stop";
+  } catch (const RunStop& stop) {
+    // Listed on the listing (the report channel), and from there on standard error.
+    EXPECT_EQ(stop.lines(), missing);
+    EXPECT_EQ(f.report(), " " + missing[0] + "\n " + missing[1] + "\n " + missing[2] + "\n");
+  }
 }
 
 TEST(PhreeqcDatabase, NumbersThatCannotBeRead) {
