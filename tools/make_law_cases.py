@@ -145,11 +145,15 @@ def evp_hoek_brown_uniaxial():
 SS_PG, SS_PL0 = 0.1, -0.9          # gas pressure (constant) and initial liquid pressure, MPa
 
 
-def state_surface_oedometer():
+def state_surface_oedometer(folder=f"{CASES}/state_surface_oedometer", variant=1, nhv=0):
     """Oedometer of an unsaturated soil with the state surface (ICL 4 variant 1), plane strain:
     the vertical net stress from -0.1 to -0.3 MPa at a suction of 1 MPa (ten steps of 10 s),
     then the suction lowered to 0 at that stress (ten steps).  The liquid pressure is solved
-    and held at every node by a flux type of large coefficient; the gas pressure is constant."""
+    and held at every node by a flux type of large coefficient; the gas pressure is constant.
+    The other variants of the state surface with the same a1, a2, a3 = 0 and G and the rest of
+    their column 0 (no delayed suction and no internal water storage in variants 2 and 3, no
+    shift, minimum modulus or cross term in variant 5) give the same surface."""
+    os.makedirs(folder, exist_ok=True)
     nodes, elements = sample_2d()
     x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
     y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
@@ -175,12 +179,12 @@ def state_surface_oedometer():
             t.append(3)
         types.append(t + [0] * (3 - len(t)))
     sv0, sv1 = -0.1 - SS_PG, -0.3 - SS_PG
-    write_problem(f"{CASES}/state_surface_oedometer", dict(
+    write_problem(folder, dict(
         title="Oedometer, state-surface elasticity", root="sso", ndim=2, options=(1, 0, 0),
-        constants=(1.0, 1.0, SS_PG, 20.0, SS_PG),
+        constants=(1.0, 1.0, SS_PG, 20.0, SS_PG), nhv=nhv,
         nodes=nodes, node_types=types, elements=elements,
         node_flux=[[1, 0, 0]] * len(nodes),
-        materials={1: [(1, 7, [0.0]), (4, 1, [-0.01, -0.002, 0.0, 5.0]),
+        materials={1: [(1, 7, [0.0]), (4, variant, [-0.01, -0.002, 0.0, 5.0]),
                        (6, 1, [0.1, 0.072, 0.3, 0.0, 1.0]),
                        (7, 1, [1e-14, 1e-14, 1e-14, 0.0, 0.01])]},
         mech_types=[x_roller, y_roller, top(sv0, sv1 - sv0)], flux_types=[liquid(SS_PL0, 0.0)],
@@ -189,6 +193,17 @@ def state_surface_oedometer():
         initial=[[0.0, 0.0, SS_PL0]] * len(nodes),
         stresses=[[-0.1 - SS_PG] * 3 + [0.0] * 3] * len(elements),
         time_cards=[card(0.0, 10.0, 100.0), card(100.0, 10.0, 200.0)]))
+
+
+def state_surface_variants():
+    """The oedometer of state_surface_oedometer with variant 2 of the state surface (and its
+    internal water storage without leakage), and in v3/ and v5/ with variants 3 and 5.
+    Variants 2 and 3 keep the delayed suction and the storage suction in history variables 1
+    to 4."""
+    folder = f"{CASES}/state_surface_variants"
+    state_surface_oedometer(folder, 2, 4)
+    state_surface_oedometer(f"{folder}/v3", 3, 4)
+    state_surface_oedometer(f"{folder}/v5", 5)
 
 
 # ---- vp_creep_suction -----------------------------------------------------------------------
@@ -293,5 +308,6 @@ if __name__ == "__main__":
     evp_drucker_prager_triaxial()
     evp_hoek_brown_uniaxial()
     state_surface_oedometer()
+    state_surface_variants()
     vp_creep_suction()
     joint_shear()
