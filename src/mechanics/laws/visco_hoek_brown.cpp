@@ -188,7 +188,7 @@ MechanismSurfaces hoek_brown_surfaces(const MaterialColumns& mat, FView<const do
   }
 
   if (!derivatives) return out;
-  mechanism_flow(inv, co, mfac, out);
+  mechanism_flow(inv, co, mfac, out, variant <= 25 && variant >= 24 ? parabolic_apex_threshold : apex_threshold);
   return out;
 }
 
