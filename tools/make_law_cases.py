@@ -206,6 +206,43 @@ def state_surface_variants():
     state_surface_oedometer(f"{folder}/v5", 5)
 
 
+# ---- elastic_trace --------------------------------------------------------------------------
+ET_E1, ET_E2, ET_NU, ET_LIMIT = 100.0, 50.0, 0.3, 1e-3   # elasticity variant 22
+ET_S1, ET_S2 = 0.2, 0.4                                # the pull on x = 1 after each step, MPa
+
+
+def elastic_trace():
+    """A sample 1 m x 1 m in plane strain (three quadrilaterals) pulled along x: x = 0 and
+    y = 0 on rollers, a stress on x = 1 raised to 0.2 MPa in a first step and to 0.4 MPa in a
+    second, one step per interval.  Elasticity variant 22: E = P1 = 100 MPa while the strain
+    xx of the start of the step is at most P4 = 1e-3, P2 = 50 MPa beyond; it writes a trace
+    record at every evaluation of the laws."""
+    nodes, elements = sample_2d()
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
+    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
+
+    def pull(start, end):
+        q = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[start, 0.0], kind=1)
+        q[9] = end - start
+        return q
+
+    types = []
+    for x, y in nodes:
+        t = [1] if x == 0.0 else [3]
+        if y == 0.0:
+            t.append(2)
+        types.append(t + [0] * (3 - len(t)))
+    os.makedirs(f"{CASES}/elastic_trace", exist_ok=True)
+    write_problem(f"{CASES}/elastic_trace", dict(
+        title="Elasticity switched by the strain, with its trace", root="etr", ndim=2,
+        constants=NO_PRESSURE, nodes=nodes, node_types=types, elements=elements,
+        materials={1: [(1, 22, [ET_E1, ET_E2, ET_NU, ET_LIMIT])]},
+        mech_types=[x_roller, y_roller, pull(0.0, ET_S1)],
+        later_bcs={1: ([x_roller, y_roller, pull(ET_S1, ET_S2)], None)},
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        time_cards=[card(0.0, 1.0, 1.0), card(1.0, 1.0, 2.0)]))
+
+
 # ---- vp_creep_suction -----------------------------------------------------------------------
 VP_LOAD, VP_PG, VP_PL = 2.0, 0.6, 0.1   # axial compression (MPa); gas and liquid pressure
 
@@ -309,5 +346,6 @@ if __name__ == "__main__":
     evp_hoek_brown_uniaxial()
     state_surface_oedometer()
     state_surface_variants()
+    elastic_trace()
     vp_creep_suction()
     joint_shear()
