@@ -28,10 +28,11 @@ BG_LOAD = 2.0          # MPa of compression on the top face
 BG_T0, BG_DT, BG_STEPS, BG_INTER = 1e-3, 400.0, 250, 25
 
 
-def burgers_creep():
+def uniaxial_cube(load):
     """A cube of 1 m (three hexahedra stacked along z, the fewest that the band solver takes) on
-    rollers on x = 0, y = 0, z = 0, a pressure of 2 MPa on z = 1 (0.5 MN on each of its nodes),
-    the faces x = 1 and y = 1 free: a uniaxial stress."""
+    rollers on x = 0, y = 0, z = 0, a pressure load (MPa) on z = 1 (a quarter on each of its
+    nodes), the faces x = 1 and y = 1 free: a uniaxial stress.  Returns the nodes, elements,
+    node types and mechanical types."""
     nlay = 3
     nodes = [(float(x), float(y), k / nlay) for k in range(nlay + 1) for y in (0, 1) for x in (0, 1)]
     elements = [(3, [4 * k + 1, 4 * k + 2, 4 * k + 4, 4 * k + 3, 4 * k + 5, 4 * k + 6, 4 * k + 8, 4 * k + 7])
@@ -41,13 +42,20 @@ def burgers_creep():
         d = [[0.0] * 3 for _ in range(3)]
         d[axis][axis] = 1.0
         mech.append(penalty_type(3, [0, 0, 0], d, gamma=-1e12))
-    mech.append(penalty_type(3, [0, 0, 0], [[0] * 3] * 3, gamma=0.0, force=[0.0, 0.0, -BG_LOAD / 4]))
+    mech.append(penalty_type(3, [0, 0, 0], [[0] * 3] * 3, gamma=0.0, force=[0.0, 0.0, -load / 4]))
     types = []
     for x in nodes:
         t = [axis + 1 for axis in range(3) if x[axis] == 0.0]
         if x[2] == 1.0:
             t.append(4)
         types.append(t + [0] * (3 - len(t)))
+    return nodes, elements, types, mech
+
+
+def burgers_creep():
+    """A cube of 1 m under a pressure of 2 MPa on z = 1 (0.5 MN on each of its nodes): a
+    uniaxial stress (uniaxial_cube)."""
+    nodes, elements, types, mech = uniaxial_cube(BG_LOAD)
     tf = BG_T0 + BG_STEPS * BG_DT
     write_problem(f"{CASES}/burgers_creep", dict(
         title="Burgers creep of a cube under constant load", root="bgc", ndim=3, nhv=20,
@@ -58,6 +66,44 @@ def burgers_creep():
         mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
         element_histories=([1], [-8, -10, -21, -22, -23, -24, -25, -26]),
         time_cards=[card(0.0, BG_T0, BG_T0), card(BG_T0, BG_DT, tf, BG_INTER)]))
+
+
+# ---- creep_cube_table -----------------------------------------------------------------------
+CT_LOAD, CT_T0, CT_DT, CT_STEPS, CT_INTER = 2.0, 1e-3, 500.0, 20, 5
+HALF_PI = 1.5707963267948966
+# The laws of the table: folder, the law cards beside the elastic one (None: the elastic law
+# is the row's), and the orientation (alpha, beta) of the elements.  Kelvin dashpots of the
+# cross-anisotropic rows are their springs times the retardation time 1e4 s.
+CUBE_TABLE = [
+    ("elastic6", [(1, 6, [1000.0, 400.0, 0.25, 0.2, 0.0, 0.0, 0.0, 150.0])], (HALF_PI, HALF_PI)),
+    ("creep11", [(2, 11, [500.0, 0.25, 1e7, 4e6])], (0.0, 0.0)),
+    ("creep13", [(2, 13, [2e7, 5e6, 0.2, 0.3, 4e6])], (0.0, HALF_PI)),
+    ("creep14", [(2, 14, [500.0, 250.0, 0.2, 0.3, 100.0, 5e6, 2.5e6, 1e6])], (0.0, 0.0)),
+    ("creep15", [(2, 15, [2e7, 1e7, 5e6, 500.0, 250.0, 100.0, 5e6, 2.5e6, 1e6])], (HALF_PI, HALF_PI)),
+    ("creep16", [(2, 16, [2e7, 1e7, 100.0, 50.0, 1e7, 4e6, 0.5, 0.0, 1.0, 0.0])], (0.0, 0.0)),
+    ("salt3", [(1, 1, [1000.0, 0.0, 0.3, 0.0, 0.3]), (3, 1, [1e-8, 0.0, 3.0, 0, 0, 0, 0, 0, 1.0, 1.0])], (0.0, 0.0)),
+]
+
+
+def creep_cube_table():
+    """The cube of burgers_creep (uniaxial_cube) under 2 MPa, loaded in a first step of 1e-3 s
+    and then held for twenty steps of 500 s, once for each law of CUBE_TABLE: the first in the
+    case folder, the others in subfolders named after them.  Elasticity E = 1000 MPa, nu = 0.3
+    beside each creep law."""
+    nodes, elements, types, mech = uniaxial_cube(CT_LOAD)
+    tf = CT_T0 + CT_STEPS * CT_DT
+    folder = f"{CASES}/creep_cube_table"
+    for k, (name, laws, (alpha, beta)) in enumerate(CUBE_TABLE):
+        where = folder if k == 0 else f"{folder}/{name}"
+        os.makedirs(where, exist_ok=True)
+        cards = laws if laws[0][0] == 1 else [(1, 1, [1000.0, 0.0, 0.3])] + laws
+        write_problem(where, dict(
+            title=f"Creep of a cube under constant load: {name}", root="cct", ndim=3, nhv=20,
+            iflags=NO_PREDICTION, constants=NO_PRESSURE,
+            nodes=nodes, node_types=types, elements=elements, mnval=8,
+            orientation=[[alpha, beta, 0.0]] * len(elements),
+            materials={1: cards}, mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+            time_cards=[card(0.0, CT_T0, CT_T0), card(CT_T0, CT_DT, tf, CT_INTER)]))
 
 
 # ---- one homogeneous axisymmetric sample ---------------------------------------------------
@@ -342,6 +388,7 @@ def joint_shear():
 
 if __name__ == "__main__":
     burgers_creep()
+    creep_cube_table()
     evp_drucker_prager_triaxial()
     evp_hoek_brown_uniaxial()
     state_surface_oedometer()
