@@ -82,10 +82,6 @@ AWK
 }
 check . elastic6
 for row in creep11 creep13 creep14 creep15 creep16 salt3; do
-  if (cd "$row" && "$PORVANE_PROGRAM" </dev/null >stdout.actual 2>stderr.actual); then
-    check "$row" "$row"
-  else
-    echo "creep_cube_table: the run of $row stopped"; fail=1
-  fi
+  bash "$PORVANE_TOOLS/run_problem.sh" "$row" creep_cube_table && check "$row" "$row" || fail=1
 done
 exit $fail

@@ -8,10 +8,6 @@ check() {
 }
 check . "variant 2"
 for v in 3 5; do
-  if (cd "v$v" && "$PORVANE_PROGRAM" </dev/null >stdout.actual 2>stderr.actual); then
-    check "v$v" "variant $v"
-  else
-    echo "state_surface_variants: the run of variant $v stopped"; fail=1
-  fi
+  bash "$PORVANE_TOOLS/run_problem.sh" "v$v" state_surface_variants && check "v$v" "variant $v" || fail=1
 done
 exit $fail
