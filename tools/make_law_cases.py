@@ -69,7 +69,7 @@ def burgers_creep():
 
 
 # ---- creep_cube_table -----------------------------------------------------------------------
-CT_LOAD, CT_T0, CT_DT, CT_STEPS, CT_INTER = 2.0, 1e-3, 500.0, 20, 5
+CT_LOAD, CT_T0, CT_DT, CT_STEPS, CT_INTER = 2.0, 1e-3, 1000.0, 10, 5
 HALF_PI = 1.5707963267948966
 # The laws of the table: folder, the law cards beside the elastic one (None: the elastic law
 # is the row's), and the orientation (alpha, beta) of the elements.  Kelvin dashpots of the
@@ -87,7 +87,7 @@ CUBE_TABLE = [
 
 def creep_cube_table():
     """The cube of burgers_creep (uniaxial_cube) under 2 MPa, loaded in a first step of 1e-3 s
-    and then held for twenty steps of 500 s, once for each law of CUBE_TABLE: the first in the
+    and then held for ten steps of 1000 s, once for each law of CUBE_TABLE: the first in the
     case folder, the others in subfolders named after them.  Elasticity E = 1000 MPa, nu = 0.3
     beside each creep law."""
     nodes, elements, types, mech = uniaxial_cube(CT_LOAD)

@@ -1,5 +1,5 @@
 # A cube of 1 m (three hexahedra) on rollers on x = 0, y = 0, z = 0 under a pressure of 2 MPa
-# on z = 1, loaded in a first step of 1e-3 s and held for twenty steps of 500 s: a uniaxial
+# on z = 1, loaded in a first step of 1e-3 s and held for ten steps of 1000 s: a uniaxial
 # stress sigma = -2 MPa along z, once for each law of the table (the first here, the others in
 # the subfolders of their names).  Beside each creep law the elasticity E = 1000 MPa,
 # nu = 0.3.  Reference, for each row, the strains of a constant uniaxial stress:
@@ -41,8 +41,8 @@ function xaniso(s, e1, e2, n1, n2, AX) {
   if (AX == "x") { R[1] = -n2 * s / e2; R[2] = -n1 * s / e1 } else { R[2] = -n2 * s / e2; R[1] = -n1 * s / e1 }
 }
 END {
-  if (LAST != 16 || NEL != 3 || NB != 7) { print "creep_cube_table " ROW ": expected 7 results blocks of 16 nodes and 3 elements, got " NB; exit 1 }
-  s = -2; dt = 500; t0 = 1e-3; E = 1000; nu = 0.3
+  if (LAST != 16 || NEL != 3 || NB != 5) { print "creep_cube_table " ROW ": expected 5 results blocks of 16 nodes and 3 elements, got " NB; exit 1 }
+  s = -2; dt = 1000; t0 = 1e-3; E = 1000; nu = 0.3
   worst = 0; es = 0
   for (b = 3; b <= NB; b++) {
     t = TB[b]; n = int((t - t0) / dt + 0.5)
