@@ -28,10 +28,11 @@ BG_LOAD = 2.0          # MPa of compression on the top face
 BG_T0, BG_DT, BG_STEPS, BG_INTER = 1e-3, 400.0, 250, 25
 
 
-def burgers_creep():
+def uniaxial_cube(load):
     """A cube of 1 m (three hexahedra stacked along z, the fewest that the band solver takes) on
-    rollers on x = 0, y = 0, z = 0, a pressure of 2 MPa on z = 1 (0.5 MN on each of its nodes),
-    the faces x = 1 and y = 1 free: a uniaxial stress."""
+    rollers on x = 0, y = 0, z = 0, a pressure load (MPa) on z = 1 (a quarter on each of its
+    nodes), the faces x = 1 and y = 1 free: a uniaxial stress.  Returns the nodes, elements,
+    node types and mechanical types."""
     nlay = 3
     nodes = [(float(x), float(y), k / nlay) for k in range(nlay + 1) for y in (0, 1) for x in (0, 1)]
     elements = [(3, [4 * k + 1, 4 * k + 2, 4 * k + 4, 4 * k + 3, 4 * k + 5, 4 * k + 6, 4 * k + 8, 4 * k + 7])
@@ -41,13 +42,20 @@ def burgers_creep():
         d = [[0.0] * 3 for _ in range(3)]
         d[axis][axis] = 1.0
         mech.append(penalty_type(3, [0, 0, 0], d, gamma=-1e12))
-    mech.append(penalty_type(3, [0, 0, 0], [[0] * 3] * 3, gamma=0.0, force=[0.0, 0.0, -BG_LOAD / 4]))
+    mech.append(penalty_type(3, [0, 0, 0], [[0] * 3] * 3, gamma=0.0, force=[0.0, 0.0, -load / 4]))
     types = []
     for x in nodes:
         t = [axis + 1 for axis in range(3) if x[axis] == 0.0]
         if x[2] == 1.0:
             t.append(4)
         types.append(t + [0] * (3 - len(t)))
+    return nodes, elements, types, mech
+
+
+def burgers_creep():
+    """A cube of 1 m under a pressure of 2 MPa on z = 1 (0.5 MN on each of its nodes): a
+    uniaxial stress (uniaxial_cube)."""
+    nodes, elements, types, mech = uniaxial_cube(BG_LOAD)
     tf = BG_T0 + BG_STEPS * BG_DT
     write_problem(f"{CASES}/burgers_creep", dict(
         title="Burgers creep of a cube under constant load", root="bgc", ndim=3, nhv=20,
@@ -58,6 +66,44 @@ def burgers_creep():
         mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
         element_histories=([1], [-8, -10, -21, -22, -23, -24, -25, -26]),
         time_cards=[card(0.0, BG_T0, BG_T0), card(BG_T0, BG_DT, tf, BG_INTER)]))
+
+
+# ---- creep_cube_table -----------------------------------------------------------------------
+CT_LOAD, CT_T0, CT_DT, CT_STEPS, CT_INTER = 2.0, 1e-3, 1000.0, 10, 5
+HALF_PI = 1.5707963267948966
+# The laws of the table: folder, the law cards beside the elastic one (None: the elastic law
+# is the row's), and the orientation (alpha, beta) of the elements.  Kelvin dashpots of the
+# cross-anisotropic rows are their springs times the retardation time 1e4 s.
+CUBE_TABLE = [
+    ("elastic6", [(1, 6, [1000.0, 400.0, 0.25, 0.2, 0.0, 0.0, 0.0, 150.0])], (HALF_PI, HALF_PI)),
+    ("creep11", [(2, 11, [500.0, 0.25, 1e7, 4e6])], (0.0, 0.0)),
+    ("creep13", [(2, 13, [2e7, 5e6, 0.2, 0.3, 4e6])], (0.0, HALF_PI)),
+    ("creep14", [(2, 14, [500.0, 250.0, 0.2, 0.3, 100.0, 5e6, 2.5e6, 1e6])], (0.0, 0.0)),
+    ("creep15", [(2, 15, [2e7, 1e7, 5e6, 500.0, 250.0, 100.0, 5e6, 2.5e6, 1e6])], (HALF_PI, HALF_PI)),
+    ("creep16", [(2, 16, [2e7, 1e7, 100.0, 50.0, 1e7, 4e6, 0.5, 0.0, 1.0, 0.0])], (0.0, 0.0)),
+    ("salt3", [(1, 1, [1000.0, 0.0, 0.3, 0.0, 0.3]), (3, 1, [1e-8, 0.0, 3.0, 0, 0, 0, 0, 0, 1.0, 1.0])], (0.0, 0.0)),
+]
+
+
+def creep_cube_table():
+    """The cube of burgers_creep (uniaxial_cube) under 2 MPa, loaded in a first step of 1e-3 s
+    and then held for ten steps of 1000 s, once for each law of CUBE_TABLE: the first in the
+    case folder, the others in subfolders named after them.  Elasticity E = 1000 MPa, nu = 0.3
+    beside each creep law."""
+    nodes, elements, types, mech = uniaxial_cube(CT_LOAD)
+    tf = CT_T0 + CT_STEPS * CT_DT
+    folder = f"{CASES}/creep_cube_table"
+    for k, (name, laws, (alpha, beta)) in enumerate(CUBE_TABLE):
+        where = folder if k == 0 else f"{folder}/{name}"
+        os.makedirs(where, exist_ok=True)
+        cards = laws if laws[0][0] == 1 else [(1, 1, [1000.0, 0.0, 0.3])] + laws
+        write_problem(where, dict(
+            title=f"Creep of a cube under constant load: {name}", root="cct", ndim=3, nhv=20,
+            iflags=NO_PREDICTION, constants=NO_PRESSURE,
+            nodes=nodes, node_types=types, elements=elements, mnval=8,
+            orientation=[[alpha, beta, 0.0]] * len(elements),
+            materials={1: cards}, mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+            time_cards=[card(0.0, CT_T0, CT_T0), card(CT_T0, CT_DT, tf, CT_INTER)]))
 
 
 # ---- one homogeneous axisymmetric sample ---------------------------------------------------
@@ -145,11 +191,15 @@ def evp_hoek_brown_uniaxial():
 SS_PG, SS_PL0 = 0.1, -0.9          # gas pressure (constant) and initial liquid pressure, MPa
 
 
-def state_surface_oedometer():
+def state_surface_oedometer(folder=f"{CASES}/state_surface_oedometer", variant=1, nhv=0):
     """Oedometer of an unsaturated soil with the state surface (ICL 4 variant 1), plane strain:
     the vertical net stress from -0.1 to -0.3 MPa at a suction of 1 MPa (ten steps of 10 s),
     then the suction lowered to 0 at that stress (ten steps).  The liquid pressure is solved
-    and held at every node by a flux type of large coefficient; the gas pressure is constant."""
+    and held at every node by a flux type of large coefficient; the gas pressure is constant.
+    The other variants of the state surface with the same a1, a2, a3 = 0 and G and the rest of
+    their column 0 (no delayed suction and no internal water storage in variants 2 and 3, no
+    shift, minimum modulus or cross term in variant 5) give the same surface."""
+    os.makedirs(folder, exist_ok=True)
     nodes, elements = sample_2d()
     x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
     y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
@@ -175,12 +225,12 @@ def state_surface_oedometer():
             t.append(3)
         types.append(t + [0] * (3 - len(t)))
     sv0, sv1 = -0.1 - SS_PG, -0.3 - SS_PG
-    write_problem(f"{CASES}/state_surface_oedometer", dict(
+    write_problem(folder, dict(
         title="Oedometer, state-surface elasticity", root="sso", ndim=2, options=(1, 0, 0),
-        constants=(1.0, 1.0, SS_PG, 20.0, SS_PG),
+        constants=(1.0, 1.0, SS_PG, 20.0, SS_PG), nhv=nhv,
         nodes=nodes, node_types=types, elements=elements,
         node_flux=[[1, 0, 0]] * len(nodes),
-        materials={1: [(1, 7, [0.0]), (4, 1, [-0.01, -0.002, 0.0, 5.0]),
+        materials={1: [(1, 7, [0.0]), (4, variant, [-0.01, -0.002, 0.0, 5.0]),
                        (6, 1, [0.1, 0.072, 0.3, 0.0, 1.0]),
                        (7, 1, [1e-14, 1e-14, 1e-14, 0.0, 0.01])]},
         mech_types=[x_roller, y_roller, top(sv0, sv1 - sv0)], flux_types=[liquid(SS_PL0, 0.0)],
@@ -189,6 +239,54 @@ def state_surface_oedometer():
         initial=[[0.0, 0.0, SS_PL0]] * len(nodes),
         stresses=[[-0.1 - SS_PG] * 3 + [0.0] * 3] * len(elements),
         time_cards=[card(0.0, 10.0, 100.0), card(100.0, 10.0, 200.0)]))
+
+
+def state_surface_variants():
+    """The oedometer of state_surface_oedometer with variant 2 of the state surface (and its
+    internal water storage without leakage), and in v3/ and v5/ with variants 3 and 5.
+    Variants 2 and 3 keep the delayed suction and the storage suction in history variables 1
+    to 4."""
+    folder = f"{CASES}/state_surface_variants"
+    state_surface_oedometer(folder, 2, 4)
+    state_surface_oedometer(f"{folder}/v3", 3, 4)
+    state_surface_oedometer(f"{folder}/v5", 5)
+
+
+# ---- elastic_trace --------------------------------------------------------------------------
+ET_E1, ET_E2, ET_NU, ET_LIMIT = 100.0, 50.0, 0.3, 1e-3   # elasticity variant 22
+ET_S1, ET_S2 = 0.2, 0.4                                # the pull on x = 1 after each step, MPa
+
+
+def elastic_trace():
+    """A sample 1 m x 1 m in plane strain (three quadrilaterals) pulled along x: x = 0 and
+    y = 0 on rollers, a stress on x = 1 raised to 0.2 MPa in a first step and to 0.4 MPa in a
+    second, one step per interval.  Elasticity variant 22: E = P1 = 100 MPa while the strain
+    xx of the start of the step is at most P4 = 1e-3, P2 = 50 MPa beyond; it writes a trace
+    record at every evaluation of the laws."""
+    nodes, elements = sample_2d()
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
+    y_roller = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
+
+    def pull(start, end):
+        q = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[start, 0.0], kind=1)
+        q[9] = end - start
+        return q
+
+    types = []
+    for x, y in nodes:
+        t = [1] if x == 0.0 else [3]
+        if y == 0.0:
+            t.append(2)
+        types.append(t + [0] * (3 - len(t)))
+    os.makedirs(f"{CASES}/elastic_trace", exist_ok=True)
+    write_problem(f"{CASES}/elastic_trace", dict(
+        title="Elasticity switched by the strain, with its trace", root="etr", ndim=2,
+        constants=NO_PRESSURE, nodes=nodes, node_types=types, elements=elements,
+        materials={1: [(1, 22, [ET_E1, ET_E2, ET_NU, ET_LIMIT])]},
+        mech_types=[x_roller, y_roller, pull(0.0, ET_S1)],
+        later_bcs={1: ([x_roller, y_roller, pull(ET_S1, ET_S2)], None)},
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        time_cards=[card(0.0, 1.0, 1.0), card(1.0, 1.0, 2.0)]))
 
 
 # ---- vp_creep_suction -----------------------------------------------------------------------
@@ -290,8 +388,11 @@ def joint_shear():
 
 if __name__ == "__main__":
     burgers_creep()
+    creep_cube_table()
     evp_drucker_prager_triaxial()
     evp_hoek_brown_uniaxial()
     state_surface_oedometer()
+    state_surface_variants()
+    elastic_trace()
     vp_creep_suction()
     joint_shear()

@@ -550,10 +550,15 @@ bool ElementLoop::shares_elements(const RunData& rd, WorkArrays& wa) {
     return false;
   if (o.ioptxws == 3 || o.ioptxws == 4) return false;
   // The gradual release of stresses rewrites the element's stresses from their own values at
-  // the first pass of an interval.
+  // the first pass of an interval; the trace records of elasticity variant 22 are a sequence
+  // in element order.
   if (o.ioptdispl == 1)
-    for (int m = 1; m <= d.nummat; ++m)
+    for (int m = 1; m <= d.nummat; ++m) {
       if (construction_mode(models_.material(m).construction.switch_value) == 2) return false;
+      if (mech::elastic_trace_in_use(
+              mech::MaterialColumns::of(wa.parcl_view(rd), wa.itycl_view(rd), m)))
+        return false;
+    }
   // The atmosphere keeps its model state from node to node; a liquid pressure ramped from
   // the start of the step or of the interval is rewritten in its flux type by the first node
   // that reaches the end of the ramp.

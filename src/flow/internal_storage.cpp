@@ -71,6 +71,7 @@ void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
     w.ch.write_list(ChannelNumbers::diag_unit, {1, sm, hv_mean(e, prev), s, e.pg_old - e.pl_old});
   }
   double r = 1.0;
+  double sm_defined = sm;  // the last iterate at which the balance was defined
   for (int it = 1; it <= 3 && ok; ++it) {
     const double pdiv = g - h * dsfun(sm);
     if (!ok || pdiv == 0.0 || !std::isfinite(pdiv)) {
@@ -78,7 +79,19 @@ void storage_balance(const FlowParams& p, const FlowArrays& a, GlobalMatrix& gm,
       break;
     }
     sm -= (g * (sm - s) - h * (sfun(sm) - s0)) / pdiv;
+    if (!std::isfinite(sm)) {
+      ok = false;
+      break;
+    }
+    sm_defined = sm;
     if (it == 3) r = g / pdiv;
+  }
+  if (g == 0.0) {
+    // Without leakage (k = 0) nothing is exchanged and s_m does not follow s (R = 0); where
+    // the balance of the storage has no slope (a flat storage curve) s_m keeps its last value.
+    ok = true;
+    sm = sm_defined;
+    r = 0.0;
   }
   if (!ok || !std::isfinite(sm) || !std::isfinite(r)) {
     w.failed = 1;  // the iteration is repeated with a smaller step
@@ -112,6 +125,10 @@ void flow_elem_hv_term1(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
     fatal_stop(w.ch, ChannelNumbers::genout_unit,
                {" Internal water storage needs more history variables than nhv"});
   const double sm = hv_mean(e, 2);
+  // The exchange coefficient: without it (no leakage, or an element without volume per node)
+  // the term adds nothing, whatever the storage.
+  const double ge = e.rhol * e.xwl * k * vn;
+  if (ge == 0.0) return;
   double x = 0.0;
   for (int pt = 1; pt <= e.npts; ++pt) x += e.stress_e(1, pt) + e.stress_e(2, pt) + e.stress_e(3, pt);
   x = x / e.npts + std::max(e.pl, e.pg);
@@ -123,7 +140,6 @@ void flow_elem_hv_term1(const FlowParams& p, const FlowArrays& a, GlobalMatrix& 
     return;
   }
   const double r = p.ts->dtime * k / rden;
-  const double ge = e.rhol * e.xwl * k * vn;
   exchange_terms(p, a, gm, e, ge * (sm - s - e.cbar), (r - 1.0) * ge, true);
 }
 

@@ -256,9 +256,12 @@ void StressPointMechanics::start(const RunData& rd) {
   elem_work_.size(ed_);
 }
 
-void StressPointMechanics::mech_elem(Channels&, const RunData& rd, const MechArrays& a,
+void StressPointMechanics::mech_elem(Channels& ch, const RunData& rd, const MechArrays& a,
                                      const MechPoint& pt, GlobalMatrix& gm) {
-  mechanics::mech_elem(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_);
+  MechElemWork& w = a.work != nullptr ? *a.work : elem_work_;
+  mechanics::mech_elem(ed_, rd, a, pt, gm, w);
+  // The laws' evaluation at the point leaves its trace record as the stress pass's do.
+  mech::write_elastic_trace(ch, w.lr.trace);
 }
 
 StressStatus StressPointMechanics::status() const {
@@ -671,7 +674,7 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
   // keeps the pass on one thread.
   bool traced = false;
   for (int imat = 1; imat <= d.nummat; ++imat)
-    if (a.itycl(icl::elasticity, imat) == 22 && a.parcl(1, icl::elasticity, imat) > 0.0) traced = true;
+    if (mech::elastic_trace_in_use(material(a, imat))) traced = true;
   const int nt = traced ? 1 : threads_now(rd);
   if (usize(nt) > scratch_.size()) {
     const ThreadScratch& first = scratch_.front();

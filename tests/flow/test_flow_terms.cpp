@@ -342,29 +342,67 @@ TEST(InternalStorage, StorageInBalanceAddsOnlyTheMatrixTerms) {
 }
 
 TEST(InternalStorage, UndefinedStatesFailTheIterationWithoutNaN) {
+  // A negative suction raised to a non-integer power.
+  StorageSetup s;
+  s.fp.par(7, 4) = 1.5;
+  s.fp.par(8, 4) = 4.0;
+  s.fp.par(9, 4) = 1e-3;
+  s.e.pl = 0.3;
+  s.e.pg = 0.1;
+  s.fp.hvar[6] = s.fp.hvar[7] = -0.2;
+  s.run2();
+  EXPECT_EQ(s.fp.work->failed, 1);
+  for (double v : s.fp.grhs) EXPECT_TRUE(std::isfinite(v));
+}
+
+// Without leakage (k = P9 = 0) the exchange coefficient is 0: the exchanges add nothing and
+// never fail the iteration, also where the divisors of R or of the storage's Newton updates
+// vanish (a = b = k = 0 in the first exchange; a flat storage curve in the second, whose s_m
+// then keeps its value).  s_m does not follow the suction (R = 0); with a sloped curve the
+// storage still settles its own balance S(s_m) = S(s_prev).
+TEST(InternalStorage, WithoutLeakageNothingIsExchanged) {
+  auto nothing_added = [](StorageSetup& s) {
+    EXPECT_EQ(s.fp.work->failed, 0);
+    for (double v : s.fp.grhs) EXPECT_EQ(v, 0.0);
+    for (double v : s.fp.gmat) EXPECT_EQ(v, 0.0);
+  };
   {
-    // A zero leakage and a flat storage curve: zero divisor of the Newton updates.
+    SCOPED_TRACE("first exchange, a = b = k = 0");
+    StorageSetup s;
+    s.fp.itycl[3] = 2;
+    s.e.pl = -0.9;
+    s.e.pg = 0.1;
+    std::vector<double> stress(6, -0.2);
+    s.e.stress_e = FView<const double, 2>(stress.data(), 6, 1);
+    GlobalMatrix gm(s.fp.ss, s.fp.gmat, s.fp.emat);
+    flow_elem_hv_term1(s.p, s.fp.arrays(), gm, s.e, *s.fp.work);
+    nothing_added(s);
+  }
+  {
+    SCOPED_TRACE("second exchange, flat storage curve");
     StorageSetup s;
     s.fp.par(7, 4) = 2.0;
     s.fp.par(8, 4) = 4.0;
     s.e.pl = 0.1;
     s.e.pg = 0.1;
     s.run2();
-    EXPECT_EQ(s.fp.work->failed, 1);
-    for (double v : s.fp.grhs) EXPECT_EQ(v, 0.0);
+    nothing_added(s);
+    EXPECT_EQ(s.fp.hvar[6], 0.0);
+    EXPECT_EQ(s.fp.hvar[8], 0.0);
   }
   {
-    // A negative suction raised to a non-integer power.
+    SCOPED_TRACE("second exchange, sloped storage curve");
     StorageSetup s;
-    s.fp.par(7, 4) = 1.5;
+    s.fp.par(7, 4) = 2.0;
     s.fp.par(8, 4) = 4.0;
-    s.fp.par(9, 4) = 1e-3;
-    s.e.pl = 0.3;
+    s.e.pl = -2.0;
     s.e.pg = 0.1;
-    s.fp.hvar[6] = s.fp.hvar[7] = -0.2;
+    s.fp.hvar[6] = 1.0;  // start
+    s.fp.hvar[7] = 0.9;  // previous
     s.run2();
-    EXPECT_EQ(s.fp.work->failed, 1);
-    for (double v : s.fp.grhs) EXPECT_TRUE(std::isfinite(v));
+    nothing_added(s);
+    EXPECT_NEAR(s.fp.hvar[6], 0.9, 1e-6);
+    EXPECT_EQ(s.fp.hvar[8], 0.0);
   }
 }
 

@@ -199,8 +199,8 @@ void salt_power_law(const MaterialColumns& mat, const LawPoint& pt, LawContext& 
 // phi = P1 exp(-k X^n)/sqrt(J2), X = R^2/(3 J2), k = (n + 1)/(2n), a stress exponent
 // n = 5 + 835/T and a strength R = P3 + (P2 - P3) exp(-rho w) that follows the creep work w
 // (rho = P4 + P5 exp(-P6 w)).  The work is kept in hv(1) (start) and hv(2) (end of the step).
-// P10 chooses analytical (0) or difference (1) derivatives of phi.  The rate adds to those of
-// the other laws.
+// P10 chooses analytical (0) or difference (1) derivatives of phi.  The rate replaces the
+// rate of the laws before it (ICL 2), whose compliance stays.
 void work_hardening_creep(const MaterialColumns& mat, const LawStep& step, const LawPoint& pt,
                           const LawContext& ctx, LawResult& out) {
   auto p = [&](int k) { return mat.p(k, icl::second_creep); };
@@ -252,7 +252,7 @@ void work_hardening_creep(const MaterialColumns& mat, const LawStep& step, const
   for (int i = 1; i <= nstress; ++i) v(i) = i <= nnormal ? s(i) : 2.0 * sig(i);
   double w_step = 0.0;
   for (int i = 1; i <= nstress; ++i) {
-    out.deps_in(i) += phi * v(i);
+    out.deps_in(i) = phi * v(i);
     w_step += step.dtime * phi * v(i) * sig(i);
   }
   if (pt.hvupd == 1) pt.hv(2) = pt.hv(1) + w_step;

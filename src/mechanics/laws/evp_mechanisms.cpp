@@ -8,7 +8,6 @@
 namespace porvane::mech {
 
 namespace {
-constexpr double apex = 1e-10;
 constexpr double guard = 0.01;
 }  // namespace
 
@@ -54,8 +53,8 @@ void assemble_flow(const InvariantCoefficients& c, const InvariantGradients& g,
 }
 
 void mechanism_flow(const LodeInvariants& inv, InvariantCoefficients co, double m,
-                    MechanismSurfaces& out) {
-  apex_guards(inv, co);
+                    MechanismSurfaces& out, double threshold) {
+  apex_guards(inv, co, threshold);
   out.nonsym = m < 1.0 || std::fabs(co.gp - co.fp) > 1e-6;
   InvariantGradients g;
   InvariantHessians h;
@@ -64,9 +63,9 @@ void mechanism_flow(const LodeInvariants& inv, InvariantCoefficients co, double 
   assemble_flow(co, g, h, out);
 }
 
-void apex_guards(const LodeInvariants& inv, InvariantCoefficients& c) {
-  if (std::fabs(inv.p) <= apex) c.fp = c.gp = guard;
-  if (std::sqrt(3.0) * inv.j <= apex) {
+void apex_guards(const LodeInvariants& inv, InvariantCoefficients& c, double threshold) {
+  if (std::fabs(inv.p) <= threshold) c.fp = c.gp = guard;
+  if (std::sqrt(3.0) * inv.j <= threshold) {
     c.fj = c.gj = 2.0;
     c.gjj = guard;
   }

@@ -108,16 +108,21 @@ struct InvariantCoefficients {
 // n_F, n_G and H of the surfaces from the coefficients and the invariant derivatives.
 void assemble_flow(const InvariantCoefficients& c, const InvariantGradients& g,
                    const InvariantHessians& h, MechanismSurfaces& out);
+// Where the guards of the coefficients act: |p| and q = sqrt(3) J at or below it.  The
+// parabolic surfaces without a Lode angle (variants 24, 25) guard within 0.01 MPa.
+inline constexpr double apex_threshold = 1e-10;
+inline constexpr double parabolic_apex_threshold = 0.01;
+
 // The flow of a mechanism at the invariants inv: the coefficients guarded at the apex and the
 // axis (apex_guards), the non-associated flag (m < 1 the factor of the mean stress in G, or
 // dG/dp other than dF/dp) and n_F, n_G, H from the derivatives of the invariants.
 void mechanism_flow(const LodeInvariants& inv, InvariantCoefficients co, double m,
-                    MechanismSurfaces& out);
+                    MechanismSurfaces& out, double threshold = apex_threshold);
 
-// Guards of the coefficients where an invariant vanishes: at the apex (|p| <= 1e-10) the
-// mean-stress coefficients become 0.01; at the axis (q <= 1e-10, where dJ/dsigma is zero)
-// the J coefficients become 2 and 0.01.
-void apex_guards(const LodeInvariants& inv, InvariantCoefficients& c);
+// Guards of the coefficients where an invariant vanishes: at the apex (|p| <= threshold) the
+// mean-stress coefficients become 0.01; at the axis (q <= threshold, where dJ/dsigma is zero)
+// the J coefficients become 2 and 0.01.  The Lode-angle coefficients keep their values.
+void apex_guards(const LodeInvariants& inv, InvariantCoefficients& c, double threshold = apex_threshold);
 
 // Rounded Mohr-Coulomb potential  G = M p sin psi + R_G - c cos psi,
 // R_G = sqrt(J^2 K_G^2 + a^2 sin^2 psi), with K_G(theta) = cos theta - sin psi sin theta/sqrt 3

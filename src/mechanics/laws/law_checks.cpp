@@ -124,6 +124,17 @@ void check_joint_parameters(const MaterialColumns& mat, Say say) {
 // with the suction (P2 of ICL 36 > 0), the loading-collapse curve and the suction factor K.
 template <class Say>
 void check_vp_parameters(const MaterialColumns& mat, Say say) {
+  // The exponents N of the viscosity function (P2 of ICL 34) and n of the yield function (P1
+  // of ICL 35) are the integer parts of their parameters, the powers taken by repeated
+  // products: whole numbers from 0 to max_vp_exponent.
+  auto exponent = [&](int icl_number, int k, const char* name) {
+    const double x = mat.p(k, icl_number), whole = std::trunc(x);
+    if (!(whole >= 0.0 && whole <= max_vp_exponent))
+      say(icl_number, std::string("the exponent ") + name + " = P" + std::to_string(k) + " = " + number(x) +
+                          " (its integer part) must lie in [0, " + std::to_string(max_vp_exponent) + "]");
+  };
+  exponent(icl::vp_time, 2, "N");
+  exponent(icl::vp_yield, 1, "n");
   if (!(mat.p(1, icl::vp_time) > 0.0))
     say(icl::vp_time, "the viscoplastic mechanisms (P1 of ICL 35 > 0) need the fluidity P1 = " +
                           number(mat.p(1, icl::vp_time)) + " of ICL 34 to be positive");

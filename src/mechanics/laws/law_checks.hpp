@@ -16,6 +16,11 @@
 
 namespace porvane::mech {
 
+// Largest exponent of the viscoplastic mechanisms (the integer parts of P2 of ICL 34 and P1
+// of ICL 35).  The laws of ICL 1 to 4 and 32 to 36 take no sub-step count, iteration limit or
+// tolerance from their parameters; these whole-number exponents are their only counts.
+inline constexpr int max_vp_exponent = 100;
+
 // One message per fault found, each naming the material and the law, for example
 // " Material 2, law ICL 1: Poisson's ratio P3 = 0.5 must lie in (-1, 0.5)".  Empty when the
 // material passes.  Call it for the materials of a run that solves displacements; ndim is the

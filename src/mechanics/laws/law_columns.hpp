@@ -63,6 +63,13 @@ inline bool orientation_elastic(const MaterialColumns& m) {
   return v == 15 || v == 16;
 }
 
+// Elasticity variant 22 with a modulus writes a trace record at every evaluation of the laws:
+// the records are a sequence in element order, so the loops that evaluate the laws run the
+// elements of such a material one after the other.
+inline bool elastic_trace_in_use(const MaterialColumns& m) {
+  return m.variant(icl::elasticity) == 22 && m.p(1, icl::elasticity) > 0.0;
+}
+
 // Creep and time-dependent laws: the time-dependent variants above 10 act whatever their
 // parameters; the viscous variants act when P1 + P2 > 0 (variant 10 does nothing).
 inline bool time_dependent_creep(const MaterialColumns& m) { return m.variant(icl::creep) > 10; }

@@ -188,7 +188,8 @@ MechanismSurfaces hoek_brown_surfaces(const MaterialColumns& mat, FView<const do
   }
 
   if (!derivatives) return out;
-  mechanism_flow(inv, co, mfac, out);
+  const bool parabolic = variant == 24 || variant == 25;
+  mechanism_flow(inv, co, mfac, out, parabolic ? parabolic_apex_threshold : apex_threshold);
   return out;
 }
 

@@ -441,8 +441,9 @@ TEST(CreepLaws, SaltPowerLaw) {
   expect_relative(damaged.rate(4), sound.rate(4) * 32.0, 1e-12, "damaged");
 }
 
-// The work-hardening creep: its rate adds to those of the other laws (nothing at J2 = 0), and
-// it keeps its work dtime sum(rate sigma) in hv(2) when the history is written.
+// The work-hardening creep: its rate replaces the rate of the laws before it (at J2 = 0 it
+// leaves no rate at all) while its compliance adds to theirs, and it keeps its work
+// dtime sum(rate sigma) in hv(2) when the history is written.
 TEST(CreepLaws, WorkHardeningCreep) {
   Material linear = with_elasticity();
   linear.law(icl::creep, 4, {1e9, 2e9});
@@ -454,10 +455,12 @@ TEST(CreepLaws, WorkHardeningCreep) {
                           std::array<double, 6>{-2.0, -2.0, -2.0, 0, 0, 0}}) {
     Point pt = creep_point(sig);
     const Rates a = rate_laws(linear, pt), b = rate_laws(hardening, pt), ab = rate_laws(both, pt);
-    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(ab.rate(i), a.rate(i) + b.rate(i), 1e-15 * std::fabs(ab.rate(i)));
+    ASSERT_GT(largest(a.compliance), 0.0);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(ab.rate(i), b.rate(i));
     expect_close(ab.compliance, sum(a.compliance, b.compliance), 1e-15);
     if (sig[3] == 0.0) {
-      for (int i = 1; i <= 6; ++i) EXPECT_EQ(b.rate(i), 0.0);
+      for (int i = 1; i <= 3; ++i) EXPECT_NE(a.rate(i), 0.0);
+      for (int i = 1; i <= 6; ++i) EXPECT_EQ(ab.rate(i), 0.0);
       EXPECT_EQ(largest(b.compliance), 0.0);
     }
   }

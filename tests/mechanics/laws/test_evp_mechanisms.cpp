@@ -318,6 +318,53 @@ TEST(EvpMechanisms, BeddingPlanesFollowOrientation) {
             mohr_coulomb_surfaces(m.columns(), s.view(), oriented(0.7, 0.0, 2), false).f);
 }
 
+// The parabolic surfaces without a Lode angle (24, 25) guard their coefficients within
+// 0.01 MPa: where |p| <= 0.01 dF/dp and dG/dp are 0.01, where q = sqrt 3 J <= 0.01 dF/dJ and
+// dG/dJ are 2; beyond, and for the other variants down to 1e-10, the derivatives of F and G.
+// Read from n_F and n_G: the sum of their normal components is the p coefficient (dJ/dsigma
+// and dtheta/dsigma have none), and for 24 and 25 (no Lode angle) the rest of a normal
+// component is the J coefficient times dJ/dsigma_i = s_i/(2 J).
+TEST(EvpMechanisms, ParabolicGuardsWithinOneHundredthMPa) {
+  const double m = 5.0, sigc = 10.0, root3_2 = std::sqrt(3.0) / 2.0;
+  auto fj = [&](double j) { return root3_2 * m + 6.0 * j / sigc; };
+  struct Case {
+    std::string name;
+    int variant;
+    std::vector<double> p;
+    double mean, j;
+    double fp, gp, fj, gj;  // expected coefficients; a negative fj: not read (Lode term)
+  };
+  const std::vector<double> v24 = {1, 1, 0, 0, m, 0.5, sigc, 0.5};
+  const std::vector<double> v25 = {1, 1, 0, 0.01, m, 0.5, 3, 0.2, sigc, 0.8};
+  const std::vector<double> v26 = {1, 1, 0, 0, m, 0.5, sigc, 0.9};
+  const std::vector<Case> cases = {
+      {"24, |p| = 0.005", 24, v24, -0.005, 1.0, 0.01, 0.01, fj(1.0), fj(1.0)},
+      {"24, p = 0.009", 24, v24, 0.009, 1.0, 0.01, 0.01, fj(1.0), fj(1.0)},
+      {"24, |p| = 0.02", 24, v24, -0.02, 1.0, m, 0.5 * m, fj(1.0), fj(1.0)},
+      {"25, |p| = 0.008", 25, v25, -0.008, 1.0, 0.01, 0.01, fj(1.0), fj(1.0)},
+      {"25, |p| = 0.5", 25, v25, -0.5, 1.0, m, 0.8 * m, fj(1.0), fj(1.0)},
+      {"24, q = 0.0087", 24, v24, -1.0, 0.005, m, 0.5 * m, 2.0, 2.0},
+      {"24, q = 0.0104", 24, v24, -1.0, 0.006, m, 0.5 * m, fj(0.006), fj(0.006)},
+      {"26, |p| = 0.005", 26, v26, -0.005, 1.0, m, 0.9 * m, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Material mat;
+    mat.law(icl::evp, c.variant, {});
+    for (std::size_t k = 0; k < c.p.size(); ++k) mat.set(static_cast<int>(k) + 1, icl::evp, c.p[k]);
+    const Vec6 s = stress_at(c.mean, c.j, 0.2);
+    const MechanismSurfaces sf = surfaces(mat, s, {});
+    EXPECT_NEAR(sf.nf(1) + sf.nf(2) + sf.nf(3), c.fp, 1e-12 * c.fp);
+    EXPECT_NEAR(sf.ng(1) + sf.ng(2) + sf.ng(3), c.gp, 1e-12 * c.gp);
+    if (c.fj < 0.0) continue;
+    for (int i = 1; i <= 3; ++i) {
+      const double djdi = (s(i) - c.mean) / (2.0 * c.j);
+      EXPECT_NEAR(sf.nf(i) - c.fp / 3.0, c.fj * djdi, 1e-12 * c.fj) << i;
+      EXPECT_NEAR(sf.ng(i) - c.gp / 3.0, c.gj * djdi, 1e-12 * c.gj) << i;
+    }
+  }
+}
+
 // Variants 17 to 19 are accepted and add nothing; the isotropic state keeps finite
 // coefficients.
 TEST(EvpMechanisms, InertVariantsAndApex) {

@@ -177,6 +177,47 @@ TEST(JointLaws, Variant15KeepsItsDirection) {
   for (int k : {5, 6, 7, 8}) EXPECT_EQ(pt.h()(k), after_first[static_cast<std::size_t>(k - 1)]);
 }
 
+// Variant 15's angle P8 is the direction of the joints, t = (cos P8, sin P8), and their normal
+// is n = (-sin P8, cos P8): the net normal stress is n.sigma.n plus the larger pore pressure
+// (not t.sigma.t), the shear stress t.sigma.n; a stress across the joints opens them by the
+// normal compliance 1/(w kn) and does not strain them along t, a stress along them strains
+// them by 1/Ep and does not open them.  The compliance is turned with the stress
+// transformation, so the engineering shear strain takes 2 cx cy of the local normal strains.
+TEST(JointLaws, Variant15NormalIsAcrossItsDirection) {
+  const double theta = 0.4, c = std::cos(theta), s = std::sin(theta);
+  const Material m = joint15(theta);
+  Point pt = joint_point(0.0);
+  const std::array<double, 3> sig = {-0.7, -1.1, 0.25};  // xx, yy, xy
+  stresses(pt, sig, sig);
+  pt.in.pg_end = pt.in.pg_start = 0.2;
+  pt.in.pl_end = pt.in.pl_start = 0.1;
+  LawResult out;
+  run(m, pt, out);
+  auto quad = [&](std::array<double, 2> a, std::array<double, 2> b) {
+    return a[0] * (sig[0] * b[0] + sig[2] * b[1]) + a[1] * (sig[2] * b[0] + sig[1] * b[1]);
+  };
+  const std::array<double, 2> t = {c, s}, n = {-s, c};
+  EXPECT_NEAR(pt.h()(6), quad(n, n) + 0.2, 1e-15);
+  EXPECT_NEAR(pt.h()(8), quad(t, n), 1e-15);
+  EXPECT_GT(std::fabs(quad(n, n) - quad(t, t)), 0.1);
+  // Strains (engineering shears) of a unit stress d (x) d, read across and along the joints.
+  auto strain_of = [&](std::array<double, 2> d) {
+    const double v[6] = {d[0] * d[0], d[1] * d[1], 0, d[0] * d[1], 0, 0};
+    std::array<double, 3> e{};  // xx, yy, gamma_xy
+    const int rows[3] = {1, 2, 4};
+    for (int r = 0; r < 3; ++r)
+      for (int k = 1; k <= 6; ++k) e[static_cast<std::size_t>(r)] += out.ce(rows[r], k) * v[k - 1];
+    auto normal = [&](std::array<double, 2> a) { return e[0] * a[0] * a[0] + e[1] * a[1] * a[1] + e[2] * a[0] * a[1]; };
+    return std::array<double, 2>{normal(n), normal(t)};
+  };
+  const double kn = 2e-3 / (3e-4 - 1e-4), w = 0.05;
+  const std::array<double, 2> across = strain_of(n), along = strain_of(t);
+  EXPECT_NEAR(across[0], 1.0 / (w * kn) + 1e-12, 1e-12 / (w * kn));
+  EXPECT_NEAR(across[1], 0.0, 1e-15 / (w * kn));
+  EXPECT_NEAR(along[0], 0.0, 1e-15 / (w * kn));
+  EXPECT_NEAR(along[1], 1.0 / 1000.0 + 1e-12, 1e-15);
+}
+
 // Every evaluation of a step takes the stiffness of the aperture at the start of the step:
 // the end-of-step aperture that an earlier evaluation of the step wrote (here a joint closed
 // to amin by a large compression) changes neither the compliance nor the increments, so the

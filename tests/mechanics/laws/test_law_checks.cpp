@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -202,6 +203,43 @@ TEST(MechLawChecks, RefusedMaterials) {
     c.setup(mat);
     EXPECT_EQ(check_mech_law_parameters(mat.columns(), 3, c.ndim), c.messages);
   }
+}
+
+// The only counts of the laws of ICL 1 to 4 and 32 to 36, the whole-number exponents N (P2 of
+// ICL 34) and n (P1 of ICL 35) of the viscoplastic mechanisms: their integer parts from 0 to
+// 100; a refusal names the parameter, its value, the material and the law.  The joint laws,
+// which read ICL 34 and 35 as columns of their own, are not concerned.
+TEST(MechLawChecks, ExponentsOfTheViscoplasticMechanisms) {
+  const std::string m = " Material 4, law ICL ";
+  const std::string range = " (its integer part) must lie in [0, 100]";
+  struct Case {
+    double big_n, small_n;  // P2 of ICL 34, P1 of ICL 35
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {2, 1, {}},
+      {0, 0.5, {}},           // integer parts 0: a constant viscosity function; n = 0
+      {100.9, 100, {}},
+      {101, 2, {m + "34: the exponent N = P2 = 101" + range}},
+      {-1, 2, {m + "34: the exponent N = P2 = -1" + range}},
+      {1e30, 2, {m + "34: the exponent N = P2 = 1e+30" + range}},
+      {3, 250, {m + "35: the exponent n = P1 = 250" + range}},
+      {-4e9, 1e12, {m + "34: the exponent N = P2 = -4e+09" + range, m + "35: the exponent n = P1 = 1e+12" + range}},
+      {std::nan(""), 2, {m + "34: the exponent N = P2 = nan" + range}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.big_n) + ", " + std::to_string(c.small_n));
+    Material mat = elastic_material();
+    card(icl::vp_time, 0, {1e-6, c.big_n, 1})(mat);
+    card(icl::vp_yield, 1, {c.small_n})(mat);
+    EXPECT_EQ(check_mech_law_parameters(mat.columns(), 4, 3), c.messages);
+  }
+  // A joint material takes P2 of ICL 34 as its friction angle and P1 of ICL 35 as k_sigma.
+  Material joint = elastic_material();
+  card(icl::elasticity, 15, {2e-3, 500, 1000, 1e-4, 0, 0, 0.05, 0.5})(joint);
+  card(icl::vp_time, 1, {0.1, 135, 0, 20, 0, 1e-3, 1, 2, 3, 2})(joint);
+  card(icl::vp_yield, 1, {150, 0.7, 1e-3, 1})(joint);
+  EXPECT_EQ(check_mech_law_parameters(joint.columns(), 4, 3), std::vector<std::string>{});
 }
 
 // What passes: the built laws, columns left at their first-interval values, and columns that

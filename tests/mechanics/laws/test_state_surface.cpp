@@ -112,6 +112,9 @@ TEST(StateSurface, DerivativesAgainstCentralDifferences) {
        -1.3, 0.1, 0.6, 1.0, delayed},
       {"2 saturated", surface(2, {-0.01, -0.003, 0.001, 6.0, 0.3, -0.002, -0.004, 0.001, 1e-4}), -1.5,
        -1.3, 0.4, 0.1, 1.0, delayed},
+      // The delayed suction settles below 0, where L(st) is flat: it changes nothing.
+      {"2 saturated, delayed suction below 0",
+       surface(2, {-0.01, -0.003, 0.001, 6.0, 0.3, -0.002, -0.004, 0.001, 1e-4}), -1.5, -1.3, 0.4, 0.1},
       {"3 unsaturated", surface(3, {-0.01, -0.003, 0.001, 6.0, 0.3, -0.002, -0.004, 0.001, 1e-4}), -1.6,
        -1.4, 0.1, 0.5, 1.0, delayed},
       {"5 unsaturated", surface(5, {-0.01, -0.004, 0.002, 6.0, 0.3, 0.02, 0.5, 0.003, 0.1}), -1.5, -1.3,
@@ -139,6 +142,12 @@ TEST(StateSurface, DerivativesAgainstCentralDifferences) {
     };
     const LawResult r = run([](Point&) {});
     ASSERT_EQ(r.status, LawStatus::ok);
+    if (c.name == "2 saturated, delayed suction below 0") {
+      Point pt;
+      load(pt, c);
+      for (int k = 0; k < 3; ++k) evaluate_surface(c.m, pt);
+      EXPECT_LT(pt.hv[1], 0.0);
+    }
     const double h = 1e-7;
     auto check = [&](const char* what, const Vec6& got, const std::function<void(Point&, double)>& set) {
       const LawResult up = run([&](Point& pt) { set(pt, h); });

@@ -393,6 +393,59 @@ TEST(VpMechanisms, ConstantStressCreep) {
   }
 }
 
+// The pressure derivatives of a point whose laws all depend on the pressures: a creep law with
+// the saturation factor sqrt(Sl) (ICL 2 variant 2, Sl a retention curve of the suction) and the
+// suction form of the mechanisms, through the law driver, against central differences of the
+// strain increment in each pressure (the net stress, the saturation and the suction moving
+// with it), with the gas pressure solved and held constant.  The mechanisms add their suction
+// derivative to what the other laws put into the liquid-pressure derivative: taking the
+// gas-pressure one negated instead would lose the creep law's share where the gas pressure is
+// not solved (no gas-pressure derivative is formed).  With n = 2 and b = 0 the mechanisms'
+// compliance, which carries the net stress's share, is exact.
+TEST(VpMechanisms, PressureDerivativesWithOtherLaws) {
+  Material m = form_b(2, 0.0, 1);
+  m.law(icl::creep, 2, {2e3, 1e3});
+  const Vec6 sig = vec_of({-2.0, -1.2, -0.7, -0.4, 0.3, -0.25});  // total stress
+  const std::vector<double> hv = hardening_history(1.5, 1.2);
+  for (int ioptpg : {1, 0}) {
+    SCOPED_TRACE(ioptpg);
+    auto evaluate = [&](double pl, double pg) {
+      Point pt;
+      pt.hv = hv;
+      pt.step.ioptpl = 1;
+      pt.step.ioptpg = ioptpg;
+      for (int i = 1; i <= 6; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        pt.sig_end[k] = pt.sig_start[k] = sig(i);
+        pt.sig_law[k] = sig(i) + (i <= 3 ? std::max(pl, pg) : 0.0);
+      }
+      pt.in.pl_theta = pt.in.pl_end = pt.in.pl_start = pl;
+      pt.in.pg_theta = pt.in.pg_end = pt.in.pg_start = pg;
+      // van Genuchten of the suction: P0 = 0.5 MPa, m = 0.4.
+      const double su = pg - pl, u = std::pow(su / 0.5, 1.0 / 0.6);
+      pt.in.sl = std::pow(1.0 + u, -0.4);
+      const double dsl = -0.4 * std::pow(1.0 + u, -1.4) * u / (su * 0.6);
+      pt.in.dsl_dpl = -dsl;
+      pt.in.dsl_dpg = dsl;
+      return pt.evaluate(m);
+    };
+    const double pl = 0.1, pg = 0.5, h = 1e-6;
+    const LawResult r = evaluate(pl, pg);
+    ASSERT_EQ(r.status, LawStatus::ok);
+    double largest = 0.0;
+    for (int i = 1; i <= 6; ++i) largest = std::max({largest, std::fabs(r.deps_pl(i)), std::fabs(r.deps_pg(i))});
+    const LawResult lp = evaluate(pl + h, pg), lm = evaluate(pl - h, pg);
+    const LawResult gp = evaluate(pl, pg + h), gm = evaluate(pl, pg - h);
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_NEAR(r.deps_pl(i), (lp.deps_in(i) - lm.deps_in(i)) / (2 * h), 1e-6 * largest) << i;
+      if (ioptpg == 1)
+        EXPECT_NEAR(r.deps_pg(i), (gp.deps_in(i) - gm.deps_in(i)) / (2 * h), 1e-6 * largest) << i;
+      else
+        EXPECT_EQ(r.deps_pg(i), 0.0);
+    }
+  }
+}
+
 // The mechanisms need the history variables of their hardening and of the driver's update.
 TEST(VpMechanisms, NeedTwentyHistoryVariables) {
   Point pt(12);
