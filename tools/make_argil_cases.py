@@ -8,7 +8,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_law_cases import NO_PRESSURE, card, sample_2d, triaxial_types  # noqa: E402
 from make_mech_cases import with_reactions  # noqa: E402
-from mech_case import penalty_type  # noqa: E402
+from mech_case import penalty_type, write_problem  # noqa: E402
 
 CASES = "tests/cases/porvane"
 NHV = 82  # the model's 41 states, a start and an end value each
@@ -81,6 +81,44 @@ def argillite_triaxial():
         time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS)]))
 
 
+# ---- argillite_viscous_hold -----------------------------------------------------------------
+VH_ETA = 10.0        # MPa s, viscosity of the overstress law (ICL 78 P2) of the hold, N = 0
+VH_HOLD = 2          # steps of 1 s with the top held
+
+
+def argillite_viscous_hold(folder=f"{CASES}/argillite_viscous_hold", eta=VH_ETA):
+    """argillite_triaxial, then a second interval of VH_HOLD steps that holds the top with the
+    materials read anew with the overstress law (ICL 78 variant 1 with P2 = eta, no delayed
+    strain): every point starts the hold on its surface, within the local tolerance."""
+    nodes, elements = sample_2d()
+    mech, types = triaxial_types(nodes, -TX_RATE, -TX_SIGMA3)
+    held, _ = triaxial_types(nodes, 0.0, -TX_SIGMA3)
+    n = len(nodes)
+    nodes = nodes + nodes
+    types = types + types
+    elements = elements + [(lt, [k + n for k in en]) for lt, en in elements]
+
+    def materials(viscous):
+        common = [(71, 1, [1000.0, 0.25, 0.0, 0.0, 0.0, 1.0]), (72, 0, []), (74, 0, []),
+                  (75, 0, []), (77, 0, []), (78, viscous, [0.0, eta if viscous else 0.0]),
+                  (79, 1, [1e-10, 0.0, 0.0, -1.0])]
+        return {1: sorted(common + [(73, 4, [30.0, 1.0])]),
+                2: sorted(common + [(73, 1, [30.0, 1.0])])}
+
+    os.makedirs(folder, exist_ok=True)
+    write_problem(folder, dict(
+        title="ARGILLITE triaxial, then held with the overstress law", root="avh", ndim=2,
+        iaxisym=1, nhv=NHV, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
+        element_material=[1] * 3 + [2] * 3, materials=materials(0),
+        later_materials={1: materials(1)}, mech_types=mech, later_bcs={1: (held, None)},
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        stresses=[[-TX_SIGMA3] * 3 + [0.0] * 3] * len(elements),
+        time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS),
+                    card(TX_DT * TX_STEPS, TX_DT, TX_DT * (TX_STEPS + VH_HOLD))]))
+
+
 if __name__ == "__main__":
     argillite_oedometer()
     argillite_triaxial()
+    argillite_viscous_hold()
