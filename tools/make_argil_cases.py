@@ -118,7 +118,45 @@ def argillite_viscous_hold(folder=f"{CASES}/argillite_viscous_hold", eta=VH_ETA)
                     card(TX_DT * TX_STEPS, TX_DT, TX_DT * (TX_STEPS + VH_HOLD))]))
 
 
+# ---- argillite_damage_hold ------------------------------------------------------------------
+DH_KAPPA0 = 1e-3   # MPa, damage threshold at the start (history variable 4 on the stress cards)
+
+
+def argillite_damage_hold(folder=f"{CASES}/argillite_damage_hold"):
+    """argillite_oedometer with the damage-only rock (ICL 70 variant 1, elastic-law code 0), the
+    tangent carrying the damage correction (P4 of ICL 79 -1), then a second interval of as many
+    steps that holds the displacement."""
+    nodes, elements, types = [], [], []
+    for k in range(len(OED_ANGLES)):
+        x0 = 2.0 * k
+        base = len(nodes)
+        nodes += [(x0, 0.0), (x0 + 1.0, 0.0), (x0 + 1.0, 1.0), (x0, 1.0)]
+        elements.append((2, [base + 1, base + 2, base + 3, base + 4]))
+        types += [[1, 2, 0], [1, 2, 0], [1, 3, 0], [1, 3, 0]]
+    x_held = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
+    y_held = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
+    top = penalty_type(2, [0, -OED_RATE], [[0, 0], [0, 1]], gamma=1e15)
+    top_held = penalty_type(2, [0, 0.0], [[0, 0], [0, 1]], gamma=1e15)
+    # ICL 70 variant 1: E 4000 MPa, nu 0.2, a_kappa 0.01 MPa, cs 0, b_kappa 0, n = E/E' 2,
+    # nu' 0.3, G' 1000 MPa; b = 1; no elastic-law code (damage only).
+    rock = [(70, 1, [4000.0, 0.2, 0.01, 0.0, 0.0, 2.0, 0.3, 1000.0]),
+            (72, 0, []), (79, 1, [0.0, 0.0, 0.0, -1.0])]
+    os.makedirs(folder, exist_ok=True)
+    write_problem(folder, dict(
+        title="ARGILLITE damage oedometer, then held", root="adh",
+        ndim=2, nhv=NHV, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
+        orientation=[[a, 0.0] for a in OED_ANGLES],
+        materials={1: rock}, mech_types=[x_held, y_held, top],
+        later_bcs={1: ([x_held, y_held, top_held], None)},
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        stresses=[[0.0] * 6 + [0.0, DH_KAPPA0]] * len(elements),  # history variables 2 and 4
+        time_cards=[card(0.0, OED_DT, OED_DT * OED_STEPS),
+                    card(OED_DT * OED_STEPS, OED_DT, 2 * OED_DT * OED_STEPS)]))
+
+
 if __name__ == "__main__":
     argillite_oedometer()
     argillite_triaxial()
     argillite_viscous_hold()
+    argillite_damage_hold()
