@@ -58,9 +58,11 @@ ElasticLaw argil_elastic_law(int iela, const Params& par, const Vec6& sig0, doub
       const double k = par(1) * (1.0 + par(42) * s0);
       const double bulk = std::max((1.0 + e) * p / std::max(1e-19, k), par(53));
       l.e = 3.0 * bulk * (1.0 - 2.0 * l.nu);
-      const double ks = par(15) * std::exp(par(52) * s0);
+      // The suction stiffness P3 exp(P5 s), grown with the mean stress by 1 + P9 ln(p/P10),
+      // and floored before it divides.
+      double ks = par(15) * std::exp(par(52) * s0);
+      if (par(26) != 0.0 && p > 0.0) ks *= 1.0 + par(26) * std::log(p / par(27));
       l.suction_modulus = (s0 + pref) * (1.0 + e) / std::max(1e-19, ks);
-      if (par(26) != 0.0 && p > 0.0) l.suction_modulus *= 1.0 + par(26) * std::log(p / par(27));
       break;
     }
     case 8: {
