@@ -544,6 +544,38 @@ TEST(AdvancedModelsOfTheBuild, ArgilliteNullPivotLineGoesToItsChannel) {
   }
 }
 
+// The rock model counts the passes of a step as the run does, 1 at the first: a point whose
+// sub-step reductions run out (P3 of ICL 79, here 2; the rock of the null-pivot test, whose
+// every sub-step fails) fails at the first pass, and the step is cut; only at a pass that the
+// convergence control restarted with the count at 0 does the model accept the rest of the step
+// and mark the pass as not converged.
+TEST(AdvancedModelsOfTheBuild, ArgilliteReductionsUsedUpFailTheFirstPass) {
+  struct Case {
+    int iter, ifail, argil_flag;
+  };
+  for (const Case c : {Case{1, 1, 0}, Case{0, 0, 1}}) {
+    SCOPED_TRACE(c.iter);
+    StressMesh m(quad_patch(2), 82);
+    m.law(1, icl::argillite, 1, {0.0, 0.25});
+    m.law(1, 73, 4, {30.0, 1.0});
+    m.law(1, 79, 1, {0.0, 0.0, 2.0});
+    const auto st = m.stress();
+    for (int e = 1; e <= m.rd.dims.numel; ++e)
+      for (int p = 1; p <= m.npts(e); ++p) {
+        st(1, p, e, 1) = st(3, p, e, 1) = -1.0;
+        st(2, p, e, 1) = -10.0;
+      }
+    flow::RetentionMemory mem;
+    StressPointMechanics mech(mem, product_models());
+    mech.start(m.rd);
+    m.call(mech, 1, 1);
+    m.displace(shear_field);
+    const StressStatus s = m.call(mech, 2, c.iter);
+    EXPECT_EQ(s.ifail, c.ifail);
+    EXPECT_EQ(s.argil_flag, c.argil_flag);
+  }
+}
+
 // The tangent of a softening point of the rock model takes the point's non-local flag and
 // value: past the peak the averaged measure replaces its own (a constant of the point), so the
 // hardening term of the tangent changes with it.
