@@ -155,8 +155,27 @@ def argillite_damage_hold(folder=f"{CASES}/argillite_damage_hold"):
                     card(OED_DT * OED_STEPS, OED_DT, 2 * OED_DT * OED_STEPS)]))
 
 
+# ---- argillite_refused_substeps -------------------------------------------------------------
+def argillite_refused_substeps(folder=f"{CASES}/argillite_refused_substeps"):
+    """An elastic rock column of three squares (the fewest that the band solver takes) whose
+    error estimate asks for 99999999 sub-steps (P5 of ICL 79): refused when the materials are
+    read."""
+    nodes, elements = sample_2d()
+    held = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=-1e12)
+    rock = [(71, 1, [1000.0, 0.2]), (72, 0, []), (73, 0, []),
+            (79, 1, [0.0, 0.0, 0.0, 0.0, 99999999.0])]
+    os.makedirs(folder, exist_ok=True)
+    write_problem(folder, dict(
+        title="ARGILLITE, 99999999 sub-steps of the error estimate", root="ars",
+        ndim=2, nhv=NHV, constants=NO_PRESSURE, nodes=nodes,
+        node_types=[[1 if y == 0.0 else 0, 0, 0] for _, y in nodes], elements=elements,
+        porosity=0.2, materials={1: rock}, mech_types=[held],
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]], time_cards=[card(0.0, 1.0, 1.0)]))
+
+
 if __name__ == "__main__":
     argillite_oedometer()
     argillite_triaxial()
     argillite_viscous_hold()
     argillite_damage_hold()
+    argillite_refused_substeps()
