@@ -19,11 +19,12 @@ OED_ANGLES = (0.0, math.pi / 4, math.pi / 2)  # bedding turned about z (radians)
 OED_RATE, OED_DT, OED_STEPS = 1e-4, 1.0, 10   # the top moves down 1 mm in ten steps
 
 
-def argillite_oedometer():
+def oedometer_squares(rate):
     """Three unit squares in plane strain, apart from one another (no shared node), one for each
     bedding angle: every node held horizontally (a negative penalty holds the total), the base
-    held vertically, the top moved down at OED_RATE.  Each square is strained by the vertical
-    strain alone."""
+    held vertically, the top moved down at rate (m/s).  Each square is strained by the vertical
+    strain alone.  Returns the nodes, elements, node types and the mechanical types (x held, y
+    held, top)."""
     nodes, elements, types = [], [], []
     for k in range(len(OED_ANGLES)):
         x0 = 2.0 * k
@@ -33,7 +34,13 @@ def argillite_oedometer():
         types += [[1, 2, 0], [1, 2, 0], [1, 3, 0], [1, 3, 0]]
     x_held = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
     y_held = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
-    top = penalty_type(2, [0, -OED_RATE], [[0, 0], [0, 1]], gamma=1e15)
+    top = penalty_type(2, [0, -rate or 0.0], [[0, 0], [0, 1]], gamma=1e15)
+    return nodes, elements, types, [x_held, y_held, top]
+
+
+def argillite_oedometer():
+    """The oedometer squares under the elastic rock."""
+    nodes, elements, types, mech = oedometer_squares(OED_RATE)
     # ICL 71 code 1: E 1000 MPa, nu 0.2 in the bedding, n = E/E' 2, nu' 0.25, G' 300 MPa;
     # b = 1 (P2 of ICL 72 and the solid's compressibility 0); no criterion; general scheme.
     rock = [(71, 1, [1000.0, 0.2, 0.0, 0.0, 0.0, 2.0, 0.25, 300.0]),
@@ -43,7 +50,7 @@ def argillite_oedometer():
         ndim=2, nhv=NHV, constants=NO_PRESSURE,
         nodes=nodes, node_types=types, elements=elements, porosity=0.2,
         orientation=[[a, 0.0] for a in OED_ANGLES],
-        materials={1: rock}, mech_types=[x_held, y_held, top],
+        materials={1: rock}, mech_types=mech,
         tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
         time_cards=[card(0.0, OED_DT, OED_DT * OED_STEPS)]))
 
@@ -126,17 +133,8 @@ def argillite_damage_hold(folder=f"{CASES}/argillite_damage_hold"):
     """argillite_oedometer with the damage-only rock (ICL 70 variant 1, elastic-law code 0), the
     tangent carrying the damage correction (P4 of ICL 79 -1), then a second interval of as many
     steps that holds the displacement."""
-    nodes, elements, types = [], [], []
-    for k in range(len(OED_ANGLES)):
-        x0 = 2.0 * k
-        base = len(nodes)
-        nodes += [(x0, 0.0), (x0 + 1.0, 0.0), (x0 + 1.0, 1.0), (x0, 1.0)]
-        elements.append((2, [base + 1, base + 2, base + 3, base + 4]))
-        types += [[1, 2, 0], [1, 2, 0], [1, 3, 0], [1, 3, 0]]
-    x_held = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
-    y_held = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
-    top = penalty_type(2, [0, -OED_RATE], [[0, 0], [0, 1]], gamma=1e15)
-    top_held = penalty_type(2, [0, 0.0], [[0, 0], [0, 1]], gamma=1e15)
+    nodes, elements, types, mech = oedometer_squares(OED_RATE)
+    held = oedometer_squares(0.0)[3]
     # ICL 70 variant 1: E 4000 MPa, nu 0.2, a_kappa 0.01 MPa, cs 0, b_kappa 0, n = E/E' 2,
     # nu' 0.3, G' 1000 MPa; b = 1; no elastic-law code (damage only).
     rock = [(70, 1, [4000.0, 0.2, 0.01, 0.0, 0.0, 2.0, 0.3, 1000.0]),
@@ -147,8 +145,7 @@ def argillite_damage_hold(folder=f"{CASES}/argillite_damage_hold"):
         ndim=2, nhv=NHV, constants=NO_PRESSURE,
         nodes=nodes, node_types=types, elements=elements, porosity=0.2,
         orientation=[[a, 0.0] for a in OED_ANGLES],
-        materials={1: rock}, mech_types=[x_held, y_held, top],
-        later_bcs={1: ([x_held, y_held, top_held], None)},
+        materials={1: rock}, mech_types=mech, later_bcs={1: (held, None)},
         tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
         stresses=[[0.0] * 6 + [0.0, DH_KAPPA0]] * len(elements),  # history variables 2 and 4
         time_cards=[card(0.0, OED_DT, OED_DT * OED_STEPS),

@@ -16,33 +16,23 @@
 # d: d (the listed end value of state 5) within 1e-6, kappa (state 2) within 1e-8 MPa and the
 # stresses, scaled by exp(-d), within 1e-6 relative to the largest stress of the block.  Over
 # the hold every stress equals its value at t = 10 s within 1e-10 MPa.
-awk -v NNODE=12 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f /dev/stdin adh_gri.dat adh_out.out <<'AWK'
+awk -v NNODE=12 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f "$PORVANE_TOOLS/argil_refs.awk" -f /dev/stdin adh_gri.dat adh_out.out <<'AWK'
 END {
   if (LAST != 12 || NEL != 3 || NB != 21 || TB[NB] != 20) { print "expected 21 results blocks of 12 nodes and 3 elements, got " NB; exit 1 }
-  E = 4000; nu = 0.2; n = 2; nup = 0.3; G = 1000; k0 = 1e-3; ak = 0.01
-  d = 1 - nu - 2 * n * nup ^ 2
-  D11 = E * (1 - n * nup ^ 2) / ((1 + nu) * d); D12 = E * (nu + n * nup ^ 2) / ((1 + nu) * d)
-  D13 = E * nup / d; D33 = E / n * (1 - nu) / d
-  pi = atan2(0, -1)
-  for (el = 1; el <= 3; el++) {
-    a = (el - 1) * pi / 4; c = cos(a); s = sin(a)
-    ref[el, 2] = c ^ 4 * D33 + s ^ 4 * D11 + 2 * s ^ 2 * c ^ 2 * (D13 + 2 * G)
-    ref[el, 1] = s ^ 2 * c ^ 2 * (D11 + D33 - 4 * G) + (s ^ 4 + c ^ 4) * D13
-    ref[el, 3] = s ^ 2 * D12 + c ^ 2 * D13
-    ref[el, 4] = s * c * (s ^ 2 * (D11 - D13 - 2 * G) - c ^ 2 * (D33 - D13 - 2 * G))
-  }
+  k0 = 1e-3; ak = 0.01
+  oedometer_references(4000, 0.2, 2, 0.3, 1000)
   worst = wd = wk = wh = 0; ndam = 0
   for (b = 1; b <= NB; b++) {
     e = 1e-4 * (TB[b] < 10 ? TB[b] : 10)
     for (el = 1; el <= NEL; el++) {
-      y0 = ref[el, 2] * e * e / 2; dm = 0
+      y0 = oed[el, 2] * e * e / 2; dm = 0
       if (y0 > k0) for (it = 0; it < 50; it++) dm -= (exp(-dm) * y0 - k0 - ak * dm) / (-exp(-dm) * y0 - ak)
       if (dm > 0) ndam++
       dam[el] = dm
-      scale = ref[el, 2] * e
+      scale = oed[el, 2] * e
       for (p = 1; p <= 4; p++) {
         for (k = 1; k <= 4; k++) {
-          err = abs(-SB[b, el, p, k] - exp(-dm) * ref[el, k] * e)
+          err = abs(-SB[b, el, p, k] - exp(-dm) * oed[el, k] * e)
           if (scale > 0) err /= scale
           if (err > worst) worst = err
         }

@@ -15,31 +15,18 @@
 # listing's eight digits), the shears 1e-8 MPa; over the hold, the listed stresses and
 # displacements equal those at the end of the loading within 1e-10 (MPa and m: the listed
 # shear stresses of some 1e-9 MPa, which the global iteration leaves, move by some 1e-11).
-awk -v NNODE=16 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f /dev/stdin avh_gri.dat avh_out.out <<'AWK'
+awk -v NNODE=16 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f "$PORVANE_TOOLS/argil_refs.awk" -f /dev/stdin avh_gri.dat avh_out.out <<'AWK'
 END {
   if (LAST != 16 || NEL != 6 || NB != 43 || TB[NB] != 42) { print "expected 43 results blocks of 16 nodes and 6 elements, got " NB; exit 1 }
-  pi = atan2(0, -1); r3 = sqrt(3); phi = pi / 6; sp = sin(phi); cp = cos(phi); E = 1000; s3 = 2
-  a = 6 * sp / (r3 * (3 - sp)); b = 6 * cp / (r3 * (3 - sp))
-  peak[1] = s3 + (a * s3 + b) / (1 / r3 - a / 3)
-  tt = 25 * pi / 180
-  kt = cos(tt) - sin(tt) * sp / r3; dk = -sin(tt) - cos(tt) * sp / r3
-  B = -dk / (3 * cos(3 * tt)); A = kt + B * sin(3 * tt); K = A - B
-  peak[2] = s3 + (s3 * sp + cp) / (K / r3 - sp / 3)
+  triaxial_references()
   ea1 = ea3 = es = eh = 0
   for (bl = 1; bl <= NB; bl++) {
-    ea = 5e-4 * (TB[bl] < 40 ? TB[bl] : 40)
-    for (el = 1; el <= NEL; el++) {
-      m = el <= 3 ? 1 : 2
-      ref = 2 + E * ea; if (ref > peak[m]) ref = peak[m]
-      for (p = 1; p <= NPT[el]; p++) {
-        ea1 = max(ea1, abs(-SB[bl, el, p, 2] - ref) / ref)
-        ea3 = max(ea3, abs(-SB[bl, el, p, 1] - s3)); ea3 = max(ea3, abs(-SB[bl, el, p, 3] - s3))
-        for (k = 4; k <= 6; k++) es = max(es, abs(SB[bl, el, p, k]))
-        # the hold changes nothing
-        if (TB[bl] > 40) for (k = 1; k <= 6; k++) eh = max(eh, abs(SB[bl, el, p, k] - SB[41, el, p, k]))
-      }
-    }
-    if (TB[bl] > 40) for (n = 1; n <= 16; n++) for (k = 1; k <= 2; k++) eh = max(eh, abs(UB[bl, n, k] - UB[41, n, k]))
+    triaxial_stress_errors(bl, 5e-4 * (TB[bl] < 40 ? TB[bl] : 40))
+    # the hold changes nothing
+    if (TB[bl] <= 40) continue
+    for (el = 1; el <= NEL; el++) for (p = 1; p <= NPT[el]; p++) for (k = 1; k <= 6; k++)
+      eh = max(eh, abs(SB[bl, el, p, k] - SB[41, el, p, k]))
+    for (n = 1; n <= 16; n++) for (k = 1; k <= 2; k++) eh = max(eh, abs(UB[bl, n, k] - UB[41, n, k]))
   }
   printf "argillite_viscous_hold: axial stress at the end of the hold %.7f (code 4, reference %.7f) and %.7f MPa (code 1, reference %.7f); errors: axial %.2e (tol 1e-7 relative), radial and hoop %.2e (tol 6e-8 MPa), shear %.2e (tol 1e-8 MPa); change over the hold %.2e (tol 1e-10)\n", -S[1, 1, 2], peak[1], -S[4, 1, 2], peak[2], ea1, ea3, es, eh
   exit (ea1 <= 1e-7 && ea3 <= 6e-8 && es <= 1e-8 && eh <= 1e-10 && TB[41] == 40) ? 0 : 1
