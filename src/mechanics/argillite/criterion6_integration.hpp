@@ -10,10 +10,11 @@
 //   r4 = dlambda eta / (dt (F/pref)^N) - F = 0          (F = 0 when eta = 0)
 //
 // (with eta > 0 on or inside the surface, F <= 0, where the overstress law gives no plastic
-// flow, r4 = -dlambda), with c the creep rate of the delayed-strain switch 3 (zero otherwise) and nc the unit
-// direction of its increment; the plastic strain then holds the creep strain too.  deps_e is
-// the strain increment less the suction, thermal and explicit delayed strains, evaluated
-// once from the start of the sub-step.  Compression positive; engineering shear strains.
+// flow, r4 = -dlambda), with c the creep rate of the delayed-strain switch 3 (zero otherwise)
+// and nc the unit direction of its increment; the plastic strain then holds the creep strain
+// too.  deps_e is the strain increment less the suction, thermal and explicit delayed strains,
+// evaluated once from the start of the sub-step.  Compression positive; engineering shear
+// strains.
 #pragma once
 
 #include <array>
