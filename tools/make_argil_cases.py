@@ -19,11 +19,12 @@ OED_ANGLES = (0.0, math.pi / 4, math.pi / 2)  # bedding turned about z (radians)
 OED_RATE, OED_DT, OED_STEPS = 1e-4, 1.0, 10   # the top moves down 1 mm in ten steps
 
 
-def argillite_oedometer():
+def oedometer_squares(rate):
     """Three unit squares in plane strain, apart from one another (no shared node), one for each
     bedding angle: every node held horizontally (a negative penalty holds the total), the base
-    held vertically, the top moved down at OED_RATE.  Each square is strained by the vertical
-    strain alone."""
+    held vertically, the top moved down at rate (m/s).  Each square is strained by the vertical
+    strain alone.  Returns the nodes, elements, node types and the mechanical types (x held, y
+    held, top)."""
     nodes, elements, types = [], [], []
     for k in range(len(OED_ANGLES)):
         x0 = 2.0 * k
@@ -33,7 +34,13 @@ def argillite_oedometer():
         types += [[1, 2, 0], [1, 2, 0], [1, 3, 0], [1, 3, 0]]
     x_held = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=-1e12)
     y_held = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=-1e12)
-    top = penalty_type(2, [0, -OED_RATE], [[0, 0], [0, 1]], gamma=1e15)
+    top = penalty_type(2, [0, -rate or 0.0], [[0, 0], [0, 1]], gamma=1e15)
+    return nodes, elements, types, [x_held, y_held, top]
+
+
+def argillite_oedometer():
+    """The oedometer squares under the elastic rock."""
+    nodes, elements, types, mech = oedometer_squares(OED_RATE)
     # ICL 71 code 1: E 1000 MPa, nu 0.2 in the bedding, n = E/E' 2, nu' 0.25, G' 300 MPa;
     # b = 1 (P2 of ICL 72 and the solid's compressibility 0); no criterion; general scheme.
     rock = [(71, 1, [1000.0, 0.2, 0.0, 0.0, 0.0, 2.0, 0.25, 300.0]),
@@ -43,7 +50,7 @@ def argillite_oedometer():
         ndim=2, nhv=NHV, constants=NO_PRESSURE,
         nodes=nodes, node_types=types, elements=elements, porosity=0.2,
         orientation=[[a, 0.0] for a in OED_ANGLES],
-        materials={1: rock}, mech_types=[x_held, y_held, top],
+        materials={1: rock}, mech_types=mech,
         tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
         time_cards=[card(0.0, OED_DT, OED_DT * OED_STEPS)]))
 
@@ -99,7 +106,92 @@ def argillite_option2():
                   triaxial_pair("ARGILLITE option 2, codes 1 and 4", "ao2", 2, (1, 4)))
 
 
+# ---- argillite_viscous_hold -----------------------------------------------------------------
+VH_ETA = 10.0        # MPa s, viscosity of the overstress law (ICL 78 P2) of the hold, N = 0
+VH_HOLD = 2          # steps of 1 s with the top held
+
+
+def argillite_viscous_hold(folder=f"{CASES}/argillite_viscous_hold", eta=VH_ETA):
+    """argillite_triaxial, then a second interval of VH_HOLD steps that holds the top with the
+    materials read anew with the overstress law (ICL 78 variant 1 with P2 = eta, no delayed
+    strain): every point starts the hold on its surface, within the local tolerance."""
+    nodes, elements = sample_2d()
+    mech, types = triaxial_types(nodes, -TX_RATE, -TX_SIGMA3)
+    held, _ = triaxial_types(nodes, 0.0, -TX_SIGMA3)
+    n = len(nodes)
+    nodes = nodes + nodes
+    types = types + types
+    elements = elements + [(lt, [k + n for k in en]) for lt, en in elements]
+
+    def materials(viscous):
+        common = [(71, 1, [1000.0, 0.25, 0.0, 0.0, 0.0, 1.0]), (72, 0, []), (74, 0, []),
+                  (75, 0, []), (77, 0, []), (78, viscous, [0.0, eta if viscous else 0.0]),
+                  (79, 1, [1e-10, 0.0, 0.0, -1.0])]
+        return {1: sorted(common + [(73, 4, [30.0, 1.0])]),
+                2: sorted(common + [(73, 1, [30.0, 1.0])])}
+
+    os.makedirs(folder, exist_ok=True)
+    write_problem(folder, dict(
+        title="ARGILLITE triaxial, then held with the overstress law", root="avh", ndim=2,
+        iaxisym=1, nhv=NHV, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
+        element_material=[1] * 3 + [2] * 3, materials=materials(0),
+        later_materials={1: materials(1)}, mech_types=mech, later_bcs={1: (held, None)},
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        stresses=[[-TX_SIGMA3] * 3 + [0.0] * 3] * len(elements),
+        time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS),
+                    card(TX_DT * TX_STEPS, TX_DT, TX_DT * (TX_STEPS + VH_HOLD))]))
+
+
+# ---- argillite_damage_hold ------------------------------------------------------------------
+DH_KAPPA0 = 1e-3   # MPa, damage threshold at the start (history variable 4 on the stress cards)
+
+
+def argillite_damage_hold(folder=f"{CASES}/argillite_damage_hold"):
+    """argillite_oedometer with the damage-only rock (ICL 70 variant 1, elastic-law code 0), the
+    tangent carrying the damage correction (P4 of ICL 79 -1), then a second interval of as many
+    steps that holds the displacement."""
+    nodes, elements, types, mech = oedometer_squares(OED_RATE)
+    held = oedometer_squares(0.0)[3]
+    # ICL 70 variant 1: E 4000 MPa, nu 0.2, a_kappa 0.01 MPa, cs 0, b_kappa 0, n = E/E' 2,
+    # nu' 0.3, G' 1000 MPa; b = 1; no elastic-law code (damage only).
+    rock = [(70, 1, [4000.0, 0.2, 0.01, 0.0, 0.0, 2.0, 0.3, 1000.0]),
+            (72, 0, []), (79, 1, [0.0, 0.0, 0.0, -1.0])]
+    os.makedirs(folder, exist_ok=True)
+    write_problem(folder, dict(
+        title="ARGILLITE damage oedometer, then held", root="adh",
+        ndim=2, nhv=NHV, constants=NO_PRESSURE,
+        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
+        orientation=[[a, 0.0] for a in OED_ANGLES],
+        materials={1: rock}, mech_types=mech, later_bcs={1: (held, None)},
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
+        stresses=[[0.0] * 6 + [0.0, DH_KAPPA0]] * len(elements),  # history variables 2 and 4
+        time_cards=[card(0.0, OED_DT, OED_DT * OED_STEPS),
+                    card(OED_DT * OED_STEPS, OED_DT, 2 * OED_DT * OED_STEPS)]))
+
+
+# ---- argillite_refused_substeps -------------------------------------------------------------
+def argillite_refused_substeps(folder=f"{CASES}/argillite_refused_substeps"):
+    """An elastic rock column of three squares (the fewest that the band solver takes) whose
+    error estimate asks for 99999999 sub-steps (P5 of ICL 79): refused when the materials are
+    read."""
+    nodes, elements = sample_2d()
+    held = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=-1e12)
+    rock = [(71, 1, [1000.0, 0.2]), (72, 0, []), (73, 0, []),
+            (79, 1, [0.0, 0.0, 0.0, 0.0, 99999999.0])]
+    os.makedirs(folder, exist_ok=True)
+    write_problem(folder, dict(
+        title="ARGILLITE, 99999999 sub-steps of the error estimate", root="ars",
+        ndim=2, nhv=NHV, constants=NO_PRESSURE, nodes=nodes,
+        node_types=[[1 if y == 0.0 else 0, 0, 0] for _, y in nodes], elements=elements,
+        porosity=0.2, materials={1: rock}, mech_types=[held],
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0]], time_cards=[card(0.0, 1.0, 1.0)]))
+
+
 if __name__ == "__main__":
     argillite_oedometer()
     argillite_triaxial()
     argillite_option2()
+    argillite_viscous_hold()
+    argillite_damage_hold()
+    argillite_refused_substeps()

@@ -11,7 +11,9 @@ A problem is described by a dict (see the cases' make.py scripts):
   tolerances [[4 values] per solved field], time cards [[9 values]], gravity [ndim],
   convergence (iowit, inter, itermax, iwrres, itersol, itime), constants (5 values),
   iflags (5 values), nhv (history variables per point), later_bcs {card index: (mech_types
-  or None, flux_types or None)} (the boundary conditions a later time card gives anew), histories ([nodes], [variables]),
+  or None, flux_types or None)} (the boundary conditions a later time card gives anew),
+  later_materials {card index: materials} (the materials a later time card reads anew),
+  histories ([nodes], [variables]),
   element_histories ([elements], [selectors]).
 """
 
@@ -46,18 +48,22 @@ def write_problem(folder, p):
     for tol in p["tolerances"]:
         lines.append(" ".join(num(v) for v in tol))
     lines += ["-1", " ".join(num(v) for v in p.get("gravity", [0.0] * ndim))]
+
+    def material_blocks(materials):
+        for imat, laws in sorted(materials.items()):
+            lines.append(str(imat))
+            for icl, variant, par in laws:
+                par = list(par) + [0.0] * (10 - len(par))
+                lines.append(f"{icl} law{icl} {variant}")
+                for k in range(5):
+                    lines.append(f"P{k + 1} {num(par[k])} P{k + 6} {num(par[k + 5])}")
+            lines.append("-1 /")
+        lines.append("-1")
+
     for it, card in enumerate(p["time_cards"]):
         lines.append(" ".join(num(v) for v in card))
         if it == 0:
-            for imat, laws in sorted(p["materials"].items()):
-                lines.append(str(imat))
-                for icl, variant, par in laws:
-                    par = list(par) + [0.0] * (10 - len(par))
-                    lines.append(f"{icl} law{icl} {variant}")
-                    for k in range(5):
-                        lines.append(f"P{k + 1} {num(par[k])} P{k + 6} {num(par[k + 5])}")
-                lines.append("-1 /")
-            lines.append("-1")
+            material_blocks(p["materials"])
             for t, q in enumerate(mech_types, start=1):
                 q = list(q) + [0.0] * (npfd - len(q))
                 lines.append(str(t))
@@ -73,7 +79,7 @@ def write_problem(folder, p):
                         lines.append(f"P{k + 1} {num(f[k])} I{k + 1} {num(f[k + 20])}")
                 lines.append("-1")
         else:
-            lines.append("-1")
+            material_blocks(p.get("later_materials", {}).get(it, {}))
             later_mech, later_flux = p.get("later_bcs", {}).get(it, (None, None))
             for t, q in enumerate(later_mech or [], start=1):
                 q = list(q) + [0.0] * (npfd - len(q))

@@ -287,8 +287,9 @@ class ArgilliteModel final : public mech::StressModel {
     at.igp = igp;
     at.imat = imat;
     at.nstep = nstep;
-    // The model counts the iterations of a step from 0.
-    at.iter = std::max(iter - 1, 0);
+    // The pass count of the step as the run keeps it: 1 at the first pass, 0 only at a pass
+    // that the convergence control restarted.
+    at.iter = iter;
     if (orient.extent(1) >= 1) at.alpha = orient(1);
     if (orient.extent(1) >= 2) at.beta = orient(2);
     at.porosity = por;

@@ -515,32 +515,58 @@ TEST(AdvancedModelsOfTheBuild, ArgillitePathEqualsTheModelAtAPoint) {
   EXPECT_GT(path.back(), 1.5 * p0);
 }
 
-// The rock model's null-pivot line reaches its channel (fort.995), which keeps only the latest
-// line, though the points are integrated on several threads.  A rock without stiffness (E = 0)
-// from a start stress beyond its Drucker-Prager surface: the elastic trial is the start stress,
-// and the consistency row of the local system has nothing left (null pivot at line 8).
-TEST(AdvancedModelsOfTheBuild, ArgilliteNullPivotLineGoesToItsChannel) {
-  StressMesh m(quad_patch(2), 82);
-  m.rd.info.nthreads = 4;
-  m.law(1, icl::argillite, 1, {0.0, 0.25});
-  m.law(1, 73, 4, {30.0, 1.0});
-  m.law(1, 79, 1, {0.0, 0.0, 2.0});  // two reductions of the sub-step
-  const auto st = m.stress();
-  for (int e = 1; e <= m.rd.dims.numel; ++e)
-    for (int p = 1; p <= m.npts(e); ++p) {
-      st(1, p, e, 1) = st(3, p, e, 1) = -1.0;
-      st(2, p, e, 1) = -10.0;
-    }
+// A rock without stiffness (E = 0) from a start stress beyond its Drucker-Prager surface, with
+// two reductions of the sub-step (P3 of ICL 79), through the loop with the models of the build
+// and displaced after the first step: the elastic trial is the start stress, and the
+// consistency row of the local system has nothing left (null pivot at line 8), so that every
+// sub-step fails.
+struct RockWithoutStiffness {
+  StressMesh m{quad_patch(2), 82};
   flow::RetentionMemory mem;
-  StressPointMechanics mech(mem, product_models());
-  mech.start(m.rd);
-  m.call(mech, 1, 1);
-  m.displace(shear_field);
+  StressPointMechanics mech{mem, product_models()};
+  explicit RockWithoutStiffness(int nthreads) {
+    m.rd.info.nthreads = nthreads;
+    m.law(1, icl::argillite, 1, {0.0, 0.25});
+    m.law(1, 73, 4, {30.0, 1.0});
+    m.law(1, 79, 1, {0.0, 0.0, 2.0});
+    const auto st = m.stress();
+    for (int e = 1; e <= m.rd.dims.numel; ++e)
+      for (int p = 1; p <= m.npts(e); ++p) {
+        st(1, p, e, 1) = st(3, p, e, 1) = -1.0;
+        st(2, p, e, 1) = -10.0;
+      }
+    mech.start(m.rd);
+    m.call(mech, 1, 1);
+    m.displace(shear_field);
+  }
+};
+
+// The rock model's null-pivot line reaches its channel (fort.995), which keeps only the latest
+// line, though the points of the rock without stiffness are integrated on several threads.
+TEST(AdvancedModelsOfTheBuild, ArgilliteNullPivotLineGoesToItsChannel) {
+  RockWithoutStiffness r(4);
   const std::string line = "Null pivot at line  8, error in subroutine alg_solvns\n";
   for (int iter = 2; iter <= 3; ++iter) {
-    m.call(mech, 2, iter);
-    m.ch->flush_all();
-    EXPECT_EQ(porvane::test::slurp(m.dir / "fort.995"), line) << "iteration " << iter;
+    r.m.call(r.mech, 2, iter);
+    r.m.ch->flush_all();
+    EXPECT_EQ(porvane::test::slurp(r.m.dir / "fort.995"), line) << "iteration " << iter;
+  }
+}
+
+// The rock model counts the passes of a step as the run does, 1 at the first: a point whose
+// sub-step reductions run out (the rock without stiffness) fails at the first pass, and the
+// step is cut; only at a pass that the convergence control restarted with the count at 0 does
+// the model accept the rest of the step and mark the pass as not converged.
+TEST(AdvancedModelsOfTheBuild, ArgilliteReductionsUsedUpFailTheFirstPass) {
+  struct Case {
+    int iter, ifail, argil_flag;
+  };
+  for (const Case c : {Case{1, 1, 0}, Case{0, 0, 1}}) {
+    SCOPED_TRACE(c.iter);
+    RockWithoutStiffness r(1);
+    const StressStatus s = r.m.call(r.mech, 2, c.iter);
+    EXPECT_EQ(s.ifail, c.ifail);
+    EXPECT_EQ(s.argil_flag, c.argil_flag);
   }
 }
 

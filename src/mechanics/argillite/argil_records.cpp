@@ -325,6 +325,49 @@ void criterion_checks(const mech::MaterialColumns& mat, int icrit, Say& say) {
   }
 }
 
+// The counts and tolerances of the local integration (ICL 79) within ranges that no sound
+// problem leaves, so that no inner loop of a stress update runs beyond any time and every
+// tolerance lies above the rounding of the quantities it is met by (stresses of MPa, relative
+// errors).  A count's default (below 1 or 2, 0, negative) keeps its meaning within the range;
+// a tolerance of 0 or below takes its default.
+template <class Say>
+void integration_checks(const mech::MaterialColumns& mat, Say& say) {
+  auto p = [&](int k) { return mat.p(k, col::integration); };
+  auto named = [&](const char* what, int k) {
+    return std::string(what) + " P" + std::to_string(k) + " = " + number(p(k));
+  };
+  struct Count {
+    int k;
+    const char* what;
+    double limit;
+  };
+  for (const Count c : {Count{2, "the iteration limit of the local iterations", 1000.0},
+                        Count{3, "the limit of sub-step reductions", 10000.0},
+                        Count{5, "the number of sub-steps of the error estimate", 100.0}})
+    if (!(std::fabs(p(c.k)) <= c.limit))
+      say(col::integration, named(c.what, c.k) + " must lie in -" + number(c.limit) + " to " +
+                                number(c.limit));
+  struct Tolerance {
+    int k;
+    const char* what;
+    double low;
+  };
+  for (const Tolerance t : {Tolerance{1, "the tolerance of the local iterations", 1e-14},
+                            Tolerance{6, "the error tolerance of a sub-step", 1e-12}})
+    if (p(t.k) > 0.0 ? !(p(t.k) >= t.low && p(t.k) <= 1.0) : !std::isfinite(p(t.k)))
+      say(col::integration, named(t.what, t.k) + " must be 0 or below (the default) or lie in " +
+                                number(t.low) + " to 1");
+}
+
+// The suction stiffness of elastic-law code 3 grows with the mean stress by 1 + P9 ln(p/P10).
+template <class Say>
+void elastic_law_checks(const mech::MaterialColumns& mat, int iela, Say& say) {
+  const double p9 = mat.p(9, col::elastic), p10 = mat.p(10, col::elastic);
+  if (iela == 3 && p9 != 0.0 && !(p10 > 0.0))
+    say(col::elastic, "the reference mean stress P10 = " + number(p10) +
+                          " of code 3 must be positive when P9 is not 0");
+}
+
 }  // namespace
 
 std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int imat, int ndim) {
@@ -356,6 +399,8 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
     say(col::criterion, "criterion code " + std::to_string(icrit) +
                             " cannot be combined with damage (ICL 70)");
 
+  integration_checks(mat, say);
+  elastic_law_checks(mat, iela, say);
   if (iela >= 1 && idam == 0) criterion_checks(mat, icrit, say);
   if (idam >= 1 && idam <= 3 && iela >= 0 && !(mat.p(1, col::damage) > 0.0))
     say(col::damage, "Young's modulus P1 of the undamaged rock must be positive");

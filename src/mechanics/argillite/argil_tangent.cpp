@@ -47,21 +47,21 @@ void damage_tangent(const Vec6& sig, double suction, const Records& rec,
     for (int i = 1; i <= mech::nstress; ++i) D(i, j) += sig(i) * sig(j) / h;
 }
 
-// The rate factor o and the rate term c of the overstress equation at the yield value f (a
-// negative value counts as 0).
+// The rate factor o and the rate term c of the overstress equation at the yield value fy:
+// those of the consistency row above the surface; on and inside it o = 1 and c = 0, or with
+// c_at_zero and N = 0 the term -eta/dt that the power law gives for any yield value.
 struct RateTerms {
   double o = 1.0, c = 0.0;
 };
 RateTerms rate_terms(const Params& par, double fy, const TangentStep& step, bool c_at_zero) {
   RateTerms t;
-  const double eta = par(12), pref = par(50), n = par(51);
-  const double f = std::max(fy, 0.0);
-  if (eta == 0.0) return t;
-  if (f > 0.0) t.o = 1.0 + step.dlambda * eta * n / (step.dt * pref * std::pow(f / pref, 1.0 + n));
-  if (f > 0.0)
-    t.c = -(eta / step.dt) / std::pow(f / pref, n);
-  else if (c_at_zero && n == 0.0)
-    t.c = -eta / step.dt;
+  const ConsistencyRow row = consistency_row(par, fy, step.dlambda, step.dt);
+  if (row.overstress) {
+    t.o = row.gradient;
+    t.c = row.multiplier;
+  } else if (c_at_zero && par(12) != 0.0 && par(51) == 0.0) {
+    t.c = -par(12) / step.dt;
+  }
   return t;
 }
 

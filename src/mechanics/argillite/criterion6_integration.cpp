@@ -17,9 +17,6 @@ using mech::nstress;
 // Columns of the unknowns.
 constexpr int col_eps = 6, col_kc = 13, col_lambda = 14;
 
-// The rate equation's power (F/pref)^N; only a positive F reaches it.
-double overstress_power(double f, double pref, double n) { return std::pow(f / pref, n); }
-
 }  // namespace
 
 CreepRate argil_creep_c6(const Vec6& sig, const Vec6& eps_p, double kc, const Params& par,
@@ -82,19 +79,12 @@ void argil_jacobian_c6(FView<double, 2> J, const Mat6& D, const Params& par, con
   }
   J(col_kc, col_kc) = 1.0 - dt * nc_dk;
 
-  const double eta = par(12), pref = par(50), n = par(51);
-  double d = 1.0, jll = 0.0;
-  if (m.f <= 0.0) {
-    jll = 1.0;
-  } else if (eta != 0.0) {
-    d = 1.0 + eta * n * dlambda / (dt * pref * overstress_power(m.f, pref, n + 1.0));
-    jll = -eta / (dt * overstress_power(m.f, pref, n));
-  }
+  const ConsistencyRow row = consistency_row(par, m.f, dlambda, dt);
   for (int i = 1; i <= nstress; ++i) {
-    J(col_lambda, i) = d * m.df_dsig(i);
-    J(col_lambda, col_eps + i) = d * m.df_deps(i);
+    J(col_lambda, i) = row.gradient * m.df_dsig(i);
+    J(col_lambda, col_eps + i) = row.gradient * m.df_deps(i);
   }
-  J(col_lambda, col_lambda) = jll;
+  J(col_lambda, col_lambda) = row.multiplier;
 }
 
 std::array<double, nlocal_c6> plastic_residual_c6(const Mat6& D, const Vec6& deps_e,
@@ -112,15 +102,7 @@ std::array<double, nlocal_c6> plastic_residual_c6(const Mat6& D, const Vec6& dep
     nce += c.nc(i) * c.rate(i);
   }
   r[col_kc - 1] = dt * nce - x.dkc;
-  // Rate-independent: F = 0.  Overstress: dlambda eta/dt = F (F/pref)^N above the surface
-  // and dlambda = 0 on and inside it.
-  const double eta = par(12), pref = par(50), n = par(51);
-  if (eta == 0.0)
-    r[col_lambda - 1] = -m.f;
-  else if (m.f > 0.0)
-    r[col_lambda - 1] = x.dlambda * eta / dt / overstress_power(m.f, pref, n) - m.f;
-  else
-    r[col_lambda - 1] = -x.dlambda;
+  r[col_lambda - 1] = consistency_row(par, m.f, x.dlambda, dt).residual;
   return r;
 }
 

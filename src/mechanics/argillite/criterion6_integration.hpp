@@ -9,12 +9,12 @@
 //   r3 = dt (nc . c) - dkc = 0
 //   r4 = dlambda eta / (dt (F/pref)^N) - F = 0          (F = 0 when eta = 0)
 //
-// and with eta > 0 on or inside the surface (F <= 0), where the overstress law gives no
-// plastic flow, r4 = -dlambda.
-// with c the creep rate of the delayed-strain switch 3 (zero otherwise) and nc the unit
-// direction of its increment; the plastic strain then holds the creep strain too.  deps_e is
-// the strain increment less the suction, thermal and explicit delayed strains, evaluated
-// once from the start of the sub-step.  Compression positive; engineering shear strains.
+// (with eta > 0 on or inside the surface, F <= 0, where the overstress law gives no plastic
+// flow, r4 = -dlambda), with c the creep rate of the delayed-strain switch 3 (zero otherwise)
+// and nc the unit direction of its increment; the plastic strain then holds the creep strain
+// too.  deps_e is the strain increment less the suction, thermal and explicit delayed strains,
+// evaluated once from the start of the sub-step.  Compression positive; engineering shear
+// strains.
 #pragma once
 
 #include <array>
@@ -42,9 +42,8 @@ struct CreepRate {
 CreepRate argil_creep_c6(const Vec6& sig, const Vec6& eps_p, double kc, const Params& par,
                          double dt);
 
-// J = -dr/dx (14 x 14, by columns) for the unknowns (dsig 1..6, deps_p 1..6, dkc, dlambda):
-// with eta = 0 no rate term enters; when F is not positive the last diagonal entry is 1 and
-// the gradient row is not scaled.  nc is taken as constant.
+// J = -dr/dx (14 x 14, by columns) for the unknowns (dsig 1..6, deps_p 1..6, dkc, dlambda),
+// its last row that of consistency_row (plastic_integration.hpp).  nc is taken as constant.
 void argil_jacobian_c6(FView<double, 2> J, const Mat6& D, const Params& par, const C6Result& m,
                        const CreepRate& c, double dlambda, double dt);
 

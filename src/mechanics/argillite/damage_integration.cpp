@@ -90,7 +90,10 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* m
       r[6] = r7;
       rows(7, 7) = 1.0;
       rows(8, 7) = -g;
-      r[7] = st.viscous * dd - fd;
+      // A damage function within the tolerance of the threshold is on it: a converged damaging
+      // step leaves fd within rounding of 0 on either side, and a held or unloading strain
+      // must then keep the damage, not drive it back.
+      r[7] = std::fabs(fd) < st.tol ? 0.0 : st.viscous * dd - fd;
       rows(7, 8) = -1.0;
       rows(8, 8) = dy_dd - st.viscous;
       if (alg_solvns(a, r, nlocal_damage, nlocal_damage, messages) != -1.0)

@@ -10,7 +10,7 @@
 //         1: e1 dd - (kappa - kappa_start)
 //         2: exp(e1 dd) kappa_start - kappa
 //         3: e1 (ln(1 + d) - ln(1 + d_start)) - (kappa - kappa_start)
-//   R_8 = eta_d dd/dt - fd,  fd = Y - (kappa + cs s)
+//   R_8 = eta_d dd/dt - fd,  fd = Y - (kappa + cs s),  0 when |fd| < tol
 //
 // with e1 = a + b s at the suction of the end of the sub-step.  Whether damage grows is
 // decided once, from the elastic trial; a damaging step whose damage increment turns

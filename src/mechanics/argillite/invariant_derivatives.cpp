@@ -6,34 +6,34 @@
 namespace porvane::mechanics::argillite {
 
 LodeInvariants argil_invariants(FView<const double, 1> sig) {
-  LodeInvariants inv = mech::invariants_lode(sig);
+  LodeInvariants inv = mech::invariants_lode(sig, argil_j_floor);
   if (inv.j == 0.0) inv.j3 = 0.0;
   return inv;
 }
 
 void invariant_gradients(const LodeInvariants& inv, InvariantGradients& g) {
-  if (inv.j < mech::lode::j_floor) {
+  if (inv.j < argil_j_floor) {
     g = InvariantGradients{};
     for (int i = 1; i <= mech::nnormal; ++i) g.dp(i) = 1.0 / 3.0;
     return;
   }
-  mech::invariant_derivs(inv, g);
+  mech::invariant_derivs(inv, g, argil_j_floor);
 }
 
 void invariant_hessians(const LodeInvariants& inv, const InvariantGradients& g,
                         InvariantHessians& h) {
-  if (inv.j < mech::lode::j_floor) {
+  if (inv.j < argil_j_floor) {
     h = InvariantHessians{};
     return;
   }
-  mech::invariant_derivs2(inv, g, h);
+  mech::invariant_derivs2(inv, g, h, argil_j_floor);
 }
 
 LodeSine lode_sine(const LodeInvariants& inv, const InvariantGradients& g,
                    const InvariantHessians& h, bool second) {
   LodeSine ls;
   const double j = inv.j;
-  if (j < mech::lode::j_floor) return ls;
+  if (j < argil_j_floor) return ls;
   const double c = mech::lode::lode_factor;
   const double j3 = inv.j3, jj3 = j * j * j, j4 = jj3 * j;
   ls.x = std::clamp(-c * j3 / jj3, -1.0, 1.0);

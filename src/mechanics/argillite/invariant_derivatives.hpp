@@ -3,7 +3,8 @@
 // their first and second derivatives with respect to the six stress components, in the form
 // of the shared Lode invariants (mechanics/laws/lode_invariants.hpp): shears in the system's
 // order (5 = yz, 6 = zx) in J3 and every derivative, so that the invariants do not depend on
-// the axes; sin 3 theta = -(3 sqrt(3)/2) J3/J^3; J below 1e-10 counts as 0.
+// the axes; sin 3 theta = -(3 sqrt(3)/2) J3/J^3; J below 1e-30 (the model's own floor, below
+// that of the other laws) counts as 0.
 //
 // Within the Lode cut-off (29.9 degrees) the derivatives of theta are exact, also where
 // J3 = 0 (written without dividing by J3).  Beyond it tan 3 theta is held at tan 89.7
@@ -22,6 +23,9 @@ namespace porvane::mechanics::argillite {
 using mech::InvariantGradients;
 using mech::InvariantHessians;
 using mech::LodeInvariants;
+
+// J below this is 0: an isotropic stress.
+inline constexpr double argil_j_floor = 1e-30;
 
 // p, s, J, J3 and theta of the stress sig(1..6).
 LodeInvariants argil_invariants(FView<const double, 1> sig);

@@ -17,13 +17,27 @@ using mech::nstress;
 // alpha beyond this marks the plane problem with its bedding normal along y.
 constexpr double plane_normal_y = 6.2831849;
 
-
-// (F/pref)^N of the rate equation; a negative F counts as 0.
-double rate_power(double f, double pref, double n, double extra = 0.0) {
-  return std::pow(std::max(f, 0.0) / pref, n + extra);
-}
-
 }  // namespace
+
+ConsistencyRow consistency_row(const Params& par, double f, double dlambda, double dt) {
+  ConsistencyRow row;
+  const double eta = par(12), pref = par(50), n = par(51);
+  if (eta == 0.0) {
+    row.residual = -f;
+    row.multiplier = f == 0.0 ? 1.0 : 0.0;
+  } else if (f > 0.0) {
+    const double power = std::pow(f / pref, n);  // (F/pref)^N
+    row.overstress = true;
+    row.residual = dlambda * eta / (dt * power) - f;
+    row.gradient = 1.0 + eta * n * dlambda / (dt * pref * power * (f / pref));
+    row.multiplier = -eta / (dt * power);
+  } else {
+    row.residual = -dlambda;
+    row.gradient = 0.0;
+    row.multiplier = 1.0;
+  }
+  return row;
+}
 
 ElasticLaw argil_elastic_law(int iela, const Params& par, const Vec6& sig0, double s0,
                              const Vec6& eps_total0, const ElementData& el) {
@@ -44,9 +58,11 @@ ElasticLaw argil_elastic_law(int iela, const Params& par, const Vec6& sig0, doub
       const double k = par(1) * (1.0 + par(42) * s0);
       const double bulk = std::max((1.0 + e) * p / std::max(1e-19, k), par(53));
       l.e = 3.0 * bulk * (1.0 - 2.0 * l.nu);
-      const double ks = par(15) * std::exp(par(52) * s0);
+      // The suction stiffness P3 exp(P5 s), grown with the mean stress by 1 + P9 ln(p/P10),
+      // and floored before it divides.
+      double ks = par(15) * std::exp(par(52) * s0);
+      if (par(26) != 0.0 && p > 0.0) ks *= 1.0 + par(26) * std::log(p / par(27));
       l.suction_modulus = (s0 + pref) * (1.0 + e) / std::max(1e-19, ks);
-      if (par(26) != 0.0 && p > 0.0) l.suction_modulus *= 1.0 + par(26) * std::log(p / par(27));
       break;
     }
     case 8: {
@@ -121,9 +137,7 @@ std::array<double, nlocal> plastic_residual(const Mat6& D, const Vec6& deps_stre
   const Vec6 de = mech::product(D, e);
   for (int i = 1; i <= nstress; ++i) r[i - 1] = de(i) - x.dsig(i);
   r[6] = x.dlambda * m.h - (x.hardening - hardening0);
-  const double eta = par(12), pref = par(50), n = par(51);
-  r[7] = -m.f;
-  if (eta != 0.0) r[7] += x.dlambda * eta / dt / rate_power(m.f, pref, n);
+  r[7] = consistency_row(par, m.f, x.dlambda, dt).residual;
   return r;
 }
 
@@ -146,17 +160,10 @@ void argil_jacobian(FView<double, 2> J, const Mat6& D, const Params& par, const 
   J(7, 7) = 1.0 - dlambda * m.dh_dk;
   J(7, 8) = -m.h;
 
-  const double eta = par(12), pref = par(50), n = par(51);
-  double d = 1.0, j88 = 0.0;
-  if (m.f == 0.0) {
-    j88 = 1.0;
-  } else if (eta != 0.0) {
-    d = 1.0 + eta * n * dlambda / (dt * pref * rate_power(m.f, pref, n, 1.0));
-    j88 = -eta / (dt * rate_power(m.f, pref, n));
-  }
-  for (int i = 1; i <= nstress; ++i) J(8, i) = d * m.df_dsig(i);
-  J(8, 7) = d * m.df_dk;
-  J(8, 8) = j88;
+  const ConsistencyRow row = consistency_row(par, m.f, dlambda, dt);
+  for (int i = 1; i <= nstress; ++i) J(8, i) = row.gradient * m.df_dsig(i);
+  J(8, 7) = row.gradient * m.df_dk;
+  J(8, 8) = row.multiplier;
 }
 
 PlasticOutcome plastic_newton(const Mat6& D, const Vec6& deps_stress, const Vec6& sig0,
@@ -182,8 +189,10 @@ PlasticOutcome plastic_newton(const Mat6& D, const Vec6& deps_stress, const Vec6
   std::array<double, nlocal * nlocal> jac{};
   FView<double, 2> J(jac.data(), nlocal, nlocal);
   argil_jacobian(J, D, par, m, x.dlambda, dt);
+  // The consistency equation at the trial: -F, or no flow (dlambda = 0) inside the surface of
+  // the overstress law.
   std::array<double, nlocal> r{};
-  r[7] = -m.f;
+  r[7] = consistency_row(par, m.f, x.dlambda, dt).residual;
   double norm_sig = 2.0 * tol, norm7 = 0.0, norm8 = 0.0;
   Vec6 deps_plastic;
 

@@ -7,6 +7,8 @@
 //   r_7   = dlambda h - (kappa - kappa0) = 0
 //   r_8   = dlambda eta / (dt (F/pref)^N) - F = 0     (F = 0 when eta = 0)
 //
+// and with eta > 0 on or inside the surface (F <= 0) r_8 = -dlambda (consistency_row).
+//
 // with the mechanism of the criterion code giving F, n = dG/dsigma, h and their derivatives.
 // The strains that do not come from the stress -- suction shrinkage, thermal expansion in the
 // bedding axes and the delayed strain -- are evaluated once from the start of the sub-step.
@@ -50,6 +52,22 @@ Vec6 argil_visc_strain1(const Vec6& eps_delayed, const Vec6& sig0, const Params&
 Vec6 argil_visc_strain2(const Vec6& eps_delayed, double hardening0, const Vec6& sig0,
                         const Params& par, double dt);
 
+// The consistency equation of the plastic multiplier, its last row in the local systems:
+// rate independent without a viscosity eta (slot 12), F = 0; of overstress with it,
+// dlambda eta/dt = F (F/pref)^N above the surface (F > 0; pref slot 50, N slot 51), and no
+// flow, dlambda = 0, on and inside the surface, where the power of F is not taken.
+// residual: -F, dlambda eta/(dt (F/pref)^N) - F, or -dlambda.  The row of J = -dr/dx is
+// gradient times dF/dx (the yield gradient) with multiplier in its dlambda place: the exact
+// derivative, except that the multiplier is 1 where the equation leaves dlambda free (F = 0
+// exactly without eta: the elastic result, whose gradient is 0).
+struct ConsistencyRow {
+  double residual = 0.0;
+  double gradient = 1.0;    // 1 + eta N dlambda/(dt pref (F/pref)^(N+1)) above the surface
+  double multiplier = 0.0;  // -eta/(dt (F/pref)^N) above the surface
+  bool overstress = false;  // eta > 0 and F > 0: the power law holds
+};
+ConsistencyRow consistency_row(const Params& par, double f, double dlambda, double dt);
+
 // The unknowns of the local system.
 struct PlasticUnknowns {
   Vec6 dsig;
@@ -64,8 +82,8 @@ std::array<double, nlocal> plastic_residual(const Mat6& D, const Vec6& deps_stre
                                             double hardening0, const Params& par, double dt,
                                             const PlasticUnknowns& x, const MechanismResult& m);
 
-// J = -dr/dx (8 x 8, by columns) from the mechanism result: with eta = 0 no rate term
-// enters; when F = 0 exactly the last diagonal entry is 1.
+// J = -dr/dx (8 x 8, by columns) from the mechanism result, its last row that of
+// consistency_row.
 void argil_jacobian(FView<double, 2> J, const Mat6& D, const Params& par, const MechanismResult& m,
                     double dlambda, double dt);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "flow/jacobi_eigen.hpp"
@@ -108,9 +109,15 @@ Principal principal(const Vec6& sig) {
   A(2, 3) = sig(5);
   A(1, 3) = sig(6);
   int nrot = 0;
-  flow::jacobi_eigen_try(A, 3, D, V, nrot);
-  flow::sort_eigen(D, V, 3);
   Principal p;
+  if (!flow::jacobi_eigen_try(A, 3, D, V, nrot)) {
+    // No principal directions after 50 sweeps (a stress that is not finite): the values are
+    // not finite either, so that the point fails as with any such value.
+    p.value.fill(std::numeric_limits<double>::quiet_NaN());
+    p.major.fill(std::numeric_limits<double>::quiet_NaN());
+    return p;
+  }
+  flow::sort_eigen(D, V, 3);
   const int k = std::fabs(D(1)) > std::fabs(D(3)) ? 1 : 3;
   for (int i = 1; i <= 3; ++i) {
     p.value[i - 1] = D(i);
@@ -132,8 +139,10 @@ double angle_to_normal(const std::array<double, 3>& dir, double alpha, double be
     nn += n[i] * n[i];
     vv += dir[i] * dir[i];
   }
-  // Rounding may carry the ratio of parallel directions past 1.
-  const double c = std::min(1.0, std::fabs(dot) / (std::sqrt(nn) * std::sqrt(vv)));
+  // Rounding may carry the ratio of parallel directions past 1 (a ratio that is not a number
+  // stays one).
+  const double r = std::fabs(dot) / (std::sqrt(nn) * std::sqrt(vv));
+  const double c = r > 1.0 ? 1.0 : r;
   return std::acos(c) * 180.0 / pi;
 }
 

@@ -44,7 +44,9 @@ struct BeddingFactor {
 BeddingFactor bedding_factor(double e, double f, double steep, double transition);
 
 // Angle (degrees, 0 to 90) between the bedding normal and the principal direction of the
-// principal stress of largest magnitude (a tie goes to the smallest principal stress).
+// principal stress of largest magnitude (a tie goes to the smallest principal stress).  Not a
+// number when the Jacobi rotations find no principal directions in 50 sweeps: the bedding
+// factor and its derivative are then not finite either, and the point fails.
 double bedding_angle(const Vec6& sig, double alpha, double beta, int ndim);
 
 // The bedding factor at the stress.

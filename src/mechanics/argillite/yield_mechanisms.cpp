@@ -40,7 +40,7 @@ LodePoint lode_point(const Vec6& sig, double theta_t, bool second, bool exact = 
   else
     invariant_gradients(lp.inv, lp.g);
   if (second) invariant_hessians(lp.inv, lp.g, lp.hs);
-  if (lp.inv.j < mech::lode::j_floor) return lp;
+  if (lp.inv.j < argil_j_floor) return lp;
   const LodeSine ls = lode_sine(lp.inv, lp.g, lp.hs, second);
   lp.x = ls.x;
   lp.rounded = std::fabs(lp.inv.theta) >= theta_t;

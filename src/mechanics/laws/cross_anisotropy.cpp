@@ -42,10 +42,20 @@ Mat6 strain_rotation(double alpha, double beta) {
   return q;
 }
 
+// E1/E2, 0 for an element without stiffness (both 0).
+double modulus_ratio(const CrossAnisotropic& m) { return m.e1 == 0.0 ? 0.0 : m.e1 / m.e2; }
+
+// The in-plane shear stiffness.
+double in_plane_shear(const CrossAnisotropic& m) {
+  return m.g1 != 0.0 ? m.g1 : 0.5 * m.e1 / (1.0 + m.nu1);
+}
+
+bool unrotated(double alpha, double beta) { return alpha == 0.0 && beta == 0.0; }
+
 }  // namespace
 
 double xaniso_determinant(const CrossAnisotropic& m) {
-  return 1.0 - m.nu1 - 2.0 * (m.e1 / m.e2) * m.nu2 * m.nu2;
+  return 1.0 - m.nu1 - 2.0 * modulus_ratio(m) * m.nu2 * m.nu2;
 }
 
 void rot_matrix_visco(Mat6& T, double alpha, double beta) {
@@ -73,14 +83,14 @@ void xaniso_local_compliance(int ndim, const CrossAnisotropic& m, Mat6& S) {
   S(l.axis, l.axis) = 1.0 / m.e2;
   S(l.plane1, l.plane2) = S(l.plane2, l.plane1) = -m.nu1 / m.e1;
   for (int p : {l.plane1, l.plane2}) S(p, l.axis) = S(l.axis, p) = -m.nu2 / m.e2;
-  S(l.plane_shear, l.plane_shear) = 2.0 * (1.0 + m.nu1) / m.e1;
+  S(l.plane_shear, l.plane_shear) = m.g1 != 0.0 ? 1.0 / m.g1 : 2.0 * (1.0 + m.nu1) / m.e1;
   S(l.axis_shear1, l.axis_shear1) = S(l.axis_shear2, l.axis_shear2) = 1.0 / m.g2;
 }
 
 void xaniso_local_stiffness(int ndim, const CrossAnisotropic& m, Mat6& D) {
   D = Mat6{};
   const LocalLayout l = layout(ndim);
-  const double n = m.e1 / m.e2;
+  const double n = modulus_ratio(m);
   const double d = xaniso_determinant(m);
   const double kp = m.e1 * (1.0 - n * m.nu2 * m.nu2) / ((1.0 + m.nu1) * d);
   const double kq = m.e1 * (m.nu1 + n * m.nu2 * m.nu2) / ((1.0 + m.nu1) * d);
@@ -90,13 +100,17 @@ void xaniso_local_stiffness(int ndim, const CrossAnisotropic& m, Mat6& D) {
   D(l.axis, l.axis) = ka;
   D(l.plane1, l.plane2) = D(l.plane2, l.plane1) = kq;
   for (int p : {l.plane1, l.plane2}) D(p, l.axis) = D(l.axis, p) = kc;
-  D(l.plane_shear, l.plane_shear) = 0.5 * m.e1 / (1.0 + m.nu1);
+  D(l.plane_shear, l.plane_shear) = in_plane_shear(m);
   D(l.axis_shear1, l.axis_shear1) = D(l.axis_shear2, l.axis_shear2) = m.g2;
 }
 
 void xaniso_compliance(int ndim, const CrossAnisotropic& m, double alpha, double beta, Mat6& C) {
   Mat6 s, t;
   xaniso_local_compliance(ndim == 3 ? 3 : 2, m, s);
+  if (unrotated(alpha, beta)) {
+    C = s;
+    return;
+  }
   rot_matrix_visco(t, alpha, beta);
   C = congruence(t, s);
 }
@@ -104,6 +118,10 @@ void xaniso_compliance(int ndim, const CrossAnisotropic& m, double alpha, double
 void xaniso_stiffness(int ndim, const CrossAnisotropic& m, double alpha, double beta, Mat6& D) {
   Mat6 d;
   xaniso_local_stiffness(ndim == 3 ? 3 : 2, m, d);
+  if (unrotated(alpha, beta)) {
+    D = d;
+    return;
+  }
   D = congruence(strain_rotation(alpha, beta), d);
 }
 

@@ -25,12 +25,15 @@
 
 namespace porvane::mech {
 
-// The five values of a cross-anisotropic spring (moduli) or dashpot (viscosities).
+// The five values of a cross-anisotropic spring (moduli) or dashpot (viscosities), and the
+// in-plane shear stiffness G1 where it is not E1/(2 (1 + nu1)) (0: that value).
 struct CrossAnisotropic {
   double e1 = 0.0, e2 = 0.0, nu1 = 0.0, nu2 = 0.0, g2 = 0.0;
+  double g1 = 0.0;
 };
 
-// 1 - nu1 - 2 (E1/E2) nu2^2: positive for a positive-definite element.
+// 1 - nu1 - 2 (E1/E2) nu2^2: positive for a positive-definite element (E1/E2 taken as 0 when
+// both are 0, an element without stiffness).
 double xaniso_determinant(const CrossAnisotropic& m);
 
 // Stress transformation T: local stress = T global stress (tensor shears).  T Q^T = I with Q
@@ -42,7 +45,8 @@ void rot_matrix_visco(Mat6& T, double alpha, double beta);
 void xaniso_local_compliance(int ndim, const CrossAnisotropic& m, Mat6& S);
 void xaniso_local_stiffness(int ndim, const CrossAnisotropic& m, Mat6& D);
 
-// Compliance C = T^T S T in the global axes (global stress to global engineering strain).
+// Compliance C = T^T S T in the global axes (global stress to global engineering strain); both
+// angles exactly 0 give the local matrix itself, as for the stiffness.
 void xaniso_compliance_3d(Mat6& C, double e1, double e2, double nu1, double nu2, double g2,
                           double alpha, double beta);
 void xaniso_compliance_2d(Mat6& C, double e1, double e2, double nu1, double nu2, double g2,

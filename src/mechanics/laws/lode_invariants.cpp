@@ -19,7 +19,7 @@ bool within_cut(double theta) { return std::fabs(theta) <= lode::theta_cut; }
 
 }  // namespace
 
-LodeInvariants invariants_lode(FView<const double, 1> sig) {
+LodeInvariants invariants_lode(FView<const double, 1> sig, double j_floor) {
   LodeInvariants inv;
   inv.p = (sig(1) + sig(2) + sig(3)) / 3.0;
   for (int i = 1; i <= nstress; ++i) inv.s(i) = normal(i) ? sig(i) - inv.p : sig(i);
@@ -27,22 +27,22 @@ LodeInvariants invariants_lode(FView<const double, 1> sig) {
   const double j2 = (s(1) * s(1) + s(2) * s(2) + s(3) * s(3)) / 2.0 + s(4) * s(4) + s(5) * s(5) +
                     s(6) * s(6);
   inv.j = std::sqrt(j2);
-  if (inv.j < lode::j_floor) inv.j = 0.0;
+  if (inv.j < j_floor) inv.j = 0.0;
   // Determinant of [[s1, s4, s6], [s4, s2, s5], [s6, s5, s3]].
   inv.j3 = (s(1) * s(1) * s(1) + s(2) * s(2) * s(2) + s(3) * s(3) * s(3)) / 3.0 +
            s(4) * s(4) * (s(1) + s(2)) + s(5) * s(5) * (s(2) + s(3)) + s(6) * s(6) * (s(3) + s(1)) +
            2.0 * s(4) * s(5) * s(6);
-  if (inv.j >= lode::j_floor) {
+  if (inv.j >= j_floor) {
     const double x = std::clamp(-lode::lode_factor * inv.j3 / (j2 * inv.j), -1.0, 1.0);
     inv.theta = std::asin(x) / 3.0;
   }
   return inv;
 }
 
-void invariant_derivs(const LodeInvariants& inv, InvariantGradients& g) {
+void invariant_derivs(const LodeInvariants& inv, InvariantGradients& g, double j_floor) {
   for (int i = 1; i <= nstress; ++i) g.dp(i) = normal(i) ? 1.0 / 3.0 : 0.0;
   const double j = inv.j;
-  if (j < lode::j_floor) {
+  if (j < j_floor) {
     g.dj = Vec6{};
     g.dtheta = Vec6{};
     return;
@@ -99,9 +99,10 @@ void j3_hessian(const Vec6& s, Mat6& q) {
     for (int b = 1; b < a; ++b) q(a, b) = q(b, a);
 }
 
-void invariant_derivs2(const LodeInvariants& inv, const InvariantGradients& g, InvariantHessians& h) {
+void invariant_derivs2(const LodeInvariants& inv, const InvariantGradients& g, InvariantHessians& h,
+                       double j_floor) {
   const double j = inv.j;
-  if (j < lode::j_floor) {
+  if (j < j_floor) {
     h.d2j = Mat6{};
     return;
   }

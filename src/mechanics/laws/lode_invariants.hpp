@@ -11,7 +11,8 @@
 //
 //     sin 3 theta = -(3 sqrt(3)/2) J3 / J^3,  -pi/6 <= theta <= pi/6.
 //
-// J below 1e-10 counts as 0 (theta = 0, zero first derivatives of J and theta).  The
+// J below 1e-10 (or a floor of the caller's) counts as 0 (theta = 0, zero first derivatives of
+// J and theta).  The
 // derivative of theta is written without dividing by J3, so that it is finite where J3 = 0
 // (pure shear, theta = 0); near the meridians, where it grows without bound, 3 theta is held
 // at 89.7 degrees.  The routines keep nothing between calls.
@@ -48,12 +49,14 @@ inline constexpr double theta_cut = 0.5218534463463045;
 inline constexpr double three_theta_limit = 1.5655603390389137;
 }  // namespace lode
 
-// p, s, J, J3 and theta of the stress sig(1..6).
-LodeInvariants invariants_lode(FView<const double, 1> sig);
+// p, s, J, J3 and theta of the stress sig(1..6).  j_floor: J below it is 0 (a model may take
+// its own floor).
+LodeInvariants invariants_lode(FView<const double, 1> sig, double j_floor = lode::j_floor);
 
 // dp/dsigma always; dJ/dsigma, dJ3/dsigma and dtheta/dsigma when J > 0.  With J = 0 dJ and
-// dtheta are zero and dJ3 keeps what it held.
-void invariant_derivs(const LodeInvariants& inv, InvariantGradients& g);
+// dtheta are zero and dJ3 keeps what it held.  j_floor: that of the invariants.
+void invariant_derivs(const LodeInvariants& inv, InvariantGradients& g,
+                      double j_floor = lode::j_floor);
 
 // Second derivative of J3 with respect to the stress (symmetric, both triangles written),
 // from the deviator s; it is linear in s.
@@ -61,7 +64,8 @@ void j3_hessian(const Vec6& s, Mat6& q);
 
 // Second derivatives of J, J3 and theta (symmetric, both triangles written), from the
 // invariants and the first derivatives given.  With J = 0 the second derivative of J is zero
-// and the other two keep what they held.
-void invariant_derivs2(const LodeInvariants& inv, const InvariantGradients& g, InvariantHessians& h);
+// and the other two keep what they held.  j_floor: that of the invariants.
+void invariant_derivs2(const LodeInvariants& inv, const InvariantGradients& g, InvariantHessians& h,
+                       double j_floor = lode::j_floor);
 
 }  // namespace porvane::mech

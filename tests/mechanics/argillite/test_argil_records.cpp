@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -391,4 +392,56 @@ TEST(ArgilRecords, RefusedMaterials) {
   EXPECT_EQ(check_argillite_porosity(3, 12, 0.99), "");
   EXPECT_EQ(check_argillite_porosity(3, 12, 1.0),
             " Material 3, law ICL 71: porosity 1 of element 12 must lie below 1");
+}
+
+// The counts and tolerances of the integration column within their ranges, each refusal naming
+// the parameter and its value: beyond them a stress update would run beyond any time (an
+// error estimate of 1e8 sub-steps) or a tolerance below the rounding of the stresses could
+// never be met.  The defaults below and at 0 stay.  The suction stiffness of elastic-law code
+// 3 grows with ln(p/P10): P10 must be positive when P9 is not 0.
+TEST(ArgilRecords, CountsAndTolerancesRefused) {
+  const std::string m = " Material 3, law ICL 79: the ";
+  const std::string local = "tolerance of the local iterations P1 = ";
+  const std::string error = "error tolerance of a sub-step P6 = ";
+  const std::string or_default = " must be 0 or below (the default) or lie in ";
+  struct Case {
+    int k;
+    double value;
+    std::vector<std::string> messages;
+  };
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+      {5, 99999999,
+       {m + "number of sub-steps of the error estimate P5 = 1e+08 must lie in -100 to 100"}},
+      {5, 100, {}},
+      {5, -3, {}},
+      {2, 1001, {m + "iteration limit of the local iterations P2 = 1001 must lie in -1000 to 1000"}},
+      {2, 1000, {}},
+      {2, -1, {}},
+      {3, 1e6, {m + "limit of sub-step reductions P3 = 1e+06 must lie in -10000 to 10000"}},
+      {3, -1, {}},
+      {3, nan, {m + "limit of sub-step reductions P3 = nan must lie in -10000 to 10000"}},
+      {1, 1e-300, {m + local + "1e-300" + or_default + "1e-14 to 1"}},
+      {1, 2, {m + local + "2" + or_default + "1e-14 to 1"}},
+      {1, 1e-14, {}},
+      {1, -1, {}},
+      {6, 1e-13, {m + error + "1e-13" + or_default + "1e-12 to 1"}},
+      {6, -inf, {m + error + "-inf" + or_default + "1e-12 to 1"}},
+      {6, 0.5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    Material x = rock();
+    x.law(col::integration, 1, {});
+    x.set(c.k, col::integration, c.value);
+    EXPECT_EQ(check_argillite(x.columns(), 3, 3), c.messages) << c.value;
+  }
+  Material x = rock();
+  x.law(col::integration, 1, {});
+  x.law(col::elastic, 3, {0.01, 0.25, 0.02, 0, 0.1, 0, 0, 0, 0.5, 0});
+  EXPECT_EQ(check_argillite(x.columns(), 3, 3),
+            std::vector<std::string>{" Material 3, law ICL 71: the reference mean stress P10 = 0 "
+                                     "of code 3 must be positive when P9 is not 0"});
+  x.set(10, col::elastic, 1.0);
+  EXPECT_TRUE(check_argillite(x.columns(), 3, 3).empty());
 }

@@ -67,7 +67,8 @@ DamageStep damage_step(const Records& rec, const Carried& start, const Vec6& dep
 // stress-produced vector is B = exp(-d) D eps, so every converged step satisfies
 // (1/2) D33 eps^2 exp(-d) = kappa0 + e1 d.  D33 = (1 - nu) E'/(1 - nu - 2 nu'^2 n) = 3636.36 MPa;
 // with kappa0 = 1e-3 and e1 = 0.01 damage starts at eps = sqrt(2 kappa0/D33) = 7.4162e-4 and
-// eps = 2e-3 gives d = 0.391612 (root of 7.27273e-3 exp(-d) = 1e-3 + 0.01 d).
+// eps = 2e-3 gives d = 0.391612 (root of 7.27273e-3 exp(-d) = 1e-3 + 0.01 d).  A converged
+// damaging step leaves the damage function within rounding of 0.
 TEST(DamageIntegration, Oedometer) {
   const Records rec = damage_records(1, 0.01);
   const double d33 = undamaged()(3, 3);
@@ -99,6 +100,19 @@ TEST(DamageIntegration, Oedometer) {
     }
   }
   EXPECT_NEAR(c.damage_b, 0.391612, 1e-6);
+
+  // From the damaged state on its threshold: a held strain, and unloading within and beyond
+  // the tolerance, keep the damage and its threshold and move the stress by the damaged
+  // stiffness.
+  for (const double back : {0.0, -1e-14, -1e-5}) {
+    SCOPED_TRACE(back);
+    const DamageStep s = damage_step(rec, c, vec({0, 0, back, 0, 0, 0}));
+    ASSERT_EQ(s.result, 0);
+    EXPECT_EQ(s.end.damage_b, c.damage_b);
+    EXPECT_EQ(s.end.damage_a, c.damage_a);
+    const Vec6 dx = mech::product(undamaged(std::exp(-c.damage_b)), vec({0, 0, back, 0, 0, 0}));
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.sig(i) - c.sig(i), dx(i), 1e-12) << i;
+  }
 }
 
 // The hardening law of each damage variant, with and without the damage viscosity and with
@@ -323,7 +337,9 @@ TEST(DamageIntegration, CoupledStep) {
   }
   {
     // k1 = 1, k3 = k4 = 0: the damage branch is the damaged rock of the damage step; from the
-    // reference state its energy strain exp(d) C0 B is the total strain.
+    // reference state its energy strain exp(d) C0 B is the total strain.  Both end on the
+    // threshold within the tolerance 1e-12 MPa of the damage function, which its slope
+    // Y + a > 0.01 MPa turns into 1e-10 of d (and a d = 1e-12 MPa of kappa).
     SCOPED_TRACE("damage branch alone");
     const Records rec = coupled_records(1.0, 0.0, 0.0);
     Carried zero;
@@ -333,10 +349,10 @@ TEST(DamageIntegration, CoupledStep) {
     ASSERT_EQ(s.result % 2, 1);
     const DamageStep alone = damage_step(damage_records(1, 0.01), zero, deps);
     ASSERT_EQ(alone.result, 1);
-    EXPECT_NEAR(s.end.damage_b, alone.end.damage_b, 1e-12);
+    EXPECT_NEAR(s.end.damage_b, alone.end.damage_b, 1e-10);
     EXPECT_NEAR(s.end.damage_b, 0.391612, 1e-6);
-    EXPECT_NEAR(s.end.damage_a, alone.end.damage_a, 1e-14);
-    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.eps_damage(i), alone.end.eps_damage(i), 1e-11) << i;
+    EXPECT_NEAR(s.end.damage_a, alone.end.damage_a, 1e-12);
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.eps_damage(i), alone.end.eps_damage(i), 1e-9) << i;
   }
   {
     SCOPED_TRACE("damage and plasticity");

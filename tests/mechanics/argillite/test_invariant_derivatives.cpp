@@ -142,7 +142,8 @@ TEST(ArgilInvariantDerivatives, NoJumpAtTheCutOff) {
 }
 
 // An isotropic stress: dp alone; every other gradient and second derivative is 0, whatever
-// the arguments held before.  Uniaxial compression lies on the meridian, theta = pi/6.
+// the arguments held before.  Uniaxial compression lies on the meridian, theta = pi/6, uniaxial
+// tension (the same deviator, however small) on the other, -pi/6.
 TEST(ArgilInvariantDerivatives, IsotropicAndUniaxial) {
   LodeInvariants inv;
   InvariantGradients g;
@@ -161,6 +162,14 @@ TEST(ArgilInvariantDerivatives, IsotropicAndUniaxial) {
   }
   for (const Mat6* m : {&h.d2j, &h.d2j3, &h.d2theta})
     for (double x : m->a) EXPECT_EQ(x, 0.0);
+
+  // The model's floor on J is 1e-30: a deviator of 1e-15 MPa is no isotropic stress (the
+  // shared laws take J below 1e-10 as 0), one of 1e-31 is.
+  const All tiny = all_of(vec({2e-15, -1e-15, -1e-15, 0, 0, 0}));
+  EXPECT_NEAR(tiny.inv.j, std::sqrt(3.0) * 1e-15, 1e-30);
+  EXPECT_NEAR(tiny.g.dj(1), 1 / std::sqrt(3.0), 1e-15);
+  EXPECT_NEAR(tiny.inv.theta, -std::acos(-1.0) / 6, 1e-7);
+  EXPECT_EQ(all_of(vec({2e-31, -1e-31, -1e-31, 0, 0, 0})).inv.j, 0.0);
 
   const All u = all_of(vec({-10, 0, 0, 0, 0, 0}));
   EXPECT_NEAR(u.inv.theta, std::acos(-1.0) / 6, 1e-7);  // asin at 1 is steep

@@ -69,20 +69,27 @@ Records rock_records(double alpha = 0.0, double beta = 0.0, std::vector<double> 
 }  // namespace
 
 // The Jacobian is minus the derivative of the residual, by central differences, at several
-// states and with and without the rate equation.
+// states and with and without the rate equation.  Inside the surface (F <= 0) the overstress
+// law lets no plastic flow: the last equation is dlambda = 0.  Just inside (within the local
+// tolerance, as a converged step leaves the surface) the yield value is placed at the least
+// value of F in the stress, with no hardening term, so that no difference crosses the surface.
 TEST(ArgilPlastic, JacobianAgainstDifferences) {
   struct Case {
     const char* what;
     double eta, n, dlambda, kappa;
     std::vector<double> dsig;
+    double f_at = 0.0;        // not 0: k0 shifted so that F takes this value
+    bool stationary = false;  // at the least value of F, no hardening term
   };
   const std::vector<Case> cases = {
       {"rate independent, first pass", 0.0, 0.0, 0.0, 0.0, {0.5, 0.2, 0.9, 0.1, -0.2, 0.3}},
       {"rate independent, plastic", 0.0, 0.0, 0.03, 0.2, {0.7, -0.1, 1.1, 0.3, 0.2, -0.4}},
       {"overstress, N = 0", 0.5, 0.0, 0.02, 0.1, {0.9, 0.4, 1.2, -0.2, 0.1, 0.2}},
       {"overstress, N = 1.7", 0.5, 1.7, 0.04, 0.05, {1.0, 0.3, 1.3, 0.2, -0.3, 0.1}},
+      {"overstress, N = 1.7, just inside", 0.5, 1.7, 0.04, 0.05, {}, -5e-9, true},
+      {"overstress, N = 0, just inside", 0.5, 0.0, 0.0, 0.05, {}, -5e-9, true},
+      {"overstress, N = 1.7, inside", 0.5, 1.7, 0.04, 0.05, {1.0, 0.3, 1.3, 0.2, -0.3, 0.1}, -0.05},
   };
-  QuadraticMechanism q;
   const Mat6 D = stiffness(3, 0.4, 0.9);
   const Vec6 sig0 = vec({1.0, 0.8, 1.2, 0.1, 0.0, -0.1});
   const Vec6 deps = vec({0.01, 0.004, 0.012, 0.002, -0.001, 0.003});
@@ -92,10 +99,24 @@ TEST(ArgilPlastic, JacobianAgainstDifferences) {
     par(12) = c.eta;
     par(51) = c.n;
     par(50) = 0.1;
+    QuadraticMechanism q;
     PlasticUnknowns x;
-    x.dsig = vec(c.dsig);
+    if (c.stationary) {
+      q.hk = 0.0;
+      for (int i = 1; i <= 6; ++i) x.dsig(i) = -(i <= 3 ? q.c / 3.0 : 0.0) / q.b(i) - sig0(i);
+    } else {
+      x.dsig = vec(c.dsig);
+    }
     x.hardening = c.kappa;
     x.dlambda = c.dlambda;
+    if (c.f_at != 0.0) {
+      MechanismPoint at;
+      for (int i = 1; i <= 6; ++i) at.sig(i) = sig0(i) + x.dsig(i);
+      MechanismResult m;
+      double k = x.hardening;
+      q(at, k, m);
+      q.k0 += m.f - c.f_at;
+    }
     auto residual = [&](const PlasticUnknowns& y) {
       MechanismPoint at;
       for (int i = 1; i <= 6; ++i) at.sig(i) = sig0(i) + y.dsig(i);
@@ -105,7 +126,9 @@ TEST(ArgilPlastic, JacobianAgainstDifferences) {
       return std::make_pair(plastic_residual(D, deps, kappa0, par, dt, y, m), m);
     };
     const auto [r0, m0] = residual(x);
-    ASSERT_GT(m0.f, 0.0) << c.what;
+    if (c.f_at == 0.0) ASSERT_GT(m0.f, 0.0) << c.what;
+    else ASSERT_NEAR(m0.f, c.f_at, 1e-12) << c.what;
+    for (double v : r0) ASSERT_TRUE(std::isfinite(v)) << c.what;
     std::array<double, 64> jac{};
     FView<double, 2> J(jac.data(), 8, 8);
     argil_jacobian(J, D, par, m0, x.dlambda, dt);
@@ -252,7 +275,7 @@ TEST(ArgilPlastic, ElasticLaws) {
     Vec6 eps;
     double e, n, suction_modulus;
   };
-  const Vec6 p2 = vec({2, 2, 2, 0, 0, 0}), none{};
+  const Vec6 p2 = vec({2, 2, 2, 0, 0, 0}), p5 = vec({5, 5, 5, 0, 0, 0}), none{};
   const std::vector<Case> cases = {
       {"code 1, growth with p", 1, {{1, 100}, {27, 50}, {26, 40}, {42, 10}, {31, 2}, {15, 1e9}}, p2, 0.5, none,
        50 + 80 + 5, 2, 1e9},
@@ -262,6 +285,15 @@ TEST(ArgilPlastic, ElasticLaws) {
        3 * (1.25 * 2 / 0.01) * 0.5, 0, 0.1 * 1.25 / 0.02},
       {"code 3, tension: bulk minimum", 3, {{1, 0.01}, {2, 0.25}, {15, 0.02}, {50, 0.1}, {53, 7.0}},
        vec({-1, 0, 0, 0, 0, 0}), 0.0, none, 3 * 7.0 * 0.5, 0, 0.1 * 1.25 / 0.02},
+      // (s + pref)(1 + e)/V with V = P3 exp(P5 s) (1 + P9 ln(p/P10)) = 0.02 e^0.2 (1 + 0.5 ln 5)
+      // at p = 5, s = 2: 2.625/0.0440857 = 59.5430169 (the factor on A instead of V: 193.93).
+      {"code 3, suction stiffness growing with p", 3,
+       {{1, 0.01}, {2, 0.25}, {15, 0.02}, {52, 0.1}, {26, 0.5}, {27, 1.0}, {50, 0.1}, {53, 1e-19}},
+       p5, 2.0, none, 3 * (1.25 * 5 / 0.01) * 0.5, 0, 59.54301691756669},
+      // 1 + 0.5 ln(5/1000) < 0: V floored at 1e-19.
+      {"code 3, suction stiffness floored", 3,
+       {{1, 0.01}, {2, 0.25}, {15, 0.02}, {52, 0.1}, {26, 0.5}, {27, 1000.0}, {50, 0.1}, {53, 1e-19}},
+       p5, 2.0, none, 3 * (1.25 * 5 / 0.01) * 0.5, 0, 2.625e19},
       {"code 8, first range", 8, {{1, 100}, {52, 300}, {31, 600}, {32, 0.01}, {34, 0.02}}, p2, 0.0,
        vec({0.001, 0.001, 0.001, 0, 0, 0}), 100, 1, 0},
       {"code 8, second range", 8, {{1, 100}, {52, 300}, {31, 600}, {32, 0.01}, {34, 0.02}}, p2, 0.0,

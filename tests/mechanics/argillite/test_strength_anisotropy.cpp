@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -103,4 +104,11 @@ TEST(StrengthAnisotropy, BeddingFactor) {
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(flat(i), 0.0);
   const Vec6 none = bedding_factor_gradient(bedding_factor(0, 0, 0, 0), sig, 0.3, 0.5, 3);
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(none(i), 0.0);
+
+  // A shear that is not a number leaves the rotations without convergence, the diagonal and
+  // the axes as they were: no angle, no factor, no derivative.
+  const Vec6 lost = vec({1, 2, 8, std::numeric_limits<double>::quiet_NaN(), 0, 0});
+  EXPECT_TRUE(std::isnan(bedding_angle(lost, 0.0, 0.0, 3)));
+  EXPECT_TRUE(std::isnan(aniso_strength_factor(1.5, 0.6, 0.1, 45.0, lost, 0.0, 0.0, 3)));
+  EXPECT_TRUE(std::isnan(bedding_factor_gradient(h, lost, 0.0, 0.0, 3)(1)));
 }

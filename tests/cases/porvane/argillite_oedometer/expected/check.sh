@@ -15,31 +15,20 @@
 # significant digits, up to 5e-8 of a value; the penalties of the supports leave 5e-10);
 # the top forces of the reaction run 1e-8 relative to syy.
 fail=0
-awk -v NNODE=12 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f /dev/stdin aoe_gri.dat aoe_out.out <<'AWK'
+awk -v NNODE=12 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f "$PORVANE_TOOLS/argil_refs.awk" -f /dev/stdin aoe_gri.dat aoe_out.out <<'AWK'
 END {
   if (LAST != 12 || NEL != 3 || NB != 11 || TB[NB] != 10) { print "expected 11 results blocks of 12 nodes and 3 elements, got " NB; exit 1 }
-  E = 1000; nu = 0.2; n = 2; nup = 0.25; G = 300
-  d = 1 - nu - 2 * n * nup ^ 2
-  D11 = E * (1 - n * nup ^ 2) / ((1 + nu) * d); D12 = E * (nu + n * nup ^ 2) / ((1 + nu) * d)
-  D13 = E * nup / d; D33 = E / n * (1 - nu) / d
-  pi = atan2(0, -1)
+  oedometer_references(1000, 0.2, 2, 0.25, 300)
   worst = 0
-  for (el = 1; el <= 3; el++) {
-    a = (el - 1) * pi / 4; c = cos(a); s = sin(a)
-    ref[el, 2] = c ^ 4 * D33 + s ^ 4 * D11 + 2 * s ^ 2 * c ^ 2 * (D13 + 2 * G)
-    ref[el, 1] = s ^ 2 * c ^ 2 * (D11 + D33 - 4 * G) + (s ^ 4 + c ^ 4) * D13
-    ref[el, 3] = s ^ 2 * D12 + c ^ 2 * D13
-    ref[el, 4] = s * c * (s ^ 2 * (D11 - D13 - 2 * G) - c ^ 2 * (D33 - D13 - 2 * G))
-  }
   for (b = 1; b <= NB; b++) {
     e = 1e-4 * TB[b]; scale = D11 * e
     for (el = 1; el <= NEL; el++) for (p = 1; p <= 4; p++) for (k = 1; k <= 4; k++) {
-      err = abs(-SB[b, el, p, k] - ref[el, k] * e)
+      err = abs(-SB[b, el, p, k] - oed[el, k] * e)
       if (scale > 0) err /= scale
       if (err > worst) worst = err
     }
   }
-  printf "argillite_oedometer: at e = 0.001, syy %.7f / %.7f / %.7f MPa (reference %.7f / %.7f / %.7f), sxy at 45 degrees %.7f (reference %.7f); max relative error %.2e (tol 6e-8)\n", -S[1, 1, 2], -S[2, 1, 2], -S[3, 1, 2], ref[1, 2] / 1000, ref[2, 2] / 1000, ref[3, 2] / 1000, -S[2, 1, 4], ref[2, 4] / 1000, worst
+  printf "argillite_oedometer: at e = 0.001, syy %.7f / %.7f / %.7f MPa (reference %.7f / %.7f / %.7f), sxy at 45 degrees %.7f (reference %.7f); max relative error %.2e (tol 6e-8)\n", -S[1, 1, 2], -S[2, 1, 2], -S[3, 1, 2], oed[1, 2] / 1000, oed[2, 2] / 1000, oed[3, 2] / 1000, -S[2, 1, 4], oed[2, 4] / 1000, worst
   exit (worst <= 6e-8) ? 0 : 1
 }
 AWK

@@ -22,35 +22,13 @@
 # displacements of eight digits, up to 5e-10 m at 1e-2 m); the top forces of the reaction run
 # 1e-8 relative.
 fail=0
-cat >refs.awk <<'AWK'
-function references() {
-  pi = atan2(0, -1); r3 = sqrt(3); phi = pi / 6; sp = sin(phi); cp = cos(phi); E = 1000; s3 = 2
-  a = 6 * sp / (r3 * (3 - sp)); b = 6 * cp / (r3 * (3 - sp))
-  q = (a * s3 + b) / (1 / r3 - a / 3); peak[1] = s3 + q
-  ratio[1] = (-1 / (2 * r3) - a / 3) / (1 / r3 - a / 3)
-  tt = 25 * pi / 180
-  kt = cos(tt) - sin(tt) * sp / r3; dk = -sin(tt) - cos(tt) * sp / r3
-  B = -dk / (3 * cos(3 * tt)); A = kt + B * sin(3 * tt); K = A - B
-  q = (s3 * sp + cp) / (K / r3 - sp / 3); peak[2] = s3 + q
-  ratio[2] = (-K / (2 * r3) - sp / 3) / (K / r3 - sp / 3)
-}
-AWK
-awk -v NNODE=16 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f refs.awk -f /dev/stdin atx_gri.dat atx_out.out <<'AWK'
+awk -v NNODE=16 -v NDIM=2 -f "$PORVANE_TOOLS/mech_listing.awk" -f "$PORVANE_TOOLS/argil_refs.awk" -f /dev/stdin atx_gri.dat atx_out.out <<'AWK'
 END {
   if (LAST != 16 || NEL != 6 || NB != 41 || TB[NB] != 40) { print "expected 41 results blocks of 16 nodes and 6 elements, got " NB; exit 1 }
-  references()
+  triaxial_references()
   ea1 = ea3 = es = ef = 0
   for (b = 1; b <= NB; b++) {
-    ea = 5e-4 * TB[b]
-    for (el = 1; el <= NEL; el++) {
-      m = el <= 3 ? 1 : 2
-      ref = 2 + E * ea; if (ref > peak[m]) ref = peak[m]
-      for (p = 1; p <= NPT[el]; p++) {
-        ea1 = max(ea1, abs(-SB[b, el, p, 2] - ref) / ref)
-        ea3 = max(ea3, abs(-SB[b, el, p, 1] - s3)); ea3 = max(ea3, abs(-SB[b, el, p, 3] - s3))
-        for (k = 4; k <= 6; k++) es = max(es, abs(SB[b, el, p, k]))
-      }
-    }
+    triaxial_stress_errors(b, 5e-4 * TB[b])
     # the flow of the steps that start at the peak
     for (m = 1; m <= 2; m++) {
       if (2 + E * 5e-4 * TB[b - 1] <= peak[m] || b < 2) continue
@@ -71,10 +49,10 @@ AWK
 # stress times the area pi 1^2 (the measure of an axisymmetric face carries 2 pi r).
 (cd reactions && "$PORVANE_PROGRAM" </dev/null >stdout.actual 2>stderr.actual) ||
   { echo "argillite_triaxial: the run with the reaction tables stopped"; exit 1; }
-awk -v NDIM=2 -f "$PORVANE_TOOLS/mech_reactions.awk" -f refs.awk -f /dev/stdin reactions/atx_cont_react.dat reactions/fort.76 <<'AWK'
+awk -v NDIM=2 -f "$PORVANE_TOOLS/mech_reactions.awk" -f "$PORVANE_TOOLS/argil_refs.awk" -f /dev/stdin reactions/atx_cont_react.dat reactions/fort.76 <<'AWK'
 END {
   if (NROWS != 16 || TR != 40) { print "no reaction block at the end"; exit 1 }
-  references()
+  triaxial_references()
   worst = 0
   for (m = 1; m <= 2; m++) {
     f = RN[8 * m - 1, 2] + RN[8 * m, 2]
