@@ -92,7 +92,13 @@ std::vector<std::string> check_tp_params(const TpParams& prm, int imat) {
   auto say = [&](int column, const std::string& text) {
     out.push_back(" Material " + std::to_string(imat) + ", law ICL " + std::to_string(column) + ": " + text);
   };
-  auto par = [](int k, double v) { return "P" + std::to_string(k) + " = " + number(v); };
+  auto par = [](int k, double v) {
+    std::string text = "P";
+    text += std::to_string(k);
+    text += " = ";
+    text += number(v);
+    return text;
+  };
 
   // Control of the integration.
   if (!(prm.tol_f > 0.0)) say(icl_control, "the yield tolerance " + par(1, prm.tol_f) + " must be positive");
