@@ -175,11 +175,4 @@ class HeldMechanics : public MechanicsService {
   std::vector<double> nl_value_;
 };
 
-// The two invariants of every point: out(1, p, e) = s1 + s2 + s3 and
-// out(2, p, e) = sqrt(2/3 ((s1-s2)^2 + (s2-s3)^2 + (s3-s1)^2) + s4^2 + s5^2 + s6^2) with
-// s = -v(:, p, e), for p = 1..nvalel(e); every other slot 0.  v (nstress, mnval, nelstr),
-// out (2, mnval, nelstr).
-void stress_invariants(FView<const double, 3> v, FView<const int, 1> nvalel,
-                       FView<double, 3> out);
-
 }  // namespace porvane::mechanics
