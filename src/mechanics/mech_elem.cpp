@@ -156,7 +156,8 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
     for (idx_t i = 1; i <= std::min<idx_t>(a.dwork.extent(1), mech::nstress); ++i)
       a.dwork(i, j) = lr.dmat(static_cast<int>(i), static_cast<int>(j));
   if (pt.flag == 1 || m.variant(icl::tp) > 0) return;
-  // A point whose laws cannot be evaluated has stopped or failed the stress integration.
+  // A point whose laws cannot be evaluated adds nothing: the caller stops the run for input
+  // the laws refuse, and a failed evaluation fails the stress integration of the point.
   if (lr.status != mech::LawStatus::ok) return;
 
   const FView<double, 1> r(w.r.data(), ndim * n);

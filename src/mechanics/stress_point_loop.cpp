@@ -236,9 +236,16 @@ void StressPointMechanics::start(const RunData& rd) {
   elem_work_.size(ed_);
 }
 
-void StressPointMechanics::mech_elem(Channels&, const RunData& rd, const MechArrays& a,
+void StressPointMechanics::mech_elem(Channels& ch, const RunData& rd, const MechArrays& a,
                                      const MechPoint& pt, GlobalMatrix& gm) {
-  mechanics::mech_elem(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_);
+  MechElemWork& w = a.work != nullptr ? *a.work : elem_work_;
+  mechanics::mech_elem(ed_, rd, a, pt, gm, w);
+  // Input that the laws cannot evaluate stops the run here, as in the stress integration,
+  // with the laws' own message first: the point would otherwise be left out of the system.
+  const mech::LawResult& lr = w.lr;
+  if (lr.status != LawStatus::ok && lr.status != LawStatus::failed)
+    stop_for_status(ch, rd, lr.status, lr.law, lr.stop_lines, lr.nstop_lines, pt.element->iel,
+                    pt.element->imat);
 }
 
 StressStatus StressPointMechanics::status() const {

@@ -777,6 +777,30 @@ TEST(AdvancedTangent, ATangentThatCannotBeFormedFailsThePassOrStops) {
   EXPECT_NE(p.text(111).find(" test model: tangent refused at element 1"), std::string::npos);
 }
 
+// Input that the laws of a point cannot evaluate stops the run in the element terms too, with
+// the laws' message first: rock-salt creep of ICL 3 in its third form whose porosity measure,
+// lowered to emaxv = 0.2, still exceeds emaxd = 0.05.  The element terms are assembled before
+// the stress integration of the step's first iteration; the point must not be left out of
+// the system in silence, which would end in a singular matrix and a cut step.
+TEST(MechanicalLawStop, TheElementTermsStopTheRunWithTheLawsMessage) {
+  LoopOptions o = hm_options();
+  LoopProblem p(2, {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}, {{1, {1, 2, 3}}}, o);
+  elastic_material(p, MechCase{"salt", 0.0, 0, 0, 0, 0});
+  p.wa.itycl_view(p.rd)(3, 1) = 1;
+  p.par(1, 3) = 1e-6;  // A0, Q, n; P10 = 0: the third form
+  p.par(2, 3) = 50000.0;
+  p.par(3, 3) = 4.0;
+  p.par(7, 3) = 0.2;   // emaxv, emaxd (e = 0.3/0.7 at the porosity 0.3)
+  p.par(8, 3) = 0.05;
+  EXPECT_EQ(run_program(*p.ch, [&] { p.assemble(); }), exit_stopped);
+  const std::string listing = p.text(111);
+  const std::size_t fatal = listing.find(" FATAL ERROR ");
+  ASSERT_NE(fatal, std::string::npos) << listing;
+  const std::size_t lesser = listing.find(" emaxv, emaxd or enat is lesser than e", fatal);
+  ASSERT_NE(lesser, std::string::npos) << listing;
+  EXPECT_NE(listing.find(" Element 1, material 1", lesser), std::string::npos) << listing;
+}
+
 // An unconstrained tetrahedron under a change of suction, liquid pressure and temperature:
 // one Newton-Raphson correction of the displacements (only the rigid-body motions held) gives
 // the free strain of law column 5 and no stress.
