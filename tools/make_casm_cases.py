@@ -9,6 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_law_cases import card, triaxial_types  # noqa: E402
+from make_tp_cases import wetting_problem  # noqa: E402
 from mech_case import penalty_type, write_problem  # noqa: E402
 
 CASES = "tests/cases/porvane"
@@ -80,9 +81,9 @@ def sample_row():
     return nodes, elements
 
 
-def sample(title, root, laws, nhv, mech, types, stress, steps, constants=NO_PRESSURE):
-    """The problem on the sample of sample_row (three quadrilaterals in a row), axisymmetric,
-    displacements only: initial porosity 0.5 (e = 1, the run updates it with the volumetric
+def sample(title, root, laws, nhv, mech, types, stress, steps, constants=NO_PRESSURE, iaxisym=1):
+    """The problem on the sample of sample_row (three quadrilaterals in a row), axisymmetric
+    (plane strain with iaxisym 0), displacements only: initial porosity 0.5 (e = 1, the run updates it with the volumetric
     strain), the isotropic initial stress, steps ((t_end, count), ...) from t = 0, a results
     block at the end of every card.  The iterations end on the correction of the
     displacements, 1e-10 m: the model's tangent is its elastic matrix, with which the
@@ -96,7 +97,7 @@ def sample(title, root, laws, nhv, mech, types, stress, steps, constants=NO_PRES
         cards.append(card(t0, (tf - t0) / n, tf, n))
         t0 = tf
     return dict(
-        title=title, root=root, ndim=2, iaxisym=1, nhv=nhv, constants=constants,
+        title=title, root=root, ndim=2, iaxisym=iaxisym, nhv=nhv, constants=constants,
         nodes=nodes, node_types=types, elements=elements,
         materials={1: laws}, mech_types=mech, tolerances=[[1e-10, 0.0, 1e-8, 1.0]],
         convergence=(0, steps[0][1], 20, 0, 100, 0),
@@ -162,7 +163,58 @@ def casm_bonded(folder=f"{CASES}/casm_bonded"):
         types, -3.0, BONDED_STEPS))
 
 
+# ---- casm_two_surface_shear: simple shear on the second surface ----------------------------
+SHEAR_P = 1.0                                   # isotropic stress, MPa
+SHEAR_STRAIN, SHEAR_STEPS = 0.1, ((0.2, 10), (0.4, 10), (0.6, 10), (0.8, 10), (1.0, 10))
+# ICL 91 of the two-surface variant: phi2 0 (F2 takes the friction angle 30 degrees of ICL 90
+# and its flow has no dilatancy), c0 0.05 MPa, psi 0, k1 factor 50 MPa, exponent 0 (A = 1),
+# Jmax divisor 1, reference pressure 0.1 MPa, k2 factor 200 MPa, no growth with x.
+TWO_SURFACE = [0.0, 0.05, 0.0, 50.0, 0.0, 1.0, 0.1, 200.0, 0.0, 0.0]
+
+
+def casm_two_surface_shear(folder=f"{CASES}/casm_two_surface_shear"):
+    """Plane-strain simple shear of the row of sample_row: every node follows u_x = gamma y,
+    u_y = 0, to gamma = 10 % in 50 steps (a results block every ten), under the isotropic
+    stress 1 MPa held by the kinematics; p0 = 5 MPa keeps F1 far away, x starts at 0 on F2."""
+    nodes, _ = sample_row()
+    base = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=1e15)
+    top = penalty_type(2, [SHEAR_STRAIN, 0], [[1, 0], [0, 1]], gamma=1e15)
+    types = [[1 if y == 0.0 else 2, 0, 0] for _, y in nodes]
+    laws = [(90, 4, CLAY + [5.0]), (91, 1, TWO_SURFACE)]
+    write_problem(folder, sample(
+        "CASM: simple shear on the second surface", "cts", laws, 30, [base, top], types,
+        -SHEAR_P, SHEAR_STEPS, iaxisym=0))
+
+
+# ---- casm_wetting_collapse: wetting under a constant net stress, liquid pressure solved ----
+WET_P, WET_S, WET_STEPS = 0.4, 0.2, 200
+# The clay with kappa 0.15: the element matrix takes the elastic stiffness, with which the
+# iterations of a plastic isotropic step converge by the factor 1 - kappa/lambda = 1/4.
+WET_CLAY = [0.3, 0.15] + CLAY[2:]
+# ICL 91 of the unsaturated variant: pc 0.1 MPa, rs 0.8, beta 12.5 /MPa, no elastic suction
+# strain (kappa_s 0), no tensile strength (ks = ps0 = 0), net stress, Rowe's flow.
+WET_LC = [0.1, 0.8, 12.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]
+
+
+def wet_lc_p0_star(p, s):
+    """p0* of the loading-collapse curve through the yield stress p at the suction s."""
+    lam, kap, pc, rs, beta = WET_CLAY[2], WET_CLAY[1], WET_LC[0], WET_LC[1], WET_LC[2]
+    lam_s = lam * ((1.0 - rs) * math.exp(-beta * s) + rs)
+    return pc * (p / pc) ** ((lam_s - kap) / (lam - kap))
+
+
+def casm_wetting_collapse(folder=f"{CASES}/casm_wetting_collapse"):
+    """Wetting under a constant isotropic net stress of 0.4 MPa from the loading-collapse curve
+    at the suction 0.2 MPa, the liquid pressure solved (wetting_problem of the TP cases)."""
+    wetting_problem(folder, "CASM: wetting collapse under a constant isotropic stress", "cwc",
+                    [(90, 2, WET_CLAY + [wet_lc_p0_star(WET_P, WET_S)]), (91, 1, WET_LC)], 30,
+                    WET_P, WET_S, WET_STEPS)
+
+
 if __name__ == "__main__":
     casm_triaxial()
     casm_suction()
     casm_bonded()
+    casm_two_surface_shear()
+    casm_wetting_collapse()
+    print("casm wetting collapse: p0* = %.6f MPa" % wet_lc_p0_star(WET_P, WET_S))

@@ -63,33 +63,48 @@ def lc_p0_star(p0, s):
     return PC * (p0 / PC) ** (1.0 / a)
 
 
-def wetting_collapse():
-    """Wetting under a constant isotropic net stress of 0.4 MPa on the loading-collapse curve:
+# The retention curve (van Genuchten, P0 0.1 MPa, lambda 0.3) and the permeability of the
+# wetting cases.
+WETTING_FLOW_LAWS = [(6, 1, [0.1, 0.072, 0.3, 0.0, 1.0]), (7, 1, [1e-14, 1e-14, 1e-14, 0.0, 0.01])]
+
+
+def wetting_problem(folder, title, root, laws, nhv, load=WET_P, suction=WET_S, steps=WET_STEPS,
+                    duration=WET_TIME):
+    """Wetting under a constant isotropic net stress `load` (MPa) of the column of unit_column:
     gas pressure 0, the liquid pressure of every node held (nodal transfer 1e6 kg/s/MPa) and
-    raised linearly from -0.2 MPa to 0 in 20 steps over 1e6 s (slowly, so that the water the
-    nodes take in moves their pressures by less than 1e-10 MPa); the outer faces carry 0.4 MPa."""
+    raised linearly from -suction to 0 in `steps` steps over `duration` s (slowly, so that the
+    water the nodes take in moves their pressures by less than 1e-10 MPa); the outer faces
+    carry the load, the axis and the base are on rollers.  laws: the mechanical columns of the
+    material, to which the flow laws of the wetting cases are added."""
     nodes, elements = unit_column()
     # Penalty 1e12: the supports yield by less than 1e-11 m under their reactions.
     corner = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=1e12)
     base = penalty_type(2, [0, 0], [[0, 0], [0, 1]], gamma=1e12)
     axis = penalty_type(2, [0, 0], [[1, 0], [0, 0]], gamma=1e12)
-    radial = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[-WET_P, 0.0], kind=1)
-    top = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, -WET_P], kind=1)
+    radial = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[-load, 0.0], kind=1)
+    top = penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, -load], kind=1)
     held = [0.0] * 40
-    held[9], held[10], held[19], held[29] = -WET_S, 1e6, 1, WET_S
-    dt = WET_TIME / WET_STEPS
-    write_problem(f"{CASES}/tp_bbm_wetting_collapse", dict(
-        title="BBM: wetting collapse under a constant isotropic stress", root="tpw", ndim=2,
+    held[9], held[10], held[19], held[29] = -suction, 1e6, 1, suction
+    dt = duration / steps
+    write_problem(folder, dict(
+        title=title, root=root, ndim=2,
         iaxisym=1, options=(1, 0, 0), constants=(1.0, 1.0, 0.0, 20.0, 0.1),
         nodes=nodes, node_types=[[1, 0, 0], [2, 4, 0], [3, 0, 0], [4, 0, 0], [3, 0, 0], [4, 0, 0],
                                  [3, 5, 0], [4, 5, 0]],
-        node_flux=[[1, 0, 0]] * 8, elements=elements, nhv=18,
-        materials={1: bbm(kappa_s0=0.005, p0_star=lc_p0_star(WET_P, WET_S)) +
-                   [(6, 1, [0.1, 0.072, 0.3, 0.0, 1.0]), (7, 1, [1e-14, 1e-14, 1e-14, 0.0, 0.01])]},
+        node_flux=[[1, 0, 0]] * 8, elements=elements, nhv=nhv,
+        materials={1: laws + WETTING_FLOW_LAWS},
         mech_types=[corner, base, axis, radial, top], flux_types=[held],
         tolerances=[[1e-12, 0.0, 1e-10, 1.0], [1e-10, 0.0, 1e-12, 10.0]],
-        initial=[[0.0, 0.0, -WET_S]] * 8, stresses=[[-WET_P, -WET_P, -WET_P, 0.0, 0.0, 0.0]] * 3,
-        porosity=0.5, time_cards=[[0.0, dt, 0.0, dt, WET_TIME, 1.0, 0.0, 1, 1.0]]))
+        initial=[[0.0, 0.0, -suction]] * 8, stresses=[[-load, -load, -load, 0.0, 0.0, 0.0]] * 3,
+        porosity=0.5, time_cards=[[0.0, dt, 0.0, dt, duration, 1.0, 0.0, 1, 1.0]]))
+
+
+def wetting_collapse():
+    """Wetting of BBM from the loading-collapse curve under 0.4 MPa, from a suction of 0.2 MPa
+    (wetting_problem)."""
+    wetting_problem(f"{CASES}/tp_bbm_wetting_collapse",
+                    "BBM: wetting collapse under a constant isotropic stress", "tpw",
+                    bbm(kappa_s0=0.005, p0_star=lc_p0_star(WET_P, WET_S)), 18)
 
 
 # Terzaghi consolidation with VUNT: column H = 10 m, 20 quadrilaterals 1 m wide, plane strain;

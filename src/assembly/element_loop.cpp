@@ -154,6 +154,7 @@ void ElementLoop::term_views(const RunData& rd, Views& v) {
   ma.itycl = v.itycl;
   ma.parcl = v.parcl;
   ma.ihysmat = v.flow.ihysmat;
+  ma.hyst_state = FView<const double, 2>(v.flow.hyselem);
   ma.gradprod = FView<const double, 3>(v.gradprod);
   ma.bmat = FView<const double, 3>(v.bmat);
   ma.unk = v.unk;
@@ -200,7 +201,7 @@ void ElementLoop::start_assembly(Channels& ch, const RunData& rd, WorkArrays& wa
     strains_all_points(ed_, ch, ndf, FView<const double, 1>(v.unk.data(), static_cast<idx_t>(numnu)),
                        nvalel, view<1>(std::as_const(wa.nnel), numel), v.lnods,
                        view<1>(std::as_const(wa.ltype), numel), v.gradn, ep, strain_);
-    mechanics::stress_invariants(FView<const double, 3>(ep), nvalel, ei);
+    stress_invariants(FView<const double, 3>(ep), nvalel, ei);
     for (int e = 1; e <= std::min<int>(numel, d.nelstr); ++e) {
       double s1 = 0.0, s2 = 0.0;
       for (int pt = 1; pt <= d.mnval; ++pt) {

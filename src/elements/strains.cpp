@@ -157,4 +157,23 @@ void rot_strain_matrix(FView<double, 2> T, double A, double B) {
   }
 }
 
+void stress_invariants(FView<const double, 3> v, FView<const int, 1> nvalel,
+                       FView<double, 3> out) {
+  std::fill_n(out.data(), out.size(), 0.0);
+  const idx_t nel = std::min(out.extent(3), nvalel.extent(1));
+  const idx_t ns = v.extent(1);
+  for (idx_t e = 1; e <= nel; ++e) {
+    const idx_t np = std::min<idx_t>(nvalel(e), out.extent(2));
+    for (idx_t p = 1; p <= np; ++p) {
+      double w[6] = {};
+      for (idx_t c = 1; c <= std::min<idx_t>(ns, 6); ++c) w[c - 1] = -v(c, p, e);
+      out(1, p, e) = w[0] + w[1] + w[2];
+      out(2, p, e) = std::sqrt(2.0 / 3.0 *
+                                   ((w[0] - w[1]) * (w[0] - w[1]) + (w[1] - w[2]) * (w[1] - w[2]) +
+                                    (w[2] - w[0]) * (w[2] - w[0])) +
+                               w[3] * w[3] + w[4] * w[4] + w[5] * w[5]);
+    }
+  }
+}
+
 }  // namespace porvane

@@ -41,6 +41,16 @@ void strains_all_points(const ElementDims& d, Channels& ch, int ndf, FView<const
                         FView<const double, 3> gradn, FView<double, 3> eps,
                         StrainScratch& scratch);
 
+// The two invariants of a six-component vector v(:, p, e) at every point p = 1..nvalel(e) of
+// every element, compression counted positive (w = -v):
+//     out(1, p, e) = w1 + w2 + w3,
+//     out(2, p, e) = sqrt(2/3 ((w1-w2)^2 + (w2-w3)^2 + (w3-w1)^2) + w4^2 + w5^2 + w6^2),
+// every other slot 0.  For a strain with tensor shears the first is the volumetric strain;
+// for a stress it is three times the mean stress.  v (nstress, mnval, nelstr),
+// out (2, mnval, nelstr).
+void stress_invariants(FView<const double, 3> v, FView<const int, 1> nvalel,
+                       FView<double, 3> out);
+
 // T(6, 6): carries an engineering-strain vector (xx, yy, zz, xy, yz, zx) from the global axes
 // into the axes rotated by A about z (from x towards y) and then by B about the new y axis:
 // x' = (cA cB, sA cB, -sB), y' = (-sA, cA, 0), z' = (cA sB, sA sB, cB); eps' = T eps.  Every

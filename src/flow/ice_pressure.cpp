@@ -11,6 +11,14 @@ IceSlopes ice_pressure_slopes(double t) {
 
 double unfrozen_weight(double sl) { return (sl - 0.91) / (1.0 - 0.91); }
 
+IceSlopes freezing_gas_slopes(double t, double sl, bool blend) {
+  const double tk = t + 273.0;
+  const double dt = -(306.0 / tk) * (1.0 - t / tk);
+  if (!blend) return {0.91, dt};
+  const double w = unfrozen_weight(sl);
+  return {w + (1.0 - w) * 0.91, (1.0 - w) * dt};
+}
+
 IceGas freezing_gas_values(const FreezingLevels& in, double sl, bool blend) {
   const double pi_end = ice_pressure(in.pl_end, in.t_end);
   const double pi_start = ice_pressure(in.pl_start, in.t_start);

@@ -24,6 +24,12 @@ IceSlopes ice_pressure_slopes(double t);
 // The share of unfrozen water w = (Sl - 0.91)/(1 - 0.91) that weights the liquid pressure.
 double unfrozen_weight(double sl);
 
+// The slopes dPg/dPl and dPg/dT of the gas value of a freezing element at the temperature t:
+// those of the ice pressure, 0.91 and -(306/(t + 273)) (1 - t/(t + 273)), or with `blend`
+// those of the ice pressure moved towards the liquid pressure by the unfrozen weight w of sl,
+// w + (1 - w) 0.91 and (1 - w) times the temperature slope of the ice pressure.
+IceSlopes freezing_gas_slopes(double t, double sl, bool blend);
+
 // The liquid and temperature values of an element at the two time levels, with the time
 // weight epsilon of the end of the step: theta = epsilon end + (1 - epsilon) start.
 struct FreezingLevels {

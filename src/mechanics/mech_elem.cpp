@@ -7,6 +7,7 @@
 #include "elements/mech_kernels.hpp"
 #include "elements/strains.hpp"
 #include "flow/element_state.hpp"
+#include "flow/ice_pressure.hpp"
 #include "mechanics/point_terms.hpp"
 #include "system/global_matrix.hpp"
 
@@ -155,7 +156,8 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
     for (idx_t i = 1; i <= std::min<idx_t>(a.dwork.extent(1), mech::nstress); ++i)
       a.dwork(i, j) = lr.dmat(static_cast<int>(i), static_cast<int>(j));
   if (pt.flag == 1 || m.variant(icl::tp) > 0) return;
-  // A point whose laws cannot be evaluated has stopped or failed the stress integration.
+  // A point whose laws cannot be evaluated adds nothing: the caller stops the run for input
+  // the laws refuse, and a failed evaluation fails the stress integration of the point.
   if (lr.status != mech::LawStatus::ok) return;
 
   const FView<double, 1> r(w.r.data(), ndim * n);
@@ -281,16 +283,11 @@ void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, con
       temperature_terms = false;
     } else if (e.pg_theta > e.pl_theta) {
       const bool blended = std::trunc(m.p(10, icl::retention)) != 0.0;
-      const double sl = a.elprop(8, 1);
-      const double wfrac = (sl - 0.91) / (1.0 - 0.91);
-      const double kappa = blended ? (1.0 - wfrac) * 0.91 + wfrac : 0.91;
-      const double tk = e.temp_theta + 273.0;
-      const double g = (1.0 - e.temp_theta / tk) * 306.0 / tk;
-      const double tau = blended ? (wfrac - 1.0) * g : -g;
-      coupling(mech::product(lr.dce, normals(kappa)));
+      const flow::IceSlopes ice = flow::freezing_gas_slopes(e.temp_theta, a.elprop(8, 1), blended);
+      coupling(mech::product(lr.dce, normals(ice.dpl)));
       block(q.iordpl);
       rhs(change(q.iordpl));
-      coupling(mech::product(lr.dce, normals(tau)));
+      coupling(mech::product(lr.dce, normals(ice.dt)));
       block(q.iordt);
       rhs(change(q.iordt));
     }

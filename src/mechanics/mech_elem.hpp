@@ -68,7 +68,9 @@ double bulk_density(const flow::ElementState& st, const MechArrays& a, double po
 int biot_pressure_form(FView<const double, 3> parcl);
 
 // The terms of point pt.ip of the element pt.element.  law_only (pt.flag = 1, a material with
-// an advanced model) stops after the law driver; so does a material of the TP model.
+// an advanced model) stops after the law driver; so does a material of the TP model.  A point
+// whose laws return a status other than ok (w.lr.status) adds nothing: the caller stops the
+// run for input the laws cannot evaluate.
 void mech_elem(const ElementDims& d, const RunData& rd, const MechArrays& a, const MechPoint& pt,
                GlobalMatrix& gm, MechElemWork& w);
 

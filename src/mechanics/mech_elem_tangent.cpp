@@ -93,11 +93,12 @@ void conversion_columns(const ModelForm& f, const ElementInputs& e, mech::ModelT
 }
 
 // Shared by mech_elem_tangent and mech_elem_tangent_el: elastic = true asks the TP model for
-// its elastic tangent and no other model.
+// its elastic tangent and no other model.  retention is the memory of the retention laws as
+// the stress integration of the iteration left it (a copy is used).
 void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a,
-                           const MechPoint& pt, GlobalMatrix& gm, MechElemWork& w,
-                           const mech::ModelSet& models, bool elastic, Channels& ch,
-                           bool& failed) {
+                    const MechPoint& pt, GlobalMatrix& gm, MechElemWork& w,
+                    const mech::ModelSet& models, const flow::RetentionMemory& retention,
+                    bool elastic, Channels& ch, bool& failed) {
   const flow::ElementState& st = *pt.element;
   const Options& o = rd.opts;
   const StoragePositions& q = rd.seq;
@@ -109,14 +110,28 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
     w.e = element_inputs_of(st);
   }
   ElementInputs e = w.e;
-  e.sl_end = e.sl_start = st.sl;
+  const FView<const double, 1> hv =
+      nhv >= 1 ? FView<const double, 1>(&a.hvar(1, ip, iel), nhv) : FView<const double, 1>();
+
+  // The degree of saturation at the end of the step, as the stress integration converts the
+  // point: the retention law at the pressures and temperature of the end of the step (and the
+  // gas values of the conversion), with its derivatives.
+  e.sl_end = e.dsl_dpl = e.dsl_dpg = 0.0;
+  if (saturation_evaluated(rd)) {
+    flow::RetentionMemory mem = retention;
+    const RetentionTables tables{a.itycl, a.parcl, a.ihysmat, a.hyst_state};
+    const flow::LawValue sl = element_saturation(ch, rd, tables, mem, iel, st.imat, e.pl_end,
+                                                 model_gas(m, e).end, e.temp_end, e.por);
+    e.sl_end = sl.value;
+    e.dsl_dpl = sl.dpl;
+    e.dsl_dpg = sl.dpg;
+  }
+  e.sl_start = e.sl_end;
 
   const FView<const double, 1> s_new(&a.stress_new(1, ip, iel), mech::nstress);
   const FView<const double, 1> column = gradn_column(a.gradn_e, ip);
   const FView<const double, 2> b_point = bmat_point(a.bmat, ip);
   const double weight = a.volgp_e(ip);
-  const FView<const double, 1> hv =
-      nhv >= 1 ? FView<const double, 1>(&a.hvar(1, ip, iel), nhv) : FView<const double, 1>();
 
   // The point in model form at the end of the step; the stresses themselves stay as they are.
   ModelForm f = model_form(m, e, hv);
@@ -229,7 +244,8 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
   for (int k = 1; k <= ndim * n; ++k) r(k) = fv(k) = 0.0;
   internal_force_vector(d, n, lt, s_new, column, b_point, weight, fv);
   for (int k = 1; k <= ndim * n; ++k) r(k) -= fv(k);
-  if (!(ndim == 2 && lt == 16)) {
+  // The body force of every element type (the kernel gives none for the 2-D joint element).
+  {
     const double rho = bulk_density(st, a, e.por);
     std::array<double, 3> b{};
     for (int c = 1; c <= ndim; ++c) b[usize(c - 1)] = rho * a.grav[usize(c - 1)];
@@ -251,15 +267,15 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
 
 void StressPointMechanics::mech_elem_tangent(Channels& ch, const RunData& rd, const MechArrays& a,
                                              const MechPoint& pt, GlobalMatrix& gm) {
-  advanced_terms(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_, models_, false, ch,
-                 tangent_failed_);
+  advanced_terms(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_, models_,
+                 tangent_retention_, false, ch, tangent_failed_);
 }
 
 void StressPointMechanics::mech_elem_tangent_el(Channels& ch, const RunData& rd,
                                                 const MechArrays& a, const MechPoint& pt,
                                                 GlobalMatrix& gm) {
-  advanced_terms(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_, models_, true, ch,
-                 tangent_failed_);
+  advanced_terms(ed_, rd, a, pt, gm, a.work != nullptr ? *a.work : elem_work_, models_,
+                 tangent_retention_, true, ch, tangent_failed_);
 }
 
 }  // namespace porvane::mechanics

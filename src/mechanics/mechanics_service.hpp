@@ -61,6 +61,7 @@ struct MechArrays {
   FView<const int, 2> itycl;        // (nicl, nummat)
   FView<const double, 3> parcl;     // (mpar, nicl, nummat)
   FView<const int, 1> ihysmat;      // (nummat)
+  FView<const double, 2> hyst_state; // (4, numel): hysteresis state of every element (or empty)
   FView<const double, 2> gradn_e;   // (ngradn1, ngradn2): the element's columns
   FView<const double, 1> volgp_e;   // (mnval)
   FView<const double, 3> gradprod;  // the element's gradient products
@@ -174,12 +175,5 @@ class HeldMechanics : public MechanicsService {
   int nnlpts_ = 0;
   std::vector<double> nl_value_;
 };
-
-// The two invariants of every point: out(1, p, e) = s1 + s2 + s3 and
-// out(2, p, e) = sqrt(2/3 ((s1-s2)^2 + (s2-s3)^2 + (s3-s1)^2) + s4^2 + s5^2 + s6^2) with
-// s = -v(:, p, e), for p = 1..nvalel(e); every other slot 0.  v (nstress, mnval, nelstr),
-// out (2, mnval, nelstr).
-void stress_invariants(FView<const double, 3> v, FView<const int, 1> nvalel,
-                       FView<double, 3> out);
 
 }  // namespace porvane::mechanics

@@ -46,12 +46,6 @@ inline double law_pore_pressure(bool freezing, ElementInputs& e) {
   return p;
 }
 
-// The free strains of law column 5 on the three normal components, per unit change of the
-// solved fields: P3 per degree, P2 per MPa of gas pressure, c per MPa of liquid pressure, and
-// the suction term P1 (acting while the gas pressure exceeds the liquid one at the end of the
-// step: s = 1) with the suction pg - pl.  A change over the step of
-//   dT, dPl, dPg  gives  -(P3 dT + (c + P1 s) dPl + (P2 - P1 s) dPg)
-// on each normal strain of the stress update.
 // The element values a law evaluation reads: porosity, pressures and temperature at the
 // time levels, and the degree of saturation with its derivatives.
 inline void set_element_values(mech::LawPoint& lp, const ElementInputs& e) {
@@ -68,6 +62,12 @@ inline void set_element_values(mech::LawPoint& lp, const ElementInputs& e) {
   lp.dsl_dpg = e.dsl_dpg;
 }
 
+// The free strains of law column 5 on the three normal components, per unit change of the
+// solved fields: P3 per degree, P2 per MPa of gas pressure, c per MPa of liquid pressure, and
+// the suction term P1 (acting while the gas pressure exceeds the liquid one at the end of the
+// step: s = 1) with the suction pg - pl.  A change over the step of
+//   dT, dPl, dPg  gives  -(P3 dT + (c + P1 s) dPl + (P2 - P1 s) dPg)
+// on each normal strain of the stress update.
 struct FreeStrainCoefficients {
   double temp = 0.0;    // P3
   double liquid = 0.0;  // c + P1 s

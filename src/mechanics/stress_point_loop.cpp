@@ -29,7 +29,6 @@ using mech::MaterialColumns;
 namespace icl = mech::icl;
 
 constexpr int icl_construction = 50;    // construction and excavation switch
-constexpr int icl_retention_extra = 66; // temperature factor and hysteresis of the retention law
 
 
 // Elements that carry no stresses: switched off by the construction law (its mode, the
@@ -150,28 +149,9 @@ void element_levels(const RunData& rd, const StressPointArrays& a, int iel, Elem
   e.por = rd.seq.iordpor >= 1 ? a.depve(rd.seq.iordpor, iel) : 0.0;
 }
 
-// The degree of saturation of an element by its retention law at (pl, pg, t), with the
-// derivatives the solved fields ask for.  The hysteresis state of the element is read from a
-// copy: only the flow's updates after a converged step change it.
-flow::LawValue element_saturation(Channels& ch, const RunData& rd, const StressPointArrays& a,
-                                  flow::RetentionMemory& mem, int iel, int imat, double pl,
-                                  double pg, double t, double por) {
-  const Options& o = rd.opts;
-  flow::SaltInput salt;
-  if (o.ioptxhl == 1) {
-    const flow::LawValue w =
-        flow::salt_solubility(t, o.iflag4, flow::LawRequest::from_options(o.ioptpl, 0, o.iopttemp));
-    salt = {w.value, w.dpl, w.dt};
-  }
-  const int h = a.mat_hyst.size() > 0 ? a.mat_hyst(imat) : 0;
-  flow::HystSet set;
-  if (h == 1 && a.hyst_state.size() > 0) set = flow::HystSet::from(a.hyst_state.column(iel));
-  return flow::retention_curve(ch, h, a.itycl(icl::retention, imat),
-                               flow::LawParams{a.parcl.column(icl::retention, imat)},
-                               flow::LawParams{a.parcl.column(icl_retention_extra, imat)},
-                               flow::RetentionInput{pl, pg, t, por, salt},
-                               flow::LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp),
-                               o.ioptpc, mem, h == 1 ? &set : nullptr);
+// The retention tables of the stress-point arrays.
+RetentionTables retention_tables(const StressPointArrays& a) {
+  return {a.itycl, a.parcl, a.mat_hyst, a.hyst_state};
 }
 
 // The records with which the run stops for a status of the laws at element iel.
@@ -262,6 +242,12 @@ void StressPointMechanics::mech_elem(Channels& ch, const RunData& rd, const Mech
   mechanics::mech_elem(ed_, rd, a, pt, gm, w);
   // The laws' evaluation at the point leaves its trace record as the stress pass's do.
   mech::write_elastic_trace(ch, w.lr.trace);
+  // Input that the laws cannot evaluate stops the run here, as in the stress integration,
+  // with the laws' own message first: the point would otherwise be left out of the system.
+  const mech::LawResult& lr = w.lr;
+  if (lr.status != LawStatus::ok && lr.status != LawStatus::failed)
+    stop_for_status(ch, rd, lr.status, lr.law, lr.stop_lines, lr.nstop_lines, pt.element->iel,
+                    pt.element->imat);
 }
 
 StressStatus StressPointMechanics::status() const {
@@ -363,7 +349,8 @@ void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
                                           const StressPointArrays& a) {
   const Dimensions& d = rd.dims;
   const Options& o = rd.opts;
-  const bool saturation = o.ioptpl == 1 || rd.info.plcons > -1e10;
+  const bool saturation = saturation_evaluated(rd);
+  const RetentionTables tables = retention_tables(a);
   for (int iel = 1; iel <= d.numel; ++iel) {
     Plan& plan = plan_[usize(iel - 1)];
     plan = Plan::skip;
@@ -393,7 +380,7 @@ void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
         const int slot = rd.seq.iordsl + nnode;
         if (rd.seq.iordsl >= 1 && slot <= a.depve.extent(1)) sl = a.depve(slot, iel);
         if (saturation)
-          sl = element_saturation(ch, rd, a, retention_, iel, imat, e.pl_theta, g.theta,
+          sl = element_saturation(ch, rd, tables, retention_, iel, imat, e.pl_theta, g.theta,
                                   e.temp_theta, e.por)
                    .value;
         g = flow::freezing_gas_values(lv, sl, true);
@@ -410,8 +397,8 @@ void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
         ++st_.n_tension;
 
     if (saturation) {
-      const flow::LawValue sl = element_saturation(ch, rd, a, retention_, iel, imat, e.pl_theta,
-                                                   e.pg_theta, e.temp_theta, e.por);
+      const flow::LawValue sl = element_saturation(ch, rd, tables, retention_, iel, imat,
+                                                   e.pl_theta, e.pg_theta, e.temp_theta, e.por);
       e.sl = sl.value;
       e.dsl_dpl = sl.dpl;
       e.dsl_dpg = sl.dpg;
@@ -426,16 +413,12 @@ void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
     // The advanced models read the degree of saturation at both levels, at the gas values of
     // their conversion (the pure ice pressures of a freezing material).
     if (plan == Plan::advanced && saturation) {
-      double pg_end = e.pg_end, pg_start = e.pg_start;
-      if (m.variant(icl::retention) == freezing_retention) {
-        pg_end = flow::ice_pressure(e.pl_end, e.temp_end);
-        pg_start = flow::ice_pressure(e.pl_start, e.temp_start);
-      }
-      e.sl_end = element_saturation(ch, rd, a, retention_, iel, imat, e.pl_end, pg_end,
+      const ModelGas gas = model_gas(m, e);
+      e.sl_end = element_saturation(ch, rd, tables, retention_, iel, imat, e.pl_end, gas.end,
                                     e.temp_end, e.por)
                      .value;
-      e.sl_start = element_saturation(ch, rd, a, retention_, iel, imat, e.pl_start, pg_start,
-                                      e.temp_start, e.por)
+      e.sl_start = element_saturation(ch, rd, tables, retention_, iel, imat, e.pl_start,
+                                      gas.start, e.temp_start, e.por)
                        .value;
     }
   }
@@ -618,6 +601,7 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
   const TimeState& ts = rd.ts;
   const StressPointArrays a = StressPointArrays::of(rd, wa);
   st_.ifail = 0;
+  tangent_retention_ = retention_;
   // The history variables must hold every slot the materials' laws and models use.
   if (!slots_checked_) {
     check_history_slots(ch, rd, a);
@@ -656,6 +640,7 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
   st_.itmax = 0;
   st_.n_tension = 0;
   element_inputs(ch, rd, a);
+  tangent_retention_ = retention_;
 
   BasicStep step;
   step.law.time = ts.time;

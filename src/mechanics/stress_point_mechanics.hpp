@@ -148,6 +148,9 @@ class StressPointMechanics : public HeldMechanics {
   void write_warnings(Channels& ch, const RunData& rd, const ElementOutcome& o, int iel, int imat);
 
   flow::RetentionMemory& retention_;
+  // The memory of the retention laws as the last stress integration left it, which the
+  // element terms of the assembly that follows read (each a copy of its own).
+  flow::RetentionMemory tangent_retention_;
   mech::ModelSet models_;
   // A point of the element terms whose tangent could not be formed: the next pass fails.
   bool tangent_failed_ = false;

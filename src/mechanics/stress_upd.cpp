@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "elements/strains.hpp"
+#include "flow/hysteresis.hpp"
 #include "flow/ice_pressure.hpp"
+#include "flow/phase_properties.hpp"
 #include "mechanics/point_terms.hpp"
 
 namespace porvane::mechanics {
@@ -19,6 +21,7 @@ constexpr int icl_tp_thermal = 22;     // TP: P6 the factor of the pore pressure
 constexpr int icl_tp_lc = 23;          // TP: loading-collapse variant
 constexpr int icl_tp_critical = 24;    // TP: critical-state variant
 constexpr int icl_rock_effective = 72; // rock model: P5 selects the effective stress
+constexpr int icl_retention_extra = 66; // temperature factor and hysteresis of the retention law
 
 bool selects(double parameter) { return std::trunc(parameter) == 1.0; }
 
@@ -43,17 +46,43 @@ bool history_suction(const mech::MaterialColumns& m) {
          m.variant(icl::state_surface) == 4;
 }
 
+ModelGas model_gas(const mech::MaterialColumns& m, const ElementInputs& e) {
+  if (stress_path(m) == mech::StressPath::freezing)
+    return {flow::ice_pressure(e.pl_end, e.temp_end), flow::ice_pressure(e.pl_start, e.temp_start)};
+  return {e.pg_end, e.pg_start};
+}
+
+bool saturation_evaluated(const RunData& rd) { return rd.opts.ioptpl == 1 || rd.info.plcons > -1e10; }
+
+flow::LawValue element_saturation(Channels& ch, const RunData& rd, const RetentionTables& tab,
+                                  flow::RetentionMemory& mem, int iel, int imat, double pl,
+                                  double pg, double t, double por) {
+  const Options& o = rd.opts;
+  flow::SaltInput salt;
+  if (o.ioptxhl == 1) {
+    const flow::LawValue w =
+        flow::salt_solubility(t, o.iflag4, flow::LawRequest::from_options(o.ioptpl, 0, o.iopttemp));
+    salt = {w.value, w.dpl, w.dt};
+  }
+  const int h = tab.mat_hyst.size() > 0 ? tab.mat_hyst(imat) : 0;
+  flow::HystSet set;
+  if (h == 1 && tab.hyst_state.size() > 0) set = flow::HystSet::from(tab.hyst_state.column(iel));
+  return flow::retention_curve(ch, h, tab.itycl(icl::retention, imat),
+                               flow::LawParams{tab.parcl.column(icl::retention, imat)},
+                               flow::LawParams{tab.parcl.column(icl_retention_extra, imat)},
+                               flow::RetentionInput{pl, pg, t, por, salt},
+                               flow::LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp),
+                               o.ioptpc, mem, h == 1 ? &set : nullptr);
+}
+
 ModelForm model_form(const mech::MaterialColumns& m, const ElementInputs& e,
                      FView<const double, 1> hv) {
   ModelForm f;
   f.path = stress_path(m);
   f.pfactor = pressure_factor(m);
-  f.pg_end = e.pg_end;
-  f.pg_start = e.pg_start;
-  if (f.path == mech::StressPath::freezing) {
-    f.pg_end = flow::ice_pressure(e.pl_end, e.temp_end);
-    f.pg_start = flow::ice_pressure(e.pl_start, e.temp_start);
-  }
+  const ModelGas gas = model_gas(m, e);
+  f.pg_end = gas.end;
+  f.pg_start = gas.start;
   f.sl_end = e.sl_end;
   f.sl_start = e.sl_start;
   f.suc_end = std::max(f.pg_end - e.pl_end, 0.0);

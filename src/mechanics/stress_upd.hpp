@@ -26,9 +26,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/channels.hpp"
 #include "base/fview.hpp"
 #include "base/general_data.hpp"
 #include "elements/element_dims.hpp"
+#include "flow/law_frame.hpp"
+#include "flow/retention_curve.hpp"
 #include "mechanics/laws/law_driver.hpp"
 #include "mechanics/laws/stress_model.hpp"
 #include "mechanics/stress_upd_basic.hpp"
@@ -50,6 +53,36 @@ mech::StressPath stress_path(const mech::MaterialColumns& m);
 double pressure_factor(const mech::MaterialColumns& m);
 // Whether the suctions are read from the history slots 7 (end) and 8 (start).
 bool history_suction(const mech::MaterialColumns& m);
+
+// The gas values of both levels that the models see: the element's, or on the freezing path
+// the pure ice pressures of the levels.
+struct ModelGas {
+  double end = 0.0, start = 0.0;
+};
+ModelGas model_gas(const mech::MaterialColumns& m, const ElementInputs& e);
+
+// What the retention law of an element reads from the run's tables: the law columns, the
+// hysteresis flag of every material (nummat; empty: none) and the hysteresis state of every
+// element (4, numel; empty: none).
+struct RetentionTables {
+  FView<const int, 2> itycl;
+  FView<const double, 3> parcl;
+  FView<const int, 1> mat_hyst;
+  FView<const double, 2> hyst_state;
+};
+
+// The degree of saturation of element iel of material imat by its retention law (ICL 6 with
+// ICL 66) at (pl, pg, t) and the porosity por, with the derivatives that the solved fields
+// ask for; with dissolved salt at its solubility at t.  The element's hysteresis state is read
+// from a copy: only the flow's updates after a converged step change it.  mem is the memory
+// of the laws that keep a value from call to call.
+flow::LawValue element_saturation(Channels& ch, const RunData& rd, const RetentionTables& tab,
+                                  flow::RetentionMemory& mem, int iel, int imat, double pl,
+                                  double pg, double t, double por);
+
+// Whether the degree of saturation is evaluated at all: liquid pressure solved, or a constant
+// liquid pressure above -1e10 MPa (otherwise it and its derivatives stay 0).
+bool saturation_evaluated(const RunData& rd);
 
 // The conversion of a point of an element with the inputs e (the degree of saturation of both
 // levels included); hv is read for the history suctions.

@@ -45,23 +45,6 @@ void stress_invariants_lode(FView<const double, 3> stress, FView<const int, 1> n
   }
 }
 
-void stress_invariants(FView<const double, 3> a, FView<const int, 1> nvalel, int numel,
-                       FView<double, 3> out) {
-  std::fill_n(out.data(), out.size(), 0.0);
-  const int nel = static_cast<int>(std::min<idx_t>(numel, out.extent(3)));
-  for (int e = 1; e <= nel; ++e) {
-    const int npts = static_cast<int>(std::min<idx_t>(nvalel(e), out.extent(2)));
-    for (int k = 1; k <= npts; ++k) {
-      const double a1 = a(1, k, e), a2 = a(2, k, e), a3 = a(3, k, e);
-      const double a4 = a(4, k, e), a5 = a(5, k, e), a6 = a(6, k, e);
-      out(1, k, e) = -(a1 + a2 + a3);
-      out(2, k, e) = std::sqrt(2.0 / 3.0 * ((a1 - a2) * (a1 - a2) + (a2 - a3) * (a2 - a3) +
-                                            (a3 - a1) * (a3 - a1)) +
-                               a4 * a4 + a5 * a5 + a6 * a6);
-    }
-  }
-}
-
 void effective_stresses(const RunData& rd, const EffectiveStressInput& in, FView<double, 3> eff) {
   std::fill_n(eff.data(), eff.size(), 0.0);
   const Options& o = rd.opts;

@@ -19,12 +19,6 @@ namespace porvane {
 void stress_invariants_lode(FView<const double, 3> stress, FView<const int, 1> nvalel,
                             int numel, FView<double, 3> out);
 
-// Volumetric and deviatoric invariants of every point: out(1) = -(a1 + a2 + a3),
-// out(2) = sqrt(2/3 ((a1-a2)^2 + (a2-a3)^2 + (a3-a1)^2) + a4^2 + a5^2 + a6^2), into
-// out(2, mnval, nelstr), cleared first.
-void stress_invariants(FView<const double, 3> a, FView<const int, 1> nvalel, int numel,
-                       FView<double, 3> out);
-
 // Inputs of the effective stresses.
 struct EffectiveStressInput {
   FView<const double, 3> stress_ip;  // (nstress, mnval, nelstr)

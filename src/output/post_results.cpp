@@ -313,7 +313,7 @@ void post_element_results(Channels& ch, const RunData& rd, const PostSelection& 
     const int strain_vars[2][2] = {{40, 1}, {41, 2}};
     for (const auto& [i, which] : strain_vars) {
       if (!sel_on(i)) continue;
-      stress_invariants(FView<const double, 3>(strain), a.nvalel, d.numel, inv2);
+      stress_invariants(FView<const double, 3>(strain), a.nvalel, inv2);
       blk.write(i, 1, true, all, per_point(FView<const double, 3>(inv2), which, 1));
     }
   }

@@ -571,6 +571,9 @@ struct TangentCase {
   const char* name;
   double pl;         // liquid pressure about which the nodes vary (gas pressure 0.1)
   bool effective;    // the equivalent pressure of the degree of saturation
+  // The time weight of the flow terms: the stress integration converts the point with the
+  // degree of saturation at the end of the step whatever it is.
+  double epsilon = 1.0;
 };
 
 void PrintTo(const TangentCase& c, std::ostream* os) { *os << c.name; }
@@ -583,6 +586,7 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   LoopOptions o = hm_options();
   o.nhv = 30;
   o.models.table[3] = &model;
+  o.epsilon = c.epsilon;
   std::vector<std::vector<double>> nodes = {{0.0, 0.0}, {1.1, 0.1}, {1.0, 0.9}, {-0.1, 1.2},
                                             {2.1, 0.4}, {2.3, 1.5}};
   // Triangles of one point: the element means of the pressures that the stress update takes
@@ -597,7 +601,10 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   p.par(4, mech::icl::casm) = 0.01;
   p.par(1, 6) = 0.1;  // retention curve: van Genuchten P0, shape 0.5
   p.par(3, 6) = 0.5;
-  if (c.effective) p.par(5, 72) = 1.0;
+  if (c.effective) {
+    p.par(5, 72) = 1.0;
+    p.par(5, 6) = 1.0;  // Sls: the material desaturates
+  }
   p.set_elements(1e-18, 0.3);
   const RunData& rd = p.rd;
   const int ipl = rd.seq.iordpl, it = rd.seq.iordt;
@@ -620,7 +627,8 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
 INSTANTIATE_TEST_SUITE_P(
     TestModel, AdvancedTangent,
     ::testing::Values(TangentCase{"saturated", 0.5, false}, TangentCase{"unsaturated", -0.3, false},
-                      TangentCase{"effective", -0.3, true}),
+                      TangentCase{"effective", -0.3, true},
+                      TangentCase{"effective_half_time_weight", -0.3, true, 0.5}),
     [](const ::testing::TestParamInfo<TangentCase>& i) { return std::string(i.param.name); });
 
 // The rock model ARGILLITE of the build: its tangent and its own coupling columns against the
@@ -644,6 +652,7 @@ struct RockTangentCase {
   double tol;
   int integration = 1;  // 2: the return mapping (an elastic state of a Mohr-Coulomb rock)
   bool freezing = false;  // the freezing retention law: the ice pressure in place of Pg
+  double epsilon = 1.0;   // time weight of the flow terms
 };
 
 void PrintTo(const RockTangentCase& c, std::ostream* os) { *os << c.name; }
@@ -656,6 +665,7 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   o.ioptpg = 1;
   o.nhv = 82;
   o.models = mechanics::product_models();
+  o.epsilon = c.epsilon;
   std::vector<std::vector<double>> nodes = {{0.0, 0.0}, {1.1, 0.1}, {1.0, 0.9}, {-0.1, 1.2},
                                             {2.1, 0.4}, {2.3, 1.5}};
   std::vector<LoopProblem::Element> els = {{1, {1, 2, 3}}, {1, {1, 3, 4}}, {1, {2, 5, 6}}, {1, {2, 6, 3}}};
@@ -674,6 +684,7 @@ TEST_P(ArgilliteTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   p.par(4, integration) = -1.0;
   p.par(1, 6) = 0.1;  // retention curve: van Genuchten P0, shape 0.5
   p.par(3, 6) = 0.5;
+  if (c.effective) p.par(5, 6) = 1.0;  // Sls: the material desaturates
   if (c.freezing) itycl(6, 1) = 18;
   p.set_elements(1e-18, 0.3);
   const RunData& rd = p.rd;
@@ -729,6 +740,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RockTangentCase{"saturated", 0.5, false, 0, 1e-7},
                       RockTangentCase{"unsaturated", -0.3, false, 0, 1e-7},
                       RockTangentCase{"effective", -0.3, true, 0, 1e-7},
+                      RockTangentCase{"effective_half_time_weight", -0.3, true, 0, 1e-7, 1, false, 0.5},
                       RockTangentCase{"drucker_prager_unsaturated", -0.3, false, 4, 1e-3},
                       RockTangentCase{"mohr_coulomb_suction", -0.3, false, 1, 1e-3},
                       RockTangentCase{"return_mapping_unsaturated", -0.3, false, 1, 1e-7, 2},
@@ -763,6 +775,30 @@ TEST(AdvancedTangent, ATangentThatCannotBeFormedFailsThePassOrStops) {
   p.par(1, 1) = 0.0;
   EXPECT_EQ(run_program(*p.ch, [&] { p.assemble(); }), exit_stopped);
   EXPECT_NE(p.text(111).find(" test model: tangent refused at element 1"), std::string::npos);
+}
+
+// Input that the laws of a point cannot evaluate stops the run in the element terms too, with
+// the laws' message first: rock-salt creep of ICL 3 in its third form whose porosity measure,
+// lowered to emaxv = 0.2, still exceeds emaxd = 0.05.  The element terms are assembled before
+// the stress integration of the step's first iteration; the point must not be left out of
+// the system in silence, which would end in a singular matrix and a cut step.
+TEST(MechanicalLawStop, TheElementTermsStopTheRunWithTheLawsMessage) {
+  LoopOptions o = hm_options();
+  LoopProblem p(2, {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}, {{1, {1, 2, 3}}}, o);
+  elastic_material(p, MechCase{"salt", 0.0, 0, 0, 0, 0});
+  p.wa.itycl_view(p.rd)(3, 1) = 1;
+  p.par(1, 3) = 1e-6;  // A0, Q, n; P10 = 0: the third form
+  p.par(2, 3) = 50000.0;
+  p.par(3, 3) = 4.0;
+  p.par(7, 3) = 0.2;   // emaxv, emaxd (e = 0.3/0.7 at the porosity 0.3)
+  p.par(8, 3) = 0.05;
+  EXPECT_EQ(run_program(*p.ch, [&] { p.assemble(); }), exit_stopped);
+  const std::string listing = p.text(111);
+  const std::size_t fatal = listing.find(" FATAL ERROR ");
+  ASSERT_NE(fatal, std::string::npos) << listing;
+  const std::size_t lesser = listing.find(" emaxv, emaxd or enat is lesser than e", fatal);
+  ASSERT_NE(lesser, std::string::npos) << listing;
+  EXPECT_NE(listing.find(" Element 1, material 1", lesser), std::string::npos) << listing;
 }
 
 // An unconstrained tetrahedron under a change of suction, liquid pressure and temperature:

@@ -2,6 +2,8 @@
 // without the blend towards the liquid pressure, and the change of the ice pressure.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "flow/ice_pressure.hpp"
 
 namespace porvane::flow {
@@ -35,6 +37,23 @@ TEST(IcePressure, ChangeFollowsTheLiquidAndTemperatureChanges) {
   const double t = -3.0, h = 1e-4;
   const double fd = (ice_pressure(0.0, t + h) - ice_pressure(0.0, t - h)) / (2 * h);
   EXPECT_NEAR(freezing_gas_change(0.0, 1.0, t, 0.0, false), fd, 1e-8);
+}
+
+// The slopes of the gas value of a freezing element against central differences of the gas
+// value itself in the liquid pressure and the temperature of its level, pure and blended.
+TEST(IcePressure, SlopesAreTheDerivativesOfTheGasValue) {
+  const double pl = 0.4, t = -4.0, h = 1e-5;
+  for (const auto& [sl, blend] : {std::pair{0.93, true}, std::pair{0.93, false}, std::pair{1.0, true}}) {
+    auto gas = [&](double p, double temp) {
+      return freezing_gas_values({p, p, p, temp, temp, 1.0}, sl, blend).end;
+    };
+    const IceSlopes s = freezing_gas_slopes(t, sl, blend);
+    EXPECT_NEAR(s.dpl, (gas(pl + h, t) - gas(pl - h, t)) / (2 * h), 1e-9) << sl << blend;
+    EXPECT_NEAR(s.dt, (gas(pl, t + h) - gas(pl, t - h)) / (2 * h), 1e-9) << sl << blend;
+  }
+  // Fully unfrozen water takes the liquid pressure: no temperature slope.
+  EXPECT_DOUBLE_EQ(freezing_gas_slopes(t, 1.0, true).dpl, 1.0);
+  EXPECT_DOUBLE_EQ(freezing_gas_slopes(t, 1.0, true).dt, 0.0);
 }
 
 }  // namespace

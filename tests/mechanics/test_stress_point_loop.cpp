@@ -11,6 +11,7 @@
 
 #include "base/fatal.hpp"
 #include "laws/law_fixture.hpp"
+#include "elements/strains.hpp"
 #include "mechanics/stress_time_levels.hpp"
 #include "elastic_test_model.hpp"
 #include "stress_point_fixture.hpp"

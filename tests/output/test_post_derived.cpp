@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/piezometric_head.hpp"
+#include "elements/strains.hpp"
 #include "output/post_derived.hpp"
 #include "output_fixture.hpp"
 
@@ -53,7 +54,7 @@ TEST(StressInvariants, VolumetricAndDeviatoricStrain) {
   eps[0] = -0.01;
   std::vector<int> nvalel = {1};
   stress_invariants(FView<const double, 3>(eps.data(), 6, 1, 1), FView<const int, 1>(nvalel.data(), 1),
-                    1, FView<double, 3>(out.data(), 2, 1, 1));
+                    FView<double, 3>(out.data(), 2, 1, 1));
   EXPECT_NEAR(out[0], 0.01, 1e-15);
   EXPECT_NEAR(out[1], std::sqrt(2.0 / 3.0 * 2 * 1e-4), 1e-15);
 }

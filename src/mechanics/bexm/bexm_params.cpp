@@ -83,9 +83,14 @@ std::vector<std::string> check_bexm_params(const mech::MaterialColumns& mat, int
     say(col::lc_curve, param("ratio r", 3, b.r) + " gives lambda(0) r = " + number(b.lambda0 * b.r) +
                            ", which must exceed the macrostructural compressibility kappa ICL 81 P1 = " +
                            number(b.kappa));
-  if (!(b.tol > 0.0)) say(col::control, param("tolerance", 1, b.tol) + " must be positive");
-  if (!(b.tol_e > 0.0))
-    say(col::control, param("tolerance of the elastic predictor", 2, b.tol_e) + " must be positive");
+  // Tolerances above the round-off of the stresses, yield values and relative errors they
+  // bound (the iteration and halving counts are fixed at 100).
+  auto tolerance = [&](const char* what, int k, double v) {
+    if (!(v >= tolerance_min && v <= 1.0))
+      say(col::control, param(what, k, v) + " must lie in [" + number(tolerance_min) + ", 1]");
+  };
+  tolerance("tolerance", 1, b.tol);
+  tolerance("tolerance of the elastic predictor", 2, b.tol_e);
   if (b.micro_suction != 0 && b.micro_suction != 1)
     say(col::micro, "variant " + std::to_string(b.micro_suction) +
                         " is not defined (0: the microstructural suction follows the "

@@ -99,6 +99,9 @@ inline constexpr int s_micro = 77;    // microstructural suction (itycl(86) = 1)
 // History variables a BExM point needs.
 inline constexpr int bexm_nhv = 80;
 
+// The least tolerance of ICL 88 (P1 and P2, each up to 1).
+inline constexpr double tolerance_min = 1e-12;
+
 // The parameters of one material.  The material must have passed check_bexm_params.
 BexmParams read_bexm_params(const mech::MaterialColumns& mat);
 

@@ -268,26 +268,48 @@ Crossing casm_cross_f1(const CasmParams& prm, const GenStress& s0, const GenStre
   return out;
 }
 
-Crossing casm_cross_f2(const CasmParams& prm, const GenStress& s0, const GenStress& s_tr,
-                       double f2_tr, CasmCounts& counts) {
+namespace {
+
+// The crossing of the second surface, evaluated by f2 (the live or the older form), on the
+// straight path from s0 to s_tr with the hardening values of s0: a candidate is rejected when
+// F2 > reject, and the search fails (code 103) when the rejections reach limit; the older form
+// writes their count after the message.
+template <class F2>
+Crossing cross_f2_on_path(const CasmParams& prm, const GenStress& s0, const GenStress& s_tr,
+                          double f2_tr, CasmCounts& counts, F2&& f2, double reject, int limit,
+                          bool count_in_message) {
   Crossing out;
   const Vec6 dsig = minus(s_tr.sig, s0.sig);
   GenStress cand = s0;
   auto f = [&](double a) {
     cand.sig = plus(s0.sig, scaled(dsig, a));
-    return casm_f2(prm, cand);
+    return f2(prm, cand);
   };
   double a = 0.0;
   int rejections = 0;
-  if (bisect_path(f, f2_tr, prm.tol, prm.tol, cross_f2_limit, a, rejections, counts) != 0) {
+  if (bisect_path(f, f2_tr, reject, prm.tol, limit, a, rejections, counts) != 0) {
     out.code = code::cross_f2;
     out.alpha = 0.0;
-    out.message = fio::list_record({"Cannot find crossing point with F2"});
+    out.message = count_in_message
+                      ? fio::list_record({"Cannot find crossing point with F2", rejections})
+                      : fio::list_record({"Cannot find crossing point with F2"});
     return out;
   }
   out.alpha = a;
   out.sig = plus(s0.sig, scaled(dsig, a));
   return out;
+}
+
+}  // namespace
+
+Crossing casm_cross_f2(const CasmParams& prm, const GenStress& s0, const GenStress& s_tr,
+                       double f2_tr, CasmCounts& counts) {
+  return cross_f2_on_path(prm, s0, s_tr, f2_tr, counts, casm_f2, prm.tol, cross_f2_limit, false);
+}
+
+Crossing casm_cross_f2_inline(const CasmParams& prm, const GenStress& s0, const GenStress& s_tr,
+                              double f2_tr, CasmCounts& counts) {
+  return cross_f2_on_path(prm, s0, s_tr, f2_tr, counts, casm_f2_old, 0.0, crossing_limit, true);
 }
 
 SurfaceCrossing casm_crossing(const CasmParams& prm, const GenStress& s0, const GenStress& s_tr,

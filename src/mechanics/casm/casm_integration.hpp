@@ -80,6 +80,13 @@ Crossing casm_cross_f1(const CasmParams& prm, const GenStress& s0, const GenStre
 Crossing casm_cross_f2(const CasmParams& prm, const GenStress& s0, const GenStress& s_tr,
                        double f2_tr, CasmCounts& counts);
 
+// The older form of casm_cross_f2, beside it for comparison with earlier results: the same
+// search on the older second surface casm_f2_old (J capped at 0.99999 Jmax), a candidate
+// rejected when F2 > 0 (not above tol), and a failure (code 103) when the rejections reach
+// 100, with their count after the message.
+Crossing casm_cross_f2_inline(const CasmParams& prm, const GenStress& s0, const GenStress& s_tr,
+                              double f2_tr, CasmCounts& counts);
+
 // Which surface the elastic path from s0 to s_tr crosses first: alpha1 (F1) or alpha2 (F2,
 // two-surface variant) with the other 0, or both when the two crossings lie within tol (MPa)
 // of each other, with the flags of the surfaces active after it.

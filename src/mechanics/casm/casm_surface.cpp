@@ -452,4 +452,21 @@ PrincipalStresses casm_principal(const Vec6& sig) {
   return out;
 }
 
+void casm_principal_select(int sel, const Vec6& sig, std::array<double, 3>& dir1,
+                           std::array<double, 3>& dir2, std::array<double, 3>& dir3,
+                           double& s_min, double& s_mid, double& s_max) {
+  const PrincipalStresses ps = casm_principal(sig);
+  s_min = ps.value[0];
+  s_mid = ps.value[1];
+  s_max = ps.value[2];
+  if (sel != 1) return;
+  dir1 = ps.dir[0];
+  dir2 = ps.dir[1];
+  dir3 = ps.dir[2];
+}
+
+void casm_zero_vector(FView<double, 1> v, int n) {
+  for (int i = 1; i <= n; ++i) v(i) = 0.0;
+}
+
 }  // namespace porvane::mechanics::casm

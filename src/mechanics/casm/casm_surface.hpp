@@ -172,4 +172,14 @@ struct PrincipalStresses {
 };
 PrincipalStresses casm_principal(const Vec6& sig);
 
+// The principal stresses of sig, smallest first, into s_min, s_mid and s_max; with sel = 1
+// also their unit directions, in the same order, into dir1, dir2 and dir3; any other sel
+// leaves the three directions as they are.
+void casm_principal_select(int sel, const Vec6& sig, std::array<double, 3>& dir1,
+                           std::array<double, 3>& dir2, std::array<double, 3>& dir3,
+                           double& s_min, double& s_mid, double& s_max);
+
+// v(1..n) := 0; nothing is written when n <= 0.
+void casm_zero_vector(FView<double, 1> v, int n);
+
 }  // namespace porvane::mechanics::casm

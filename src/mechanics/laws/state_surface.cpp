@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flow/ice_pressure.hpp"
 #include "mechanics/laws/law_checks.hpp"
 #include "mechanics/laws/stress_measures.hpp"
 
@@ -59,17 +60,12 @@ void add_derivatives(bool liquid, double dl, bool gas, double dg, bool temperatu
 // chi = (Sl - 0.91)/0.09 of the pore water takes the liquid pressure itself.
 void ice_terms(const MaterialColumns& mat, const LawPoint& pt, double c, double& dl, double& dt) {
   const double t = pt.temp_theta;
-  const double ice = 0.91 * pt.pl_theta - 306.0 * t / (t + 273.0);
-  if (!(ice > pt.pl_theta && pt.pg_end > pt.pl_end)) return;
-  const double kappa = -(306.0 / (t + 273.0)) * (1.0 - t / (t + 273.0));
-  if (mat.variant(icl::retention) == 18 && std::trunc(mat.p(10, icl::retention)) != 0.0) {
-    const double chi = (pt.sl - 0.91) / (1.0 - 0.91);
-    dl += (chi + (1.0 - chi) * 0.91) * c;
-    dt = (1.0 - chi) * kappa * c;
-  } else {
-    dl += 0.91 * c;
-    dt = kappa * c;
-  }
+  if (!(flow::ice_pressure(pt.pl_theta, t) > pt.pl_theta && pt.pg_end > pt.pl_end)) return;
+  const bool blend =
+      mat.variant(icl::retention) == 18 && std::trunc(mat.p(10, icl::retention)) != 0.0;
+  const flow::IceSlopes slope = flow::freezing_gas_slopes(t, pt.sl, blend);
+  dl += slope.dpl * c;
+  dt = slope.dt * c;
 }
 
 // Gas-pressure derivatives are formed when gas pressure is an unknown of the first kind.

@@ -92,18 +92,33 @@ std::vector<std::string> check_tp_params(const TpParams& prm, int imat) {
   auto say = [&](int column, const std::string& text) {
     out.push_back(" Material " + std::to_string(imat) + ", law ICL " + std::to_string(column) + ": " + text);
   };
-  auto par = [](int k, double v) { return "P" + std::to_string(k) + " = " + number(v); };
+  auto par = [](int k, double v) {
+    std::string text = "P";
+    text += std::to_string(k);
+    text += " = ";
+    text += number(v);
+    return text;
+  };
 
-  // Control of the integration.
-  if (!(prm.tol_f > 0.0)) say(icl_control, "the yield tolerance " + par(1, prm.tol_f) + " must be positive");
-  if (!(prm.tol_e > 0.0)) say(icl_control, "the elastic error tolerance " + par(2, prm.tol_e) + " must be positive");
-  if (!(prm.tol_p > 0.0)) say(icl_control, "the plastic error tolerance " + par(3, prm.tol_p) + " must be positive");
+  // Control of the integration: tolerances above the round-off of the quantities they bound
+  // (the yield function in MPa^2, relative errors), and counts that keep the sub-increments
+  // of a phase below 2^(P7 + 1).
+  auto tolerance = [&](const char* what, int k, double v, double lo) {
+    if (!(v >= lo && v <= 1.0))
+      say(icl_control, std::string(what) + " " + par(k, v) + " must lie in [" + number(lo) + ", 1]");
+  };
+  tolerance("the yield tolerance", 1, prm.tol_f, tp_control::tol_f_min);
+  tolerance("the elastic error tolerance", 2, prm.tol_e, tp_control::tol_rel_min);
+  tolerance("the plastic error tolerance", 3, prm.tol_p, tp_control::tol_rel_min);
   if (!(prm.xi >= 0.0 && prm.xi <= 1.0))
     say(icl_control, "the fraction " + par(4, prm.xi) + " of the second evaluation must lie in [0, 1]");
-  if (!(std::isfinite(prm.p7) && std::trunc(prm.p7) >= 0.0 && std::trunc(prm.p7) <= 30.0))
-    say(icl_control, "the iteration limit " + par(7, prm.p7) + " must have an integer part in 0 to 30");
-  if (!std::isfinite(prm.p6) || std::fabs(prm.p6) >= 1e9)
-    say(icl_control, "the acceptance count " + par(6, prm.p6) + " is not a usable integer");
+  auto count = [&](const char* what, int k, double v, int most) {
+    if (!(std::isfinite(v) && std::trunc(v) >= 0.0 && std::trunc(v) <= most))
+      say(icl_control, std::string(what) + " " + par(k, v) + " must have an integer part in 0 to " +
+                           std::to_string(most));
+  };
+  count("the acceptance count", 6, prm.p6, tp_control::n_acc_max);
+  count("the iteration limit", 7, prm.p7, tp_control::itermaxs_max);
 
   // Variants.
   const bool model_ok = prm.model >= 1 && prm.model <= 3;

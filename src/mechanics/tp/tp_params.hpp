@@ -85,6 +85,14 @@ struct TpParams {
   double p0_bound() const { return lc_form == 3 ? p0_min : 0.01; }
 };
 
+// The ranges of the control column ICL 27 that the check holds every material to.
+namespace tp_control {
+inline constexpr double tol_f_min = 1e-12;    // P1, MPa^2, up to 1
+inline constexpr double tol_rel_min = 1e-12;  // P2, P3, relative, up to 1
+inline constexpr int n_acc_max = 100;         // integer part of P6 (0: 100)
+inline constexpr int itermaxs_max = 20;       // integer part of P7 (0: 10)
+}  // namespace tp_control
+
 // The parameters of one material.
 TpParams read_tp_params(const mech::MaterialColumns& mat);
 

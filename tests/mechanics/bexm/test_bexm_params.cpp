@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,17 @@ TEST(BexmParams, RefusedWhenTheMaterialIsRead) {
   };
   const std::vector<Case> cases{
       {"tolerance", 1, 88, 0.0, 0,
-       {" Material 3, law ICL 88: tolerance P1 = 0 must be positive"}},
+       {" Material 3, law ICL 88: tolerance P1 = 0 must lie in [1e-12, 1]"}},
+      {"tolerance below round-off", 1, 88, 1e-300, 0,
+       {" Material 3, law ICL 88: tolerance P1 = 1e-300 must lie in [1e-12, 1]"}},
+      {"tolerance above 1", 1, 88, 5.0, 0,
+       {" Material 3, law ICL 88: tolerance P1 = 5 must lie in [1e-12, 1]"}},
       {"tolerance of the predictor", 2, 88, -1e-3, 0,
-       {" Material 3, law ICL 88: tolerance of the elastic predictor P2 = -0.001 must be positive"}},
+       {" Material 3, law ICL 88: tolerance of the elastic predictor P2 = -0.001 must lie in [1e-12, 1]"}},
+      {"tolerance of the predictor below round-off", 2, 88, 1e-13, 0,
+       {" Material 3, law ICL 88: tolerance of the elastic predictor P2 = 1e-13 must lie in [1e-12, 1]"}},
+      {"tolerance of the predictor not a number", 2, 88, std::nan(""), 0,
+       {" Material 3, law ICL 88: tolerance of the elastic predictor P2 = nan must lie in [1e-12, 1]"}},
       {"chi_w with the microstructure", 2, 82, 1.0, 0,
        {" Material 3, law ICL 82: microstructural strain weight chi_w P2 = 1 must be below 1 while the "
        "microstructure is active (ICL 81 P2 = 0.02)"}},
@@ -121,6 +130,12 @@ TEST(BexmParams, RefusedWhenTheMaterialIsRead) {
   Material mat = bexm_material();
   mat.set(2, 82, 1.0).set(2, 81, 0.0);
   EXPECT_TRUE(check_bexm_params(mat.columns(), 3).empty());
+  // Both ends of the tolerances' range are accepted.
+  for (double tol : {1e-12, 1.0}) {
+    Material ends = bexm_material();
+    ends.set(1, 88, tol).set(2, 88, tol);
+    EXPECT_TRUE(check_bexm_params(ends.columns(), 3).empty()) << tol;
+  }
 }
 
 TEST(BexmInitialState, LinesSlotsAndRefusals) {

@@ -921,6 +921,39 @@ TEST(CasmTwoSurface, Crossings) {
   EXPECT_EQ(f.message, " Cannot find crossing point with F2");
 }
 
+// The older crossing search on the older second surface, against the closed form of the
+// crossing on a path of pure shear (xy) at the mean stress p: the Lode angle stays 0, so
+// g = sin phi2 and Jmax = sin phi2 (p + c0/tan phi2)/P6 are constant and J = alpha tau; with the
+// exponent of A 0 (A = 1) the older F2 = J/((1 - J/Jmax) k1) - 2J/k2 - x vanishes at the root
+// of (2/(k2 Jmax)) J^2 + (1/k1 - 2/k2 + x/Jmax) J - x.  A start outside the older surface
+// fails at the 100th rejection, with the count in the message.
+TEST(CasmTwoSurface, OlderCrossingSearch) {
+  const CasmParams prm = two_surface_clay(0.0);
+  const double p = 1.0, x = 0.002, k1 = 50.0, k2 = 200.0;
+  const double sp = std::sin(32.0 * std::numbers::pi / 180.0);
+  const double jmax = sp * (p + 0.01 / std::tan(32.0 * std::numbers::pi / 180.0)) / 1.1;
+  const double a = 2.0 / (k2 * jmax), b = 1.0 / k1 - 2.0 / k2 + x / jmax;
+  const double j_cross = (-b + std::sqrt(b * b + 4.0 * a * x)) / (2.0 * a);
+  const double tau = 0.9 * jmax;
+  const GenStress s0 = gen(vec(p, p, p), 2.0, x), s_tr = gen(vec(p, p, p, tau), 2.0, x);
+  ASSERT_LT(casm_f2_old(prm, s0), -1e-6);
+  CasmCounts counts;
+  const Crossing c = casm_cross_f2_inline(prm, s0, s_tr, casm_f2_old(prm, s_tr), counts);
+  ASSERT_EQ(c.code, 0) << c.message;
+  // |F2| <= tol at the crossing bounds the fraction through the slope of F2 there.
+  const double slope = (1.0 / (k1 * (1.0 - j_cross / jmax) * (1.0 - j_cross / jmax)) - 2.0 / k2) * tau;
+  EXPECT_NEAR(c.alpha, j_cross / tau, 1.01 * prm.tol / slope);
+  EXPECT_NEAR(c.sig(4), c.alpha * tau, 1e-15);
+  EXPECT_LE(std::fabs(casm_f2_old(prm, gen(c.sig, 2.0, x))), prm.tol);
+
+  const GenStress out0 = gen(vec(p, p, p, 0.5 * jmax), 2.0, 0.0);
+  ASSERT_GT(casm_f2_old(prm, out0), 0.0);
+  const Crossing f = casm_cross_f2_inline(prm, out0, s_tr, casm_f2_old(prm, s_tr), counts);
+  EXPECT_EQ(f.code, code::cross_f2);
+  EXPECT_EQ(f.alpha, 0.0);
+  EXPECT_EQ(f.message, " Cannot find crossing point with F2         100");
+}
+
 // Triaxial compression of the two-surface variant from the normal compression line (where both
 // surfaces meet at x = 0) and random strain paths: every step ends, |F1| and |F2| of the active
 // surfaces stay within 1e-6 after every substep, and no surface is left violated.
@@ -1017,4 +1050,43 @@ TEST(CasmUnsaturated, CrossingWithinASubStepWhileDrying) {
   EXPECT_EQ(pt.state(state2::f1_flag), 1.0);
   EXPECT_LE(std::fabs(pt.state(state2::f1)), 1e-6);
   EXPECT_NEAR(pt.state(state2::s), s1, 1e-12);
+}
+
+// The suction column of the tangent against central differences of the stress update itself:
+// the end stress of one step (a small compression with a suction change) as a function of the
+// suction at the end of the step, at fixed strain, against the column at the end state.  An
+// elastic point (inside the loading-collapse curve) gives the elastic column; a point that
+// yields gives the plastic one.  The plastic case has no elastic suction stiffness (kappa_s 0):
+// the update leaves the elastic suction term out of its plastic increments, while the column
+// keeps its share a . v in the multiplier (with kappa_s = 0.01 the two differ by a factor of
+// about 2).  The step's own size leaves a relative difference of some 1e-4.
+TEST(CasmUnsaturated, TangentSuctionColumnIsTheDerivativeOfTheUpdate) {
+  struct Case {
+    const char* name;
+    double kappa_s;
+    double p0star;  // 1: on the loading-collapse curve at the start (plastic); 2: inside
+    double flag;    // the F1 flag the step leaves
+  };
+  for (const Case& c : {Case{"elastic", 0.01, 2.0, 0.0}, Case{"plastic", 0.0, 1.0, 1.0}}) {
+    CasmParams prm = unsaturated_clay();
+    prm.kappa_s = c.kappa_s;
+    const double s0 = 0.5, s1 = 0.5001, h = 1e-6;
+    const Vec6 sig0 = stress_of(casm_lc_params(prm, 1.0, s0, 1.0).p0s, 0.05, -0.2);
+    auto end = [&](double s_end, std::vector<double>* hv = nullptr) {
+      VariantPoint pt(prm, sig0, c.p0star, 0.0, s0);
+      EXPECT_EQ(pt.step(isotropic(1e-5), s_end).code, 0) << c.name;
+      if (hv != nullptr) *hv = pt.hv;
+      return pt.sig;
+    };
+    std::vector<double> hv;
+    const Vec6 sig1 = end(s1, &hv);
+    ASSERT_EQ(hv[2 * state2::f1_flag - 1], c.flag) << c.name;
+    const Vec6 col = casm_tangent_suction(prm, sig1, s1, {hv.data(), 30});
+    const Vec6 up = end(s1 + h), down = end(s1 - h);
+    double scale = 0.0;
+    for (int i = 1; i <= 6; ++i) scale = std::max(scale, std::fabs(col(i)));
+    ASSERT_GT(scale, 0.1) << c.name;
+    for (int i = 1; i <= 6; ++i)
+      EXPECT_NEAR(col(i), (up(i) - down(i)) / (2 * h), 1e-3 * scale) << c.name << " " << i;
+  }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "casm_fixture.hpp"
 #include "mechanics/casm/casm_surface.hpp"
@@ -432,6 +433,44 @@ TEST(CasmSurfaceTwoSurface, OlderSecondSurfaceForms) {
   const double w = (smin + q0) / (0.1 + q0);
   const double jc = casm_invariants(sig).j, jlim_c = g * (1.1 + q0) / 1.1;
   EXPECT_NEAR(casm_f2_old(prm, gen(sig, 1.0, 0.0)), jc / (1.0 - jc / jlim_c) / (50.0 * w) - 2.0 * jc / (200.0 * w), 1e-12);
+}
+
+// The selection between the principal stresses with and without their directions, against a
+// stress built from known principal values (1, 2, 3 MPa) and axes (turned by 30 degrees about
+// z, then by 40 degrees about the new x axis); and the clearing of a vector.
+TEST(CasmSurface, PrincipalSelectAndZeroVector) {
+  const double a = 30.0 * std::numbers::pi / 180.0, b = 40.0 * std::numbers::pi / 180.0;
+  const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+  // Columns of R = Rz(a) Rx(b): the principal directions.
+  const double r[3][3] = {{ca, -sa * cb, sa * sb}, {sa, ca * cb, -ca * sb}, {0.0, sb, cb}};
+  const double lam[3] = {1.0, 2.0, 3.0};
+  auto t = [&](int i, int j) {
+    double v = 0.0;
+    for (int k = 0; k < 3; ++k) v += r[i][k] * lam[k] * r[j][k];
+    return v;
+  };
+  const Vec6 sig = vec(t(0, 0), t(1, 1), t(2, 2), t(0, 1), t(1, 2), t(0, 2));
+  std::array<double, 3> d1{7.0, 7.0, 7.0}, d2 = d1, d3 = d1;
+  double lo = 0.0, mid = 0.0, hi = 0.0;
+  casm_principal_select(2, sig, d1, d2, d3, lo, mid, hi);
+  EXPECT_NEAR(lo, 1.0, 1e-12);
+  EXPECT_NEAR(mid, 2.0, 1e-12);
+  EXPECT_NEAR(hi, 3.0, 1e-12);
+  for (const auto& d : {d1, d2, d3}) EXPECT_EQ(d, (std::array<double, 3>{7.0, 7.0, 7.0}));
+  casm_principal_select(1, sig, d1, d2, d3, lo, mid, hi);
+  const std::array<double, 3>* dirs[3] = {&d1, &d2, &d3};
+  for (int k = 0; k < 3; ++k) {
+    double dot = 0.0;
+    for (int i = 0; i < 3; ++i) dot += (*dirs[k])[static_cast<std::size_t>(i)] * r[i][k];
+    EXPECT_NEAR(std::fabs(dot), 1.0, 1e-12) << k;  // the known axis, either sense
+  }
+
+  std::vector<double> v(5, 7.0);
+  casm_zero_vector(FView<double, 1>(v.data(), 5), 3);
+  EXPECT_EQ(v, (std::vector<double>{0.0, 0.0, 0.0, 7.0, 7.0}));
+  casm_zero_vector(FView<double, 1>(v.data(), 5), 0);
+  casm_zero_vector(FView<double, 1>(v.data(), 5), -2);
+  EXPECT_EQ(v, (std::vector<double>{0.0, 0.0, 0.0, 7.0, 7.0}));
 }
 
 TEST(CasmSurface, VoidRatioStep) {

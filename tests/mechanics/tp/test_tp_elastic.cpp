@@ -137,6 +137,11 @@ TEST(TpElastic, SalinityScalesTheSwellingIndexOnlyWhereItsSlotExists) {
   const double ws = suction_modulus_tp(prm, salty, 0.2, 0.3)(1);
   EXPECT_LT(std::fabs(ws), std::fabs(w0));
   EXPECT_GT(std::fabs(ws), 0.5 * std::fabs(w0));
+  // With chi = 1 the column is -K kappa_s/((1 + e)(s + 0.1)), so its ratio is the salinity
+  // factor.  By hand at sc = 1: D = 111.8 + 215.2 = 327, 0.5 ln(328/326) = 0.0030581135087180,
+  // 1021344.8 times that less 464.1 is 2659.2883299389, over 4281.9601832559 (the same at
+  // sc = 0, 0.5 ln(216.2/214.2) = 0.0046468735957297): 0.62104461884951.
+  EXPECT_NEAR(ws / w0, 0.62104461884951, 1e-12);
 
   // Slot 23 is the salinity only with 23 history variables or more.
   for (int nhv : {18, 21, 22, 23, 24}) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -75,13 +76,20 @@ TEST(TpParams, RefusesValuesTheModelCannotEvaluate) {
     void (*change)(Columns&);
     const char* message;
   };
-  const std::array<Case, 21> cases{{
-      {"tolF 0", [](Columns& c) { c.set(1, 27, 0.0); }, " Material 2, law ICL 27: the yield tolerance P1 = 0 must be positive"},
-      {"tolE < 0", [](Columns& c) { c.set(2, 27, -1.0); }, " Material 2, law ICL 27: the elastic error tolerance P2 = -1 must be positive"},
-      {"tolP 0", [](Columns& c) { c.set(3, 27, 0.0); }, " Material 2, law ICL 27: the plastic error tolerance P3 = 0 must be positive"},
+  const std::array<Case, 28> cases{{
+      {"tolF 0", [](Columns& c) { c.set(1, 27, 0.0); }, " Material 2, law ICL 27: the yield tolerance P1 = 0 must lie in [1e-12, 1]"},
+      {"tolF below round-off", [](Columns& c) { c.set(1, 27, 1e-300); }, " Material 2, law ICL 27: the yield tolerance P1 = 1e-300 must lie in [1e-12, 1]"},
+      {"tolF above 1", [](Columns& c) { c.set(1, 27, 2.0); }, " Material 2, law ICL 27: the yield tolerance P1 = 2 must lie in [1e-12, 1]"},
+      {"tolE < 0", [](Columns& c) { c.set(2, 27, -1.0); }, " Material 2, law ICL 27: the elastic error tolerance P2 = -1 must lie in [1e-12, 1]"},
+      {"tolE below round-off", [](Columns& c) { c.set(2, 27, 1e-13); }, " Material 2, law ICL 27: the elastic error tolerance P2 = 1e-13 must lie in [1e-12, 1]"},
+      {"tolP 0", [](Columns& c) { c.set(3, 27, 0.0); }, " Material 2, law ICL 27: the plastic error tolerance P3 = 0 must lie in [1e-12, 1]"},
+      {"tolP not a number", [](Columns& c) { c.set(3, 27, std::nan("")); }, " Material 2, law ICL 27: the plastic error tolerance P3 = nan must lie in [1e-12, 1]"},
       {"xi > 1", [](Columns& c) { c.set(4, 27, 1.5); }, " Material 2, law ICL 27: the fraction P4 = 1.5 of the second evaluation must lie in [0, 1]"},
-      {"itermaxs 31", [](Columns& c) { c.set(7, 27, 31.2); }, " Material 2, law ICL 27: the iteration limit P7 = 31.2 must have an integer part in 0 to 30"},
-      {"itermaxs < 0", [](Columns& c) { c.set(7, 27, -1.0); }, " Material 2, law ICL 27: the iteration limit P7 = -1 must have an integer part in 0 to 30"},
+      {"Nacc 101", [](Columns& c) { c.set(6, 27, 101.5); }, " Material 2, law ICL 27: the acceptance count P6 = 101.5 must have an integer part in 0 to 100"},
+      {"Nacc < 0", [](Columns& c) { c.set(6, 27, -3.0); }, " Material 2, law ICL 27: the acceptance count P6 = -3 must have an integer part in 0 to 100"},
+      {"itermaxs 21", [](Columns& c) { c.set(7, 27, 21.2); }, " Material 2, law ICL 27: the iteration limit P7 = 21.2 must have an integer part in 0 to 20"},
+      {"itermaxs 99999999", [](Columns& c) { c.set(7, 27, 99999999.0); }, " Material 2, law ICL 27: the iteration limit P7 = 1e+08 must have an integer part in 0 to 20"},
+      {"itermaxs < 0", [](Columns& c) { c.set(7, 27, -1.0); }, " Material 2, law ICL 27: the iteration limit P7 = -1 must have an integer part in 0 to 20"},
       {"model 4", [](Columns& c) { c.itycl[21 - 1] = 4; }, " Material 2, law ICL 21: variant 4 is not defined (1 or 2 BBM, 3 VUNT)"},
       {"LC form 2", [](Columns& c) { c.itycl[23 - 1] = 2; }, " Material 2, law ICL 23: variant 2 is not defined (loading-collapse form 1 or 3)"},
       {"yield shape 0", [](Columns& c) { c.itycl[25 - 1] = 0; }, " Material 2, law ICL 25: variant 0 is not defined (deviatoric-plane shape 1, 2 or 3)"},
@@ -113,9 +121,13 @@ TEST(TpParams, AcceptsTheLimitsOfTheRanges) {
     const char* what;
     void (*change)(Columns&);
   };
-  const std::array<Case, 7> cases{{
+  const std::array<Case, 11> cases{{
       {"xi 0", [](Columns& c) { c.set(4, 27, 0.0); }},
-      {"itermaxs 30.9", [](Columns& c) { c.set(7, 27, 30.9); }},
+      {"itermaxs 20.9", [](Columns& c) { c.set(7, 27, 20.9); }},
+      {"itermaxs -0.5 (integer part 0: 10)", [](Columns& c) { c.set(7, 27, -0.5); }},
+      {"Nacc 100.9", [](Columns& c) { c.set(6, 27, 100.9); }},
+      {"tolerances at their least", [](Columns& c) { c.set(1, 27, 1e-12); c.set(2, 27, 1e-12); c.set(3, 27, 1e-12); }},
+      {"tolerances at 1", [](Columns& c) { c.set(1, 27, 1.0); c.set(2, 27, 1.0); c.set(3, 27, 1.0); }},
       {"nu 0.5 with G0", [](Columns& c) { c.set(5, 21, 0.5); c.set(7, 22, 10.0); }},
       {"VUNT with Kmin 0", [](Columns& c) { c.itycl[21 - 1] = 3; c.set(3, 21, 0.0); }},
       {"pref 0 without pressure factor", [](Columns& c) { c.set(9, 21, 1e-11); }},
