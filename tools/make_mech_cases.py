@@ -383,6 +383,86 @@ def advanced_isotropic():
                    [(90, 1, [0.3, 0.02, 0.2, 2.0, 2.0, 1.2, 30.0, 1.0, 0.1])], 30)
 
 
+# A consolidating column with calcite in its water, run whole and in two pieces.
+CALCITE_CHEMSYS = """<?xml version="1.0"?>
+<ChemSys Name="Calcite in a consolidating column">
+ <PhaseS>
+  <Phase Name="Aqueous">
+   <PhaseModel Type="Aqueous" Dens="1000"/>
+   <Species Name="Ca+2"/>
+   <Species Name="CO3-2"/>
+  </Phase>
+  <Phase Name="Calcite">
+   <PhaseModel Type="Mineral" MolVol="3.69e-5"/>
+   <Species Name="CaCO3(s)"/>
+  </Phase>
+ </PhaseS>
+ <ReactionS>
+  <Reaction Name="calcite" Form="CaCO3(s) = Ca+2 + CO3-2" LogK="-8.48"/>
+ </ReactionS>
+ <ComponentS>
+  <Component Name="Ca" Form="Ca+2 + CaCO3(s)"/>
+  <Component Name="C" Form="CO3-2 + CaCO3(s)"/>
+ </ComponentS>
+ <Numerics Tol="1e-10"/>
+</ChemSys>
+"""
+CALCITE_LOCALCHEM = """<?xml version="1.0"?>
+<LocalChemS>
+ <LocalChem Name="Pure water with calcite">
+  <Phase Name="Aqueous" VolF="0.3"/>
+  <Phase Name="Calcite" VolF="0.01">
+   <Species Name="CaCO3(s)" Conc="1"/>
+  </Phase>
+ </LocalChem>
+</LocalChemS>
+"""
+
+
+def calcite_column():
+    """Four quadrilaterals of a saturated column 0.2 m high under a top load (0.2 MPa over the
+    first interval, 0.5 MPa over the second), drained at the top, with calcite at equilibrium in
+    its water (the chemistry of calcite_closed_cell); restart files at the interval ends.  The
+    folder split/ holds the general data of the first interval alone."""
+    folder = f"{CASES}/restart_mech_chemistry"
+    nodes, elements = column_2d(4, 0.2, width=0.1)
+    elements = [(5, n) for _, n in elements]  # the quadrilateral the component transport takes
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]])
+    base = penalty_type(2, [0, 0], [[1, 0], [0, 1]])
+
+    def load(mpa):
+        return penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, -mpa * 0.05])
+    types = [[2, 0, 0] if k < 2 else [1, 3, 0] if k >= len(nodes) - 2 else [1, 0, 0]
+             for k in range(len(nodes))]
+    drained = [0.0] * 40
+    # The water of the boundary: local chemistry 1 (P7), 1000 kg/m3 (P13).
+    drained[6], drained[9], drained[10], drained[12], drained[19] = 1, 0.1, 1e6, 1000.0, 1
+    flux = [[1, 0, 0] if k >= len(nodes) - 2 else [0, 0, 0] for k in range(len(nodes))]
+    problem = dict(
+        title="Consolidating column with calcite", root="cc", ndim=2, options=(1, 0, 0), chemistry=4,
+        nodes=nodes, node_types=types, node_flux=flux, elements=elements,
+        materials={1: [ELASTIC, (7, 1, [1e-14, 1e-14, 0.0, 0.0, 0.01]),
+                       (12, 1, [1e-9, 1e-20, 1.0]), (15, 1, [1000.0, 4.5e-4, 1e-20]),
+                       (16, 1, [1e-9])]},
+        mech_types=[x_roller, base, load(0.2)], flux_types=[drained],
+        later_bcs={1: ([x_roller, base, load(0.5)], [drained])},
+        tolerances=[[1e-13, 0.0, 1e-10, 1.0], [1e-10, 0.0, 1e-12, 10.0], [1e-15, 1e-9, 1e-16, 1e6]],
+        initial=[[0.0, 0.0, 0.1, 1, 1]] * len(nodes), porosity=0.3,
+        convergence=(0, 1, 20, 3, 100, 0, 1),
+        histories=([1], [3, 4]), element_histories=([1, 4], [1, 2, -2]),
+        time_cards=[[0.0, 0.5, 0.0, 0.5, 5.0, 1.0, 0.0, 1, 1.0],
+                    [5.0, 1.0, 5.0, 2.0, 20.0, 1.0, 0.0, 1, 1.0]])
+    os.makedirs(f"{folder}/split", exist_ok=True)
+    write_problem(folder, problem)
+    write_problem(f"{folder}/split", dict(problem, time_cards=problem["time_cards"][:1]))
+    os.replace(f"{folder}/split/cc_gen.dat", f"{folder}/split/cc_gen_1.dat")
+    for f in ("cc_gri.dat", "root.dat"):
+        os.remove(f"{folder}/split/{f}")
+    for name, text in (("cc_ChemSys.xml", CALCITE_CHEMSYS), ("cc_LocalChem.xml", CALCITE_LOCALCHEM)):
+        with open(f"{folder}/{name}", "w") as f:
+            f.write(text)
+
+
 if __name__ == "__main__":
     consolidation_example()
     patches()
@@ -392,3 +472,4 @@ if __name__ == "__main__":
     terzaghi(f"{CASES}/terzaghi_consolidation", "tzg", "Terzaghi consolidation of a column")
     advanced_isotropic()
     print("terzaghi: cv = %.6e m2/s, tc = H^2/cv = %.6f s" % terzaghi_constants())
+    calcite_column()
