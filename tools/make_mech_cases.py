@@ -383,46 +383,11 @@ def advanced_isotropic():
                    [(90, 1, [0.3, 0.02, 0.2, 2.0, 2.0, 1.2, 30.0, 1.0, 0.1])], 30)
 
 
-# A consolidating column with calcite in its water, run whole and in two pieces.
-CALCITE_CHEMSYS = """<?xml version="1.0"?>
-<ChemSys Name="Calcite in a consolidating column">
- <PhaseS>
-  <Phase Name="Aqueous">
-   <PhaseModel Type="Aqueous" Dens="1000"/>
-   <Species Name="Ca+2"/>
-   <Species Name="CO3-2"/>
-  </Phase>
-  <Phase Name="Calcite">
-   <PhaseModel Type="Mineral" MolVol="3.69e-5"/>
-   <Species Name="CaCO3(s)"/>
-  </Phase>
- </PhaseS>
- <ReactionS>
-  <Reaction Name="calcite" Form="CaCO3(s) = Ca+2 + CO3-2" LogK="-8.48"/>
- </ReactionS>
- <ComponentS>
-  <Component Name="Ca" Form="Ca+2 + CaCO3(s)"/>
-  <Component Name="C" Form="CO3-2 + CaCO3(s)"/>
- </ComponentS>
- <Numerics Tol="1e-10"/>
-</ChemSys>
-"""
-CALCITE_LOCALCHEM = """<?xml version="1.0"?>
-<LocalChemS>
- <LocalChem Name="Pure water with calcite">
-  <Phase Name="Aqueous" VolF="0.3"/>
-  <Phase Name="Calcite" VolF="0.01">
-   <Species Name="CaCO3(s)" Conc="1"/>
-  </Phase>
- </LocalChem>
-</LocalChemS>
-"""
-
-
 def calcite_column():
-    """Four quadrilaterals of a saturated column 0.2 m high under a top load (0.2 MPa over the
+    """A consolidating column with calcite in its water, run whole and in two pieces: four
+    quadrilaterals of a saturated column 0.2 m high under a top load (0.2 MPa over the
     first interval, 0.5 MPa over the second), drained at the top, with calcite at equilibrium in
-    its water (the chemistry of calcite_closed_cell); restart files at the interval ends.  The
+    its water (the chemistry of calcite_front); restart files at the interval ends.  The
     folder split/ holds the general data of the first interval alone."""
     folder = f"{CASES}/restart_mech_chemistry"
     nodes, elements = column_2d(4, 0.2, width=0.1)
@@ -458,7 +423,12 @@ def calcite_column():
     os.replace(f"{folder}/split/cc_gen.dat", f"{folder}/split/cc_gen_1.dat")
     for f in ("cc_gri.dat", "root.dat"):
         os.remove(f"{folder}/split/{f}")
-    for name, text in (("cc_ChemSys.xml", CALCITE_CHEMSYS), ("cc_LocalChem.xml", CALCITE_LOCALCHEM)):
+    # The chemistry of the calcite cases of make_transport_cases.py, local chemistry 1 the pore
+    # water with calcite.
+    from make_transport_cases import CALCITE_CHEMSYS, CALCITE_LOCALCHEM, CF_CI, CF_LOGK, CF_MOLVOL
+    chemistry = {"cc_ChemSys.xml": CALCITE_CHEMSYS.format(logk=CF_LOGK, molvol=CF_MOLVOL),
+                 "cc_LocalChem.xml": CALCITE_LOCALCHEM.format(phi=0.3, volf=0.01, ci=CF_CI)}
+    for name, text in chemistry.items():
         with open(f"{folder}/{name}", "w") as f:
             f.write(text)
 
