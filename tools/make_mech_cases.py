@@ -383,6 +383,56 @@ def advanced_isotropic():
                    [(90, 1, [0.3, 0.02, 0.2, 2.0, 2.0, 1.2, 30.0, 1.0, 0.1])], 30)
 
 
+def calcite_column():
+    """A consolidating column with calcite in its water, run whole and in two pieces: four
+    quadrilaterals of a saturated column 0.2 m high under a top load (0.2 MPa over the
+    first interval, 0.5 MPa over the second), drained at the top, with calcite at equilibrium in
+    its water (the chemistry of calcite_front); restart files at the interval ends.  The
+    folder split/ holds the general data of the first interval alone."""
+    folder = f"{CASES}/restart_mech_chemistry"
+    nodes, elements = column_2d(4, 0.2, width=0.1)
+    elements = [(5, n) for _, n in elements]  # the quadrilateral the component transport takes
+    x_roller = penalty_type(2, [0, 0], [[1, 0], [0, 0]])
+    base = penalty_type(2, [0, 0], [[1, 0], [0, 1]])
+
+    def load(mpa):
+        return penalty_type(2, [0, 0], [[0, 0], [0, 0]], gamma=0.0, force=[0.0, -mpa * 0.05])
+    types = [[2, 0, 0] if k < 2 else [1, 3, 0] if k >= len(nodes) - 2 else [1, 0, 0]
+             for k in range(len(nodes))]
+    drained = [0.0] * 40
+    # The water of the boundary: local chemistry 1 (P7), 1000 kg/m3 (P13).
+    drained[6], drained[9], drained[10], drained[12], drained[19] = 1, 0.1, 1e6, 1000.0, 1
+    flux = [[1, 0, 0] if k >= len(nodes) - 2 else [0, 0, 0] for k in range(len(nodes))]
+    problem = dict(
+        title="Consolidating column with calcite", root="cc", ndim=2, options=(1, 0, 0), chemistry=4,
+        nodes=nodes, node_types=types, node_flux=flux, elements=elements,
+        materials={1: [ELASTIC, (7, 1, [1e-14, 1e-14, 0.0, 0.0, 0.01]),
+                       (12, 1, [1e-9, 1e-20, 1.0]), (15, 1, [1000.0, 4.5e-4, 1e-20]),
+                       (16, 1, [1e-9])]},
+        mech_types=[x_roller, base, load(0.2)], flux_types=[drained],
+        later_bcs={1: ([x_roller, base, load(0.5)], [drained])},
+        tolerances=[[1e-13, 0.0, 1e-10, 1.0], [1e-10, 0.0, 1e-12, 10.0], [1e-15, 1e-9, 1e-16, 1e6]],
+        initial=[[0.0, 0.0, 0.1, 1, 1]] * len(nodes), porosity=0.3,
+        convergence=(0, 1, 20, 3, 100, 0, 1),
+        histories=([1], [3, 4]), element_histories=([1, 4], [1, 2, -2]),
+        time_cards=[[0.0, 0.5, 0.0, 0.5, 5.0, 1.0, 0.0, 1, 1.0],
+                    [5.0, 1.0, 5.0, 2.0, 20.0, 1.0, 0.0, 1, 1.0]])
+    os.makedirs(f"{folder}/split", exist_ok=True)
+    write_problem(folder, problem)
+    write_problem(f"{folder}/split", dict(problem, time_cards=problem["time_cards"][:1]))
+    os.replace(f"{folder}/split/cc_gen.dat", f"{folder}/split/cc_gen_1.dat")
+    for f in ("cc_gri.dat", "root.dat"):
+        os.remove(f"{folder}/split/{f}")
+    # The chemistry of the calcite cases of make_transport_cases.py, local chemistry 1 the pore
+    # water with calcite.
+    from make_transport_cases import CALCITE_CHEMSYS, CALCITE_LOCALCHEM, CF_CI, CF_LOGK, CF_MOLVOL
+    chemistry = {"cc_ChemSys.xml": CALCITE_CHEMSYS.format(logk=CF_LOGK, molvol=CF_MOLVOL),
+                 "cc_LocalChem.xml": CALCITE_LOCALCHEM.format(phi=0.3, volf=0.01, ci=CF_CI)}
+    for name, text in chemistry.items():
+        with open(f"{folder}/{name}", "w") as f:
+            f.write(text)
+
+
 if __name__ == "__main__":
     consolidation_example()
     patches()
@@ -392,3 +442,4 @@ if __name__ == "__main__":
     terzaghi(f"{CASES}/terzaghi_consolidation", "tzg", "Terzaghi consolidation of a column")
     advanced_isotropic()
     print("terzaghi: cv = %.6e m2/s, tc = H^2/cv = %.6f s" % terzaghi_constants())
+    calcite_column()

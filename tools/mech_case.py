@@ -6,6 +6,8 @@ A problem is described by a dict (see the cases' make.py scripts):
   title, root, ndim, iaxisym, nodes [(x, y[, z])], node_types [[t1, t2, t3]],
   elements [(ltype, [nodes])], mnval, materials {imat: [(icl, variant, [P1..P10])]},
   mech_types [Q(1..npfd)], flux_types [P(1..40)], options (ioptpl, ioptpg, iopttemp),
+  chemistry (ioptxws: 4 the chemical-system file, whose nc components take the place of the
+  one solute unknown that ndf counts; the initial values then hold the nc chemical unknowns),
   initial [[ndf values] per node], stresses [6 values per element], porosity, orientation
   [[ndim angles (radians)] per element] (the direction angles of the element data),
   tolerances [[4 values] per solved field], time cards [[9 values]], gravity [ndim],
@@ -29,7 +31,8 @@ def write_problem(folder, p):
     nodes = p["nodes"]
     elements = p["elements"]
     opts = p.get("options", (0, 0, 0))
-    ndf = ndim + sum(1 for o in opts if o)
+    chemistry = p.get("chemistry", 0)
+    ndf = ndim + sum(1 for o in opts if o) + (1 if chemistry else 0)
     npfd = (2 * ndim + 4) * ndim + 2
     mech_types = p.get("mech_types", [])
     flux_types = p.get("flux_types", [])
@@ -39,7 +42,7 @@ def write_problem(folder, p):
              f"{len(nodes)} {len(elements)} {ndim} {p.get('iaxisym', 0)} {len(p['materials'])} {p.get('nhv', 0)}",
              f"{maxdiff} {2 * maxdiff + 1} 0 {ndf} {mnval} 3",
              f"{len(mech_types)} {len(flux_types)}",
-             "1 " + " ".join(str(o) for o in opts) + " 0",
+             "1 " + " ".join(str(o) for o in opts) + f" {chemistry}",
              "0 0 1 1 0 0 0 0",
              " ".join(str(v) for v in p.get("iflags", (0, 0, 0, 0, 0))),
              " ".join(num(v) for v in p.get("constants", (1.0, 1.0, 0.1, 20.0, 0.1))),

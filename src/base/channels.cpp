@@ -21,6 +21,22 @@ void sharing_fault(const std::string& what) {
 }
 }  // namespace
 
+CompleteRecords complete_records(const std::string& path) {
+  CompleteRecords c;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return c;
+  char buf[65536];
+  std::uintmax_t at = 0;
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0; at += n)
+    for (std::size_t i = 0; i < n; ++i)
+      if (buf[i] == '\n') {
+        c.bytes = at + i + 1;
+        ++c.records;
+      }
+  std::fclose(f);
+  return c;
+}
+
 struct Channels::Output {
   std::FILE* file = nullptr;  // null: the writes are dropped (held or discarded)
   std::string path;
@@ -84,9 +100,14 @@ void Channels::open_file(Output& out, std::string_view name, const char* mode, b
     switch (carry_(owner)) {
       case Carry::anew:
         break;
-      case Carry::append:
+      case Carry::append: {
+        const std::uintmax_t keep = complete_records(out.path).bytes;
+        if (keep < std::filesystem::file_size(out.path, ec) && !ec)
+          std::filesystem::resize_file(out.path, keep, ec);
+        if (ec) throw std::runtime_error("cannot cut " + out.path + ": " + ec.message());
         mode = "a";
         break;
+      }
       case Carry::records:
         if (!kept_) {
           out.held = true;
@@ -170,6 +191,10 @@ void Channels::sync(int unit) {
   if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
     throw std::runtime_error("cannot write " + out->second->path + " to the disk: " +
                              std::strerror(errno));
+}
+
+void Channels::sync_all() {
+  for (const auto& [u, out] : outputs_) sync(u);
 }
 
 void Channels::flush_all() {

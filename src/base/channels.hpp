@@ -37,6 +37,14 @@ enum class Carry {
   records,  // the records up to the restart time kept, the run writing on after them
 };
 
+// The complete records of a text file: its length up to the end of its last line end, and
+// their number.  What follows is a record cut short (by a run that was ended while writing).
+struct CompleteRecords {
+  std::uintmax_t bytes = 0;
+  long records = 0;
+};
+CompleteRecords complete_records(const std::string& path);
+
 class Channels {
  public:
   static constexpr int console = 6;
@@ -74,6 +82,8 @@ class Channels {
   void flush(int unit);
   // Flushes the file of the channel and has the system write it to the disk (fsync).
   void sync(int unit);
+  // The same for every output file open on a channel.
+  void sync_all();
   void flush_all();
   void close_all();
 
@@ -100,7 +110,8 @@ class Channels {
   // meanwhile (the headers, the state the run starts from, which the earlier run wrote
   // already) is dropped.  resume cuts every held file after the kept(owner, path) bytes that
   // precede the restart time and writes on after them; a file first opened later is cut in
-  // the same way when it is opened.
+  // the same way when it is opened.  A file carried on by appending loses its last record
+  // when that was cut short.
   using CarryRule = std::function<Carry(std::string_view owner)>;
   using KeptLength = std::function<std::uintmax_t(std::string_view owner, const std::string& path)>;
   void carry_on(CarryRule carry);

@@ -86,7 +86,7 @@ class ChemistryService : public boundary::BoundaryChemistry {
 
 // The chemistry of a build without a chemical system: the component count of the general
 // data, no species, no terms and no output.
-class NoChemistry final : public ChemistryService {
+class NoChemistry : public ChemistryService {
  public:
   int ChemSysNumCom(const RunData& rd) override;
   void ChemInit(Channels&, const RunData&, WorkArrays&) override {}

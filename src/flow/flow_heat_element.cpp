@@ -146,7 +146,7 @@ void flow_heat_element(const FlowParams& p, const FlowArrays& a, GlobalMatrix& g
   val = FlowWork::Values{};
   w.out = FlowElementOut{};  // flux vectors and shares of this element only
   w.failed_element = false;
-  w.ioptpc1_gas = p.ioptpc == 1 && p.ioptpg == 1;
+  w.ioptpc1_gas = p.suction_with_gas();
 
   // The nodal states, once; every transformed liquid unknown must lie within (-1, 1).
   if (!cache_nodes(p, a, e, w)) {

@@ -31,8 +31,17 @@ struct FlowParams {
   static FlowParams from(const RunData& rd, int ivalueonly = 0);
 
   bool gas() const { return ioptpg == 1 || ioptpg == 2; }
-  // The derivative requests handed to every law.
-  LawRequest req() const { return LawRequest::from_options(ioptpl, ioptpg, iopttemp, ivalueonly); }
+  // The liquid unknown Pl - Pg (ioptpc = 1) with the gas pressure solved: Pl moves with the gas
+  // unknown.
+  bool suction_with_gas() const { return ioptpl == 1 && ioptpc == 1 && gas(); }
+  // The derivative requests handed to every law.  With the liquid unknown Pl - Pg the laws are
+  // asked for the gas-pressure slope with the flag 1 also when the gas unknown is the pressure
+  // above the vapour pressure (ioptpg = 2): with that flag they take Pl along with the gas
+  // unknown, which moves both pressures alike in either form.
+  LawRequest req() const {
+    const int gas_flag = suction_with_gas() ? 1 : ioptpg;
+    return LawRequest::from_options(ioptpl, gas_flag, iopttemp, ivalueonly);
+  }
   // The second-order time scheme (|itime| 15 to 20, 36, 37).
   bool second_order() const {
     const int a = itime < 0 ? -itime : itime;

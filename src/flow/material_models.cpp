@@ -58,6 +58,16 @@ void ModelCheck::open_range(LawName law, int k, const char* what, double value, 
                     value_text(hi) + ", not " + value_text(value));
 }
 
+void ModelCheck::history_variable(LawName law, int slot, const char* reader,
+                                  bool mechanics) const {
+  const std::string reads = std::string(reader) + " reads history variable " + std::to_string(slot);
+  if (mechanics && rd_.opts.ioptdispl != 1)
+    refuse(law, reads + ", which only the stress integration writes: displacements are not solved"
+                        " (ioptdispl = " + std::to_string(rd_.opts.ioptdispl) + ")");
+  if (slot > nhv())
+    refuse(law, reads + "; nhv is " + std::to_string(nhv()));
+}
+
 // ---- retention curve ----------------------------------------------------------------------
 
 RetentionModel RetentionModel::read(const MaterialTable& t, int m) {
@@ -215,9 +225,13 @@ void IntrinsicPermModel::check(const ModelCheck& c) const {
       c.refuse(law, "the permeability P1 must not be 0");
     if (v == 6 && p(7) == 0.0) c.refuse(law, "the strain threshold P7 must not be 0");
     if (v == 7 && p(3) == -1.0) c.refuse(law, "the strain threshold P3 must not be -1");
-  } else if (variant == 16 && p(1) == 1.0 && std::trunc(p(6)) < 1.0) {
+  } else if (variant == 16 && p(1) == 1.0) {
     // The joint's hydraulic aperture divides by the roughness J^2.5.
-    c.refuse(law, "the joint roughness P6 must be 1 or more, not " + value_text(p(6)));
+    if (std::trunc(p(6)) < 1.0)
+      c.refuse(law, "the joint roughness P6 must be 1 or more, not " + value_text(p(6)));
+    // It follows the mechanical aperture in history variable 2 (0, where nothing writes it,
+    // keeps the initial aperture).
+    if (c.flow_solved()) c.history_variable(law, 2, "the joint's hydraulic aperture", false);
   }
 }
 
@@ -229,19 +243,31 @@ PermeabilityCouplingModel PermeabilityCouplingModel::read(const MaterialTable& t
   k.threshold_mode = t.variant(72, m);
   if (t.variant(71, m) != 0 && t.variant(73, m) != 0) {
     k.threshold_hvar = k.threshold_mode == 1 ? 8 : k.threshold_mode == 2 ? 2 : 0;
+    k.threshold_icl = threshold_rock_law.icl;
     k.threshold_h0 = t(8, 72, m);
     k.threshold_factor = t(7, 72, m);
   }
   if (t.variant(83, m) != 0) {
     k.threshold_hvar = 14;
+    k.threshold_icl = threshold_clay_law.icl;
     k.threshold_h0 = 0.0;
     k.threshold_factor = t(9, 82, m);
   }
   return k;
 }
 
-// The switches and parameters belong to the mechanical models, which check them.
-void PermeabilityCouplingModel::check(const ModelCheck&) const {}
+// The switches and parameters belong to the mechanical models, which check them; here only the
+// history variables that the permeability update reads of them, whenever a flow equation is
+// solved (the update does not run otherwise).
+void PermeabilityCouplingModel::check(const ModelCheck& c) const {
+  if (!c.flow_solved()) return;
+  const char* reader = "the intrinsic permeability (ICL 7)";
+  if (clay_macro_porosity) c.history_variable(clay_law, clay_hvar, reader, true);
+  if (damage) c.history_variable(damage_law, damage_hvar, reader, true);
+  if (threshold_hvar > 0)
+    c.history_variable(threshold_icl == threshold_clay_law.icl ? threshold_clay_law : threshold_rock_law,
+                       threshold_hvar, reader, true);
+}
 
 // ---- dispersivities, conductivities, solid, diffusion, gas --------------------------------
 

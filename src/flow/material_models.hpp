@@ -79,6 +79,10 @@ class ModelCheck {
   // Parameter Pk named `what` must be positive / lie in the open interval (lo, hi).
   void positive(LawName law, int k, const char* what, double value) const;
   void open_range(LawName law, int k, const char* what, double value, double lo, double hi) const;
+  // A law whose update reads history variable `slot` of the element's integration points
+  // (`reader` names the reading law): the slot must lie within nhv and, when only the stress
+  // integration writes it (`mechanics`), displacements must be solved.
+  void history_variable(LawName law, int slot, const char* reader, bool mechanics) const;
 
  private:
   Channels& ch_;
@@ -149,14 +153,21 @@ struct IntrinsicPermModel {
 // (P1 times P6 of ICL 72), and the threshold factor of the rock models: with ICL 71 and 73 on,
 // the mode of ICL 72 (1 exponential, 2 cubic) with h from history variable 8 (mode 1) or 2
 // (mode 2), h0 = P8 and F = P7 of ICL 72; with ICL 83 on, h from history variable 14, h0 = 0
-// and F = P9 of ICL 82.
+// and F = P9 of ICL 82.  With a flow equation solved, each history variable read must lie within
+// nhv and displacements must be solved (the stress integration writes them).
 struct PermeabilityCouplingModel {
   static constexpr LawName law{72, "coupling of the permeability to the mechanical model"};
+  static constexpr LawName clay_law{81, "expansive-clay model"};
+  static constexpr LawName damage_law{70, "damage of the ARGILLITE model"};
+  static constexpr LawName threshold_rock_law{73, "yield criterion of the ARGILLITE model"};
+  static constexpr LawName threshold_clay_law{83, "macrostructure of the expansive-clay model"};
+  static constexpr int clay_hvar = 8, damage_hvar = 10;
   bool clay_macro_porosity = false;
   bool damage = false;
   double damage_porosity = 0.0;  // P1 times P6 of ICL 72
   int threshold_mode = 0;        // variant of ICL 72
   int threshold_hvar = 0;        // history variable of h (0: h = 0)
+  int threshold_icl = 0;         // the law column that switches the threshold on (73 or 83)
   double threshold_h0 = 0.0, threshold_factor = 0.0;
   static PermeabilityCouplingModel read(const MaterialTable& t, int m);
   void check(const ModelCheck& c) const;

@@ -60,7 +60,7 @@ bool depvar_node(const FlowParams& p, std::span<const double> u, FView<double, 3
   if (p.ioptpl == 1) {
     rhol = liquid_density(ch, m1.liquid_density_variant, m1.liquid_density, t, pl, salt, req);
     // With the liquid unknown Pl - Pg the density follows the gas unknown as well.
-    if (p.ioptpc == 1 && p.ioptpg == 1 && req.want_pg()) rhol.dpg = rhol.dpl;
+    if (p.suction_with_gas() && req.want_pg()) rhol.dpg = rhol.dpl;
     if (p.iordrhol != 0) store(p.iordrhol, rhol);
   }
   // Vapour density by the psychrometric law.

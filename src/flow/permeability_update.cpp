@@ -56,8 +56,8 @@ void upd_permeability(Channels& ch, const FlowParams& prm, const PermArrays& a, 
       const bool strain_law = v == 4 || v == 5 || v == 15 || v == 16;
       if (!full && std::abs(phi - a.depve(prm.iordpor + 1, i)) <= 1e-15 && !strain_law) continue;
       // Expansive clay: the porosity of the macrostructure.
-      if (mc.clay_macro_porosity) phi -= a.hvar(8, 1, i);
-      const double damage = mc.damage ? a.hvar(10, 1, i) : 0.0;
+      if (mc.clay_macro_porosity) phi -= a.hvar(mc.clay_hvar, 1, i);
+      const double damage = mc.damage ? a.hvar(mc.damage_hvar, 1, i) : 0.0;
       // Threshold factor of the rock models.
       const int mode = mc.threshold_mode;
       const double h = mc.threshold_hvar > 0 ? a.hvar(mc.threshold_hvar, 1, i) : 0.0;

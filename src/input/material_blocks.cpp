@@ -73,17 +73,19 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
     ch.write(out, "(///' PARAMETERS FOR MATERIAL NUMBER IMAT=',I5/)", {imat});
     ++blocks;
 
-    // Law cards, each followed by five parameter cards, until ICL = -1.
-    int icl = 0, variant = 0;
-    std::string name;
+    // Law cards, each followed by five parameter cards, until ICL = -1.  Every card starts
+    // from nothing: a value the card does not give (cut off by a slash in free format) is 0, and
+    // a card that cannot be read stops the run with the read error.
     for (;;) {
+      int icl = 0, variant = 0;
+      std::string name;
       if (rd.readmode == 0) {
         fio::read_fixed(gen, "(I5,A20,I5)", {&icl, &name, &variant});
       } else {
-        // A free-format law card that cannot be read keeps the former values.
-        fio::ReadOutcome r = fio::read_free_tolerant(gen, {&icl, &name, &variant});
+        const fio::ReadOutcome r = fio::read_free_tolerant(gen, {&icl, &name, &variant});
         if (r.status == fio::ReadStatus::end_of_file && r.count == 0)
           gen.fail("end of file where a law card was expected");
+        if (!r.ok()) throw fio::ReadError(r.message);
       }
       if (icl == -1) break;
       if (icl < 1 || icl > nicl)

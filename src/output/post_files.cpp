@@ -194,10 +194,13 @@ std::optional<long> post_restart(Channels& ch, const RunData& rd, const PostSele
   if (!ch.exists(path)) return std::nullopt;
   // The restart time as it reads back from its E15.6 text.
   const double t_printed = std::strtod(fio::edit_e(t, 15, 6).c_str(), nullptr);
+  // A last record cut short (by the end of the run that wrote it, after its restart file)
+  // belongs to a later output time.
+  const long complete = complete_records(ch.full_path(path)).records;
   fio::InputFile in(ch.full_path(path), path);
   std::string line;
   long count = 0;
-  while (in.next_record(line)) {
+  while (in.next_record(line) && in.record_number() <= complete) {
     const size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) continue;  // empty lines are not counted
     const bool result_line = line.compare(first, 6, "Result") == 0;

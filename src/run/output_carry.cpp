@@ -150,11 +150,21 @@ std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, do
   std::uintmax_t offset = 0, open = 0;
   bool opened = false;
   std::string line;
+  std::vector<bool> blank;               // the records read that hold nothing
   while (std::getline(in, line)) {
     const std::uintmax_t here = offset;
-    offset += line.size() + (in.eof() ? 0 : 1);
+    offset += line.size() + 1;
     starts.push_back(here);
+    if (in.eof()) {
+      // A last record without its line end was cut short by the end of the run that wrote it,
+      // after its restart file: it belongs to a later output time, with the empty records
+      // that lead that time's records.
+      std::size_t k = starts.size() - 1;
+      for (int l = 0; l < stamps.lead && k > 0 && blank[k - 1]; ++l) --k;
+      return starts[k];
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    blank.push_back(line.find_first_not_of(' ') == std::string::npos);
     const std::optional<double> stamp = stamp_of(line, stamps);
     if (opens_output_time(line, stamps, stamp.has_value())) {
       const std::size_t k = starts.size() - 1;

@@ -92,13 +92,10 @@ class RestartReader {
 
   [[noreturn]] void refuse(const char* section, const std::string& why, int record,
                            const char* verdict = "the restart file does not match the problem") {
-    const int out = rd_.units.genout_unit;
-    ch_.write_list(out, {" Error reading the restart file " + in_.name() + ", record " +
-                         std::to_string(record) + " (" + section + "):"});
-    ch_.write_list(out, {" " + why + ";"});
-    ch_.write_list(out, {" " + std::string(verdict) + ", stop"});
-    ch_.flush_all();
-    stop_run();
+    fatal_stop(ch_, rd_.units.genout_unit,
+               {" Error reading the restart file " + in_.name() + ", record " +
+                    std::to_string(record) + " (" + section + "):",
+                " " + why + ";", " " + std::string(verdict) + ", stop"});
   }
 
   // A value of the record just read that no state can have.
@@ -145,12 +142,9 @@ struct RestartHeader {
 fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
                              const std::string& name) {
   const int unit = rd.units.restart_unit;
-  if (!ch.open_input(unit, name)) {
-    ch.write_list(rd.units.genout_unit,
-                  {std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop"});
-    ch.flush_all();
-    stop_run();
-  }
+  if (!ch.open_input(unit, name))
+    fatal_stop(ch, rd.units.genout_unit,
+               {std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop"});
   return ch.input(unit);
 }
 
@@ -164,22 +158,33 @@ RestartHeader read_header(RestartReader& reader, fio::InputFile& in) {
   return h;
 }
 
-// The complete file is on the disk before it takes the place of the former one, in one step.
-void put_in_place(Channels& ch, const RunData& rd, int unit, const std::string& temporary,
-                  const std::string& name) {
+// A file written on the restart unit under its temporary name, complete on the disk.
+void finish_temporary(Channels& ch, int unit) {
   ch.sync(unit);
   ch.close(unit);
-  std::error_code ec;
-  std::filesystem::rename(ch.full_path(temporary), ch.full_path(name), ec);
-  if (ec) {
-    ch.write_list(rd.units.genout_unit,
-                  {" Error: the restart file " + name + " cannot be written: " + ec.message()});
-    ch.write_list(rd.units.genout_unit, {" (the state is kept in " + temporary + "), stop"});
-    ch.flush_all();
-    stop_run();
-  }
-  sync_directory(ch.full_path(name));
 }
+
+// A file renamed into place, in one step that the disk keeps.
+void put_in_place(Channels& ch, const RunData& rd, const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::rename(ch.full_path(from), ch.full_path(to), ec);
+  if (ec)
+    fatal_stop(ch, rd.units.genout_unit,
+               {" Error: the restart file " + to + " cannot be written: " + ec.message(),
+                " (the state is kept in " + from + "), stop"});
+  sync_directory(ch.full_path(to));
+}
+
+constexpr std::string_view temporary_suffix = ".tmp";
+// The chemistry restart file that a new one replaces, kept until the restart file beside the
+// new one is in place.
+constexpr std::string_view previous_suffix = ".previous";
+
+// The restart file under its temporary name; empty when isaveopt asks for none.
+std::string write_restart_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa);
+// The chemistry restart file under its temporary name; empty when there is none to write.
+std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                                 const chemistry::ChemistryService& chem);
 
 }  // namespace
 
@@ -195,10 +200,12 @@ std::string restart_file_name(const RunData& rd) {
   }
 }
 
-void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
+namespace {
+
+std::string write_restart_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa) {
   const std::string name = restart_file_name(rd);
-  if (name.empty()) return;
-  const std::string temporary = name + ".tmp";
+  if (name.empty()) return {};
+  const std::string temporary = name + std::string(temporary_suffix);
   const int unit = rd.units.restart_unit;
   const Dimensions& d = rd.dims;
   const StoragePositions& s = rd.seq;
@@ -234,21 +241,16 @@ void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
     for (int m = 1; m <= s.ndvn; ++m)
       ch.write(unit, record_format,
                {n, std::span<const double>(&depvn(1, m, n), static_cast<std::size_t>(s.nvdvn))});
-  put_in_place(ch, rd, unit, temporary, name);
+  finish_temporary(ch, unit);
+  return temporary;
 }
 
-std::string chem_restart_file_name(const RunData& rd) {
-  std::string name = restart_file_name(rd);
-  if (name.empty()) return name;
-  return name.substr(0, name.size() - save_suffix.size()) + "_chem" + std::string(save_suffix);
-}
-
-void write_chem_restart(Channels& ch, const RunData& rd, const WorkArrays& wa,
-                        const chemistry::ChemistryService& chem) {
+std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                                 const chemistry::ChemistryService& chem) {
   const std::string name = chem_restart_file_name(rd);
   const int size = chem.restart_size();
-  if (name.empty() || size <= 0) return;
-  const std::string temporary = name + ".tmp";
+  if (name.empty() || size <= 0) return {};
+  const std::string temporary = name + std::string(temporary_suffix);
   const int unit = rd.units.restart_unit;
   const int ndf = rd.dims.ndf, nc = rd.dims.nc;
   ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
@@ -261,7 +263,44 @@ void write_chem_restart(Channels& ch, const RunData& rd, const WorkArrays& wa,
     chem.restart_state(n, std::span<double>(values).subspan(static_cast<std::size_t>(nc)));
     ch.write(unit, record_format, {n, std::span<const double>(values)});
   }
-  put_in_place(ch, rd, unit, temporary, name);
+  finish_temporary(ch, unit);
+  return temporary;
+}
+
+}  // namespace
+
+std::string chem_restart_file_name(const RunData& rd) {
+  std::string name = restart_file_name(rd);
+  if (name.empty()) return name;
+  return name.substr(0, name.size() - save_suffix.size()) + "_chem" + std::string(save_suffix);
+}
+
+void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                         const chemistry::ChemistryService* chem, RestartStage stop_after) {
+  const std::string chem_temporary = chem ? write_chem_temporary(ch, rd, wa, *chem) : std::string();
+  const std::string temporary = write_restart_temporary(ch, rd, wa);
+  if (temporary.empty()) return;
+  // Everything the run wrote up to this state reaches the disk before the restart file that
+  // continues from it takes its place.
+  ch.sync_all();
+  if (stop_after == RestartStage::written) return;
+
+  const std::string chem_name = chem_restart_file_name(rd);
+  const std::string previous = chem_name + std::string(previous_suffix);
+  if (!chem_temporary.empty()) {
+    // The former chemistry file stays, under its own name, until the new restart file is in place.
+    if (ch.exists(chem_name)) put_in_place(ch, rd, chem_name, previous);
+    put_in_place(ch, rd, chem_temporary, chem_name);
+  }
+  if (stop_after == RestartStage::chemistry_in_place) return;
+  put_in_place(ch, rd, temporary, restart_file_name(rd));
+  if (stop_after == RestartStage::restart_in_place) return;
+  std::error_code ec;
+  if (!chem_temporary.empty()) std::filesystem::remove(ch.full_path(previous), ec);
+}
+
+void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
+  write_restart_files(ch, rd, wa, nullptr);
 }
 
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
@@ -269,14 +308,37 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
   const int size = chem.restart_size();
   if (size <= 0) return;
   const std::string name = rd.files.rootname + "_chem" + std::string(save_suffix);
+  const std::string restart_name = rd.files.rootname + std::string(save_suffix);
   const int unit = rd.units.restart_unit;
-  fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", name);
+  // The chemistry file written with the restart file: the one in place, or the former one that
+  // a run stopped before its new restart file was in place left beside it.
+  std::string found;
+  std::vector<std::string> out_of_step;
+  for (const std::string& candidate : {name, name + std::string(previous_suffix)}) {
+    if (!ch.exists(candidate)) continue;
+    fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", candidate);
+    RestartReader reader(ch, rd, in);
+    const RestartHeader h = read_header(reader, in);
+    ch.close(unit);
+    if (h.nstep == rd.ts.nstep && h.saved_time == saved) {
+      found = candidate;
+      break;
+    }
+    out_of_step.push_back(" " + candidate + ": step " + std::to_string(h.nstep) + ", time" +
+                          fio::edit_e(h.saved_time, 15, 6));
+  }
+  if (found.empty() && !out_of_step.empty()) {
+    std::vector<std::string> lines = {" Error: the chemistry restart file and the restart file " +
+                                      restart_name + " are out of step:"};
+    lines.push_back(" " + restart_name + ": step " + std::to_string(rd.ts.nstep) + ", time" +
+                    fio::edit_e(saved, 15, 6));
+    lines.insert(lines.end(), out_of_step.begin(), out_of_step.end());
+    lines.push_back(" the chemistry of the restart time is not there, stop");
+    fatal_stop(ch, rd.units.genout_unit, lines);
+  }
+  fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", found.empty() ? name : found);
   RestartReader reader(ch, rd, in);
-  const RestartHeader h = read_header(reader, in);
-  if (h.nstep != rd.ts.nstep || h.saved_time != saved)
-    reader.refuse("header",
-                  "its step and time are not those of " + rd.files.rootname + std::string(save_suffix),
-                  in.record_number());
+  read_header(reader, in);
   const int ndf = rd.dims.ndf, nc = rd.dims.nc;
   const auto unk = wa.unk_view(rd);
   std::vector<double> values(static_cast<std::size_t>(nc + size));

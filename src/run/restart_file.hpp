@@ -23,27 +23,40 @@ inline constexpr std::string_view restart_file_owner = "restart file";
 // for any other isaveopt.
 std::string restart_file_name(const RunData& rd);
 
-// Writes the restart file when isaveopt is 1 or 2.  The file is written under a temporary
-// name, written to the disk (fsync) and then renamed into place, so that a run ended while
-// writing, or a machine stopped after it, leaves the former file whole.  The third column of
-// the nodal unknowns holds the change of every value over the step that converged last (the
-// current value less the value at the start of that step), from which the continued run
-// predicts its first step as the uninterrupted run does.
+// The restart files: the restart file, written when isaveopt is 1 or 2, and beside it the
+// chemistry's own restart file, <root>_chem_save.dat (or <root>_<time>_chem_save.dat): the same
+// first record, then one record per node with the start-of-step values of its nc chemical
+// unknowns (unk, which the chemistry sets for every node, active or not) and the state of its
+// chemistry; nothing for a chemistry without such a state (or chem null).
+//
+// The third column of the nodal unknowns holds the change of every value over the step that
+// converged last (the current value less the value at the start of that step), from which the
+// continued run predicts its first step as the uninterrupted run does.
+//
+// The writing goes in stages, so that a run ended at any moment (killed, or the machine
+// stopped) leaves a restart file and a chemistry file that continue the problem, and output
+// files that hold all the run wrote up to the restart file's time:
+//   written             both files complete on the disk under their temporary names (.tmp),
+//                       and every output file of the run flushed and on the disk (fsync);
+//   chemistry_in_place  the chemistry file renamed into place, the one it replaces kept as
+//                       <name>.previous;
+//   restart_in_place    the restart file renamed into place;
+//   done                the former chemistry file removed.
+// A test stops the writing after a stage, as a run ended there would.
+enum class RestartStage { written, chemistry_in_place, restart_in_place, done };
+void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                         const chemistry::ChemistryService* chem,
+                         RestartStage stop_after = RestartStage::done);
+// The restart file alone.
 void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa);
-
-// The chemistry's own restart file beside the restart file, <root>_chem_save.dat (or
-// <root>_<time>_chem_save.dat): the same first record, then one record per node with the
-// start-of-step values of its nc chemical unknowns (unk, which the chemistry sets for every
-// node, active or not) and the state of its chemistry, written and put in place as the
-// restart file is.  Nothing is written for a chemistry without such a state.
 std::string chem_restart_file_name(const RunData& rd);
-void write_chem_restart(Channels& ch, const RunData& rd, const WorkArrays& wa,
-                        const chemistry::ChemistryService& chem);
 
-// Reads <root>_chem_save.dat back into unk and the node chemistries, after read_restart
-// (whose step number it must share, and whose saved time is saved).  A missing file, or one
-// that does not match the problem, stops the run with a message naming the file and the
-// record.
+// Reads the chemistry restart file back into unk and the node chemistries, after read_restart
+// (whose step number it must share, and whose saved time is saved): <root>_chem_save.dat, or
+// <root>_chem_save.dat.previous when that is the one of the restart file's step and time (a
+// run ended between the two renames).  No file stops the run with a message naming it; files
+// of another step or time stop it saying that the two are out of step; a file that does not
+// match the problem stops it with a message naming the file and the record.
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
                        chemistry::ChemistryService& chem, double saved);
 

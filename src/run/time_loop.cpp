@@ -124,11 +124,8 @@ void select_nonlocal(LoopContext& c) {
 }
 
 void write_restart_if_asked(LoopContext& c) {
-  if (c.rd.info.isaveopt == 1 || c.rd.info.isaveopt == 2) {
-    // The chemistry first: a restart file is never newer than the chemistry beside it.
-    write_chem_restart(c.ch, c.rd, c.wa, c.svc.chemistry);
-    write_restart(c.ch, c.rd, c.wa);
-  }
+  if (c.rd.info.isaveopt == 1 || c.rd.info.isaveopt == 2)
+    write_restart_files(c.ch, c.rd, c.wa, &c.svc.chemistry);
 }
 
 // Start of a time interval; false when the list of time cards has ended.

@@ -98,11 +98,13 @@ TEST_F(ChannelsTest, FatalStopWritesMessageAndEndsNonZero) {
 // Carrying on the files of an earlier run: a file held until the run resumes keeps what it
 // holds and drops what is written meanwhile; at resume it is cut after the kept part and
 // written on; a log is appended to; a file written anew is emptied; a file that does not
-// exist is written as in a fresh run; a file first opened after resume is cut when opened.
+// exist is written as in a fresh run; a file first opened after resume is cut when opened; a
+// log whose last record was cut short (the earlier run ended while writing it) loses it.
 TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRun) {
   const std::string long_owner = "an owner name longer than any short string";
   std::ofstream(dir / "table.txt") << "header\nrow 1\nrow 2\nrow 3\n";
   std::ofstream(dir / "log.txt") << "first run\n";
+  std::ofstream(dir / "cut_log.txt") << "first run\nlast rec";
   std::ofstream(dir / "fresh.txt") << "old\n";
   std::ofstream(dir / "fort.44") << "a\nb\n";
   std::ofstream(dir / "fort.45") << "c\nd\n";
@@ -117,8 +119,9 @@ TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRun) {
     ch.open_output(11, "log.txt", OpenStatus::unknown, "log");
     ch.open_output(12, "fresh.txt", OpenStatus::unknown, "fresh");
     ch.open_output(13, "new.txt", OpenStatus::unknown, long_owner);
+    ch.open_output(14, "cut_log.txt", OpenStatus::unknown, "log");
     ch.claim(44, long_owner);
-    for (int u : {10, 11, 12, 13, 44}) ch.write_line(u, "header again");
+    for (int u : {10, 11, 12, 13, 14, 44}) ch.write_line(u, "header again");
     EXPECT_TRUE(ch.holds(10));
     EXPECT_TRUE(ch.holds(44));
     EXPECT_FALSE(ch.holds(11));
@@ -144,6 +147,7 @@ TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRun) {
   EXPECT_EQ(slurp(dir / "fort.44"), "a\nb'\n");
   EXPECT_EQ(slurp(dir / "fort.45"), "c\nd'\n");
   EXPECT_EQ(slurp(dir / "log.txt"), "first run\nheader again\n");
+  EXPECT_EQ(slurp(dir / "cut_log.txt"), "first run\nheader again\n");
   EXPECT_EQ(slurp(dir / "fresh.txt"), "header again\n");
   EXPECT_EQ(slurp(dir / "new.txt"), "header again\n");
 }

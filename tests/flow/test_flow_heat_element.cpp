@@ -171,7 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // The Jacobian of the storage, liquid and gas advection and heat conduction terms against
-// central differences of the residual, over combinations of the options.
+// central differences of the residual, over combinations of the options.  With the gas unknown
+// above the vapour pressure (ioptpg = 2) the gas pressure of a node moves with its liquid
+// pressure through the vapour pressure, a slope the flow equations leave out: the differences
+// then hold, in every liquid-pressure column, the node's gas-unknown column times dpv/dPl.
 struct JacCase {
   FlowOptions o;
   const char* name;
@@ -251,6 +254,15 @@ TEST_P(Jacobian, MatchesCentralDifferencesOfTheResidual) {
   for (int j = 1; j <= nu; ++j)
     for (int m = 1; m <= nu; ++m) a[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(m - 1)] = fp.entry(j, m);
   std::vector<std::vector<double>> num = a;
+  const FlowParams p = fp.params();
+  if (p.ioptpg == 2) {
+    auto col = [&](int node, int dof) { return static_cast<std::size_t>(fp.eq(node, dof) - 1); };
+    for (int k = 1; k <= fp.ed.numnp; ++k) {
+      const double pl = fp.u_new(k, p.iordpl), t = p.tcons, h = 1e-6;
+      const double dpv = (vapour_pressure_p(pl + h, t, 0.0, 0.0) - vapour_pressure_p(pl - h, t, 0.0, 0.0)) / (2.0 * h);
+      for (auto& r : a) r[col(k, p.iordpl)] += dpv * r[col(k, p.iordpg)];
+    }
+  }
   for (int m = 1; m <= nu; ++m) {
     double& u = fp.unk2[static_cast<std::size_t>(m - 1)];
     const double u0 = u, h = 1e-6 * std::max(0.1, std::abs(u0));
@@ -292,6 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
                       JacCase{opts(0, 1, 0, 0, 1.0, 1.0), "gas"},
                       JacCase{opts(1, 1, 0, 0, 0.8, 1.0), "two_phase"},
                       JacCase{opts(1, 1, 0, 1, 1.0, 1.0), "two_phase_suction_unknown"},
+                      JacCase{opts(1, 2, 0, 0, 0.8, 1.0), "gas_above_vapour"},
+                      JacCase{opts(1, 2, 0, 1, 1.0, 1.0), "suction_unknown_gas_above_vapour"},
+                      JacCase{opts(1, 2, 0, 1, 0.6, 0.8), "suction_unknown_gas_above_vapour_weighted"},
                       JacCase{opts(1, 1, 1, 0, 0.7, 0.6), "two_phase_heat"},
                       JacCase{opts(1, 0, 1, 0, 0.8, 1.0, 1), "liquid_heat_strain_coupling"},
                       JacCase{opts(1, 1, 0, 0, 1.0, 1.0, 1), "two_phase_strain_coupling"}),

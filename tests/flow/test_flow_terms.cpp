@@ -244,44 +244,37 @@ TEST(SuctionUnknown, GasPressureInTheLiquidPotential) {
   }
 }
 
-// The liquid flux of the dispersion terms (salt in the liquid, and heat) takes the gas part of
-// the potential at the time level epsilon, the liquid unknown at theta.  The gas pressure has
-// the same element mean at both levels (so the element state does not depend on epsilon) and
-// a gradient at the old level only.
+// The liquid flux of the dispersion terms takes the gas part of the potential at the time level
+// epsilon, the liquid unknown at theta.  The unknown Pl - Pg runs without temperature, vapour and
+// dissolved air (the reader refuses them with it), so the flux that disperses is the one of the
+// salt in the liquid.  The gas pressure has the same element mean at both levels (so the element
+// state does not depend on epsilon) and a gradient at the old level only.
 TEST(SuctionUnknown, DispersionFluxWeightsTheGasPressureWithEpsilon) {
-  struct Case {
-    const char* name;
-    bool salt;  // salt dispersion; otherwise thermal dispersion
+  auto flux = [&](double theta, double epsilon) {
+    FlowOptions o;
+    o.ioptpl = 1;
+    o.ioptpg = 1;
+    o.ioptpc = 1;
+    o.ioptxhl = 1;
+    o.iopttemp = 0;
+    o.ioptxwg = 1;  // no vapour
+    o.ioptxal = 1;  // no dissolved air
+    o.theta = theta;
+    o.epsilon = epsilon;
+    FlowProblem fp = suction_bar(o);
+    fp.par(1, 8) = 0.5;  // longitudinal dispersivity of the liquid
+    const int pg = fp.rd.seq.iordpg;
+    fp.u_old(1, pg) = 0.2;
+    fp.u_old(2, pg) = 0.0;
+    fp.u_new(1, pg) = fp.u_new(2, pg) = 0.1;
+    fp.start_of_step();
+    EXPECT_EQ(fp.assemble(), 0);
+    return fp.work->out.ql[0];
   };
-  for (const Case c : {Case{"salt", true}, Case{"heat", false}}) {
-    SCOPED_TRACE(c.name);
-    auto flux = [&](double theta, double epsilon) {
-      FlowOptions o;
-      o.ioptpl = 1;
-      o.ioptpg = 1;
-      o.ioptpc = 1;
-      o.ioptxhl = c.salt ? 1 : 0;
-      o.iopttemp = c.salt ? 0 : 1;
-      o.theta = theta;
-      o.epsilon = epsilon;
-      FlowProblem fp = suction_bar(o);
-      if (c.salt)
-        fp.par(1, 8) = 0.5;  // longitudinal dispersivity of the liquid
-      else
-        fp.par(4, 8) = 0.5;  // thermal dispersivity
-      const int pg = fp.rd.seq.iordpg;
-      fp.u_old(1, pg) = 0.2;
-      fp.u_old(2, pg) = 0.0;
-      fp.u_new(1, pg) = fp.u_new(2, pg) = 0.1;
-      fp.start_of_step();
-      EXPECT_EQ(fp.assemble(), 0);
-      return fp.work->out.ql[0];
-    };
-    EXPECT_EQ(flux(0.5, 1.0), 0.0);
-    const double half = flux(1.0, 0.5);
-    EXPECT_GT(half, 0.0);  // the old gas pressure falls toward node 2
-    EXPECT_NEAR(flux(1.0, 0.25), 1.5 * half, 1e-12 * half);
-  }
+  EXPECT_EQ(flux(0.5, 1.0), 0.0);
+  const double half = flux(1.0, 0.5);
+  EXPECT_GT(half, 0.0);  // the old gas pressure falls toward node 2
+  EXPECT_NEAR(flux(1.0, 0.25), 1.5 * half, 1e-12 * half);
 }
 
 // ---------------------------------------------------------------------------------------------

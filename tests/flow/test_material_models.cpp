@@ -182,7 +182,21 @@ TEST(MaterialModelSet, AcceptsWhatTheLawsCanServe) {
       {"no permeability given: nothing flows", [](Table& t) { t.flow_laws(), t.p(1, 7) = t.p(2, 7) = 0.0; }},
       {"a material whose block comes later (variants 0)",
        [](Table& t) { std::fill(t.itycl.begin(), t.itycl.end(), 0); }},
-      {"a joint without permeability across", [](Table& t) { t.v(7) = 16, t.p(1, 7) = 1.0, t.p(2, 7) = 0.0, t.p(6, 7) = 4.0; }},
+      {"a joint without permeability across",
+       [](Table& t) { t.v(7) = 16, t.p(1, 7) = 1.0, t.p(2, 7) = 0.0, t.p(6, 7) = 4.0, t.rd.dims.nhv = 2; }},
+      // The history variables the permeability update reads of the mechanical models.
+      {"the expansive-clay porosity with displacements",
+       [](Table& t) { t.flow_laws(), t.v(81) = 1, t.rd.opts.ioptdispl = 1, t.rd.dims.nhv = 8; }},
+      {"the expansive-clay switch without a flow equation",
+       [](Table& t) { t.v(81) = 1, t.rd.opts.ioptpl = 0; }},
+      {"the expansive-clay switch with its macroporosity off (P10 of ICL 81)",
+       [](Table& t) { t.flow_laws(), t.v(81) = 1, t.p(10, 81) = 1.0; }},
+      {"the damage of the rock model with displacements",
+       [](Table& t) { t.flow_laws(), t.v(70) = 1, t.rd.opts.ioptdispl = 1, t.rd.dims.nhv = 10; }},
+      {"the threshold of ICL 83 with displacements",
+       [](Table& t) { t.flow_laws(), t.v(83) = 1, t.rd.opts.ioptdispl = 1, t.rd.dims.nhv = 14; }},
+      {"a joint aperture without displacements (the initial aperture stays)",
+       [](Table& t) { t.flow_laws(), t.v(7) = 16, t.p(1, 7) = 1.0, t.p(6, 7) = 4.0, t.rd.dims.nhv = 2; }},
       {"a zero permeability with no flow solved", [](Table& t) { t.rd.opts.ioptpl = 0, t.p(1, 7) = 1e-18; }},
       {"the hysteretic curve with its state", [](Table& t) { t.flow_laws(), t.v(6) = 20, t.p(6, 6) = 0.05, t.rd.opts.iopthys = 1; }},
       {"a freezing curve blending the ice pressure", [](Table& t) { t.flow_laws(), t.v(6) = 18, t.p(10, 6) = 1.0; }},
@@ -294,6 +308,29 @@ TEST(MaterialModelSet, RefusesWhatNoLawCanServe) {
        "7 (intrinsic permeability): the strain threshold P3 must not be -1"},
       {"joint roughness", [](Table& t) { t.flow_laws(), t.v(7) = 16, t.p(1, 7) = 1.0; },
        "7 (intrinsic permeability): the joint roughness P6 must be 1 or more, not 0"},
+      {"joint aperture beyond nhv",
+       [](Table& t) { t.flow_laws(), t.v(7) = 16, t.p(1, 7) = 1.0, t.p(6, 7) = 4.0, t.rd.dims.nhv = 1; },
+       "7 (intrinsic permeability): the joint's hydraulic aperture reads history variable 2; nhv is 1"},
+      // History variables of the mechanical models that the permeability update reads.
+      {"expansive-clay porosity in a tracer column", [](Table& t) { t.flow_laws(), t.v(81) = 1, t.rd.dims.nhv = 1; },
+       "81 (expansive-clay model): the intrinsic permeability (ICL 7) reads history variable 8, "
+       "which only the stress integration writes: displacements are not solved (ioptdispl = 0)"},
+      {"expansive-clay porosity beyond nhv",
+       [](Table& t) { t.flow_laws(), t.v(81) = 1, t.rd.opts.ioptdispl = 1, t.rd.dims.nhv = 7; },
+       "81 (expansive-clay model): the intrinsic permeability (ICL 7) reads history variable 8; nhv is 7"},
+      {"rock damage beyond nhv",
+       [](Table& t) { t.rd.opts.ioptpg = 1, t.rd.opts.ioptpl = 0, t.v(70) = 2, t.rd.opts.ioptdispl = 1, t.rd.dims.nhv = 9; },
+       "70 (damage of the ARGILLITE model): the intrinsic permeability (ICL 7) reads history "
+       "variable 10; nhv is 9"},
+      {"threshold of ICL 83 alone beyond nhv",
+       [](Table& t) { t.flow_laws(), t.v(83) = 1, t.rd.opts.ioptdispl = 1, t.rd.dims.nhv = 13; },
+       "83 (macrostructure of the expansive-clay model): the intrinsic permeability (ICL 7) reads "
+       "history variable 14; nhv is 13"},
+      {"cubic threshold of the rock model without displacements",
+       [](Table& t) { t.flow_laws(), t.v(71) = 1, t.v(73) = 1, t.v(72) = 2, t.rd.dims.nhv = 82; },
+       "73 (yield criterion of the ARGILLITE model): the intrinsic permeability (ICL 7) reads "
+       "history variable 2, which only the stress integration writes: displacements are not "
+       "solved (ioptdispl = 0)"},
       // Dispersivities, conductivities, solid.
       {"negative dispersivity", [](Table& t) { t.p(7, 8) = -0.1; },
        "8 (dispersivities): the dispersivity P7 must not be negative, not -0.1"},

@@ -182,6 +182,49 @@ TEST(Materials, RefusedIndices) {
   }
 }
 
+// Free format: a law card is read whole or refused; nothing of the card before it is kept.
+TEST(Materials, FreeFormatLawCardReadWholeOrRefused) {
+  auto params = [](std::string_view p1) {
+    std::vector<std::string> l = {"P1 " + std::string(p1) + " x 0"};
+    for (int k = 2; k <= 5; ++k) l.push_back("P" + std::to_string(k) + " 0 x 0");
+    return l;
+  };
+  struct Case {
+    const char* name;
+    std::string second_card;  // the law card after "7 Permeability 6" and its parameters
+    const char* error;        // the read error, or empty when the card is read
+    int variant8 = 0, icl7_variant = 6;
+  };
+  const Case cases[] = {
+      {"a word for the law number", "abc Dispersivity 1", "gen.dat, record 8: bad integer value \"abc\""},
+      {"a real for the variant", "8 Dispersivity 1.5", "gen.dat, record 8: bad integer value \"1.5\""},
+      // A slash leaves the variant 0: the variant in force stays, not the previous card's.
+      {"variant cut off by a slash", "8 Dispersivity /", "", 1},
+      {"variant given", "8 Dispersivity 2", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaterialRun r(1, join({{"1", "7 Permeability 6"}, params("1e-19"), {c.second_card}, params("0.005"),
+                           {"-1 /", "-1"}}));
+    r.rd.readmode = 1;
+    if (*c.error) {
+      try {
+        input::read_materials(r.ch, r.rd, r.ity(), r.par(), 0);
+        ADD_FAILURE() << "the card was read";
+      } catch (const fio::ReadError& e) {
+        EXPECT_EQ(std::string(e.what()), c.error);
+      }
+      EXPECT_EQ(r.par()(1, 7, 1), 1e-19);  // the permeability is the one given
+      continue;
+    }
+    ASSERT_EQ(r.read(0), 0);
+    EXPECT_EQ(r.ity()(7, 1), c.icl7_variant);
+    EXPECT_EQ(r.ity()(8, 1), c.variant8);
+    EXPECT_EQ(r.par()(1, 7, 1), 1e-19);
+    EXPECT_EQ(r.par()(1, 8, 1), 0.005);
+  }
+}
+
 TEST(Materials, FlagOfRetentionVariant20) {
   RunData rd;
   rd.dims.nummat = 3;

@@ -114,6 +114,13 @@ TEST(PostRestart, CountsOfShortAndMissingFiles) {
   // A restart time that prints differently from a group's time does not match it.
   EXPECT_EQ(post_restart(ch, m.rd, sel, 0.9999999, 0), 5);
   EXPECT_EQ(post_restart(ch, m.rd, sel, 0.9999, 0), 1);
+  // A last record cut short (the run that wrote it was ended after its restart file) does not
+  // count, even where it does not read as a later group.
+  std::ofstream(dir.path() + "/case.post.res")
+      << "GiD Post Results File 1.0\n"
+         "Result Liquid_Pressure Isochrones    0.100000E+01 Scalar          onNodes\n"
+         "Values\n    1    0.1E+00\nEnd Values\nResult Liquid_Pres";
+  EXPECT_EQ(post_restart(ch, m.rd, sel, 5.0, 0), 5);
 }
 
 TEST(PostRestart, ExistingMeshFileIsLeftAlone) {

@@ -79,6 +79,18 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        "  0.100000E+01  0.200000E+01\n  0.300000E+01  0.400000E+01\n", ""},
       {"no record later than the restart time", std::string(input::results_listing_owner), 36000.0,
        " RESULTS AT TIME: 0.100000000E+01\n    1 0.5\n", ""},
+      // A last record cut short, without its line end (the run that wrote it was ended after
+      // its restart file), goes, whatever it reads as.
+      {"history row cut short where it reads as an earlier time", input::nodal_history_owner(1), 7200.0,
+       " 0.10000E+01 0.5\n 0.20000E+01 0.6\n", " 0.3"},
+      {"listing block cut short in its title", std::string(input::results_listing_owner), 7200.0,
+       " RESULTS AT TIME: 0.100000000E+01\n    1 0.5\n", " RESULTS AT TI"},
+      {"atmospheric flow table cut short in its title: its empty record goes too",
+       boundary_flow_table_owner, 3600.0,
+       "\n BOUNDARY FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01\n\n    1 0.1\n",
+       "\n BOUNDARY FLOWS (INFLOW=>NE"},
+      {"a table without times cut short", stress_path_owner, 0.0,
+       "  0.100000E+01  0.200000E+01\n", "  0.300000E+01  0.40"},
   };
   ProblemDir dir;
   for (const KeptCase& c : cases) {

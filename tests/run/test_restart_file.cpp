@@ -9,6 +9,7 @@
 
 #include "base/fortran_format.hpp"
 #include "loop_fixture.hpp"
+#include "node_value_chemistry.hpp"
 #include "run/restart_file.hpp"
 
 namespace porvane::testing {
@@ -222,6 +223,101 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   EXPECT_EQ(q.wa.stress_new, p.wa.stress_new);
   EXPECT_EQ(q.wa.depve, p.wa.depve);
   EXPECT_EQ(q.wa.depvn, p.wa.depvn);
+}
+
+// The state of the small problem (one chemical unknown per node) at step `nstep`, time t.
+SmallProblem chemistry_problem(int nstep, double t) {
+  SmallProblem p;
+  p.rd.info.isaveopt = 1;
+  p.rd.dims.nc = 1;
+  p.rd.ts.nstep = nstep;
+  p.rd.ts.timei = t;
+  p.rd.ts.facttime = 1.0;
+  p.wa.unk = {t, t + 0.5, 0, 0, 0, 0};
+  p.wa.unk2 = p.wa.unk;
+  return p;
+}
+
+// A run ended at any stage of writing its restart files: the continued run takes up one state
+// whole, the restart file's and the chemistry's of the same step (the former pair up to the
+// restart file's rename, the new pair after it), and no former chemistry file stays once the
+// writing is done.
+TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
+  struct Case {
+    run::RestartStage stop_after;
+    int nstep;           // the step the continued run starts from
+    double chemistry;    // the chemistry value it restores at node 1
+    bool previous_left;  // <root>_chem_save.dat.previous is there
+  };
+  const Case cases[] = {
+      {run::RestartStage::written, 5, 101.0, false},
+      {run::RestartStage::chemistry_in_place, 5, 101.0, true},  // between the two renames
+      {run::RestartStage::restart_in_place, 8, 201.0, true},    // right after the restart file's
+      {run::RestartStage::done, 8, 201.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stop_after));
+    ProblemDir dir;
+    {
+      Channels ch(dir.path());
+      NodeValueChemistry chem;
+      SmallProblem a = chemistry_problem(5, 10.0);
+      chem.value = 100.0;
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
+      SmallProblem b = chemistry_problem(8, 20.0);
+      chem.value = 200.0;
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, c.stop_after); }), 0);
+    }
+    EXPECT_EQ(dir.exists("small_chem_save.dat.previous"), c.previous_left);
+    SmallProblem q = chemistry_problem(0, 0.0);
+    q.wa.unk.assign(6, 0.0);
+    NodeValueChemistry chem;
+    Channels ch(dir.path());
+    ASSERT_EQ(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, q.rd, q.wa);
+                run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
+              }),
+              0);
+    EXPECT_EQ(q.rd.ts.nstep, c.nstep);
+    ASSERT_EQ(chem.restored.size(), 2u);
+    EXPECT_EQ(chem.restored[0], c.chemistry);
+    EXPECT_EQ(q.wa.unk[0], c.nstep == 5 ? 10.0 : 20.0);  // the chemical unknowns of the same state
+  }
+}
+
+// A chemistry restart file of another step than the restart file, and no former one to fall
+// back on: the two are out of step.
+TEST(RestartFile, ChemistryFileOfAnotherStepIsRefused) {
+  ProblemDir dir;
+  {
+    Channels ch(dir.path());
+    NodeValueChemistry chem;
+    SmallProblem a = chemistry_problem(5, 10.0);
+    ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
+    SmallProblem b = chemistry_problem(8, 20.0);
+    ASSERT_EQ(run_program(ch, [&] {
+                run::write_restart_files(ch, b.rd, b.wa, &chem, run::RestartStage::chemistry_in_place);
+              }),
+              0);
+  }
+  std::filesystem::remove(dir.path() + "/small_chem_save.dat.previous");
+  SmallProblem q = chemistry_problem(0, 0.0);
+  NodeValueChemistry chem;
+  {
+    Channels ch(dir.path());
+    ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+    EXPECT_EQ(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, q.rd, q.wa);
+                run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
+              }),
+              exit_stopped);
+  }
+  EXPECT_EQ(dir.read("small_gen.out"),
+            "  Error: the chemistry restart file and the restart file small_save.dat are out of step:\n"
+            "  small_save.dat: step 5, time   0.100000E+02\n"
+            "  small_chem_save.dat: step 8, time   0.200000E+02\n"
+            "  the chemistry of the restart time is not there, stop\n");
+  EXPECT_TRUE(chem.restored.empty());
 }
 
 struct DamagedFile {

@@ -1,6 +1,8 @@
-// The restart file reaches the disk before it takes the place of the former one: the calls of
-// the system that the writing makes are recorded (this test program puts its own fsync and
-// rename, which call the system's, in front of them) and their order is checked.
+// The restart file reaches the disk before it takes the place of the former one, and so does
+// every output file the run wrote up to it; the chemistry restart file takes its place before
+// the restart file, the one it replaces kept aside until the restart file is in place: the
+// calls of the system that the writing makes are recorded (this test program puts its own fsync
+// and rename, which call the system's, in front of them) and their order is checked.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include "../input/problem_fixture.hpp"
 #include "base/fatal.hpp"
+#include "node_value_chemistry.hpp"
 #include "run/restart_file.hpp"
 
 namespace {
@@ -48,7 +51,7 @@ TEST(RestartFileOnDisk, WrittenToTheDiskBeforeItIsRenamedIntoPlace) {
   rd.info.isaveopt = 1;
   rd.ts.facttime = 1.0;
   rd.dims.numnp = rd.dims.numnu = rd.dims.numel = rd.dims.mnval = rd.dims.nelstr = 1;
-  rd.dims.ndf = rd.dims.nstress = 1;
+  rd.dims.ndf = rd.dims.nstress = rd.dims.nc = 1;
   rd.seq.ndve = rd.seq.ndvn = rd.seq.nvdvn = 1;
   WorkArrays wa;
   wa.unk2.assign(3, 0.5);
@@ -57,20 +60,30 @@ TEST(RestartFileOnDisk, WrittenToTheDiskBeforeItIsRenamedIntoPlace) {
   wa.hvar.assign(1, 0.0);
   wa.depve.assign(1, 0.3);
   wa.depvn.assign(1, 0.0);
+  NodeValueChemistry chem;
+  dir.write("small_chem_save.dat", "the former chemistry restart file\n");
   calls.clear();
   {
     Channels ch(dir.path());
-    ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, rd, wa); }), 0);
+    ch.open_output(rd.units.genout_unit, "small_gen.out", OpenStatus::unknown, "echo listing");
+    ch.write_line(rd.units.genout_unit, " the log up to the restart time");
+    ch.write_line(50, " a history row");
+    ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, rd, wa, &chem); }), 0);
   }
   const auto at = [&](const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    const auto i = std::find(calls.begin(), calls.end(), call) - calls.begin();
+    EXPECT_LT(i, static_cast<long>(calls.size())) << "no call " << call;
+    return i;
   };
-  const auto synced = at("fsync small_save.dat.tmp");
   const auto renamed = at("rename small_save.dat.tmp small_save.dat");
-  ASSERT_LT(synced, static_cast<long>(calls.size())) << "the file is never written to the disk";
-  ASSERT_LT(renamed, static_cast<long>(calls.size()));
-  EXPECT_LT(synced, renamed);
+  for (const char* file : {"small_save.dat.tmp", "small_chem_save.dat.tmp", "small_gen.out", "fort.50"})
+    EXPECT_LT(at(std::string("fsync ") + file), renamed) << file << " is not on the disk before";
+  EXPECT_LT(at("rename small_chem_save.dat small_chem_save.dat.previous"),
+            at("rename small_chem_save.dat.tmp small_chem_save.dat"));
+  EXPECT_LT(at("rename small_chem_save.dat.tmp small_chem_save.dat"), renamed);
   EXPECT_TRUE(dir.exists("small_save.dat"));
+  EXPECT_TRUE(dir.exists("small_chem_save.dat"));
+  EXPECT_FALSE(dir.exists("small_chem_save.dat.previous"));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ for bad in missing other; do
     want="Error: the chemistry restart file cell_chem_save.dat cannot be opened, stop"
   else
     cp cell_chem_save.dat refused/cell_chem_save.dat
-    want="its step and time are not those of cell_save.dat;"
+    want="Error: the chemistry restart file and the restart file cell_save.dat are out of step:"
   fi
   if (cd refused && "$run" </dev/null >/dev/null 2>stderr.actual); then
     echo "chemistry restart file $bad: the run went on"; fail=1
