@@ -12,6 +12,7 @@
 using namespace porvane;
 using namespace porvane::mech::test;
 using porvane::mech::CrossAnisotropic;
+using porvane::mechanics::argillite::argil_compliance_matrix;
 using porvane::mechanics::argillite::argil_elastic_matrix;
 using porvane::mechanics::argillite::Mat6;
 
