@@ -76,10 +76,10 @@ void LegacyChemistry::reactive_transport_matrix(Channels& ch, const RunData& rd,
 
 namespace {
 
-// Densities of the phases that turn the concentrations (mol/kg) into totals per unit volume.
+// Densities of the fluid phases that turn the concentrations (mol/kg) into totals per unit
+// volume of the phase.
 constexpr double legacy_liquid_density = 1000.0;
 constexpr double legacy_gas_density = 1.2;
-constexpr double legacy_solid_density = 2700.0;
 
 }  // namespace
 
@@ -104,7 +104,7 @@ void LegacyChemistry::node_totals(int node, double porosity, chem::transport::No
         break;
       case legacy::class_solid:
         now = &t.imm, old = &t.imm_old, der = di;
-        factor = legacy_solid_density * (1.0 - porosity);
+        factor = legacy::solid_density * (1.0 - porosity);
         break;
       default:
         continue;

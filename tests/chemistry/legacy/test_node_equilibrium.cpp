@@ -8,6 +8,7 @@
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "chemistry/legacy/node_equilibrium.hpp"
 #include "chemistry/legacy/transport_coupling.hpp"
+#include "chemistry/start_chemistry.hpp"
 #include "legacy_fixture.hpp"
 
 using namespace porvane;
@@ -210,14 +211,41 @@ TEST(LegacyStartUp, TinyStartsAreSpeciatedUntilEquilibrium) {
     EXPECT_NEAR(settled.ctot(j), nodes(1).ctot(j), 1e-3 * std::abs(settled.ctot(j))) << j;
 }
 
+// The first chemical unknown of a node (the third of its four unknowns, after one other and
+// before the second chemical one) rounded to the chemistry it names, or 0.
 TEST(LegacyStartUp, TypeRounding) {
   struct Case {
     double value;
     int type;
   };
   for (const Case c : {Case{1.0, 1}, Case{1.5, 2}, Case{2.49, 2}, Case{2.5, 3}, Case{0.49, 0},
-                       Case{3.5, 0}, Case{-1.0, 0}, Case{std::nan(""), 0}, Case{1e300, 0}})
-    EXPECT_EQ(chemical_type(c.value, 3), c.type) << c.value;
+                       Case{3.5, 0}, Case{-1.0, 0}, Case{std::nan(""), 0}, Case{1e300, 0},
+                       Case{INFINITY, 0}}) {
+    const std::vector<double> unk = {9, 9, 9, 9, 9, 9, c.value, 9};
+    const chem::StartChemistry s = chem::start_chemistry(unk, 4, 2, 2, 3);
+    EXPECT_EQ(s.index, c.type) << c.value;
+    if (!std::isnan(c.value)) {
+      EXPECT_EQ(s.value, c.value);
+    }
+  }
+}
+
+// A type card ended by a slash leaves the rest of its type 0, whatever the card before held.
+TEST(LegacyStartUp, SlashLeavesTheRestOfATypeZero) {
+  LegacyFiles f;
+  f.write("case_chem.dat", carbonate_def);
+  f.write("case_chem_ini.dat",
+          "3\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 2e-8 2e-3 2e-4 2e-3 0.2\n3  0.0 5e-3 /\n");
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, 1, 3, std::vector<double>(3, 1.0), "case");
+  EXPECT_EQ(def.concini(3, 1), 0.0);
+  EXPECT_EQ(def.concini(3, 2), 5e-3);
+  for (int i = 3; i <= 5; ++i) EXPECT_EQ(def.concini(3, i), 0.0) << "species " << i;
+  EXPECT_NE(f.read("case_chem_ini.out")
+                .find(" chemicat type(    3) =      0.00000      0.00500      0.00000      0.00000"
+                      "      0.00000\n"),
+            std::string::npos);
 }
 
 TEST(LegacyStartUp, LinesOfManySpeciesContinueTwentyToALine) {
@@ -269,6 +297,12 @@ TEST(LegacyStartUp, RefusedTablesAndNodes) {
        "the secondary species 4 needs a positive concentration to start its speciation from"},
       {"speciation without equilibrium", "1\n1 0 1e-3 1e-4 1e-3 0.1\n", 1,
        "the speciation of its secondary species does not converge from the type's"},
+      {"negative concentration", "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 1e-8 -0.001 1e-4 1e-3 0.1\n",
+       1, "the concentration -0.100000E-02 of species 2 (Ca+2) of chemical type 2 is negative "
+          "or not a finite number"},
+      {"no type", "0\n", 1, "the number of chemical types (ntypes) 0 is outside 1..100000"},
+      {"absurd count of types", "2000000000\n1 1e-8 1e-3 1e-4 1e-3 0.1\n", 1,
+       "the number of chemical types (ntypes) 2000000000 is outside 1..100000"},
   };
   for (const Case& c : table) {
     LegacyFiles f;
