@@ -83,7 +83,8 @@ constexpr double legacy_gas_density = 1.2;
 
 }  // namespace
 
-void LegacyChemistry::node_totals(int node, double porosity, chem::transport::NodeTotals& t) {
+void LegacyChemistry::node_totals(int node, double porosity, double porosity_old,
+                                  chem::transport::NodeTotals& t) {
   const legacy::chem_node_record& r = nodes_(node);
   const int nc = t.nc();
   for (std::vector<double>* v : {&t.liq, &t.gas, &t.imm, &t.liq_old, &t.gas_old, &t.imm_old,
@@ -94,30 +95,34 @@ void LegacyChemistry::node_totals(int node, double porosity, chem::transport::No
   for (int s = 1; s <= def_.ns_total; ++s) {
     std::vector<double>*now = nullptr, *old = nullptr;
     FView<double, 2> der;
-    double factor = 0.0;
+    // The solid species are per kg of solid, rho_s (1 - porosity) of it per m3 of medium: the
+    // amounts of the start of the step with the porosity of the last step, so that a change of
+    // the porosity between the steps keeps the moles the solid holds.
+    double factor = 0.0, factor_old = 0.0;
     switch (def_.isphase(s)) {
       case legacy::class_liquid:
-        now = &t.liq, old = &t.liq_old, der = dl, factor = legacy_liquid_density;
+        now = &t.liq, old = &t.liq_old, der = dl, factor = factor_old = legacy_liquid_density;
         break;
       case legacy::class_gas:
-        now = &t.gas, old = &t.gas_old, der = dg, factor = legacy_gas_density;
+        now = &t.gas, old = &t.gas_old, der = dg, factor = factor_old = legacy_gas_density;
         break;
       case legacy::class_solid:
         now = &t.imm, old = &t.imm_old, der = di;
         factor = legacy::solid_density * (1.0 - porosity);
+        factor_old = legacy::solid_density * (1.0 - porosity_old);
         break;
       default:
         continue;
     }
     for (int c = 1; c <= nc; ++c) {
-      const double u = factor * def_.comp_phases(c, s);
+      const double u = def_.comp_phases(c, s);
       if (u == 0.0) continue;
-      (*now)[static_cast<std::size_t>(c - 1)] += u * r.conc(s);
-      (*old)[static_cast<std::size_t>(c - 1)] += u * r.conc_old(s);
+      (*now)[static_cast<std::size_t>(c - 1)] += factor * u * r.conc(s);
+      (*old)[static_cast<std::size_t>(c - 1)] += factor_old * u * r.conc_old(s);
       if (s <= nc)
-        der(c, s) += u;
+        der(c, s) += factor * u;
       else if (s - nc <= def_.nrequi)
-        for (int k = 1; k <= nc; ++k) der(c, k) += u * r.dsec(s - nc, k);
+        for (int k = 1; k <= nc; ++k) der(c, k) += factor * u * r.dsec(s - nc, k);
     }
   }
 }

@@ -61,7 +61,8 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   // liquid, of the gas and of the medium), with their derivatives with respect to the primary
   // concentrations: species k (1..nc) is the primary of unknown k, species nc + j the j-th
   // secondary.
-  void node_totals(int node, double porosity, chem::transport::NodeTotals& t) override;
+  void node_totals(int node, double porosity, double porosity_old,
+                   chem::transport::NodeTotals& t) override;
   // The rates of the kinetic reactions at the element's nodes and the component sources they
   // give; a kinetic reaction without both a positive and a negative coefficient stops the run.
   bool element_sources(Channels& ch, const RunData& rd, const TransportElement& e,

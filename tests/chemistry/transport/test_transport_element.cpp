@@ -43,7 +43,7 @@ struct ToyChemistry final : ComponentTotals {
       i[static_cast<std::size_t>(c - 1)] = retard * x + react * x * x;
     }
   }
-  void node_totals(int node, double, NodeTotals& t) override {
+  void node_totals(int node, double, double, NodeTotals& t) override {
     const int nc = m.nc;
     std::vector<double> u(static_cast<std::size_t>(nc));
     for (int c = 1; c <= nc; ++c) u[static_cast<std::size_t>(c - 1)] = m.u(node, c);
@@ -81,7 +81,7 @@ struct ToyChemistry final : ComponentTotals {
                            m.mesh.d.mnnel;
       for (int k = 1; k <= m.mesh.d.mnnel; ++k) {
         const int node = m.mesh.node(k, e);
-        node_totals(node, m.por, t);
+        node_totals(node, m.por, m.por, t);
         const double s = m.saturation(m.unk2[m.eq(node, 1)]);
         const std::size_t i = static_cast<std::size_t>(c - 1);
         total += share * (m.por * s * t.liq[i] + m.por * (1 - s) * t.gas[i] + t.imm[i]);
