@@ -22,10 +22,7 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
   const std::span<const double> values = std::span<const double>(wa.unk).first(
       static_cast<std::size_t>(rd.dims.numnu));
   legacy::init_chem_dat(ch, def_, nodes_, rd.dims.numnp, rd.dims.ndf, values, rd.files.rootname);
-  if (rd.opts.ioptdispl == 1) {
-    legacy::check_ionic_strength_room(ch, listing, rd.dims.nhv);
-    legacy::liquid_phase_for_ionic_strength(ch, listing, def_);
-  }
+  if (rd.opts.ioptdispl == 1) legacy::liquid_phase_for_ionic_strength(ch, listing, def_);
   work_ = std::make_unique<legacy::SpeciationWork>(def_);
   names_.clear();
   for (const legacy::phase_record& p : def_.phases)

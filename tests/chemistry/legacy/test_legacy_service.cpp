@@ -97,14 +97,14 @@ TEST(LegacyChemistryService, StartUpGatherScatterAndRecords) {
   EXPECT_EQ(r.wa.hvar[23], r.wa.hvar[22]);
 }
 
-TEST(LegacyChemistryService, IonicStrengthNeedsItsHistoryVariables) {
-  LegacyRun r(1, 20);
-  r.f.ch().open_output(r.rd.units.genout_unit, "case_gen.out", OpenStatus::unknown, "echo listing");
-  EXPECT_THROW(r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa), RunStop);
-  LegacyRun without_displacements(0, 20);
-  EXPECT_NO_THROW(without_displacements.chem.init_chem_dat(without_displacements.f.ch(),
-                                                           without_displacements.rd,
-                                                           without_displacements.wa));
+// The start-up asks no room of the history variables: only the materials whose model takes the
+// ionic strength need it, and they are checked where they are read.
+TEST(LegacyChemistryService, StartUpWithFewHistoryVariables) {
+  for (const int ioptdispl : {0, 1}) {
+    LegacyRun r(ioptdispl, 2);
+    r.f.ch().open_output(r.rd.units.genout_unit, "case_gen.out", OpenStatus::unknown, "echo listing");
+    EXPECT_NO_THROW(r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa)) << ioptdispl;
+  }
 }
 
 // Porosity after a converged step of a chemistry without kinetic reactions: nothing
