@@ -23,7 +23,7 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
       static_cast<std::size_t>(rd.dims.numnu));
   legacy::init_chem_dat(ch, def_, nodes_, rd.dims.numnp, rd.dims.ndf, values, rd.files.rootname);
   if (rd.opts.ioptdispl == 1) legacy::liquid_phase_for_ionic_strength(ch, listing, def_);
-  work_ = std::make_unique<legacy::SpeciationWork>(def_);
+  work_ = std::make_unique<legacy::SpeciationWork>(def_, ch);
   names_.clear();
   for (const legacy::phase_record& p : def_.phases)
     for (const legacy::species_record& s : p.species) names_.push_back(s.name_species);

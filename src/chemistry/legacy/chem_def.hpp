@@ -28,6 +28,12 @@ inline constexpr int class_solid = 3;
 
 inline constexpr int name_length = 20;  // names of phases and species
 
+// Channels of the start-up: the definition and its echo, the types and their echo.
+inline constexpr int chem_dat_unit = 901;
+inline constexpr int chem_out_unit = 902;
+inline constexpr int chem_ini_unit = 903;
+inline constexpr int chem_ini_out_unit = 904;
+
 // Sizes a sound definition stays within, checked when the files are read (so that an absurd
 // count is refused before the tables are made).
 inline constexpr int max_phases = 100;

@@ -73,7 +73,7 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   }
   ch.close(chem_ini_unit);
 
-  SpeciationWork work(def);
+  SpeciationWork work(def, ch);
   for (int n = 1; n <= numnp; ++n) {
     const StartChemistry start = start_chemistry(unk, ndf, def.nc, n, def.ntypes);
     const int t = start.index;

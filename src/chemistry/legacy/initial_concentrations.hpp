@@ -12,12 +12,6 @@
 
 namespace porvane::chem::legacy {
 
-// Channels of the start-up: the definition and its echo, the types and their echo.
-inline constexpr int chem_dat_unit = 901;
-inline constexpr int chem_out_unit = 902;
-inline constexpr int chem_ini_unit = 903;
-inline constexpr int chem_ini_out_unit = 904;
-
 // unk holds the initial conditions, ndf values per node, the chemical unknowns of a node
 // being its last nc (only read).  root is the root name of the problem without trailing
 // blanks.

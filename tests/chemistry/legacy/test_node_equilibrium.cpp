@@ -36,7 +36,7 @@ void expect_carbonate_equilibrium(const chem_node_record& n, const std::string& 
 TEST(LegacySpeciation, CarbonateWaterFromLargeAndMixedStarts) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   struct Start {
     double oh, hco3;
   };
@@ -57,7 +57,7 @@ TEST(LegacySpeciation, CarbonateWaterFromTinyStartNeedsASecondSpeciation) {
   // ends it.
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record n = carbonate_node(def, 1e-10, 1e-10);
   SpeciationOutcome o = speciate_node(def, n, w);
   EXPECT_TRUE(o.speciated);
@@ -72,7 +72,7 @@ TEST(LegacySpeciation, CarbonateWaterFromTinyStartNeedsASecondSpeciation) {
 TEST(LegacySpeciation, NodeAtEquilibriumTakesOneIteration) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record n = carbonate_node(def, carbonate_oh, carbonate_hco3);
   const SpeciationOutcome o = speciate_node(def, n, w);
   EXPECT_TRUE(o.converged);
@@ -86,7 +86,7 @@ TEST(LegacySpeciation, NodeAtEquilibriumTakesOneIteration) {
 TEST(LegacySpeciation, DerivativesOfTheSecondariesAgainstCentralDifferences) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   const auto equilibrium = [&](int j, double factor) {
     chem_node_record n = carbonate_node(def, carbonate_oh, carbonate_hco3);
     n.conc(j) *= factor;
@@ -107,7 +107,7 @@ TEST(LegacySpeciation, DerivativesOfTheSecondariesAgainstCentralDifferences) {
 TEST(LegacySpeciation, NodesThatCannotBeSpeciatedKeepTheirState) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record good = carbonate_node(def, 1e-3, 0.1);
   speciate_node(def, good, w);
   struct Case {
@@ -139,7 +139,7 @@ TEST(LegacySpeciation, SingularJacobianKeepsTheLastValidState) {
   chem_def def = f.read_def(carbonate_def);
   for (int j = 1; j <= def.ns_total; ++j) def.stoi(2, j) = def.stoi(1, j);
   def.ak(2) = def.ak(1);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record n = carbonate_node(def, 1e-3, 0.1);
   n.ctot.fill(7.0);
   const chem_node_record before = n;
@@ -205,7 +205,7 @@ TEST(LegacyStartUp, TinyStartsAreSpeciatedUntilEquilibrium) {
   init_chem_dat(f.ch(), def, nodes, 1, 3, std::vector<double>(3, 1.0), "case");
   expect_carbonate_equilibrium(nodes(1), "start 1e-10");
   chem_node_record settled = nodes(1);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   EXPECT_EQ(speciate_node(def, settled, w).iterations, 1);
   for (int j = 1; j <= def.nc; ++j)
     EXPECT_NEAR(settled.ctot(j), nodes(1).ctot(j), 1e-3 * std::abs(settled.ctot(j))) << j;
@@ -347,7 +347,7 @@ TEST(LegacyTransportCoupling, GatherThenScatterKeepsPrimariesAndEquilibrates) {
   std::vector<double> unk(numnp * ndf, -5.0);
   gather_primaries(def, nodes, unk, numnp, ndf);
   EXPECT_EQ(unk, (std::vector<double>{-5, -5, 1e-8, 1e-3, 1e-4, -5, -5, 2e-8, 2e-3, 1e-4}));
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   const ScatterSummary s = scatter_primaries(def, nodes, unk, numnp, ndf, w);
   EXPECT_EQ(s.not_speciated, 0);
   EXPECT_EQ(s.not_converged, 0);
@@ -359,7 +359,7 @@ TEST(LegacyTransportCoupling, GatherThenScatterKeepsPrimariesAndEquilibrates) {
 TEST(LegacyTransportCoupling, ScatterCopiesOnlyWithoutEquilibriumAndSkipsBadNodes) {
   LegacyFiles f;
   chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   // The chemistry's unknowns are the whole unknown vector (nc = ndf).
   chem_nodes_t nodes = alloc_chem_nodes(def, 2);
   for (int n = 1; n <= 2; ++n) nodes(n).conc.values() = {1e-8, 1e-3, 1e-4, 1e-3, 0.1};
