@@ -1,6 +1,7 @@
 #include "chemistry/legacy_chemistry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -211,18 +212,29 @@ void LegacyChemistry::ionic_strength(const RunData& rd, WorkArrays& wa) {
   legacy::ionic_strength(*liquid, nodes_, el, wa.hvar_view(rd));
 }
 
+namespace {
+
+// The arrays of a node record that a restart keeps, in the order of the record.
+template <class Record>
+auto restart_arrays(Record& r) {
+  return std::array{&r.conc.values(), &r.rkin.values(), &r.dsec.values()};
+}
+
+}  // namespace
+
 void LegacyChemistry::restart_state(int node, std::span<double> values) const {
-  const legacy::chem_node_record& r = nodes_(node);
-  std::copy(r.conc.values().begin(), r.conc.values().end(), values.begin());
-  std::copy(r.rkin.values().begin(), r.rkin.values().end(),
-            values.begin() + static_cast<std::ptrdiff_t>(def_.ns_total));
+  auto out = values.begin();
+  for (const std::vector<double>* a : restart_arrays(nodes_(node)))
+    out = std::copy(a->begin(), a->end(), out);
 }
 
 void LegacyChemistry::restore_state(int node, std::span<const double> values) {
   legacy::chem_node_record& r = nodes_(node);
-  const auto ns = static_cast<std::ptrdiff_t>(def_.ns_total);
-  std::copy(values.begin(), values.begin() + ns, r.conc.values().begin());
-  std::copy(values.begin() + ns, values.begin() + ns + def_.nrkin, r.rkin.values().begin());
+  auto in = values.begin();
+  for (std::vector<double>* a : restart_arrays(r)) {
+    std::copy(in, in + static_cast<std::ptrdiff_t>(a->size()), a->begin());
+    in += static_cast<std::ptrdiff_t>(a->size());
+  }
   legacy::component_totals(def_, r);
 }
 

@@ -41,8 +41,11 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, int, double) override {}
   // The state a continued run needs beside the primary concentrations: the concentrations of
-  // every species and the rates of the kinetic reactions of the node.
-  int restart_size() const override { return def_.ns_total + def_.nrkin; }
+  // every species, the rates of the kinetic reactions and the derivatives of the secondary
+  // concentrations (kept by a node whose speciation is skipped) of the node.
+  int restart_size() const override {
+    return def_.ns_total + def_.nrkin + def_.nrequi * def_.nc;
+  }
   void restart_state(int node, std::span<double> values) const override;
   void restore_state(int node, std::span<const double> values) override;
 

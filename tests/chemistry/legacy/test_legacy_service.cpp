@@ -97,6 +97,25 @@ TEST(LegacyChemistryService, StartUpGatherScatterAndRecords) {
   EXPECT_EQ(r.wa.hvar[23], r.wa.hvar[22]);
 }
 
+// The restart record of a node holds its species, its rates and the derivatives of its
+// secondaries: a node restored from it is the node that was saved (the derivatives are what a
+// node whose speciation is skipped goes on using).
+TEST(LegacyChemistryService, RestartRecordKeepsTheNode) {
+  LegacyRun saved(0, 2), restored(0, 2);
+  for (LegacyRun* r : {&saved, &restored}) r->chem.init_chem_dat(r->f.ch(), r->rd, r->wa);
+  const int size = saved.chem.restart_size();
+  EXPECT_EQ(size, 5 + 0 + 2 * 3);
+  std::vector<double> record(static_cast<std::size_t>(size), -1.0);
+  saved.chem.restart_state(2, record);  // node 2 of type 2 into node 1 of type 1
+  const auto& a = saved.chem.nodes()(2);
+  const auto& b = restored.chem.nodes()(1);
+  ASSERT_NE(b.dsec.values(), a.dsec.values());
+  restored.chem.restore_state(1, record);
+  EXPECT_EQ(b.conc.values(), a.conc.values());
+  EXPECT_EQ(b.dsec.values(), a.dsec.values());
+  EXPECT_EQ(b.ctot.values(), a.ctot.values());
+}
+
 // The start-up asks no room of the history variables: only the materials whose model takes the
 // ionic strength need it, and they are checked where they are read.
 TEST(LegacyChemistryService, StartUpWithFewHistoryVariables) {
