@@ -117,10 +117,7 @@ void LegacyChemistry::node_totals(int node, double porosity, double porosity_old
       if (u == 0.0) continue;
       (*now)[static_cast<std::size_t>(c - 1)] += factor * u * r.conc(s);
       (*old)[static_cast<std::size_t>(c - 1)] += factor_old * u * r.conc_old(s);
-      if (s <= nc)
-        der(c, s) += factor * u;
-      else if (s - nc <= def_.nrequi)
-        for (int k = 1; k <= nc; ++k) der(c, k) += factor * u * r.dsec(s - nc, k);
+      add_conc_derivative(r, s, factor * u, c, der);
     }
   }
 }
@@ -246,8 +243,26 @@ void LegacyChemistry::water_com(int, std::string_view, std::span<double> totals)
   std::fill(totals.begin(), totals.end(), 0.0);
 }
 
-void LegacyChemistry::get_der_com(int, std::string_view, std::span<double> derivatives) {
+void LegacyChemistry::get_der_com(int node, std::string_view group,
+                                  std::span<double> derivatives) {
   std::fill(derivatives.begin(), derivatives.end(), 0.0);
+  if (group != "liq") return;
+  const legacy::chem_node_record& r = nodes_(node);
+  const int nc = def_.nc;
+  const FView<double, 2> der(derivatives.data(), nc, nc);
+  for (int s = 1; s <= def_.ns_total; ++s)
+    if (liquid_flags_(s) == 1)
+      for (int c = 1; c <= nc; ++c)
+        if (def_.comp_phases(c, s) != 0.0) add_conc_derivative(r, s, def_.comp_phases(c, s), c, der);
+}
+
+void LegacyChemistry::add_conc_derivative(const legacy::chem_node_record& r, int s, double w,
+                                          int c, FView<double, 2> der) const {
+  const int nc = def_.nc;
+  if (s <= nc)
+    der(c, s) += w;
+  else if (s - nc <= def_.nrequi)
+    for (int k = 1; k <= nc; ++k) der(c, k) += w * r.dsec(s - nc, k);
 }
 
 boundary::LegacyChemRecord LegacyChemistry::legacy_record(int node) {

@@ -51,7 +51,10 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
 
   int num_components() const override { return def_.nc; }
   void get_com(int, std::string_view, std::span<double> totals) override;
-  void get_der_com(int, std::string_view, std::span<double> derivatives) override;
+  // "liq": the derivatives of the liquid totals of the node, U times the concentrations of the
+  // species of the liquid class (per kg of water), with respect to its primary concentrations,
+  // through the secondaries; nothing for the other groups.
+  void get_der_com(int node, std::string_view group, std::span<double> derivatives) override;
   void water_com(int, std::string_view, std::span<double> totals) override;
   boundary::LegacyChemRecord legacy_record(int node) override;
   boundary::LegacyChemRecord legacy_water(int type) override;
@@ -70,6 +73,11 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   // give; a kinetic reaction without both a positive and a negative coefficient stops the run.
   bool element_sources(Channels& ch, const RunData& rd, const TransportElement& e,
                        std::span<const double> sl_old, FView<double, 2> q) override;
+  // Adds w times the derivative of species s of node record r with respect to the node's
+  // unknowns to row c of der (nc, nc): species k (1..nc) is the primary of unknown k, species
+  // nc + j the j-th secondary, which follows them through dsec.
+  void add_conc_derivative(const chem::legacy::chem_node_record& r, int s, double w, int c,
+                           FView<double, 2> der) const;
 
   chem::legacy::chem_def def_;
   chem::legacy::chem_nodes_t nodes_;
