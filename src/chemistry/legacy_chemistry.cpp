@@ -7,6 +7,7 @@
 
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "chemistry/legacy/ionic_strength.hpp"
+#include "chemistry/legacy/liquid_salt.hpp"
 #include "chemistry/legacy/rate_laws.hpp"
 #include "chemistry/legacy/transport_coupling.hpp"
 #include "base/fatal.hpp"
@@ -25,6 +26,8 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
   legacy::init_chem_dat(ch, def_, nodes_, rd.dims.numnp, rd.dims.ndf, values, rd.files.rootname);
   if (rd.opts.ioptdispl == 1) legacy::liquid_phase_for_ionic_strength(ch, listing, def_);
   work_ = std::make_unique<legacy::SpeciationWork>(def_, ch);
+  // The start is the state of the start of the first step until that step saves it.
+  chem_save_old_text(rd);
   names_.clear();
   for (const legacy::phase_record& p : def_.phases)
     for (const legacy::species_record& s : p.species) names_.push_back(s.name_species);
@@ -36,6 +39,11 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
                                          FArray<double, 1>(def_.ns_total));
   for (int t = 1; t <= def_.ntypes; ++t)
     for (int i = 1; i <= def_.ns_total; ++i) waters_(t)(i) = def_.concini(t, i);
+}
+
+bool LegacyChemistry::salt_values(std::vector<double>& x, std::vector<int>& desc) const {
+  legacy::salt_values(def_, nodes_, x, desc);
+  return true;
 }
 
 void LegacyChemistry::chem_save_old_text(const RunData&) {

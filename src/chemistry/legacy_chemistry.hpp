@@ -43,6 +43,8 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   // The state a continued run needs beside the primary concentrations: the concentrations of
   // every species, the rates of the kinetic reactions and the derivatives of the secondary
   // concentrations (kept by a node whose speciation is skipped) of the node.
+  // The liquid taken as a sodium chloride solution of the molality of its species.
+  bool salt_values(std::vector<double>& x, std::vector<int>& desc) const override;
   int restart_size() const override {
     return def_.ns_total + def_.nrkin + def_.nrequi * def_.nc;
   }

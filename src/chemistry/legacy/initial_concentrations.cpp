@@ -7,7 +7,7 @@
 #include "base/fatal.hpp"
 #include "chemistry/legacy/definition_file.hpp"
 #include "chemistry/legacy/node_equilibrium.hpp"
-#include "chemistry/start_chemistry.hpp"
+#include "chemistry/common/start_chemistry.hpp"
 
 namespace porvane::chem::legacy {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
-#include "chemistry/start_chemistry.hpp"
+#include "chemistry/common/start_chemistry.hpp"
 #include "chemistry/system/chem_equilibrium.hpp"
 
 namespace porvane::chem {

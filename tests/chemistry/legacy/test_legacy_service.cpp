@@ -10,7 +10,9 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "chemistry/legacy_chemistry.hpp"
+#include "chemistry/legacy/liquid_salt.hpp"
 #include "chemistry/legacy/rate_laws.hpp"
+#include "flow/salt_elements.hpp"
 #include "legacy_fixture.hpp"
 #include "../transport/transport_fixture.hpp"
 
@@ -114,6 +116,51 @@ TEST(LegacyChemistryService, RestartRecordKeepsTheNode) {
   EXPECT_EQ(b.conc.values(), a.conc.values());
   EXPECT_EQ(b.dsec.values(), a.dsec.values());
   EXPECT_EQ(b.ctot.values(), a.ctot.values());
+}
+
+// The salt the chemistry hands to the flow (ioptxhl = 2): a sodium chloride solution of the
+// molality of the liquid species, as the salt updates of the flow read it.  A sodium chloride
+// brine of 1 mol/kg (m = 2: both ions) holds 58.443 g of salt per 1.058443 kg; its water has
+// the mole fraction 55.51 / (55.51 + 2).
+TEST(LegacyChemistryService, SaltOfTheLiquidForTheFlow) {
+  chem::legacy::chem_def brine;
+  brine.ns_total = 3;
+  brine.isphase = FArray<int, 1>(3);
+  brine.isphase.values() = {1, 1, 3};
+  FArray<double, 1> conc(3);
+  conc.values() = {1.0, 1.0, 7.0};  // the solid species does not count
+  chem::legacy::LiquidSalt salt = chem::legacy::liquid_salt(brine, conc);
+  EXPECT_NEAR(salt.mass_fraction, 0.058443 / 1.058443, 1e-15);
+  EXPECT_NEAR(salt.water_activity, 1 / (1 + 2 * 0.018015), 1e-15);
+  conc.values() = {-1.0, 0.0, 7.0};  // a negative concentration counts as none
+  salt = chem::legacy::liquid_salt(brine, conc);
+  EXPECT_EQ(salt.mass_fraction, 0.0);
+  EXPECT_EQ(salt.water_activity, 1.0);
+
+  // The nodes of the run: both levels (the start until the first step saves it) and the
+  // element means of the flow's salt update.
+  LegacyRun r(0, 2);
+  r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa);
+  std::vector<double> x;
+  std::vector<int> desc;
+  ASSERT_TRUE(r.chem.salt_values(x, desc));
+  const int k = desc[7];
+  const std::size_t fraction = static_cast<std::size_t>(desc[k + 17]) - 1,
+                    activity = static_cast<std::size_t>(desc[k + 16]) - 1;
+  for (int n = 1; n <= 2; ++n) {
+    const chem::legacy::LiquidSalt want =
+        chem::legacy::liquid_salt(r.chem.definition(), r.chem.nodes()(n).conc);
+    for (int level = 0; level < 2; ++level) {
+      EXPECT_EQ(x[fraction + static_cast<std::size_t>(2 * (n - 1) + level)], want.mass_fraction);
+      EXPECT_EQ(x[activity + static_cast<std::size_t>(2 * (n - 1) + level)], want.water_activity);
+    }
+  }
+  std::vector<double> depve(2, 0.0);
+  flow::salt_elem_accum({2, 1, 1.0}, FView<const int, 2>(r.wa.lnods.data(), 2, 1),
+                        FView<const int, 1>(r.wa.nnel.data(), 1), FView<double, 2>(depve.data(), 2, 1),
+                        x, desc);
+  EXPECT_DOUBLE_EQ(depve[0], 0.5 * (x[fraction] + x[fraction + 2]));
+  EXPECT_DOUBLE_EQ(depve[1], 0.5 * (x[activity] + x[activity + 2]));
 }
 
 // The start-up asks no room of the history variables: only the materials whose model takes the

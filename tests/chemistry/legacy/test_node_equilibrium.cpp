@@ -8,7 +8,7 @@
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "chemistry/legacy/node_equilibrium.hpp"
 #include "chemistry/legacy/transport_coupling.hpp"
-#include "chemistry/start_chemistry.hpp"
+#include "chemistry/common/start_chemistry.hpp"
 #include "legacy_fixture.hpp"
 
 using namespace porvane;
