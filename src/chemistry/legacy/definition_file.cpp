@@ -27,11 +27,12 @@ std::string padded(std::string name) {
   return name;
 }
 
-// A row of a matrix, ten values of F10.3 to a line.
+// A row of a matrix, ten values of F10.3 to a line (a value too wide for its field widened).
 void echo_row(Channels& ch, int echo, const FArray<double, 2>& m, int row) {
   FArray<double, 1> v(m.cols());
   for (idx_t j = 1; j <= m.cols(); ++j) v(j) = m(row, j);
-  ch.write(echo, "(10F10.3)", {std::span<const double>(v.values())});
+  ch.write_text(echo, fio::format_records("(10F10.3)", {std::span<const double>(v.values())},
+                                          fio::Overflow::widen));
 }
 
 void read_row(InputFile& in, FArray<double, 2>& m, int row, std::span<const fio::Target> extra = {}) {

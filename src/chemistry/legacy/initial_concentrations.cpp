@@ -17,7 +17,8 @@ void open_old(Channels& ch, int unit, const std::string& name) {
   if (!ch.open_input(unit, name)) throw std::runtime_error(name + " does not exist");
 }
 
-// The concentrations of a type or a node after their label, 20 to a line.
+// The concentrations of a type or a node after their label, 20 to a line; a number too wide for
+// its field is widened to show it.
 constexpr const char* type_line = "(' chemicat type(',I5,') =',20(1X,F12.5))";
 constexpr const char* node_line = "(' node(',I5,') =',20(1X,F12.5))";
 
@@ -124,13 +125,16 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   FArray<double, 1> conc(def.ns_total);
   for (int t = 1; t <= def.ntypes; ++t) {
     for (int i = 1; i <= def.ns_total; ++i) conc(i) = def.concini(t, i);
-    ch.write(out, type_line, {t, std::span<const double>(conc.values())});
+    ch.write_text(out, fio::format_records(type_line, {t, std::span<const double>(conc.values())},
+                                           fio::Overflow::widen));
   }
   ch.write_line(out, "");
   ch.write_list(out, {"initial concentrations assigned to nodal points in the mesh"});
   ch.write_list(out, {"concentrations of secondary chemical species have been equilibrated"});
   for (int n = 1; n <= numnp; ++n)
-    ch.write(out, node_line, {n, std::span<const double>(nodes(n).conc.values())});
+    ch.write_text(out, fio::format_records(node_line,
+                                           {n, std::span<const double>(nodes(n).conc.values())},
+                                           fio::Overflow::widen));
   ch.close(out);
 }
 

@@ -276,6 +276,23 @@ TEST(LegacyStartUp, LinesOfManySpeciesContinueTwentyToALine) {
   EXPECT_NE(echo.find(" node(    1) =" + twenty + "\n"), std::string::npos);
 }
 
+// The echoes show a value too wide for its field, set off by a blank: a component coefficient
+// beyond F10.3 in the definition's echo, a concentration beyond F12.5 in the type and node
+// lines.
+TEST(LegacyStartUp, EchoesShowValuesTooWideForTheirFields) {
+  LegacyFiles f;
+  f.write("case_chem.dat",
+          "1 1\n--\nwater 2 1\nTracer 0 0 0\n--\n0\n--\n0\n--\n1234567890\n--\n1\n--\n1\n");
+  f.write("case_chem_ini.dat", "1\n1 123456789.5\n");
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, 1, 1, std::vector<double>(1, 1.0), "case");
+  EXPECT_NE(f.read("case_chem.out").find("\n 1234567890.000\n"), std::string::npos);
+  const std::string echo = f.read("case_chem_ini.out");
+  EXPECT_NE(echo.find(" chemicat type(    1) =  123456789.50000\n"), std::string::npos) << echo;
+  EXPECT_NE(echo.find(" node(    1) =  123456789.50000\n"), std::string::npos) << echo;
+}
+
 TEST(LegacyStartUp, RefusedTablesAndNodes) {
   struct Case {
     const char* what;
