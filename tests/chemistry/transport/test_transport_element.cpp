@@ -280,12 +280,14 @@ TEST(TransportElement, SaturationAtTheStartOfTheStep) {
 }
 
 // The element's retention factors scale the law for the element's nodes, on a copy: the
-// material's parameters stay as they were, also for factors (x, 0, 0).
+// factors (f1, f2, f3) multiply P1, P3 and P4 of the law, so that the terms equal those of the
+// scaled law; the material's parameters stay as they were, also for factors (x, 0, 0).
 TEST(TransportElement, RetentionFactorsScaleACopy) {
-  const auto run = [](std::array<double, 3> factors, double p1) {
+  using Params = std::array<double, 5>;
+  const auto run = [](std::array<double, 3> factors, Params p) {
     TransportMesh m(1, strip_nodes(2, 1.0), strip_bars(2), 1);
     m.air = {};
-    m.ret_p[0] = p1;
+    std::copy(p.begin(), p.end(), m.ret_p.begin());
     m.elfactor = {0.0, factors[0], factors[1], factors[2]};
     ToyChemistry chem(m);
     m.u(1, 1) = m.u(2, 1) = 2.0;
@@ -295,11 +297,13 @@ TEST(TransportElement, RetentionFactorsScaleACopy) {
     m.assemble(chem);
     return std::make_pair(m.r(1, 1), m.ret_p);
   };
-  const auto plain = run({0.0, 0.0, 0.0}, 0.2);
-  const auto scaled = run({2.0, 1.0, 1.0}, 0.1);
-  EXPECT_EQ(scaled.first, plain.first);  // P1 0.1 scaled by 2 is P1 0.2
-  EXPECT_EQ(scaled.second[0], 0.1);
-  const auto zeroed = run({3.0, 0.0, 0.0}, 0.1);
+  const Params base{0.1, 0.072, 0.3, 0.05, 1.0};
+  const auto scaled = run({2.0, 1.5, 0.4}, base);
+  const auto plain = run({0.0, 0.0, 0.0}, {0.2, 0.072, 0.45, 0.02, 1.0});
+  EXPECT_NEAR(scaled.first, plain.first, 1e-15 * std::abs(plain.first));
+  EXPECT_NE(scaled.first, run({0.0, 0.0, 0.0}, base).first);  // the factors change the terms
+  for (std::size_t k = 0; k < base.size(); ++k) EXPECT_EQ(scaled.second[k], base[k]) << k;
+  const auto zeroed = run({3.0, 0.0, 0.0}, base);
   for (double p : zeroed.second) EXPECT_TRUE(std::isfinite(p));
   EXPECT_EQ(zeroed.second[0], 0.1);
   EXPECT_EQ(zeroed.second[2], 0.3);
