@@ -25,13 +25,6 @@ bool component_speciation(const CHEMSYS_T& sys) {
   return m == SpeciationMethod::fromcomaqu || m == SpeciationMethod::fromcomaqukin;
 }
 
-// The liquid volume fraction of a state: the component methods divide by it.
-double liquid_volume(const CHEMSYS_T& sys, const LOCALCHEM_T& cur) {
-  double theta = 0;
-  for (int p = 1; p <= sys.nliq; ++p) theta += cur.Chep(p).VolF;
-  return theta;
-}
-
 std::string no_liquid_message(const CHEM_T& c) {
   return "Error: local chemistry " + c.Name + " has no liquid volume fraction";
 }
