@@ -93,8 +93,9 @@ void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportA
   const double phi = st.por;
   // The porosity of the last step: the contents of the start of the step are the moles that
   // step ended with, whatever the porosity updates after it changed (dissolution,
-  // precipitation, deformation).
-  const double phi_old = q.iordpor > 0 ? a.depve_e(q.iordpor + 1) : phi;
+  // precipitation, deformation).  The first step starts from the initial state at the porosity
+  // it runs with (a generated porosity field changes only the current one).
+  const double phi_old = q.iordpor > 0 && rd.ts.nstep > 1 ? a.depve_e(q.iordpor + 1) : phi;
   const double sle = st.sl;
   const double theta = info.theta;
   const double dtime = rd.ts.dtime;

@@ -279,6 +279,39 @@ TEST(TransportElement, SaturationAtTheStartOfTheStep) {
   }
 }
 
+// The contents of the start of the step take the porosity of the step before (the element
+// variable after the porosity), so that a porosity update between the steps keeps the moles;
+// the first step, and an element without a stored porosity, take the current porosity.
+TEST(TransportElement, ContentsOfTheStartTakeThePorosityOfTheStepBefore) {
+  struct Case {
+    const char* name;
+    int iordpor, nstep;
+    double phi_old;
+  };
+  for (const Case c : {Case{"later step", 3, 2, 0.2}, Case{"first step", 3, 1, 0.3},
+                       Case{"no stored porosity", 0, 2, 0.3}}) {
+    TransportMesh m(1, strip_nodes(2, 1.0), strip_bars(2), 1);
+    m.air = {};
+    m.rd.seq.ndve = 4;
+    m.depve.assign(4, 0.0);
+    m.depve[0] = m.depve[1] = 0.5;  // the saturations of the start of the step
+    m.depve[2] = m.por;              // the porosity now (0.3) and that of the step before
+    m.depve[3] = 0.2;
+    m.rd.seq.iordpor = c.iordpor;
+    m.rd.ts.nstep = c.nstep;
+    ToyChemistry chem(m);
+    chem.retard = 2.0;  // immobile contents, per unit volume of the medium
+    m.u(1, 1) = m.u(2, 1) = 2.0;
+    chem.save_old();
+    m.u(1, 1) = m.u(2, 1) = 3.0;
+    m.assemble(chem);
+    const double s = m.saturation(0.0), a = 1.0 / 2;  // V / (dtime nnel)
+    EXPECT_NEAR(m.r(1, 1), -a * (m.por * s * 3.0 - c.phi_old * 0.5 * 2.0 + 2.0 * (3.0 - 2.0)),
+                1e-14)
+        << c.name;
+  }
+}
+
 // The element's retention factors scale the law for the element's nodes, on a copy: the
 // factors (f1, f2, f3) multiply P1, P3 and P4 of the law, so that the terms equal those of the
 // scaled law; the material's parameters stay as they were, also for factors (x, 0, 0).
