@@ -23,7 +23,13 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
   const int listing = rd.units.genout_unit;
   const std::span<const double> values = std::span<const double>(wa.unk).first(
       static_cast<std::size_t>(rd.dims.numnu));
-  legacy::init_chem_dat(ch, def_, nodes_, rd.dims.numnp, rd.dims.ndf, values, rd.files.rootname);
+  try {
+    legacy::init_chem_dat(ch, def_, nodes_, rd.dims.numnp, rd.dims.ndf, values, rd.files.rootname);
+  } catch (const RunStop& stop) {
+    // A refusal of the chemistry files is written in their echo, and in the listing as well.
+    if (!stop.lines().empty()) fatal_stop(ch, listing, stop.lines());
+    throw;
+  }
   if (rd.opts.ioptdispl == 1) legacy::liquid_phase_for_ionic_strength(ch, listing, def_);
   work_ = std::make_unique<legacy::SpeciationWork>(def_, ch);
   // The start is the state of the start of the first step until that step saves it.

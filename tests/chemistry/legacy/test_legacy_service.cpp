@@ -163,6 +163,17 @@ TEST(LegacyChemistryService, SaltOfTheLiquidForTheFlow) {
   EXPECT_DOUBLE_EQ(depve[1], 0.5 * (x[activity] + x[activity + 2]));
 }
 
+// A refusal of the chemistry files is in their echo and in the listing.
+TEST(LegacyChemistryService, RefusalOfTheFilesInTheListingToo) {
+  LegacyRun r(0, 2);
+  r.f.write("case_chem_ini.dat", "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 2e-8 -1e-3 1e-4 1e-3 0.1\n");
+  r.f.ch().open_output(r.rd.units.genout_unit, "case_gen.out", OpenStatus::unknown, "echo listing");
+  EXPECT_THROW(r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa), RunStop);
+  const std::string message = "of species 2 (Ca+2) of chemical type 2 is negative";
+  EXPECT_NE(r.f.read("case_chem_ini.out").find(message), std::string::npos);
+  EXPECT_NE(r.f.read("case_gen.out").find(message), std::string::npos);
+}
+
 // The start-up asks no room of the history variables: only the materials whose model takes the
 // ionic strength need it, and they are checked where they are read.
 TEST(LegacyChemistryService, StartUpWithFewHistoryVariables) {
