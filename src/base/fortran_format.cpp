@@ -768,6 +768,26 @@ void put_text(RecordWriter& rec, int w, std::string_view s) {
 
 std::string field_string(const Field& f) { return std::string(f.view()); }
 
+// A numeric field too narrow for its value, widened: the same descriptor in the narrowest
+// width that shows the value (at most 64 columns more), else the value in the default width of
+// a real; set off by a blank from what precedes it.
+void widen(Field& f, const Format& fmt, Op op, const Value& val, int scale, bool plus) {
+  const int given = std::max(op.w, 0);
+  for (op.w = given + 1; op.w <= given + 64; ++op.w) {
+    edit_value(f, fmt, op, val, scale, plus);
+    if (f.buf[0] != '*') break;
+  }
+  if (f.buf[0] == '*') {
+    const double x = val.kind == Value::real ? val.x : static_cast<double>(val.i);
+    put_g(f, default_real_width, default_real_digits, default_real_exponent, x, 0, plus);
+  }
+  if (f.buf[0] != ' ') {
+    std::memmove(f.buf + 1, f.buf, static_cast<std::size_t>(std::min(f.len, field_capacity - 1)));
+    f.buf[0] = ' ';
+    f.len = std::min(f.len + 1, field_capacity);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -791,7 +811,8 @@ const Format& cached_format(std::string_view text) {
   return cache.emplace(std::string(text), Format::parse(text)).first->second;
 }
 
-void write_formatted(std::string& out, const Format& fmt, std::span<const Item> items) {
+void write_formatted(std::string& out, const Format& fmt, std::span<const Item> items,
+                     Overflow overflow) {
   const FormatProgram& prog = fmt.program();
   FormatCursor cursor(prog);
   ItemCursor it(items);
@@ -818,6 +839,9 @@ void write_formatted(std::string& out, const Format& fmt, std::span<const Item> 
       ++taken;
       const Value v = it.take();
       edit_value(field, fmt, *op, v, scale, plus);
+      if (overflow == Overflow::widen && op->kind != OpKind::A && field.len > 0 &&
+          field.buf[0] == '*')
+        widen(field, fmt, *op, v, scale, plus);
       if (op->kind == OpKind::A)
         put_text(rec, op->w, v.s);
       else
@@ -849,9 +873,9 @@ done:
   rec.end_record();
 }
 
-std::string format_records(const Format& fmt, std::span<const Item> items) {
+std::string format_records(const Format& fmt, std::span<const Item> items, Overflow overflow) {
   std::string out;
-  write_formatted(out, fmt, items);
+  write_formatted(out, fmt, items, overflow);
   return out;
 }
 

@@ -5,7 +5,7 @@
 //
 // Output descriptors: Iw[.m], Fw.d, Ew.d[Ee], ESw.d[Ee], Gw.d[Ee], Aw, A, nX, 'literal',
 // "literal", /, repeat counts r(...) and rD, format reversion, kP scale factors.  A field
-// that does not fit is filled with asterisks.  I, E, G and F without a width write the value
+// that does not fit is filled with asterisks (or, when the writer asks, widened: Overflow).  I, E, G and F without a width write the value
 // in a default width that keeps the full precision of an integer or a double:
 //   I -> I12 (wider when the value needs it, so that a blank always leads),
 //   E -> E26.17E3,  F and G -> G26.17E3 (17 significant digits: a double read back is
@@ -89,12 +89,21 @@ class Format {
 // the code, which are literals).
 const Format& cached_format(std::string_view text);
 
+// What a numeric field too narrow for its value writes: asterisks, as the Fortran run time
+// does, or (the echo of the input) the value in the narrowest width of the same descriptor
+// that shows it (beyond 64 columns more, in the default width of a real), after one blank.
+enum class Overflow { stars, widen };
+
 // Formatted write: appends the records, each ended by '\n', to out.  Writing stops at the
 // first data descriptor (or the end of the format) that finds no item left.
-void write_formatted(std::string& out, const Format& fmt, std::span<const Item> items);
-std::string format_records(const Format& fmt, std::span<const Item> items);
-inline std::string format_records(std::string_view fmt, Items items) {
-  return format_records(cached_format(fmt), std::span<const Item>(items.begin(), items.size()));
+void write_formatted(std::string& out, const Format& fmt, std::span<const Item> items,
+                     Overflow overflow = Overflow::stars);
+std::string format_records(const Format& fmt, std::span<const Item> items,
+                           Overflow overflow = Overflow::stars);
+inline std::string format_records(std::string_view fmt, Items items,
+                                  Overflow overflow = Overflow::stars) {
+  return format_records(cached_format(fmt), std::span<const Item>(items.begin(), items.size()),
+                        overflow);
 }
 
 // List-directed write of one record (without its line end): one leading blank, then the items.

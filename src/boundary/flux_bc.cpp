@@ -564,21 +564,19 @@ void chemistry_terms(Channels& ch, const RunData& rd, const NodeRows& rows, int 
       if (node.flag[j - 1] == 1) s += node.u(i, j) * (x * node.conc[j - 1] - y * water.conc[j - 1]);
     return s;
   };
-  auto species_block = [&](double factor) {
-    for (int j = 1; j <= std::min(nc, ns); ++j)
-      if (node.flag[j - 1] == 1)
-        for (int i = 1; i <= nc; ++i) cb.b((k - 1) * nc + i, (k - 1) * nc + j) += factor * node.u(i, j);
-  };
+  // The derivatives of the node's liquid totals with respect to its component unknowns, the
+  // primary species and through them the secondary ones.
+  chem.get_der_com(n, "liq", st.chem_d);
   const double a = w * jl;
   if (jl > 0.0) {
     for (int i = 1; i <= nc; ++i) rows.rhs(first + i, a * sum(i, 1.0, 0.0));
-    species_block(a);
+    node_block(a);
   } else if (!seep_l) {
     for (int i = 1; i <= nc; ++i) rows.rhs(first + i, -a * sum(i, 0.0, 1.0));
   }
   if (!seep_l) {
     for (int i = 1; i <= nc; ++i) rows.rhs(first + i, w * betal * sum(i, rhol, rhol0));
-    species_block(w * betal * rhol);
+    node_block(w * betal * rhol);
   }
 }
 

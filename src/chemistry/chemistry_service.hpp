@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/channels.hpp"
 #include "base/fview.hpp"
@@ -76,6 +77,14 @@ class ChemistryService : public boundary::BoundaryChemistry {
   // results channel unit at the output time time_out (the time in output units).
   virtual void write_results(Channels& ch, const RunData& rd, WorkArrays& wa) = 0;
   virtual void post_results(Channels& ch, const RunData& rd, int unit, double time_out) = 0;
+
+  // The salt of the liquid that the chemistry carries (ioptxhl = 2): the nodal chemistry values
+  // of the salt over the last step and their descriptor, as the salt updates of the flow read
+  // them (flow::nodal_salt_from_elem, flow::salt_elem_accum); false when it carries none.
+  virtual bool salt_values(std::vector<double>& x, std::vector<int>& desc) const {
+    (void)x, (void)desc;
+    return false;
+  }
 
   // The state a restart file keeps beside the nodal unknowns: values per node (0: none), the
   // values of a node (1..numnp), and the node's state set back from them.

@@ -1,11 +1,13 @@
 #include "chemistry/legacy_chemistry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "chemistry/legacy/ionic_strength.hpp"
+#include "chemistry/legacy/liquid_salt.hpp"
 #include "chemistry/legacy/rate_laws.hpp"
 #include "chemistry/legacy/transport_coupling.hpp"
 #include "base/fatal.hpp"
@@ -21,12 +23,17 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
   const int listing = rd.units.genout_unit;
   const std::span<const double> values = std::span<const double>(wa.unk).first(
       static_cast<std::size_t>(rd.dims.numnu));
-  legacy::init_chem_dat(ch, def_, nodes_, rd.dims.numnp, rd.dims.ndf, values, rd.files.rootname);
-  if (rd.opts.ioptdispl == 1) {
-    legacy::check_ionic_strength_room(ch, listing, rd.dims.nhv);
-    legacy::liquid_phase_for_ionic_strength(ch, listing, def_);
+  try {
+    legacy::init_chem_dat(ch, def_, nodes_, rd.dims.numnp, rd.dims.ndf, values, rd.files.rootname);
+  } catch (const RunStop& stop) {
+    // A refusal of the chemistry files is written in their echo, and in the listing as well.
+    if (!stop.lines().empty()) fatal_stop(ch, listing, stop.lines());
+    throw;
   }
-  work_ = std::make_unique<legacy::SpeciationWork>(def_);
+  if (rd.opts.ioptdispl == 1) legacy::liquid_phase_for_ionic_strength(ch, listing, def_);
+  work_ = std::make_unique<legacy::SpeciationWork>(def_, ch);
+  // The start is the state of the start of the first step until that step saves it.
+  chem_save_old_text(rd);
   names_.clear();
   for (const legacy::phase_record& p : def_.phases)
     for (const legacy::species_record& s : p.species) names_.push_back(s.name_species);
@@ -38,6 +45,11 @@ void LegacyChemistry::init_chem_dat(Channels& ch, const RunData& rd, WorkArrays&
                                          FArray<double, 1>(def_.ns_total));
   for (int t = 1; t <= def_.ntypes; ++t)
     for (int i = 1; i <= def_.ns_total; ++i) waters_(t)(i) = def_.concini(t, i);
+}
+
+bool LegacyChemistry::salt_values(std::vector<double>& x, std::vector<int>& desc) const {
+  legacy::salt_values(def_, nodes_, x, desc);
+  return true;
 }
 
 void LegacyChemistry::chem_save_old_text(const RunData&) {
@@ -76,14 +88,15 @@ void LegacyChemistry::reactive_transport_matrix(Channels& ch, const RunData& rd,
 
 namespace {
 
-// Densities of the phases that turn the concentrations (mol/kg) into totals per unit volume.
+// Densities of the fluid phases that turn the concentrations (mol/kg) into totals per unit
+// volume of the phase.
 constexpr double legacy_liquid_density = 1000.0;
 constexpr double legacy_gas_density = 1.2;
-constexpr double legacy_solid_density = 2700.0;
 
 }  // namespace
 
-void LegacyChemistry::node_totals(int node, double porosity, chem::transport::NodeTotals& t) {
+void LegacyChemistry::node_totals(int node, double porosity, double porosity_old,
+                                  chem::transport::NodeTotals& t) {
   const legacy::chem_node_record& r = nodes_(node);
   const int nc = t.nc();
   for (std::vector<double>* v : {&t.liq, &t.gas, &t.imm, &t.liq_old, &t.gas_old, &t.imm_old,
@@ -94,30 +107,31 @@ void LegacyChemistry::node_totals(int node, double porosity, chem::transport::No
   for (int s = 1; s <= def_.ns_total; ++s) {
     std::vector<double>*now = nullptr, *old = nullptr;
     FView<double, 2> der;
-    double factor = 0.0;
+    // The solid species are per kg of solid, rho_s (1 - porosity) of it per m3 of medium: the
+    // amounts of the start of the step with the porosity of the last step, so that a change of
+    // the porosity between the steps keeps the moles the solid holds.
+    double factor = 0.0, factor_old = 0.0;
     switch (def_.isphase(s)) {
       case legacy::class_liquid:
-        now = &t.liq, old = &t.liq_old, der = dl, factor = legacy_liquid_density;
+        now = &t.liq, old = &t.liq_old, der = dl, factor = factor_old = legacy_liquid_density;
         break;
       case legacy::class_gas:
-        now = &t.gas, old = &t.gas_old, der = dg, factor = legacy_gas_density;
+        now = &t.gas, old = &t.gas_old, der = dg, factor = factor_old = legacy_gas_density;
         break;
       case legacy::class_solid:
         now = &t.imm, old = &t.imm_old, der = di;
-        factor = legacy_solid_density * (1.0 - porosity);
+        factor = legacy::solid_density * (1.0 - porosity);
+        factor_old = legacy::solid_density * (1.0 - porosity_old);
         break;
       default:
         continue;
     }
     for (int c = 1; c <= nc; ++c) {
-      const double u = factor * def_.comp_phases(c, s);
+      const double u = def_.comp_phases(c, s);
       if (u == 0.0) continue;
-      (*now)[static_cast<std::size_t>(c - 1)] += u * r.conc(s);
-      (*old)[static_cast<std::size_t>(c - 1)] += u * r.conc_old(s);
-      if (s <= nc)
-        der(c, s) += u;
-      else if (s - nc <= def_.nrequi)
-        for (int k = 1; k <= nc; ++k) der(c, k) += u * r.dsec(s - nc, k);
+      (*now)[static_cast<std::size_t>(c - 1)] += factor * u * r.conc(s);
+      (*old)[static_cast<std::size_t>(c - 1)] += factor_old * u * r.conc_old(s);
+      add_conc_derivative(r, s, factor * u, c, der);
     }
   }
 }
@@ -209,18 +223,29 @@ void LegacyChemistry::ionic_strength(const RunData& rd, WorkArrays& wa) {
   legacy::ionic_strength(*liquid, nodes_, el, wa.hvar_view(rd));
 }
 
+namespace {
+
+// The arrays of a node record that a restart keeps, in the order of the record.
+template <class Record>
+auto restart_arrays(Record& r) {
+  return std::array{&r.conc.values(), &r.rkin.values(), &r.dsec.values()};
+}
+
+}  // namespace
+
 void LegacyChemistry::restart_state(int node, std::span<double> values) const {
-  const legacy::chem_node_record& r = nodes_(node);
-  std::copy(r.conc.values().begin(), r.conc.values().end(), values.begin());
-  std::copy(r.rkin.values().begin(), r.rkin.values().end(),
-            values.begin() + static_cast<std::ptrdiff_t>(def_.ns_total));
+  auto out = values.begin();
+  for (const std::vector<double>* a : restart_arrays(nodes_(node)))
+    out = std::copy(a->begin(), a->end(), out);
 }
 
 void LegacyChemistry::restore_state(int node, std::span<const double> values) {
   legacy::chem_node_record& r = nodes_(node);
-  const auto ns = static_cast<std::ptrdiff_t>(def_.ns_total);
-  std::copy(values.begin(), values.begin() + ns, r.conc.values().begin());
-  std::copy(values.begin() + ns, values.begin() + ns + def_.nrkin, r.rkin.values().begin());
+  auto in = values.begin();
+  for (std::vector<double>* a : restart_arrays(r)) {
+    std::copy(in, in + static_cast<std::ptrdiff_t>(a->size()), a->begin());
+    in += static_cast<std::ptrdiff_t>(a->size());
+  }
   legacy::component_totals(def_, r);
 }
 
@@ -232,8 +257,26 @@ void LegacyChemistry::water_com(int, std::string_view, std::span<double> totals)
   std::fill(totals.begin(), totals.end(), 0.0);
 }
 
-void LegacyChemistry::get_der_com(int, std::string_view, std::span<double> derivatives) {
+void LegacyChemistry::get_der_com(int node, std::string_view group,
+                                  std::span<double> derivatives) {
   std::fill(derivatives.begin(), derivatives.end(), 0.0);
+  if (group != "liq") return;
+  const legacy::chem_node_record& r = nodes_(node);
+  const int nc = def_.nc;
+  const FView<double, 2> der(derivatives.data(), nc, nc);
+  for (int s = 1; s <= def_.ns_total; ++s)
+    if (liquid_flags_(s) == 1)
+      for (int c = 1; c <= nc; ++c)
+        if (def_.comp_phases(c, s) != 0.0) add_conc_derivative(r, s, def_.comp_phases(c, s), c, der);
+}
+
+void LegacyChemistry::add_conc_derivative(const legacy::chem_node_record& r, int s, double w,
+                                          int c, FView<double, 2> der) const {
+  const int nc = def_.nc;
+  if (s <= nc)
+    der(c, s) += w;
+  else if (s - nc <= def_.nrequi)
+    for (int k = 1; k <= nc; ++k) der(c, k) += w * r.dsec(s - nc, k);
 }
 
 boundary::LegacyChemRecord LegacyChemistry::legacy_record(int node) {

@@ -41,14 +41,22 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   void write_results(Channels&, const RunData&, WorkArrays&) override {}
   void post_results(Channels&, const RunData&, int, double) override {}
   // The state a continued run needs beside the primary concentrations: the concentrations of
-  // every species and the rates of the kinetic reactions of the node.
-  int restart_size() const override { return def_.ns_total + def_.nrkin; }
+  // every species, the rates of the kinetic reactions and the derivatives of the secondary
+  // concentrations (kept by a node whose speciation is skipped) of the node.
+  // The liquid taken as a sodium chloride solution of the molality of its species.
+  bool salt_values(std::vector<double>& x, std::vector<int>& desc) const override;
+  int restart_size() const override {
+    return def_.ns_total + def_.nrkin + def_.nrequi * def_.nc;
+  }
   void restart_state(int node, std::span<double> values) const override;
   void restore_state(int node, std::span<const double> values) override;
 
   int num_components() const override { return def_.nc; }
   void get_com(int, std::string_view, std::span<double> totals) override;
-  void get_der_com(int, std::string_view, std::span<double> derivatives) override;
+  // "liq": the derivatives of the liquid totals of the node, U times the concentrations of the
+  // species of the liquid class (per kg of water), with respect to its primary concentrations,
+  // through the secondaries; nothing for the other groups.
+  void get_der_com(int node, std::string_view group, std::span<double> derivatives) override;
   void water_com(int, std::string_view, std::span<double> totals) override;
   boundary::LegacyChemRecord legacy_record(int node) override;
   boundary::LegacyChemRecord legacy_water(int type) override;
@@ -61,11 +69,17 @@ class LegacyChemistry final : public ChemistryService, private chem::transport::
   // liquid, of the gas and of the medium), with their derivatives with respect to the primary
   // concentrations: species k (1..nc) is the primary of unknown k, species nc + j the j-th
   // secondary.
-  void node_totals(int node, double porosity, chem::transport::NodeTotals& t) override;
+  void node_totals(int node, double porosity, double porosity_old,
+                   chem::transport::NodeTotals& t) override;
   // The rates of the kinetic reactions at the element's nodes and the component sources they
   // give; a kinetic reaction without both a positive and a negative coefficient stops the run.
   bool element_sources(Channels& ch, const RunData& rd, const TransportElement& e,
                        std::span<const double> sl_old, FView<double, 2> q) override;
+  // Adds w times the derivative of species s of node record r with respect to the node's
+  // unknowns to row c of der (nc, nc): species k (1..nc) is the primary of unknown k, species
+  // nc + j the j-th secondary, which follows them through dsec.
+  void add_conc_derivative(const chem::legacy::chem_node_record& r, int s, double w, int c,
+                           FView<double, 2> der) const;
 
   chem::legacy::chem_def def_;
   chem::legacy::chem_nodes_t nodes_;

@@ -77,7 +77,7 @@ void RuntimeChemistry::reactive_transport_matrix(Channels& ch, const RunData& rd
   chem::transport::reactive_transport_matrix(ch, rd, a, e, gm, *this, scratch_);
 }
 
-void RuntimeChemistry::node_totals(int node, double, chem::transport::NodeTotals& t) {
+void RuntimeChemistry::node_totals(int node, double, double, chem::transport::NodeTotals& t) {
   const chem::CHEM_T& c = nodes_(node);
   const int nc = t.nc();
   chem::ChemGetCom(t.liq, c, 1, nc, "liq");

@@ -66,7 +66,8 @@ class RuntimeChemistry final : public ChemistryService, private chem::transport:
  private:
   // The totals of the groups "liq", "gas", "imm" and the kinetic source "kin" of a node's
   // chemistry, now and at the start of the step, with their derivatives.
-  void node_totals(int node, double porosity, chem::transport::NodeTotals& t) override;
+  void node_totals(int node, double porosity, double porosity_old,
+                   chem::transport::NodeTotals& t) override;
 
   Channels* ch_ = nullptr;  // the run's channels: the output files of the system, the listing
   int listing_ = 0;

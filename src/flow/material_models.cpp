@@ -464,12 +464,13 @@ MaterialModelSet MaterialModelSet::read(const MaterialTable& t) {
 }
 
 void MaterialModelSet::build(Channels& ch, const RunData& rd, const MaterialTable& t) {
-  // Salt values that nothing computes: the element and nodal salt of ioptxhl = 2 come from the
-  // text-format chemistry, which this version does not have.
-  if (rd.opts.ioptxhl == 2)
+  // The element and nodal salt of ioptxhl = 2 come from the text-format chemistry: without it
+  // nothing would compute them.
+  if (rd.opts.ioptxhl == 2 && rd.opts.ioptxws != 3)
     fatal_stop(ch, rd.units.genout_unit,
                {"Salt in liquid phase (ioptxhl) = 2 takes its salt values from the text-format",
-                "chemistry, which this version does not have: use ioptxhl = 0 or 1. stop"});
+                "chemistry (ioptxws = 3 with a file <root>_chem.dat), which this problem does",
+                "not have: use ioptxhl = 0 or 1, or that chemistry. stop"});
   *this = read(t);
   if (materials_.empty()) return;
   shared_.check(ModelCheck(ch, rd, 1));

@@ -2,6 +2,7 @@
 // fields, the iterative solver card and the closing -1.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/fatal.hpp"
@@ -13,11 +14,16 @@ namespace porvane::input {
 
 namespace {
 
+// An echo of the block: a field too narrow for its value is widened to show it.
+void echo(Channels& ch, int out, std::string_view format, fio::Items items) {
+  ch.write_text(out, fio::format_records(format, items, fio::Overflow::widen));
+}
+
 // One tolerance card of four reals, echoed under its four labels.
 void tolerance_card(Channels& ch, RunData& rd, double& a, double& b, double& c, double& d,
                     const char* echo_format) {
   read_card(ch.input(rd.units.gen_unit), rd.readmode, "(10F10.0)", {&a, &b, &c, &d});
-  ch.write(rd.units.genout_unit, echo_format, {a, b, c, d});
+  echo(ch, rd.units.genout_unit, echo_format, {a, b, c, d});
 }
 
 }  // namespace
@@ -32,7 +38,7 @@ void read_general_info(Channels& ch, RunData& rd) {
 
   // CONSTANTS card: time weights and the values of the unknowns that are not solved.
   read_card(gen, rd.readmode, "(10F10.0)", {&ts.epsilon, &g.theta, &g.pgcons, &g.tcons, &g.plcons});
-  ch.write(out,
+  echo(ch, out,
            "(' CONSTANTS'/' ========='/"
            "' Matrix interp. (epsilon) ...............:',F10.5/"
            "' Gradient interp. (theta) ...............:',F10.5/"
@@ -50,7 +56,7 @@ void read_general_info(Channels& ch, RunData& rd) {
             {&g.iowit, &ts.inter, &g.itermax, &g.iwrres, &g.itersol, &ts.itime, &g.isaveopt,
              &g.iwrall, &g.iwrsep});
   if (g.iwrall == 1) g.iwrsep = 0;
-  ch.write(out,
+  echo(ch, out,
            "(' CONVERGENCE'/' ==========='/"
            "' Write iteration info. (iowit) ..........:',I5/"
            "' Write results freq. (inter) ............:',I5/"
@@ -130,7 +136,7 @@ void read_general_info(Channels& ch, RunData& rd) {
   if (dm.isolve == 5) {
     read_card(gen, rd.readmode, "(3F10.0,I5)", {&g.tolcorr, &g.tolres, &g.tolrres, &g.nthreads});
     if (g.nthreads == 0) g.nthreads = 1;
-    ch.write(out,
+    echo(ch, out,
              "(' Maximum abs. correction for solver ..:',E10.3/"
              "' Maximum abs. residual for solver ....:',E10.3/"
              "' Maximum rel. residual for solver ....:',E10.3/"
@@ -142,7 +148,7 @@ void read_general_info(Channels& ch, RunData& rd) {
   int closing = 0;
   read_card(gen, rd.readmode, "(10I5)", {&closing});
   if (closing == -1) {
-    ch.write(out, "(//10('*'),' General information read '//)", {});
+    echo(ch, out, "(//10('*'),' General information read '//)", {});
   } else {
     fatal_stop_records(ch, out,
                        "(' Error: General information block',' does not end with -1 or ',"

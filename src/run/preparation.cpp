@@ -18,6 +18,7 @@
 #include "boundary/group_flux.hpp"
 #include "run/run_control.hpp"
 #include "base/fatal.hpp"
+#include "chemistry/legacy/ionic_strength.hpp"
 #include "base/fortran_format.hpp"
 #include "elements/nodal_volumes.hpp"
 #include "system/sparse_pattern.hpp"
@@ -39,6 +40,11 @@ void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars&
                     int first_reading) {
   input::read_materials(ch, rd, wa.itycl_view(rd), wa.parcl_view(rd), first_reading);
   sc.models.build(ch, rd, {wa.itycl_view(rd), wa.parcl_view(rd)});
+  // The ionic strength of the text-format chemistry goes to the history variables of the
+  // materials whose mechanical model takes it.
+  if (rd.opts.ioptxws == 3 && rd.opts.ioptdispl == 1)
+    chem::legacy::check_ionic_strength_room(ch, rd.units.genout_unit, rd.dims.nhv,
+                                            wa.itycl_view(rd));
   // With displacements solved, the mechanical laws a material cannot use.
   check_mechanical_laws(ch, rd, wa);
 }

@@ -16,7 +16,9 @@
 #include "run/output_carry.hpp"
 #include "run/boundary_services.hpp"
 #include "run/exchange_services.hpp"
+#include "flow/flow_heat_element.hpp"
 #include "flow/porosity_updates.hpp"
+#include "flow/salt_elements.hpp"
 #include "run/restart_file.hpp"
 
 namespace porvane::run {
@@ -169,6 +171,22 @@ bool start_interval(LoopContext& c) {
   return true;
 }
 
+// Salt of the liquid carried by the text-format chemistry (ioptxhl = 2): the nodal salt values
+// of the chemistry over the step just converged (before the first step: its initial state at
+// both levels), then their element means at the time weighting of the step.
+void chemistry_salt(LoopContext& c) {
+  const RunData& rd = c.rd;
+  std::vector<double> x;
+  std::vector<int> desc;
+  if (rd.opts.ioptxhl != 2 || !c.svc.chemistry.salt_values(x, desc)) return;
+  WorkArrays& wa = c.wa;
+  flow::nodal_salt_from_elem(flow::FlowParams::from(rd, 0), wa.depvn_view(rd), desc, x,
+                             rd.ts.dtime);
+  flow::salt_elem_accum({rd.opts.ioptxhl, rd.seq.iordxhle, rd.ts.epsilon}, wa.lnods_view(rd),
+                        FView<const int, 1>(wa.nnel.data(), rd.dims.numel), wa.depve_view(rd), x,
+                        desc);
+}
+
 // Start of a step: counters, first-step strain, permeabilities, chemical unknowns.
 void step_start(LoopContext& c) {
   RunData& rd = c.rd;
@@ -183,6 +201,7 @@ void step_start(LoopContext& c) {
   if (rd.ts.nstep == 1) {
     chemistry::ChemistryService& chem = c.svc.chemistry;
     if (rd.opts.ioptxws == 3) chem.gather_primaries(rd, c.wa);
+    chemistry_salt(c);
     if (rd.opts.ioptxws == 4) {
       chem.ChemGetUnknowns(rd, c.wa, st.nc);
       const auto unk = c.wa.unk_view(rd), unk2 = c.wa.unk2_view(rd);
@@ -236,6 +255,7 @@ bool after_converged_step(LoopContext& c) {
   if ((o.ioptxws == 3 || o.ioptxws == 4) && o.iupdpor == 3)
     c.svc.chemistry.porosity_update_chem(ch, rd, wa);
   if (o.iflag5 == 444) flow::solid_loss_porosity(rd, wa, c.sc.models);
+  chemistry_salt(c);
   if (o.iflag5 == 1) {
     int flag = 0;
     output_step(rd, c.sc, flag);

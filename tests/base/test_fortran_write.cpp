@@ -278,6 +278,40 @@ TEST(FortranWrite, Records) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
+// Widened overflow (the echo of the input): a field too narrow for its value takes the
+// narrowest width of its descriptor that shows it, after one blank; beyond 64 columns more the
+// value goes in the default width of a real.  Fields that fit are written as always.
+TEST(FortranWrite, WidenedFieldsShowTheirValues) {
+  struct Case {
+    const char* fmt;
+    Item value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"(I5)", -25000, " -25000"},
+      {"(I5)", 12345, "12345"},  // fits
+      {"(I3.3)", 1234, " 1234"},
+      {"(F10.3)", 1e10, " 10000000000.000"},
+      {"(F10.3)", -99999.9999, " -100000.000"},
+      {"(F12.5)", 123456789.0, " 123456789.00000"},
+      {"(F10.3)", 1e300, "  0.10000000000000001E+301"},  // the default width of a real
+      {"(E10.5)", -1.5, " -.15000E+01"},  // no room for the optional zero in E11.5
+      {"(E12.4E1)", 1e9, "   1000000000.0000000     "},  // no width gives the exponent room
+      {"(G6.2)", -5.0, " -5.0    "},
+      {"(F2.1)", inf, " Inf"},
+  };
+  for (const Case& c : cases) {
+    std::string s =
+        format_records(Format::parse(c.fmt), std::span<const Item>(&c.value, 1), Overflow::widen);
+    s.pop_back();
+    EXPECT_EQ(s, c.expected) << c.fmt;
+  }
+  // A row keeps its values apart.
+  EXPECT_EQ(format_records("(3F6.2)", {1.0, 12345.0, 2.0}, Overflow::widen),
+            "  1.00 12345.00  2.00\n");
+  EXPECT_EQ(format_records("(3F6.2)", {1.0, 12345.0, 2.0}), "  1.00******  2.00\n");
+}
+
 TEST(FortranWrite, AppendsToTheCallersText) {
   std::string out = "head\n";
   const Format& f = cached_format("(I3)");

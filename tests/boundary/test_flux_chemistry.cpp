@@ -2,11 +2,16 @@
 // the older chemistry's species (ioptxws = 3), through a chemistry of fixed values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../chemistry/legacy/legacy_fixture.hpp"
+#include "base/work_arrays.hpp"
 #include "boundary/flux_bc.hpp"
+#include "chemistry/legacy_chemistry.hpp"
 #include "boundary_fixture.hpp"
 #include "flux_fixture.hpp"
 
@@ -135,17 +140,79 @@ TEST_F(FluxChemistry, OlderChemistrySumsTheFlaggedSpecies) {
   ChemProblem p(3);
   p.P(9, 1) = -2.0;
   p.run(ch());
-  // Component 1: species 1 and 3; component 2: species 2 and 3.
+  // Component 1: species 1 and 3; component 2: species 2 and 3.  The block is the leaving
+  // water times the derivatives of the node's liquid totals that the chemistry gives.
   EXPECT_DOUBLE_EQ(p.rhs(1, 2), -2.0 * (1.0 + 0.5));
   EXPECT_DOUBLE_EQ(p.rhs(1, 3), -2.0 * (2.0 + 0.5));
-  EXPECT_DOUBLE_EQ(p.entry(2, 2), 2.0);
-  EXPECT_DOUBLE_EQ(p.entry(3, 3), 2.0);
-  EXPECT_EQ(p.entry(2, 3), 0.0);
+  EXPECT_DOUBLE_EQ(p.entry(2, 2), 2.0 * 1.0);
+  EXPECT_DOUBLE_EQ(p.entry(3, 2), 2.0 * 2.0);
+  EXPECT_DOUBLE_EQ(p.entry(2, 3), 2.0 * 3.0);
+  EXPECT_DOUBLE_EQ(p.entry(3, 3), 2.0 * 4.0);
   p.chem.flags[2] = 0;
   p.P(9, 1) = 2.0;
   p.run(ch());
   EXPECT_DOUBLE_EQ(p.rhs(1, 2), 2.0 * 3.0);
   EXPECT_DOUBLE_EQ(p.rhs(1, 3), 2.0 * 4.0);
+}
+
+// The text-format chemistry at a boundary: a carbonate water (H+, Ca+2 and CO3-2 primary,
+// OH- and HCO3- secondary) leaving a node and held towards a boundary water by a large
+// transfer coefficient.  The block of the component rows is the derivative of their residual
+// with respect to the node's primary concentrations, the secondaries following them by the
+// speciation: central differences of the residual, the node speciated at every perturbed state.
+TEST_F(FluxChemistry, OlderChemistryBlockMatchesCentralDifferences) {
+  chem::legacy::test::LegacyFiles files;
+  files.write("case_chem.dat", chem::legacy::test::carbonate_def);
+  files.write("case_chem_ini.dat", "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 3e-8 2e-3 2e-4 1e-3 0.1\n");
+  ChemProblem p(3);
+  p.add_components(1);  // the three components of the carbonate water
+  p.rd.files.rootname = "case";
+  p.rd.dims.nc = 3;
+  chemistry::LegacyChemistry legacy;
+  WorkArrays wa;
+  wa.unk = p.unk;
+  wa.unk[1] = 1.0;  // node 1 of chemical type 1
+  wa.unk2 = wa.unk;
+  legacy.init_chem_dat(files.ch(), p.rd, wa);
+  legacy.gather_primaries(p.rd, wa);
+  p.unk2 = wa.unk2;
+  p.st.chemistry = &legacy;
+  for (const double flow : {-2.0, 3.0}) {  // leaving and entering water
+    p.P(7, 1) = 2.0;                        // the boundary water: chemical type 2
+    p.P(9, 1) = flow;
+    p.P(12, 1) = 1e3;  // transfer towards the boundary water
+    p.P(13, 1) = 1000.0;
+    const auto speciate = [&] {
+      wa.unk2 = p.unk2;
+      for (int pass = 0; pass < 3; ++pass) legacy.scatter_primaries(p.rd, wa);
+    };
+    speciate();
+    p.run(ch());
+    double largest = 0.0;
+    std::vector<double> block;
+    for (int c = 1; c <= 3; ++c)
+      for (int k = 1; k <= 3; ++k) {
+        block.push_back(p.entry(1 + c, 1 + k));
+        largest = std::max(largest, std::abs(block.back()));
+      }
+    for (int k = 1; k <= 3; ++k) {
+      const double u0 = p.u2(1, 1 + k), h = 1e-6 * u0;
+      std::vector<double> plus, minus;
+      for (const double x : {u0 + h, u0 - h}) {
+        p.u2(1, 1 + k) = x;
+        speciate();
+        p.run(ch());
+        (x > u0 ? plus : minus) = p.grhs;
+      }
+      p.u2(1, 1 + k) = u0;
+      speciate();
+      for (int c = 1; c <= 3; ++c) {
+        const double fd = -(plus[static_cast<std::size_t>(c)] - minus[static_cast<std::size_t>(c)]) / (2 * h);
+        EXPECT_NEAR(block[static_cast<std::size_t>((c - 1) * 3 + k - 1)], fd, 1e-6 * largest)
+            << "flow " << flow << ", component " << c << ", primary " << k;
+      }
+    }
+  }
 }
 
 }  // namespace porvane::boundary::test

@@ -384,8 +384,14 @@ TEST(MaterialModelSet, RefusalsOfTheirOwn) {
   EXPECT_EQ(b.build(listing), exit_stopped);
   if (list_output_ready()) {
     EXPECT_EQ(listing, " Salt in liquid phase (ioptxhl) = 2 takes its salt values from the text-format\n"
-                       " chemistry, which this version does not have: use ioptxhl = 0 or 1. stop\n");
+                       " chemistry (ioptxws = 3 with a file <root>_chem.dat), which this problem does\n"
+                       " not have: use ioptxhl = 0 or 1, or that chemistry. stop\n");
   }
+  // With the text-format chemistry the salt is computed.
+  Table with_chemistry;
+  with_chemistry.rd.opts.ioptxhl = 2;
+  with_chemistry.rd.opts.ioptxws = 3;
+  EXPECT_EQ(with_chemistry.build(listing), 0);
 
   Table c(3);
   c.flow_laws(1), c.flow_laws(2), c.flow_laws(3);

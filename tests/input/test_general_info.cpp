@@ -75,5 +75,20 @@ TEST(GeneralInfo, InclusionLabels) {
   EXPECT_NE(r.dir.read("out.txt").find(" Maximum error nodal inclusions\n"), std::string::npos);
 }
 
+// A value wider than its echo field is shown, set off by a blank: the writing frequency of a
+// time unit of 25000 s, and a constant gas pressure of 123456 MPa.
+TEST(GeneralInfo, EchoWidensFieldsTooNarrowForTheirValues) {
+  InfoRun r({"1.0 1.0 123456.0 0 0", "", "0 -25000 10 4 0 0 0 0 0", "1.0E-3 0 0 0", "-1"});
+  r.rd.readmode = 1;  // free format: a field of its own for every value
+  r.rd.opts.ioptxws = 1;
+  r.rd.dims.isolve = 3;
+  ASSERT_EQ(r.read(), 0) << r.dir.read("out.txt");
+  const std::string out = r.dir.read("out.txt");
+  EXPECT_NE(out.find(" Write results freq. (inter) ............: -25000\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" Constant gas pressure (MPa) (pgcons) ...: 123456.00000\n"), std::string::npos)
+      << out;
+}
+
 }  // namespace
 }  // namespace porvane::testing

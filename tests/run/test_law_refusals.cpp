@@ -67,10 +67,11 @@ TEST(LawRefusals, MessageNamingMaterialAndLaw) {
        [](auto& g) { g[law_card_line] = "    6Retention curve        20"; },
        {" Material 1, law ICL 6 (retention curve): variant 20, the hysteretic curve, needs the "
         "hysteresis state: set iopthys = 1"}},
-      {"salt values that nothing computes",
+      {"salt values that nothing computes (no text-format chemistry)",
        [](auto& g) { g[other_options_line] = "    2    1    0    0    0    0    0    0"; },
        {" Salt in liquid phase (ioptxhl) = 2 takes its salt values from the text-format",
-        " chemistry, which this version does not have: use ioptxhl = 0 or 1. stop"}},
+        " chemistry (ioptxws = 3 with a file <root>_chem.dat), which this problem does",
+        " not have: use ioptxhl = 0 or 1, or that chemistry. stop"}},
       {"a variant that does not exist in a later time card",
        [](auto& g) { second_interval(g, law_with_params(14, 21, {0, 1, 3, 0, 1})); },
        // the first interval's laws are sound: the refusal is the second reading's

@@ -14,52 +14,11 @@ double dlog_conc(const FArray<int, 1>& list, int col, int g, const FArray<double
   return list(col) == g ? log10_e / conc(g) : 0.0;
 }
 
-void activity_aqueous_phase(const chem_def& def, const phase_record& p, const FArray<double, 1>& conc,
-                            FArray<double, 1>& acti, FArray<double, 1>& gamma, ActivityWork& w,
-                            FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
-  const double ionic = ionic_strength_phase(p, conc);
-  const auto half_z2 = [&](int g) {
-    if (!p.holds(g)) return 0.0;
-    const double z = p.species[static_cast<std::size_t>(g - p.ind_conc)].charge_number;
-    return 0.5 * z * z;
-  };
-  for (int j = 1; j <= def.nc; ++j) w.di_p(j) = half_z2(def.ind_prim(j));
-  for (int k = 1; k <= def.nrequi; ++k) w.di_s(k) = half_z2(def.ind_second(k));
-
-  int g = p.ind_conc;
-  for (const species_record& s : p.species) {
-    const TjCoefficient tj = tj_coefficients(s, ionic);
-    w.lgamma(g) = tj.lgamma;
-    gamma(g) = tj.gamma;
-    w.dlgamma_di(g) = tj.dlgamma_di;
-    acti(g) = gamma(g) * conc(g);
-    for (int j = 1; j <= def.nc; ++j)
-      dlga_p(g, j) = w.dlgamma_di(g) * w.di_p(j) + dlog_conc(def.ind_prim, j, g, conc);
-    for (int k = 1; k <= def.nrequi; ++k)
-      dlga_s(g, k) = w.dlgamma_di(g) * w.di_s(k) + dlog_conc(def.ind_second, k, g, conc);
-    ++g;
-  }
-}
-
-void activity_ideal_phase(const chem_def& def, const phase_record& p, const FArray<double, 1>& conc,
-                          FArray<double, 1>& acti, FArray<double, 1>& gamma, FArray<double, 2>& dlga_p,
-                          FArray<double, 2>& dlga_s) {
-  for (int g = p.ind_conc; g <= p.last_species(); ++g) {
-    gamma(g) = 1.0;
-    acti(g) = conc(g);
-    for (int j = 1; j <= def.nc; ++j) dlga_p(g, j) = dlog_conc(def.ind_prim, j, g, conc);
-    for (int k = 1; k <= def.nrequi; ++k) dlga_s(g, k) = dlog_conc(def.ind_second, k, g, conc);
-  }
-}
-
-void activity_pure_phase(const chem_def& def, const phase_record& p, FArray<double, 1>& acti,
-                         FArray<double, 1>& gamma, FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
-  for (int g = p.ind_conc; g <= p.last_species(); ++g) {
-    acti(g) = 1.0;
-    gamma(g) = 0.0;
-    for (int j = 1; j <= def.nc; ++j) dlga_p(g, j) = 0.0;
-    for (int k = 1; k <= def.nrequi; ++k) dlga_s(g, k) = 0.0;
-  }
+// 1/2 z^2 of species g when it belongs to the phase, else 0.
+double half_z2(const phase_record& p, int g) {
+  if (!p.holds(g)) return 0.0;
+  const double z = p.species[static_cast<std::size_t>(g - p.ind_conc)].charge_number;
+  return 0.5 * z * z;
 }
 
 }  // namespace
@@ -86,12 +45,67 @@ double ionic_strength_phase(const phase_record& p, const FArray<double, 1>& conc
   return 0.5 * sum;
 }
 
-void calc_activity_global(const chem_def& def, const FArray<double, 1>& conc, FArray<double, 1>& acti,
-                          FArray<double, 1>& gamma, ActivityWork& w, FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
+void ionic_strength_derivs(const chem_def& def, const phase_record& p, FArray<double, 1>& di_p,
+                           FArray<double, 1>& di_s) {
+  for (int j = 1; j <= def.nc; ++j) di_p(j) = half_z2(p, def.ind_prim(j));
+  for (int k = 1; k <= def.nrequi; ++k) di_s(k) = half_z2(p, def.ind_second(k));
+}
+
+void activity_tj_phase(const chem_def& def, const phase_record& p, const FArray<double, 1>& conc,
+                       FArray<double, 1>& acti, FArray<double, 1>& gamma, ActivityWork& w,
+                       FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
+  const double ionic = ionic_strength_phase(p, conc);
+  ionic_strength_derivs(def, p, w.di_p, w.di_s);
+  int g = p.ind_conc;
+  for (const species_record& s : p.species) {
+    const TjCoefficient tj = tj_coefficients(s, ionic);
+    w.lgamma(g) = tj.lgamma;
+    gamma(g) = tj.gamma;
+    w.dlgamma_di(g) = tj.dlgamma_di;
+    acti(g) = gamma(g) * conc(g);
+    for (int j = 1; j <= def.nc; ++j)
+      dlga_p(g, j) = w.dlgamma_di(g) * w.di_p(j) + dlog_conc(def.ind_prim, j, g, conc);
+    for (int k = 1; k <= def.nrequi; ++k)
+      dlga_s(g, k) = w.dlgamma_di(g) * w.di_s(k) + dlog_conc(def.ind_second, k, g, conc);
+    ++g;
+  }
+}
+
+void activity_ideal_phase(const chem_def& def, const phase_record& p,
+                          const FArray<double, 1>& conc, FArray<double, 1>& acti,
+                          FArray<double, 1>& gamma, FArray<double, 2>& dlga_p,
+                          FArray<double, 2>& dlga_s) {
+  for (int g = p.ind_conc; g <= p.last_species(); ++g) {
+    gamma(g) = 1.0;
+    acti(g) = conc(g);
+    for (int j = 1; j <= def.nc; ++j) dlga_p(g, j) = dlog_conc(def.ind_prim, j, g, conc);
+    for (int k = 1; k <= def.nrequi; ++k) dlga_s(g, k) = dlog_conc(def.ind_second, k, g, conc);
+  }
+}
+
+void activity_pure_phase(const chem_def& def, const phase_record& p, FArray<double, 1>& acti,
+                         FArray<double, 1>& gamma, FArray<double, 2>& dlga_p,
+                         FArray<double, 2>& dlga_s) {
+  for (int g = p.ind_conc; g <= p.last_species(); ++g) {
+    acti(g) = 1.0;
+    gamma(g) = 0.0;
+    for (int j = 1; j <= def.nc; ++j) dlga_p(g, j) = 0.0;
+    for (int k = 1; k <= def.nrequi; ++k) dlga_s(g, k) = 0.0;
+  }
+}
+
+void calc_activity_global(Channels& ch, const chem_def& def, const FArray<double, 1>& conc,
+                          FArray<double, 1>& acti, FArray<double, 1>& gamma, ActivityWork& w,
+                          FArray<double, 2>& dlga_p, FArray<double, 2>& dlga_s) {
+  if (def.ns_total - def.nc < 1) {
+    ch.write_list(chem_out_unit,
+                  {"It is not necessary to    calculate activities (calc_activity_global), return"});
+    return;
+  }
   for (const phase_record& p : def.phases) {
     switch (p.name_phase_2) {
       case model_aqueous:
-        activity_aqueous_phase(def, p, conc, acti, gamma, w, dlga_p, dlga_s);
+        activity_tj_phase(def, p, conc, acti, gamma, w, dlga_p, dlga_s);
         break;
       case model_ideal:
         activity_ideal_phase(def, p, conc, acti, gamma, dlga_p, dlga_s);

@@ -8,6 +8,13 @@ const phase_record* chem_def::liquid_phase() const {
   return nullptr;
 }
 
+const std::string& chem_def::species_name(int g) const {
+  for (const phase_record& p : phases)
+    if (p.holds(g)) return p.species[static_cast<std::size_t>(g - p.ind_conc)].name_species;
+  static const std::string none;
+  return none;
+}
+
 chem_nodes_t alloc_chem_nodes(const chem_def& def, int numnp) {
   chem_nodes_t nodes(numnp);
   for (chem_node_record& r : nodes.values()) {

@@ -28,6 +28,23 @@ inline constexpr int class_solid = 3;
 
 inline constexpr int name_length = 20;  // names of phases and species
 
+// Channels of the start-up: the definition and its echo, the types and their echo.
+inline constexpr int chem_dat_unit = 901;
+inline constexpr int chem_out_unit = 902;
+inline constexpr int chem_ini_unit = 903;
+inline constexpr int chem_ini_out_unit = 904;
+
+// Sizes a sound definition stays within, checked when the files are read (so that an absurd
+// count is refused before the tables are made).
+inline constexpr int max_phases = 100;
+inline constexpr int max_species = 1000;  // all phases together
+inline constexpr int max_kinetic_reactions = 1000;
+inline constexpr int max_types = 100000;  // chemical types of <root>_chem_ini.dat
+
+// Density of the solid that turns the amounts of the solid species (mol per kg of solid) into
+// amounts per unit volume of the medium: rho_s (1 - porosity) per m3 of medium.
+inline constexpr double solid_density = 2700.0;  // kg/m3
+
 struct species_record {
   double aion_size_parameter = 0;  // ion-size parameter a of the Truesdell-Jones law
   double bion_size_parameter = 0;  // parameter b of the Truesdell-Jones law
@@ -71,6 +88,8 @@ struct chem_def {
   // The phase whose activity model is the aqueous one (the liquid phase of the ionic
   // strength); nullptr when there is none.
   const phase_record* liquid_phase() const;
+  // The name of species g (1..ns_total).
+  const std::string& species_name(int g) const;
 };
 
 // The chemical state of one node.

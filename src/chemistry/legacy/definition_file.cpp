@@ -27,11 +27,12 @@ std::string padded(std::string name) {
   return name;
 }
 
-// A row of a matrix, ten values of F10.3 to a line.
+// A row of a matrix, ten values of F10.3 to a line (a value too wide for its field widened).
 void echo_row(Channels& ch, int echo, const FArray<double, 2>& m, int row) {
   FArray<double, 1> v(m.cols());
   for (idx_t j = 1; j <= m.cols(); ++j) v(j) = m(row, j);
-  ch.write(echo, "(10F10.3)", {std::span<const double>(v.values())});
+  ch.write_text(echo, fio::format_records("(10F10.3)", {std::span<const double>(v.values())},
+                                          fio::Overflow::widen));
 }
 
 void read_row(InputFile& in, FArray<double, 2>& m, int row, std::span<const fio::Target> extra = {}) {
@@ -44,11 +45,16 @@ void read_row(InputFile& in, FArray<double, 2>& m, int row, std::span<const fio:
 
 std::string str(long long v) { return std::to_string(v); }
 
+// A count of the file within lo..hi.
+void check_count(Channels& ch, const InputFile& in, int echo, const std::string& name, int v,
+                 int lo, int hi) {
+  if (v < lo || v > hi)
+    refuse_input(ch, echo, in, name + " " + str(v) + " is outside " + str(lo) + ".." + str(hi));
+}
+
 void read_phases(Channels& ch, InputFile& in, int echo, chem_def& def, int& nc_read) {
   fio::read_free(in, {&def.nphases, &nc_read});
-  if (def.nphases < 1)
-    refuse_input(ch, echo, in,
-                 "the number of phases (nphases) " + str(def.nphases) + " is below 1");
+  check_count(ch, in, echo, "the number of phases (nphases)", def.nphases, 1, max_phases);
   skip_line(in);
   def.phases.assign(static_cast<std::size_t>(def.nphases), {});
   int next = 1;
@@ -66,10 +72,9 @@ void read_phases(Channels& ch, InputFile& in, int echo, chem_def& def, int& nc_r
                      "phase " + p.name_phase + " is a second phase with the aqueous model 1");
       liquid = true;
     }
-    if (p.ns_phase < 0)
-      refuse_input(ch, echo, in,
-                   "the number of species (ns_phase) " + str(p.ns_phase) + " of phase " +
-                       p.name_phase + " is negative");
+    // The species of all phases together stay within the largest definition.
+    check_count(ch, in, echo, "the number of species (ns_phase) of phase " + p.name_phase,
+                p.ns_phase, 0, max_species - next + 1);
     p.ind_conc = next;
     next += p.ns_phase;
     p.species.assign(static_cast<std::size_t>(p.ns_phase), {});
@@ -98,21 +103,23 @@ void read_phases(Channels& ch, InputFile& in, int echo, chem_def& def, int& nc_r
   }
 }
 
-void count_species(Channels& ch, int echo, chem_def& def) {
+void count_species(Channels& ch, const InputFile& in, int echo, chem_def& def) {
   def.ns_total = 0;
   for (const phase_record& p : def.phases) def.ns_total += p.ns_phase;
   ch.write_line(echo, "");
   ch.write_list(echo, {" Total number of species (ns_total) = ", def.ns_total});
+  if (def.ns_total < 1) refuse_input(ch, echo, in, "the phases hold no species (ns_total = 0)");
 }
 
 void read_reactions(Channels& ch, InputFile& in, int echo, chem_def& def) {
   fio::read_free(in, {&def.nrequi});
-  if (def.nrequi < 0)
-    refuse_input(ch, echo, in, "the number of equilibrium reactions (nrequi) is negative");
+  // Every equilibrium reaction fixes one species: at least one is left for a component.
+  check_count(ch, in, echo, "the number of equilibrium reactions (nrequi)", def.nrequi, 0,
+              def.ns_total - 1);
   skip_line(in);
   fio::read_free(in, {&def.nrkin});
-  if (def.nrkin < 0)
-    refuse_input(ch, echo, in, "the number of kinetic reactions (nrkin) is negative");
+  check_count(ch, in, echo, "the number of kinetic reactions (nrkin)", def.nrkin, 0,
+              max_kinetic_reactions);
   skip_line(in);
   ch.write_line(echo, "");
   ch.write_list(echo, {" Number of reactions (nrequi) = ", def.nrequi});
@@ -187,16 +194,12 @@ void read_chem_def(Channels& ch, int in_unit, int echo, chem_def& def) {
   InputFile& in = ch.input(in_unit);
   int nc_read = 0;
   read_phases(ch, in, echo, def, nc_read);
-  count_species(ch, echo, def);
+  count_species(ch, in, echo, def);
   read_reactions(ch, in, echo, def);
 
   def.nc = def.ns_total - def.nrequi;
   if (def.nc != nc_read)
     fatal_stop(ch, echo, {"nc_read not equal nc calculated (nc = ns_total - nrequi), stop"});
-  if (def.nc < 1)
-    refuse_input(ch, echo, in,
-                 "there are " + str(def.nrequi) + " equilibrium reactions for " +
-                     str(def.ns_total) + " species: no component is left");
   def.nsecond = std::max(1, def.ns_total - def.nc);
 
   ch.write_line(echo, "");

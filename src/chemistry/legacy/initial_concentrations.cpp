@@ -7,6 +7,7 @@
 #include "base/fatal.hpp"
 #include "chemistry/legacy/definition_file.hpp"
 #include "chemistry/legacy/node_equilibrium.hpp"
+#include "chemistry/common/start_chemistry.hpp"
 
 namespace porvane::chem::legacy {
 
@@ -16,22 +17,24 @@ void open_old(Channels& ch, int unit, const std::string& name) {
   if (!ch.open_input(unit, name)) throw std::runtime_error(name + " does not exist");
 }
 
-// The concentrations of a type or a node after their label, 20 to a line.
+// The concentrations of a type or a node after their label, 20 to a line; a number too wide for
+// its field is widened to show it.
 constexpr const char* type_line = "(' chemicat type(',I5,') =',20(1X,F12.5))";
 constexpr const char* node_line = "(' node(',I5,') =',20(1X,F12.5))";
 
 std::string int_text(long long v) { return std::to_string(v); }
 
+// A real of a message, without the blanks of its field.
+std::string real_text(double v) {
+  const std::string t = fio::edit_g(v, 14, 6);
+  const auto first = t.find_first_not_of(' '), last = t.find_last_not_of(' ');
+  return first == std::string::npos ? t : t.substr(first, last - first + 1);
+}
+
 // Speciations of a node at start-up before its type's values are refused as a start.
 constexpr int start_up_speciations = 10;
 
 }  // namespace
-
-int chemical_type(double value, int ntypes) {
-  if (!std::isfinite(value)) return 0;
-  const double t = std::round(value);
-  return t >= 1 && t <= ntypes ? static_cast<int>(t) : 0;
-}
 
 void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, int ndf,
                    std::span<const double> unk, const std::string& root) {
@@ -42,13 +45,15 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   fio::InputFile& in = ch.input(chem_ini_unit);
 
   fio::read_free(in, {&def.ntypes});
-  if (def.ntypes < 1)
+  if (def.ntypes < 1 || def.ntypes > max_types)
     refuse_input(ch, chem_ini_out_unit, in,
-                 "the number of chemical types (ntypes) " + int_text(def.ntypes) + " is below 1");
+                 "the number of chemical types (ntypes) " + int_text(def.ntypes) +
+                     " is outside 1.." + int_text(max_types));
   def.concini = FArray<double, 2>(def.ntypes, def.ns_total);
   std::vector<bool> given(static_cast<std::size_t>(def.ntypes) + 1, false);
-  FArray<double, 1> row(def.ns_total);
   for (int card = 1; card <= def.ntypes; ++card) {
+    // Every card starts from zeros: the values after a slash are 0, never another card's.
+    FArray<double, 1> row(def.ns_total);
     int t = 0;
     fio::read_free(in, {&t, std::span<double>(row.values())});
     if (t < 1 || t > def.ntypes)
@@ -57,19 +62,26 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
     if (given[static_cast<std::size_t>(t)])
       refuse_input(ch, chem_ini_out_unit, in, "chemical type " + int_text(t) + " is given twice");
     given[static_cast<std::size_t>(t)] = true;
-    for (int i = 1; i <= def.ns_total; ++i) def.concini(t, i) = row(i);
+    for (int i = 1; i <= def.ns_total; ++i) {
+      // A concentration is an amount: finite and not negative.
+      if (!(row(i) >= 0) || !std::isfinite(row(i)))
+        refuse_input(ch, chem_ini_out_unit, in,
+                     "the concentration " + real_text(row(i)) + " of species " +
+                         int_text(i) + " (" + def.species_name(i) + ") of chemical type " +
+                         int_text(t) + " is negative or not a finite number");
+      def.concini(t, i) = row(i);
+    }
   }
   ch.close(chem_ini_unit);
 
-  const FView<const double, 2> u(unk.data(), ndf, numnp);
-  SpeciationWork work(def);
+  SpeciationWork work(def, ch);
   for (int n = 1; n <= numnp; ++n) {
-    const double first = u(ndf - def.nc + 1, n);
-    const int t = chemical_type(first, def.ntypes);
+    const StartChemistry start = start_chemistry(unk, ndf, def.nc, n, def.ntypes);
+    const int t = start.index;
     if (t == 0)
       fatal_stop(ch, chem_ini_out_unit,
                  {"Error in the initial conditions of node " + int_text(n) + ":",
-                  "its first chemical unknown " + fio::edit_g(first, 14, 6) +
+                  "its first chemical unknown " + real_text(start.value) +
                       " names no chemical type of 1.." + int_text(def.ntypes)});
     chem_node_record& node = nodes(n);
     for (int i = 1; i <= def.ns_total; ++i) node.conc(i) = def.concini(t, i);
@@ -113,13 +125,16 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   FArray<double, 1> conc(def.ns_total);
   for (int t = 1; t <= def.ntypes; ++t) {
     for (int i = 1; i <= def.ns_total; ++i) conc(i) = def.concini(t, i);
-    ch.write(out, type_line, {t, std::span<const double>(conc.values())});
+    ch.write_text(out, fio::format_records(type_line, {t, std::span<const double>(conc.values())},
+                                           fio::Overflow::widen));
   }
   ch.write_line(out, "");
   ch.write_list(out, {"initial concentrations assigned to nodal points in the mesh"});
   ch.write_list(out, {"concentrations of secondary chemical species have been equilibrated"});
   for (int n = 1; n <= numnp; ++n)
-    ch.write(out, node_line, {n, std::span<const double>(nodes(n).conc.values())});
+    ch.write_text(out, fio::format_records(node_line,
+                                           {n, std::span<const double>(nodes(n).conc.values())},
+                                           fio::Overflow::widen));
   ch.close(out);
 }
 

@@ -12,12 +12,6 @@
 
 namespace porvane::chem::legacy {
 
-// Channels of the start-up: the definition and its echo, the types and their echo.
-inline constexpr int chem_dat_unit = 901;
-inline constexpr int chem_out_unit = 902;
-inline constexpr int chem_ini_unit = 903;
-inline constexpr int chem_ini_out_unit = 904;
-
 // unk holds the initial conditions, ndf values per node, the chemical unknowns of a node
 // being its last nc (only read).  root is the root name of the problem without trailing
 // blanks.
@@ -26,14 +20,12 @@ void init_chem_dat(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
 
 // Reads the chemical types into def (ntypes, concini), gives every node its type's
 // concentrations, speciates it (when there are equilibrium reactions), computes its component
-// totals and writes the echo <root>_chem_ini.out.  A type number outside 1..ntypes (on a type
-// card or at a node), a type never given, and a node whose type gives a secondary species no
-// positive concentration to start the speciation from stop the run with a message in the echo.
+// totals and writes the echo <root>_chem_ini.out.  A count of types outside 1..max_types, a
+// type number outside 1..ntypes (on a type card or at a node), a type given twice (so one is
+// never given), a concentration that is negative or not finite, and a node whose type gives a
+// secondary species no positive concentration to start the speciation from stop the run with a
+// message in the echo.  The values of a type card ended early by a slash are 0.
 void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, int ndf,
                    std::span<const double> unk, const std::string& root);
-
-// The chemical type a node's first chemical unknown names: rounded to the nearest integer,
-// halves away from zero; 0 when the value is not finite or lies outside 1..ntypes.
-int chemical_type(double value, int ntypes);
 
 }  // namespace porvane::chem::legacy

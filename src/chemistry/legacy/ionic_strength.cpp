@@ -32,11 +32,15 @@ void ionic_strength(const phase_record& liquid, const chem_nodes_t& nodes, const
   }
 }
 
-void check_ionic_strength_room(Channels& ch, int listing, int nhv) {
-  if (nhv < ionic_strength_hvar + 1)
-    fatal_stop(ch, listing,
-               {"The ionic strength of the chemistry goes to history variables 23 and 24,",
-                "but there are only " + std::to_string(nhv) + " history variables (nhv)"});
+void check_ionic_strength_room(Channels& ch, int listing, int nhv, FView<const int, 2> itycl) {
+  if (nhv >= ionic_strength_hvar + 1) return;
+  for (idx_t m = 1; m <= itycl.extent(2); ++m)
+    if (itycl(ionic_strength_law, m) > 0)
+      fatal_stop(ch, listing,
+                 {"Material " + std::to_string(m) +
+                      ": its model of law 21 takes the ionic strength of the chemistry in",
+                  "history variables 23 and 24, but there are only " + std::to_string(nhv) +
+                      " history variables (nhv), stop"});
 }
 
 }  // namespace porvane::chem::legacy

@@ -32,8 +32,10 @@ const phase_record& liquid_phase_for_ionic_strength(Channels& ch, int listing,
 void ionic_strength(const phase_record& liquid, const chem_nodes_t& nodes, const ElementTables& el,
                     FView<double, 3> hvar);
 
-// Start-up check: history variables 23 and 24 must exist (nhv >= 24); otherwise the run
-// stops with a message on channel listing.
-void check_ionic_strength_room(Channels& ch, int listing, int nhv);
+// Check of the materials as they are read (with displacements solved): every material whose
+// mechanical model takes the ionic strength (law column 21 of itycl (nicl, nummat)) needs
+// history variables 23 and 24 (nhv >= 24); otherwise the run stops with a message naming the
+// material on channel listing.
+void check_ionic_strength_room(Channels& ch, int listing, int nhv, FView<const int, 2> itycl);
 
 }  // namespace porvane::chem::legacy

@@ -6,8 +6,9 @@
 
 namespace porvane::chem::legacy {
 
-SpeciationWork::SpeciationWork(const chem_def& def)
-    : activity(def),
+SpeciationWork::SpeciationWork(const chem_def& def, Channels& channels)
+    : ch(&channels),
+      activity(def),
       dlga_p(def.ns_total, def.nc),
       dlga_s(def.ns_total, def.nrequi),
       resid(def.nrequi),
@@ -29,7 +30,7 @@ bool usable(double c) { return std::isfinite(c) && c > 0; }
 // iterate w.conc.  False when a value is not finite or the Jacobian cannot be inverted.
 bool newton_step(const chem_def& def, SpeciationWork& w) {
   const int nr = def.nrequi;
-  calc_activity_global(def, w.conc, w.acti, w.gamma, w.activity, w.dlga_p, w.dlga_s);
+  calc_activity_global(*w.ch, def, w.conc, w.acti, w.gamma, w.activity, w.dlga_p, w.dlga_s);
   for (int i = 1; i <= nr; ++i) {
     double r = -std::log10(def.ak(i));
     for (int j = 1; j <= def.ns_total; ++j)

@@ -19,9 +19,10 @@ inline constexpr double speciation_tolerance = 1e-3;  // |correction| / concentr
 inline constexpr double speciation_cut = 10.0;         // a step to c <= 0 makes c / 10 instead
 
 // Scratch of the speciation of one node, sized from the definition; the caller owns it and
-// may use it for node after node.
+// may use it for node after node.  ch: the run's channels (the activities' echo line).
 struct SpeciationWork {
-  explicit SpeciationWork(const chem_def& def);
+  SpeciationWork(const chem_def& def, Channels& ch);
+  Channels* ch;
   ActivityWork activity;
   FArray<double, 2> dlga_p;  // (ns_total, nc)
   FArray<double, 2> dlga_s;  // (ns_total, nrequi)

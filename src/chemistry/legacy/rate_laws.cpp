@@ -9,7 +9,6 @@ namespace {
 
 constexpr double gas_constant = 8.3145;   // J/mol/K
 constexpr double kelvin = 273.15;
-constexpr double solid_density = 2700.0;  // kg/m3
 constexpr double mpa = 1e6;               // Pa per MPa
 constexpr double wet = 0.99;              // saturation above which minerals react
 

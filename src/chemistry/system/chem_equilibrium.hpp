@@ -26,6 +26,10 @@
 
 namespace porvane::chem {
 
+// theta, the liquid volume fraction of a state: the sum of the volume fractions of its liquid
+// phases.
+double liquid_volume(const CHEMSYS_T& sys, const LOCALCHEM_T& cur);
+
 // Activities, saturation indices, amounts, component totals, rates, kinetic terms and
 // constraint residuals of cur from its concentrations, volume fractions and temperature.
 // mode 0: values only; 1: also the derivatives with respect to the concentrations and volume

@@ -58,8 +58,7 @@ void ChemSysSpeciateCom(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old
   auto off = [&](int p) { return offset[static_cast<std::size_t>(p - 1)]; };
 
   // theta, the liquid volume fraction, stays as it is at entry for the whole call.
-  double theta = 0;
-  for (int p = 1; p <= sys.nliq; ++p) theta += cur.Chep(p).VolF;
+  const double theta = liquid_volume(sys, cur);
   if (!(theta > 0.0) || !std::isfinite(theta)) return;
 
   ChemMatrix J(N, N);

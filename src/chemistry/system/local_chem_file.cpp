@@ -20,13 +20,6 @@ void next_local_tag(XmlIo& io, XMLFILE_T& h, XmlTag& t) {
     chem_stop(io, h, "Error: more than " + std::to_string(chem_slots.attribs) + " attributes in " + t.tag);
 }
 
-// The liquid volume fraction of a state: the component methods divide by it.
-double liquid_volume(const CHEMSYS_T& sys, const LOCALCHEM_T& cur) {
-  double theta = 0;
-  for (int p = 1; p <= sys.nliq; ++p) theta += cur.Chep(p).VolF;
-  return theta;
-}
-
 std::string no_liquid_message(const CHEM_T& c) {
   return "Error: local chemistry " + c.Name + " has no liquid volume fraction";
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "chemistry/common/start_chemistry.hpp"
 #include "chemistry/system/chem_equilibrium.hpp"
 
 namespace porvane::chem {
@@ -150,13 +151,10 @@ void ChemInit(XmlIo& io, CHEMSYS_T& sys, ChemList<CHEM_T>& initchem, ChemList<CH
   // Every node a copy of the local chemistry its first chemical unknown names.
   nodes.clear();
   for (int n = 1; n <= numnp; ++n) {
-    const double x = unk[static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(ndf) +
-                         static_cast<std::size_t>(ndf - nc)];
-    const double k = std::round(x);  // halves away from zero
-    if (!(k >= 1.0 && k <= static_cast<double>(nlocalchem)))
-      fatal_stop(io.ch, report, {"Error: Local chemistry not found"});
+    const int k = start_chemistry(unk, ndf, nc, n, nlocalchem).index;
+    if (k == 0) fatal_stop(io.ch, report, {"Error: Local chemistry not found"});
     CHEM_T& c = nodes.append();
-    c = initchem(static_cast<int>(k));
+    c = initchem(k);
     c.Name = std::to_string(n);
   }
 }

@@ -6,15 +6,11 @@
 
 namespace porvane::chem {
 
-namespace {
-
-double liquid_fraction(const CHEMSYS_T& sys, const LOCALCHEM_T& cur) {
+double liquid_volume(const CHEMSYS_T& sys, const LOCALCHEM_T& cur) {
   double theta = 0;
   for (int p = 1; p <= sys.nliq; ++p) theta += cur.Chep(p).VolF;
   return theta;
 }
-
-}  // namespace
 
 void ChemSysSpeciate(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old,
                      LOCALDERCHEM_T& der, std::span<const double> u, int n, bool& converged,
@@ -36,7 +32,7 @@ void ChemSysSpeciate(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old,
 void ChemSysGetUnknowns(std::span<double> u, const CHEMSYS_T& sys, const LOCALCHEM_T& cur,
                         const LOCALCHEM_T& old, int i1, int i2, std::optional<double>) {
   const SpeciationMethod m = speciation_method(sys.numerics.Speciation);
-  const double theta = liquid_fraction(sys, cur);
+  const double theta = liquid_volume(sys, cur);
   for (int k = i1; k <= i2; ++k) {
     double& v = u[static_cast<std::size_t>(k - i1)];
     if (m == SpeciationMethod::fromprim) {

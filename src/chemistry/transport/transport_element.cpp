@@ -91,6 +91,11 @@ void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportA
 
   const double V = st.ve;
   const double phi = st.por;
+  // The porosity of the last step: the contents of the start of the step are the moles that
+  // step ended with, whatever the porosity updates after it changed (dissolution,
+  // precipitation, deformation).  The first step starts from the initial state at the porosity
+  // it runs with (a generated porosity field changes only the current one).
+  const double phi_old = q.iordpor > 0 && rd.ts.nstep > 1 ? a.depve_e(q.iordpor + 1) : phi;
   const double sle = st.sl;
   const double theta = info.theta;
   const double dtime = rd.ts.dtime;
@@ -108,7 +113,7 @@ void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportA
   for (int i = 1; i <= n; ++i) {
     const int node = st.nodes[at(i - 1)];
     NodeTotals& t = w.nodes[at(i - 1)];
-    chem.node_totals(node, phi, t);
+    chem.node_totals(node, phi, phi_old, t);
     double pl = nodal(node, q.iordpl, info.plcons);
     // The unknown tanh(Pl) (ioptpc = 2) back to the pressure (the element loop has refused an
     // element whose unknown lies outside (-1, 1)).
@@ -123,8 +128,8 @@ void reactive_transport_matrix(Channels& ch, const RunData& rd, const TransportA
     w.sl_old[at(i - 1)] = s0;
     for (int c = 1; c <= nc; ++c) {
       const std::size_t k = at(c - 1);
-      const double change = phi * (s * t.liq[k] - s0 * t.liq_old[k]) +
-                            phi * ((1.0 - s) * t.gas[k] - (1.0 - s0) * t.gas_old[k]) +
+      const double change = phi * (s * t.liq[k] + (1.0 - s) * t.gas[k]) -
+                            phi_old * (s0 * t.liq_old[k] + (1.0 - s0) * t.gas_old[k]) +
                             (t.imm[k] - t.imm_old[k]);
       a.grhs[row(node, c)] += t.kin[k] * share - storage * change;
     }

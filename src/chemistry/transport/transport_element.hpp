@@ -74,8 +74,10 @@ struct NodeTotals {
 // Where the element terms take the chemistry of the nodes from.
 class ComponentTotals {
  public:
-  // The totals of global node `node` in an element of porosity `porosity`.
-  virtual void node_totals(int node, double porosity, NodeTotals& t) = 0;
+  // The totals of global node `node` in an element whose porosity is `porosity` now and was
+  // `porosity_old` over the last step (the totals of the start of the step are those that
+  // step ended with).
+  virtual void node_totals(int node, double porosity, double porosity_old, NodeTotals& t) = 0;
   // Sources of the kinetic reactions at the element's nodes per unit pore volume and time,
   // q(c, i) for component c at local node i, from the nodes' saturations at the start of the
   // step sl_old(i); false when the chemistry has none there.  No derivatives are formed.

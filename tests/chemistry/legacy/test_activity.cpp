@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "chemistry/legacy/activity.hpp"
+#include "legacy_fixture.hpp"
 
 using namespace porvane;
 using namespace porvane::chem::legacy;
@@ -50,8 +53,16 @@ Activities activities(const chem_def& d, const FArray<double, 1>& conc) {
   Activities r{FArray<double, 1>(d.ns_total, -9.0), FArray<double, 1>(d.ns_total, -9.0),
                FArray<double, 2>(d.ns_total, d.nc), FArray<double, 2>(d.ns_total, d.nrequi)};
   ActivityWork w(d);
-  calc_activity_global(d, conc, r.acti, r.gamma, w, r.dlga_p, r.dlga_s);
+  Channels ch;
+  calc_activity_global(ch, d, conc, r.acti, r.gamma, w, r.dlga_p, r.dlga_s);
   return r;
+}
+
+// A matrix of the given extents, every value v.
+FArray<double, 2> filled(int rows, int cols, double v) {
+  FArray<double, 2> m(rows, cols);
+  std::fill(m.values().begin(), m.values().end(), v);
+  return m;
 }
 
 FArray<double, 1> conc_of(const std::vector<double>& v) {
@@ -157,6 +168,72 @@ TEST(LegacyActivity, DerivativesOfLogActivitiesAgainstCentralDifferences) {
       EXPECT_NEAR(ana, num, 1e-6 * std::abs(num) + 1e-8) << "species " << g << ", conc " << col;
     }
   }
+}
+
+// The operations of one phase write the rows of their phase's species as the global routine
+// does, and nothing else: a pure phase (species 1), an ideal one (2, 3) and the water (4 to 6),
+// with the primaries 1 to 4 and the secondaries 5 and 6.
+TEST(LegacyActivity, OperationsOfOnePhase) {
+  const chem_def d = def_of(
+      {{3, {{0, 0, 0}}}, {2, {{0, 0, 1}, {0, 0, 0}}}, {1, {{9, 0, 1}, {5.4, 0.05, -2}, {4, 0, 1}}}},
+      4);
+  const FArray<double, 1> conc = conc_of({7.0, 0.2, 0.4, 2e-3, 1e-3, 4e-4});
+  const Activities all = activities(d, conc);
+  using Operation = std::function<void(const phase_record&, Activities&, ActivityWork&)>;
+  const std::vector<std::pair<int, Operation>> table = {
+      {0, [&](const phase_record& p, Activities& r, ActivityWork&) {
+         activity_pure_phase(d, p, r.acti, r.gamma, r.dlga_p, r.dlga_s);
+       }},
+      {1, [&](const phase_record& p, Activities& r, ActivityWork&) {
+         activity_ideal_phase(d, p, conc, r.acti, r.gamma, r.dlga_p, r.dlga_s);
+       }},
+      {2, [&](const phase_record& p, Activities& r, ActivityWork& w) {
+         activity_tj_phase(d, p, conc, r.acti, r.gamma, w, r.dlga_p, r.dlga_s);
+       }},
+  };
+  for (const auto& [index, operation] : table) {
+    const phase_record& p = d.phases[static_cast<std::size_t>(index)];
+    Activities r{FArray<double, 1>(d.ns_total, -9.0), FArray<double, 1>(d.ns_total, -9.0),
+                 filled(d.ns_total, d.nc, -9.0), filled(d.ns_total, d.nrequi, -9.0)};
+    ActivityWork w(d);
+    operation(p, r, w);
+    for (int g = 1; g <= d.ns_total; ++g) {
+      const bool own = p.holds(g);
+      EXPECT_EQ(r.acti(g), own ? all.acti(g) : -9.0) << "phase " << index << ", species " << g;
+      EXPECT_EQ(r.gamma(g), own ? all.gamma(g) : -9.0) << "phase " << index << ", species " << g;
+      for (int j = 1; j <= d.nc; ++j)
+        EXPECT_EQ(r.dlga_p(g, j), own ? all.dlga_p(g, j) : -9.0) << index << " " << g << " " << j;
+      for (int k = 1; k <= d.nrequi; ++k)
+        EXPECT_EQ(r.dlga_s(g, k), own ? all.dlga_s(g, k) : -9.0) << index << " " << g << " " << k;
+    }
+  }
+  // dI/dc: 1/2 z^2 of the listed species of the phase, 0 for those of other phases.
+  FArray<double, 1> di_p(d.nc), di_s(d.nrequi);
+  ionic_strength_derivs(d, d.phases[2], di_p, di_s);
+  EXPECT_EQ(std::vector<double>(di_p.values().begin(), di_p.values().end()),
+            (std::vector<double>{0, 0, 0, 0.5}));
+  EXPECT_EQ(std::vector<double>(di_s.values().begin(), di_s.values().end()),
+            (std::vector<double>{2, 0.5}));
+  ionic_strength_derivs(d, d.phases[1], di_p, di_s);
+  EXPECT_EQ(std::vector<double>(di_p.values().begin(), di_p.values().end()),
+            (std::vector<double>{0, 0.5, 0, 0}));
+  EXPECT_EQ(std::vector<double>(di_s.values().begin(), di_s.values().end()),
+            (std::vector<double>{0, 0}));
+}
+
+// Without secondary species there are no activities to compute: one line on the echo channel
+// of the definition, and nothing written.
+TEST(LegacyActivity, NothingToComputeWithoutSecondarySpecies) {
+  const chem_def d = def_of({{1, {{9, 0, 1}, {4, 0, -1}}}}, 2);
+  test::LegacyFiles f;
+  Activities r{FArray<double, 1>(2, -9.0), FArray<double, 1>(2, -9.0), filled(2, 2, -9.0),
+               FArray<double, 2>(2, 0)};
+  ActivityWork w(d);
+  calc_activity_global(f.ch(), d, conc_of({1e-3, 1e-3}), r.acti, r.gamma, w, r.dlga_p, r.dlga_s);
+  EXPECT_EQ(f.read("fort.902"),
+            " It is not necessary to    calculate activities (calc_activity_global), return\n");
+  for (double v : r.acti.values()) EXPECT_EQ(v, -9.0);
+  for (double v : r.dlga_p.values()) EXPECT_EQ(v, -9.0);
 }
 
 }  // namespace

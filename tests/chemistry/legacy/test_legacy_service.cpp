@@ -10,7 +10,9 @@
 #include "base/general_data.hpp"
 #include "base/work_arrays.hpp"
 #include "chemistry/legacy_chemistry.hpp"
+#include "chemistry/legacy/liquid_salt.hpp"
 #include "chemistry/legacy/rate_laws.hpp"
+#include "flow/salt_elements.hpp"
 #include "legacy_fixture.hpp"
 #include "../transport/transport_fixture.hpp"
 
@@ -97,14 +99,89 @@ TEST(LegacyChemistryService, StartUpGatherScatterAndRecords) {
   EXPECT_EQ(r.wa.hvar[23], r.wa.hvar[22]);
 }
 
-TEST(LegacyChemistryService, IonicStrengthNeedsItsHistoryVariables) {
-  LegacyRun r(1, 20);
+// The restart record of a node holds its species, its rates and the derivatives of its
+// secondaries: a node restored from it is the node that was saved (the derivatives are what a
+// node whose speciation is skipped goes on using).
+TEST(LegacyChemistryService, RestartRecordKeepsTheNode) {
+  LegacyRun saved(0, 2), restored(0, 2);
+  for (LegacyRun* r : {&saved, &restored}) r->chem.init_chem_dat(r->f.ch(), r->rd, r->wa);
+  const int size = saved.chem.restart_size();
+  EXPECT_EQ(size, 5 + 0 + 2 * 3);
+  std::vector<double> record(static_cast<std::size_t>(size), -1.0);
+  saved.chem.restart_state(2, record);  // node 2 of type 2 into node 1 of type 1
+  const auto& a = saved.chem.nodes()(2);
+  const auto& b = restored.chem.nodes()(1);
+  ASSERT_NE(b.dsec.values(), a.dsec.values());
+  restored.chem.restore_state(1, record);
+  EXPECT_EQ(b.conc.values(), a.conc.values());
+  EXPECT_EQ(b.dsec.values(), a.dsec.values());
+  EXPECT_EQ(b.ctot.values(), a.ctot.values());
+}
+
+// The salt the chemistry hands to the flow (ioptxhl = 2): a sodium chloride solution of the
+// molality of the liquid species, as the salt updates of the flow read it.  A sodium chloride
+// brine of 1 mol/kg (m = 2: both ions) holds 58.443 g of salt per 1.058443 kg; its water has
+// the mole fraction 55.51 / (55.51 + 2).
+TEST(LegacyChemistryService, SaltOfTheLiquidForTheFlow) {
+  chem::legacy::chem_def brine;
+  brine.ns_total = 3;
+  brine.isphase = FArray<int, 1>(3);
+  brine.isphase.values() = {1, 1, 3};
+  FArray<double, 1> conc(3);
+  conc.values() = {1.0, 1.0, 7.0};  // the solid species does not count
+  chem::legacy::LiquidSalt salt = chem::legacy::liquid_salt(brine, conc);
+  EXPECT_NEAR(salt.mass_fraction, 0.058443 / 1.058443, 1e-15);
+  EXPECT_NEAR(salt.water_activity, 1 / (1 + 2 * 0.018015), 1e-15);
+  conc.values() = {-1.0, 0.0, 7.0};  // a negative concentration counts as none
+  salt = chem::legacy::liquid_salt(brine, conc);
+  EXPECT_EQ(salt.mass_fraction, 0.0);
+  EXPECT_EQ(salt.water_activity, 1.0);
+
+  // The nodes of the run: both levels (the start until the first step saves it) and the
+  // element means of the flow's salt update.
+  LegacyRun r(0, 2);
+  r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa);
+  std::vector<double> x;
+  std::vector<int> desc;
+  ASSERT_TRUE(r.chem.salt_values(x, desc));
+  const int k = desc[7];
+  const std::size_t fraction = static_cast<std::size_t>(desc[k + 17]) - 1,
+                    activity = static_cast<std::size_t>(desc[k + 16]) - 1;
+  for (int n = 1; n <= 2; ++n) {
+    const chem::legacy::LiquidSalt want =
+        chem::legacy::liquid_salt(r.chem.definition(), r.chem.nodes()(n).conc);
+    for (int level = 0; level < 2; ++level) {
+      EXPECT_EQ(x[fraction + static_cast<std::size_t>(2 * (n - 1) + level)], want.mass_fraction);
+      EXPECT_EQ(x[activity + static_cast<std::size_t>(2 * (n - 1) + level)], want.water_activity);
+    }
+  }
+  std::vector<double> depve(2, 0.0);
+  flow::salt_elem_accum({2, 1, 1.0}, FView<const int, 2>(r.wa.lnods.data(), 2, 1),
+                        FView<const int, 1>(r.wa.nnel.data(), 1), FView<double, 2>(depve.data(), 2, 1),
+                        x, desc);
+  EXPECT_DOUBLE_EQ(depve[0], 0.5 * (x[fraction] + x[fraction + 2]));
+  EXPECT_DOUBLE_EQ(depve[1], 0.5 * (x[activity] + x[activity + 2]));
+}
+
+// A refusal of the chemistry files is in their echo and in the listing.
+TEST(LegacyChemistryService, RefusalOfTheFilesInTheListingToo) {
+  LegacyRun r(0, 2);
+  r.f.write("case_chem_ini.dat", "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 2e-8 -1e-3 1e-4 1e-3 0.1\n");
   r.f.ch().open_output(r.rd.units.genout_unit, "case_gen.out", OpenStatus::unknown, "echo listing");
   EXPECT_THROW(r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa), RunStop);
-  LegacyRun without_displacements(0, 20);
-  EXPECT_NO_THROW(without_displacements.chem.init_chem_dat(without_displacements.f.ch(),
-                                                           without_displacements.rd,
-                                                           without_displacements.wa));
+  const std::string message = "of species 2 (Ca+2) of chemical type 2 is negative";
+  EXPECT_NE(r.f.read("case_chem_ini.out").find(message), std::string::npos);
+  EXPECT_NE(r.f.read("case_gen.out").find(message), std::string::npos);
+}
+
+// The start-up asks no room of the history variables: only the materials whose model takes the
+// ionic strength need it, and they are checked where they are read.
+TEST(LegacyChemistryService, StartUpWithFewHistoryVariables) {
+  for (const int ioptdispl : {0, 1}) {
+    LegacyRun r(ioptdispl, 2);
+    r.f.ch().open_output(r.rd.units.genout_unit, "case_gen.out", OpenStatus::unknown, "echo listing");
+    EXPECT_NO_THROW(r.chem.init_chem_dat(r.f.ch(), r.rd, r.wa)) << ioptdispl;
+  }
 }
 
 // Porosity after a converged step of a chemistry without kinetic reactions: nothing

@@ -8,6 +8,7 @@
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "chemistry/legacy/node_equilibrium.hpp"
 #include "chemistry/legacy/transport_coupling.hpp"
+#include "chemistry/common/start_chemistry.hpp"
 #include "legacy_fixture.hpp"
 
 using namespace porvane;
@@ -35,7 +36,7 @@ void expect_carbonate_equilibrium(const chem_node_record& n, const std::string& 
 TEST(LegacySpeciation, CarbonateWaterFromLargeAndMixedStarts) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   struct Start {
     double oh, hco3;
   };
@@ -56,7 +57,7 @@ TEST(LegacySpeciation, CarbonateWaterFromTinyStartNeedsASecondSpeciation) {
   // ends it.
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record n = carbonate_node(def, 1e-10, 1e-10);
   SpeciationOutcome o = speciate_node(def, n, w);
   EXPECT_TRUE(o.speciated);
@@ -71,7 +72,7 @@ TEST(LegacySpeciation, CarbonateWaterFromTinyStartNeedsASecondSpeciation) {
 TEST(LegacySpeciation, NodeAtEquilibriumTakesOneIteration) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record n = carbonate_node(def, carbonate_oh, carbonate_hco3);
   const SpeciationOutcome o = speciate_node(def, n, w);
   EXPECT_TRUE(o.converged);
@@ -85,7 +86,7 @@ TEST(LegacySpeciation, NodeAtEquilibriumTakesOneIteration) {
 TEST(LegacySpeciation, DerivativesOfTheSecondariesAgainstCentralDifferences) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   const auto equilibrium = [&](int j, double factor) {
     chem_node_record n = carbonate_node(def, carbonate_oh, carbonate_hco3);
     n.conc(j) *= factor;
@@ -106,7 +107,7 @@ TEST(LegacySpeciation, DerivativesOfTheSecondariesAgainstCentralDifferences) {
 TEST(LegacySpeciation, NodesThatCannotBeSpeciatedKeepTheirState) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record good = carbonate_node(def, 1e-3, 0.1);
   speciate_node(def, good, w);
   struct Case {
@@ -138,7 +139,7 @@ TEST(LegacySpeciation, SingularJacobianKeepsTheLastValidState) {
   chem_def def = f.read_def(carbonate_def);
   for (int j = 1; j <= def.ns_total; ++j) def.stoi(2, j) = def.stoi(1, j);
   def.ak(2) = def.ak(1);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   chem_node_record n = carbonate_node(def, 1e-3, 0.1);
   n.ctot.fill(7.0);
   const chem_node_record before = n;
@@ -204,20 +205,47 @@ TEST(LegacyStartUp, TinyStartsAreSpeciatedUntilEquilibrium) {
   init_chem_dat(f.ch(), def, nodes, 1, 3, std::vector<double>(3, 1.0), "case");
   expect_carbonate_equilibrium(nodes(1), "start 1e-10");
   chem_node_record settled = nodes(1);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   EXPECT_EQ(speciate_node(def, settled, w).iterations, 1);
   for (int j = 1; j <= def.nc; ++j)
     EXPECT_NEAR(settled.ctot(j), nodes(1).ctot(j), 1e-3 * std::abs(settled.ctot(j))) << j;
 }
 
+// The first chemical unknown of a node (the third of its four unknowns, after one other and
+// before the second chemical one) rounded to the chemistry it names, or 0.
 TEST(LegacyStartUp, TypeRounding) {
   struct Case {
     double value;
     int type;
   };
   for (const Case c : {Case{1.0, 1}, Case{1.5, 2}, Case{2.49, 2}, Case{2.5, 3}, Case{0.49, 0},
-                       Case{3.5, 0}, Case{-1.0, 0}, Case{std::nan(""), 0}, Case{1e300, 0}})
-    EXPECT_EQ(chemical_type(c.value, 3), c.type) << c.value;
+                       Case{3.5, 0}, Case{-1.0, 0}, Case{std::nan(""), 0}, Case{1e300, 0},
+                       Case{INFINITY, 0}}) {
+    const std::vector<double> unk = {9, 9, 9, 9, 9, 9, c.value, 9};
+    const chem::StartChemistry s = chem::start_chemistry(unk, 4, 2, 2, 3);
+    EXPECT_EQ(s.index, c.type) << c.value;
+    if (!std::isnan(c.value)) {
+      EXPECT_EQ(s.value, c.value);
+    }
+  }
+}
+
+// A type card ended by a slash leaves the rest of its type 0, whatever the card before held.
+TEST(LegacyStartUp, SlashLeavesTheRestOfATypeZero) {
+  LegacyFiles f;
+  f.write("case_chem.dat", carbonate_def);
+  f.write("case_chem_ini.dat",
+          "3\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 2e-8 2e-3 2e-4 2e-3 0.2\n3  0.0 5e-3 /\n");
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, 1, 3, std::vector<double>(3, 1.0), "case");
+  EXPECT_EQ(def.concini(3, 1), 0.0);
+  EXPECT_EQ(def.concini(3, 2), 5e-3);
+  for (int i = 3; i <= 5; ++i) EXPECT_EQ(def.concini(3, i), 0.0) << "species " << i;
+  EXPECT_NE(f.read("case_chem_ini.out")
+                .find(" chemicat type(    3) =      0.00000      0.00500      0.00000      0.00000"
+                      "      0.00000\n"),
+            std::string::npos);
 }
 
 TEST(LegacyStartUp, LinesOfManySpeciesContinueTwentyToALine) {
@@ -248,6 +276,23 @@ TEST(LegacyStartUp, LinesOfManySpeciesContinueTwentyToALine) {
   EXPECT_NE(echo.find(" node(    1) =" + twenty + "\n"), std::string::npos);
 }
 
+// The echoes show a value too wide for its field, set off by a blank: a component coefficient
+// beyond F10.3 in the definition's echo, a concentration beyond F12.5 in the type and node
+// lines.
+TEST(LegacyStartUp, EchoesShowValuesTooWideForTheirFields) {
+  LegacyFiles f;
+  f.write("case_chem.dat",
+          "1 1\n--\nwater 2 1\nTracer 0 0 0\n--\n0\n--\n0\n--\n1234567890\n--\n1\n--\n1\n");
+  f.write("case_chem_ini.dat", "1\n1 123456789.5\n");
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, 1, 1, std::vector<double>(1, 1.0), "case");
+  EXPECT_NE(f.read("case_chem.out").find("\n 1234567890.000\n"), std::string::npos);
+  const std::string echo = f.read("case_chem_ini.out");
+  EXPECT_NE(echo.find(" chemicat type(    1) =  123456789.50000\n"), std::string::npos) << echo;
+  EXPECT_NE(echo.find(" node(    1) =  123456789.50000\n"), std::string::npos) << echo;
+}
+
 TEST(LegacyStartUp, RefusedTablesAndNodes) {
   struct Case {
     const char* what;
@@ -269,6 +314,12 @@ TEST(LegacyStartUp, RefusedTablesAndNodes) {
        "the secondary species 4 needs a positive concentration to start its speciation from"},
       {"speciation without equilibrium", "1\n1 0 1e-3 1e-4 1e-3 0.1\n", 1,
        "the speciation of its secondary species does not converge from the type's"},
+      {"negative concentration", "2\n1 1e-8 1e-3 1e-4 1e-3 0.1\n2 1e-8 -0.001 1e-4 1e-3 0.1\n",
+       1, "the concentration -0.100000E-02 of species 2 (Ca+2) of chemical type 2 is negative "
+          "or not a finite number"},
+      {"no type", "0\n", 1, "the number of chemical types (ntypes) 0 is outside 1..100000"},
+      {"absurd count of types", "2000000000\n1 1e-8 1e-3 1e-4 1e-3 0.1\n", 1,
+       "the number of chemical types (ntypes) 2000000000 is outside 1..100000"},
   };
   for (const Case& c : table) {
     LegacyFiles f;
@@ -313,7 +364,7 @@ TEST(LegacyTransportCoupling, GatherThenScatterKeepsPrimariesAndEquilibrates) {
   std::vector<double> unk(numnp * ndf, -5.0);
   gather_primaries(def, nodes, unk, numnp, ndf);
   EXPECT_EQ(unk, (std::vector<double>{-5, -5, 1e-8, 1e-3, 1e-4, -5, -5, 2e-8, 2e-3, 1e-4}));
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   const ScatterSummary s = scatter_primaries(def, nodes, unk, numnp, ndf, w);
   EXPECT_EQ(s.not_speciated, 0);
   EXPECT_EQ(s.not_converged, 0);
@@ -325,7 +376,7 @@ TEST(LegacyTransportCoupling, GatherThenScatterKeepsPrimariesAndEquilibrates) {
 TEST(LegacyTransportCoupling, ScatterCopiesOnlyWithoutEquilibriumAndSkipsBadNodes) {
   LegacyFiles f;
   chem_def def = f.read_def(carbonate_def);
-  SpeciationWork w(def);
+  SpeciationWork w(def, f.ch());
   // The chemistry's unknowns are the whole unknown vector (nc = ndf).
   chem_nodes_t nodes = alloc_chem_nodes(def, 2);
   for (int n = 1; n <= 2; ++n) nodes(n).conc.values() = {1e-8, 1e-3, 1e-4, 1e-3, 0.1};

@@ -180,8 +180,40 @@ TEST(LegacyIonicStrength, WithoutLiquidPhaseOrRoomTheRunStops) {
   EXPECT_NE(f.read("case_gen.out")
                 .find(" stop because no liquid phase identified for I calculation"),
             std::string::npos);
-  EXPECT_NO_THROW(check_ionic_strength_room(f.ch(), 111, 24));
-  EXPECT_THROW(check_ionic_strength_room(f.ch(), 111, 23), RunStop);
+}
+
+// The room of the ionic strength is needed only by the materials whose mechanical model takes
+// it (law 21): 24 history variables, or a refusal naming the first such material.
+TEST(LegacyIonicStrength, RoomOnlyForTheMaterialsThatTakeIt) {
+  const int nicl = 21;
+  std::vector<int> itycl(nicl * 3, 0);
+  FView<int, 2> ity(itycl.data(), nicl, 3);
+  ity(1, 1) = 1;  // material 1: other laws only (a linear-elastic consolidation)
+  const FView<const int, 2> laws(itycl.data(), nicl, 3);
+  struct Case {
+    int law21_material, nhv;
+    bool refused;
+  };
+  for (const Case c : {Case{0, 2, false}, Case{2, 24, false}, Case{2, 23, true}, Case{3, 3, true}}) {
+    LegacyFiles f;
+    f.ch().open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
+    std::fill(itycl.begin() + nicl, itycl.end(), 0);
+    if (c.law21_material > 0) ity(21, c.law21_material) = 1;
+    std::string message;
+    try {
+      check_ionic_strength_room(f.ch(), 111, c.nhv, laws);
+    } catch (const RunStop& s) {
+      for (const std::string& l : s.lines()) message += l + "\n";
+    }
+    const std::string want = "Material " + std::to_string(c.law21_material) +
+                             ": its model of law 21 takes the ionic strength of the chemistry in\n"
+                             "history variables 23 and 24, but there are only " +
+                             std::to_string(c.nhv) + " history variables (nhv), stop\n";
+    EXPECT_EQ(message, c.refused ? want : "") << c.law21_material << " " << c.nhv;
+    if (c.refused) {
+      EXPECT_NE(f.read("case_gen.out").find("history variables (nhv), stop"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

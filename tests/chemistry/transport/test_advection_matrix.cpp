@@ -184,7 +184,7 @@ TEST(AdvectionMatrix, UnsupportedElementStops) {
   const Nodes tri6 = {{0, 0}, {1, 0}, {0, 1}, {0.5, 0}, {0.5, 0.5}, {0, 0.5}};
   const std::vector<Case> cases = {
       {"quadratic triangle", 2, 12, tri6},
-      {"quadrilateral one point", 2, 2, unit_square},
+      {"quadrilateral of four points (type 2)", 2, 2, unit_square},
       {"hexahedron", 3, 3,
        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
       {"prism", 3, 23, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}}},

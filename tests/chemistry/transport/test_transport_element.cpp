@@ -43,7 +43,7 @@ struct ToyChemistry final : ComponentTotals {
       i[static_cast<std::size_t>(c - 1)] = retard * x + react * x * x;
     }
   }
-  void node_totals(int node, double, NodeTotals& t) override {
+  void node_totals(int node, double, double, NodeTotals& t) override {
     const int nc = m.nc;
     std::vector<double> u(static_cast<std::size_t>(nc));
     for (int c = 1; c <= nc; ++c) u[static_cast<std::size_t>(c - 1)] = m.u(node, c);
@@ -81,7 +81,7 @@ struct ToyChemistry final : ComponentTotals {
                            m.mesh.d.mnnel;
       for (int k = 1; k <= m.mesh.d.mnnel; ++k) {
         const int node = m.mesh.node(k, e);
-        node_totals(node, m.por, t);
+        node_totals(node, m.por, m.por, t);
         const double s = m.saturation(m.unk2[m.eq(node, 1)]);
         const std::size_t i = static_cast<std::size_t>(c - 1);
         total += share * (m.por * s * t.liq[i] + m.por * (1 - s) * t.gas[i] + t.imm[i]);
@@ -279,13 +279,48 @@ TEST(TransportElement, SaturationAtTheStartOfTheStep) {
   }
 }
 
-// The element's retention factors scale the law for the element's nodes, on a copy: the
-// material's parameters stay as they were, also for factors (x, 0, 0).
-TEST(TransportElement, RetentionFactorsScaleACopy) {
-  const auto run = [](std::array<double, 3> factors, double p1) {
+// The contents of the start of the step take the porosity of the step before (the element
+// variable after the porosity), so that a porosity update between the steps keeps the moles;
+// the first step, and an element without a stored porosity, take the current porosity.
+TEST(TransportElement, ContentsOfTheStartTakeThePorosityOfTheStepBefore) {
+  struct Case {
+    const char* name;
+    int iordpor, nstep;
+    double phi_old;
+  };
+  for (const Case c : {Case{"later step", 3, 2, 0.2}, Case{"first step", 3, 1, 0.3},
+                       Case{"no stored porosity", 0, 2, 0.3}}) {
     TransportMesh m(1, strip_nodes(2, 1.0), strip_bars(2), 1);
     m.air = {};
-    m.ret_p[0] = p1;
+    m.rd.seq.ndve = 4;
+    m.depve.assign(4, 0.0);
+    m.depve[0] = m.depve[1] = 0.5;  // the saturations of the start of the step
+    m.depve[2] = m.por;              // the porosity now (0.3) and that of the step before
+    m.depve[3] = 0.2;
+    m.rd.seq.iordpor = c.iordpor;
+    m.rd.ts.nstep = c.nstep;
+    ToyChemistry chem(m);
+    chem.retard = 2.0;  // immobile contents, per unit volume of the medium
+    m.u(1, 1) = m.u(2, 1) = 2.0;
+    chem.save_old();
+    m.u(1, 1) = m.u(2, 1) = 3.0;
+    m.assemble(chem);
+    const double s = m.saturation(0.0), a = 1.0 / 2;  // V / (dtime nnel)
+    EXPECT_NEAR(m.r(1, 1), -a * (m.por * s * 3.0 - c.phi_old * 0.5 * 2.0 + 2.0 * (3.0 - 2.0)),
+                1e-14)
+        << c.name;
+  }
+}
+
+// The element's retention factors scale the law for the element's nodes, on a copy: the
+// factors (f1, f2, f3) multiply P1, P3 and P4 of the law, so that the terms equal those of the
+// scaled law; the material's parameters stay as they were, also for factors (x, 0, 0).
+TEST(TransportElement, RetentionFactorsScaleACopy) {
+  using Params = std::array<double, 5>;
+  const auto run = [](std::array<double, 3> factors, Params p) {
+    TransportMesh m(1, strip_nodes(2, 1.0), strip_bars(2), 1);
+    m.air = {};
+    std::copy(p.begin(), p.end(), m.ret_p.begin());
     m.elfactor = {0.0, factors[0], factors[1], factors[2]};
     ToyChemistry chem(m);
     m.u(1, 1) = m.u(2, 1) = 2.0;
@@ -295,11 +330,13 @@ TEST(TransportElement, RetentionFactorsScaleACopy) {
     m.assemble(chem);
     return std::make_pair(m.r(1, 1), m.ret_p);
   };
-  const auto plain = run({0.0, 0.0, 0.0}, 0.2);
-  const auto scaled = run({2.0, 1.0, 1.0}, 0.1);
-  EXPECT_EQ(scaled.first, plain.first);  // P1 0.1 scaled by 2 is P1 0.2
-  EXPECT_EQ(scaled.second[0], 0.1);
-  const auto zeroed = run({3.0, 0.0, 0.0}, 0.1);
+  const Params base{0.1, 0.072, 0.3, 0.05, 1.0};
+  const auto scaled = run({2.0, 1.5, 0.4}, base);
+  const auto plain = run({0.0, 0.0, 0.0}, {0.2, 0.072, 0.45, 0.02, 1.0});
+  EXPECT_NEAR(scaled.first, plain.first, 1e-15 * std::abs(plain.first));
+  EXPECT_NE(scaled.first, run({0.0, 0.0, 0.0}, base).first);  // the factors change the terms
+  for (std::size_t k = 0; k < base.size(); ++k) EXPECT_EQ(scaled.second[k], base[k]) << k;
+  const auto zeroed = run({3.0, 0.0, 0.0}, base);
   for (double p : zeroed.second) EXPECT_TRUE(std::isfinite(p));
   EXPECT_EQ(zeroed.second[0], 0.1);
   EXPECT_EQ(zeroed.second[2], 0.3);

@@ -10,7 +10,6 @@
 #    left at the end of the first interval: every output as the uninterrupted run wrote it.
 set -u
 case_dir=$1
-run=$PORVANE_PROGRAM
 fail=0
 [ -f cell_chem_save.dat ] || { echo "missing output file: cell_chem_save.dat"; exit 1; }
 
@@ -24,14 +23,8 @@ sums() {
   END { printf "%.17e %.17e %.17e %.17e\n", h, ca, c, ca1 }' "$1"
 }
 
-rm -rf pieces first && mkdir pieces
-for f in root.dat cell_gri.dat cell_chem.dat cell_chem_ini.dat; do cp "$case_dir/$f" pieces/; done
-for gen in "$case_dir/split/cell_gen_1.dat" "$case_dir/cell_gen.dat"; do
-  cp "$gen" pieces/cell_gen.dat
-  (cd pieces && "$run" </dev/null >stdout.actual 2>stderr.actual) ||
-    { echo "piece $(basename "$gen"): status $?"; cat pieces/stderr.actual; fail=1; }
-  [ -d first ] || cp -r pieces first
-done
+. "$PORVANE_TOOLS/split_run.sh"
+split_run "$case_dir" cell root.dat cell_gri.dat cell_chem.dat cell_chem_ini.dat || fail=1
 
 read -r h1 ca1 c1 _ < <(sums first/cell_chem_save.dat)
 read -r h2 ca2 c2 node1 < <(sums cell_chem_save.dat)
@@ -46,7 +39,5 @@ BEGIN {
   exit bad
 }' || { echo "components of the closed cell"; fail=1; }
 
-for n in cell_out.out cell.flavia.res cell_save.dat cell_chem_save.dat; do
-  cmp -s "$n" "pieces/$n" || { echo "split run: $n differs"; diff "$n" "pieces/$n" | head -6; fail=1; }
-done
+same_as_pieces cell_out.out cell.flavia.res cell_save.dat cell_chem_save.dat || fail=1
 exit $fail

@@ -1,0 +1,21 @@
+// The chemistry a node starts from, in both chemistries: the node's first chemical unknown of
+// the initial conditions, rounded to the nearest integer (halves away from zero), names one of
+// the chemistries counted from 1 (the local chemistries of the chemical-system file, or the
+// chemical types of the text-format chemistry).
+#pragma once
+
+#include <span>
+
+namespace porvane::chem {
+
+struct StartChemistry {
+  double value = 0;  // the node's first chemical unknown
+  int index = 0;     // the chemistry it names, 1..count; 0 when it names none
+};
+
+// The first chemical unknown of node n (1..numnp) among its ndf unknowns (the chemical ones
+// the last nc), and the chemistry of 1..count it names; index 0 when the value is not finite
+// or rounds outside 1..count (the caller refuses the node).
+StartChemistry start_chemistry(std::span<const double> unk, int ndf, int nc, int n, int count);
+
+}  // namespace porvane::chem
