@@ -182,7 +182,11 @@ bool LegacyChemistry::element_sources(Channels& ch, const RunData& rd, const Tra
                     {" The line of the Stoichiometric matrix (S) entered for this reaction is: "});
       ch.write_list(unit, {std::span<const double>(coefficients)});
       ch.write_list(unit, {" stop"});
-      stop_run();
+      stop_after_message(ch, unit,
+                         {"kinetic chemical reaction number: " + std::to_string(k) +
+                              " is not well defined (its line of the stoichiometric matrix needs a "
+                              "dissolved species and a mineral)",
+                          "stop"});
     }
   }
   species_rates_.assign(static_cast<std::size_t>(ns), 0.0);

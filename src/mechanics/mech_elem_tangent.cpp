@@ -178,10 +178,7 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
     any = true;
     if (t.status != mech::model_ok) {
       ch.write_line(rd.units.genout_unit, t.message);
-      if (t.stop) {
-        ch.flush_all();
-        stop_run();
-      }
+      if (t.stop) stop_after_message(ch, rd.units.genout_unit, {t.message});
       failed = true;
       return;
     }

@@ -163,10 +163,9 @@ void stop_for_status(Channels& ch, const RunData& rd, LawStatus status, std::str
   r.law = law;
   r.stop_lines = lines;
   r.nstop_lines = nlines;
-  for (const std::string& line : mech::law_stop_records(r, iel, imat))
-    ch.write_line(rd.units.genout_unit, line);
-  ch.flush_all();
-  stop_run();
+  std::vector<std::string> records = mech::law_stop_records(r, iel, imat);
+  for (const std::string& line : records) ch.write_line(rd.units.genout_unit, line);
+  stop_after_message(ch, rd.units.genout_unit, std::move(records));
 }
 
 }  // namespace
@@ -260,8 +259,7 @@ void StressPointMechanics::check_history_slots(Channels& ch, const RunData& rd,
     const auto records = mech::history_slot_shortage(material(a, a.imatel(iel)), rd.dims.nhv);
     if (records.empty()) continue;
     for (std::string_view r : records) ch.write_list(rd.units.genout_unit, {r});
-    ch.flush_all();
-    stop_run();
+    stop_after_message(ch, rd.units.genout_unit, {records.begin(), records.end()});
   }
 }
 
@@ -308,8 +306,7 @@ void StressPointMechanics::initial_state(Channels& ch, const RunData& rd,
           std::min<int>(a.nvalel(iel), d.mnval), el, models_, iel, imat);
       if (!refusals.empty()) {
         for (const std::string& line : refusals) ch.write_line(rd.units.genout_unit, line);
-        ch.flush_all();
-        stop_run();
+        stop_after_message(ch, rd.units.genout_unit, refusals);
       }
     }
   }

@@ -15,11 +15,11 @@ void check_mechanical_laws(Channels& ch, const RunData& rd, WorkArrays& wa) {
   if (rd.opts.ioptdispl != 1) return;
   const FView<const int, 2> itycl(wa.itycl_view(rd));
   const FView<const double, 3> parcl(wa.parcl_view(rd));
-  bool refused = false;
+  std::vector<std::string> refusals;
   auto write = [&](const std::vector<std::string>& msgs) {
     for (const std::string& msg : msgs) {
       ch.write_line(rd.units.genout_unit, msg);
-      refused = true;
+      refusals.push_back(msg);
     }
   };
   for (int m = 1; m <= rd.dims.nummat; ++m) {
@@ -34,10 +34,11 @@ void check_mechanical_laws(Channels& ch, const RunData& rd, WorkArrays& wa) {
     write(mech::check_mech_law_element(mech::MaterialColumns::of(parcl, itycl, m), m, e,
                                        rd.dims.ndim, wa.ltype[static_cast<std::size_t>(e - 1)]));
   }
-  if (!refused) return;
-  ch.write_list(rd.units.genout_unit, {"The mechanical laws of the materials above cannot be used, stop"});
-  ch.flush_all();
-  stop_run();
+  if (refusals.empty()) return;
+  const char* const stop = "The mechanical laws of the materials above cannot be used, stop";
+  ch.write_list(rd.units.genout_unit, {stop});
+  refusals.emplace_back(stop);
+  stop_after_message(ch, rd.units.genout_unit, std::move(refusals));
 }
 
 }  // namespace porvane::run

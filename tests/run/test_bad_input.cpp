@@ -35,6 +35,7 @@ enum class Base {
   fixed,        // base_problem.hpp: liquid pressure in a two-node bar, fixed format
   free_format,  // the same problem in free format (room for values of any width)
   heater,       // the bundled example: thermo-hydraulic, axisymmetric, free format
+  folder,       // the problem files of a folder below tests/cases (Row::folder)
 };
 
 // One change of a problem file: record `line` (counted from 0) becomes `text`; line -1
@@ -53,7 +54,16 @@ struct Row {
   int status;           // the exit status
   std::vector<std::string> args = {};
   const char* program = PORVANE_PROGRAM;
+  const char* folder = nullptr;  // Base::folder: below tests/cases
 };
+
+// A row on the problem of a folder below tests/cases, with one record changed.
+Row folder_row(std::string name, const char* folder, Edit edit, std::string message,
+               int status = 1) {
+  Row r{std::move(name), Base::folder, {std::move(edit)}, std::move(message), status};
+  r.folder = folder;
+  return r;
+}
 
 // A chemical-system file of water and sodium, with the attributes of its ChemSys element and
 // the elements after its components.
@@ -281,6 +291,23 @@ const std::vector<Row>& rows() {
         {"p.out", -1, "Database file: db.dat\n"},
         {"db.dat", -1, "SOLUTION_SPECIES\nH2O = H2O\nEND\n"}},
        "Error reading phreeqc: Species not found: Na+", 1},
+      // ---- the materials and the chemistry of a problem folder: a history variable that no
+      // stress integration writes, a law card whose number cannot be read (not the card before
+      // it again), a count of sub-steps beyond any time, a negative initial concentration.
+      folder_row("permeability_reads_history_of_a_model", "refusals/column",
+                 {"col_gen.dat", 22, "81 Expansive_clay 1"},
+                 "Material 1, law ICL 81 (expansive-clay model): the intrinsic permeability "
+                 "(ICL 7) reads history variable 8, which only the stress integration writes"),
+      folder_row("unreadable_law_card", "refusals/column", {"col_gen.dat", 22, "abc Dispersivity 1"},
+                 "Read error: col_gen.dat, record 23: bad integer value \"abc\"", 2),
+      folder_row("rock_model_substeps_beyond_any_time", "porvane/argillite_oedometer",
+                 {"aoe_gen.dat", 39, "P5 99999999 P10 0.0"},
+                 "Material 1, law ICL 79: the number of sub-steps of the error estimate P5 = "
+                 "1e+08 must lie in -100 to 100"),
+      folder_row("negative_initial_concentration", "porvane/tracer_column_legacy",
+                 {"tracer_chem_ini.dat", 1, "1 -0.001"},
+                 "the concentration -0.100000E-02 of species 1 (Tracer) of chemical type 1 is "
+                 "negative or not a finite number"),
       // ---- messages that point at the card or the count that is wrong.
       {"time_card_missing", Base::fixed,
        {gen_without(time_card_line)},
@@ -352,6 +379,11 @@ void lay_out(const Row& r, const fs::path& dir) {
     case Base::heater:
       for (const char* f : {"root.dat", "heater_gen.dat", "heater_gri.dat"})
         fs::copy_file(fs::path(PORVANE_EXAMPLE) / f, dir / f);
+      break;
+    case Base::folder:
+      for (const auto& e : fs::directory_iterator(fs::path(PORVANE_CASES) / r.folder))
+        if (e.is_regular_file() && e.path().extension() != ".md")
+          fs::copy_file(e.path(), dir / e.path().filename());
       break;
   }
   for (const Edit& e : r.edits) {
@@ -458,7 +490,22 @@ TEST_P(BadInput, EndsWithItsMessageAndStatus) {
       ASSERT_NE(colon, std::string::npos) << found;
       const fs::path file = dir / rest.substr(0, colon);
       ASSERT_TRUE(fs::is_regular_file(file)) << found;
-      EXPECT_NE(slurp(file).find(r.message), std::string::npos) << file << " lacks the message";
+      // The file ends with the message: the lines after the last that holds it are the stop's
+      // own, also on standard error (or blank).
+      std::vector<std::string> kept;
+      std::istringstream in(slurp(file));
+      for (std::string l; std::getline(in, l);) kept.push_back(l);
+      std::size_t last = kept.size();
+      for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].find(r.message) != std::string::npos) last = i;
+      ASSERT_LT(last, kept.size()) << file << " lacks the message";
+      for (std::size_t i = last + 1; i < kept.size(); ++i) {
+        const std::size_t b = kept[i].find_first_not_of(' ');
+        if (b == std::string::npos) continue;
+        const std::string echoed = name + rest.substr(0, colon) + ": " + kept[i].substr(b);
+        EXPECT_NE(err.find(echoed), std::string::npos)
+            << file << " goes on after the message: " << kept[i];
+      }
     }
   }
   if (!r.args.empty()) {
