@@ -60,29 +60,34 @@ TX_SIGMA3 = 2.0                       # MPa, compression
 TX_RATE, TX_DT, TX_STEPS = 5e-4, 1.0, 40  # the top moves down 20 mm in 40 steps
 
 
+def triaxial_materials(iint, codes, delayed=(0, [])):
+    """The rocks of the triaxial pair, integrated by option iint (ICL 79): material m with
+    criterion code codes[m - 1], both phi 30 degrees, c 1 MPa, perfectly plastic and
+    associated, with the delayed strains (variant, parameters) of ICL 78."""
+    # E 1000 MPa, nu 0.25, isotropic (n 1; P9 of ICL 71 = 0: option 2's predictor takes E); b = 1;
+    # the tangent carries the plastic correction (P4 of ICL 79 -1), local tolerance 1e-10.
+    common = [(71, 1, [1000.0, 0.25, 0.0, 0.0, 0.0, 1.0]), (72, 0, []), (74, 0, []),
+              (75, 0, []), (77, 0, []), (78, *delayed), (79, iint, [1e-10, 0.0, 0.0, -1.0])]
+    return {1: sorted(common + [(73, codes[0], [30.0, 1.0])]),
+            2: sorted(common + [(73, codes[1], [30.0, 1.0])])}
+
+
 def triaxial_pair(title, root, iint, codes):
     """Drained triaxial compression of two axisymmetric samples (three quadrilaterals each, 1 m
     wide and 1 m high, on the same axis and with no shared node) from the isotropic stress
-    TX_SIGMA3, equal to the radial pressure, under axial displacement control, integrated by
-    option iint (ICL 79): material m with criterion code codes[m - 1], both phi 30 degrees,
-    c 1 MPa, perfectly plastic and associated."""
+    TX_SIGMA3, equal to the radial pressure, under axial displacement control: the rocks of
+    triaxial_materials(iint, codes)."""
     nodes, elements = sample_2d()
     mech, types = triaxial_types(nodes, -TX_RATE, -TX_SIGMA3)
     n = len(nodes)
     nodes = nodes + nodes
     types = types + types
     elements = elements + [(lt, [k + n for k in en]) for lt, en in elements]
-    # E 1000 MPa, nu 0.25, isotropic (n 1; P9 of ICL 71 = 0: option 2's predictor takes E); b = 1;
-    # the tangent carries the plastic correction (P4 of ICL 79 -1), local tolerance 1e-10.
-    common = [(71, 1, [1000.0, 0.25, 0.0, 0.0, 0.0, 1.0]), (72, 0, []), (74, 0, []),
-              (75, 0, []), (77, 0, []), (78, 0, []), (79, iint, [1e-10, 0.0, 0.0, -1.0])]
     return dict(
         title=title, root=root, ndim=2,
         iaxisym=1, nhv=NHV, constants=NO_PRESSURE,
         nodes=nodes, node_types=types, elements=elements, porosity=0.2,
-        element_material=[1] * 3 + [2] * 3,
-        materials={1: sorted(common + [(73, codes[0], [30.0, 1.0])]),
-                   2: sorted(common + [(73, codes[1], [30.0, 1.0])])},
+        element_material=[1] * 3 + [2] * 3, materials=triaxial_materials(iint, codes),
         mech_types=mech, tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
         stresses=[[-TX_SIGMA3] * 3 + [0.0] * 3] * len(elements),
         time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS)])
@@ -115,32 +120,15 @@ def argillite_viscous_hold(folder=f"{CASES}/argillite_viscous_hold", eta=VH_ETA)
     """argillite_triaxial, then a second interval of VH_HOLD steps that holds the top with the
     materials read anew with the overstress law (ICL 78 variant 1 with P2 = eta, no delayed
     strain): every point starts the hold on its surface, within the local tolerance."""
-    nodes, elements = sample_2d()
-    mech, types = triaxial_types(nodes, -TX_RATE, -TX_SIGMA3)
-    held, _ = triaxial_types(nodes, 0.0, -TX_SIGMA3)
-    n = len(nodes)
-    nodes = nodes + nodes
-    types = types + types
-    elements = elements + [(lt, [k + n for k in en]) for lt, en in elements]
-
-    def materials(viscous):
-        common = [(71, 1, [1000.0, 0.25, 0.0, 0.0, 0.0, 1.0]), (72, 0, []), (74, 0, []),
-                  (75, 0, []), (77, 0, []), (78, viscous, [0.0, eta if viscous else 0.0]),
-                  (79, 1, [1e-10, 0.0, 0.0, -1.0])]
-        return {1: sorted(common + [(73, 4, [30.0, 1.0])]),
-                2: sorted(common + [(73, 1, [30.0, 1.0])])}
-
+    problem = triaxial_pair("ARGILLITE triaxial, then held with the overstress law", "avh", 1,
+                            (4, 1))
+    held, _ = triaxial_types(sample_2d()[0], 0.0, -TX_SIGMA3)
     os.makedirs(folder, exist_ok=True)
     write_problem(folder, dict(
-        title="ARGILLITE triaxial, then held with the overstress law", root="avh", ndim=2,
-        iaxisym=1, nhv=NHV, constants=NO_PRESSURE,
-        nodes=nodes, node_types=types, elements=elements, porosity=0.2,
-        element_material=[1] * 3 + [2] * 3, materials=materials(0),
-        later_materials={1: materials(1)}, mech_types=mech, later_bcs={1: (held, None)},
-        tolerances=[[1e-14, 0.0, 1e-11, 1.0]],
-        stresses=[[-TX_SIGMA3] * 3 + [0.0] * 3] * len(elements),
-        time_cards=[card(0.0, TX_DT, TX_DT * TX_STEPS),
-                    card(TX_DT * TX_STEPS, TX_DT, TX_DT * (TX_STEPS + VH_HOLD))]))
+        problem, later_materials={1: triaxial_materials(1, (4, 1), (1, [0.0, eta]))},
+        later_bcs={1: (held, None)},
+        time_cards=problem["time_cards"] +
+        [card(TX_DT * TX_STEPS, TX_DT, TX_DT * (TX_STEPS + VH_HOLD))]))
 
 
 # ---- argillite_damage_hold ------------------------------------------------------------------

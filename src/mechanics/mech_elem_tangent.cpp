@@ -20,7 +20,6 @@
 // step is cut.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 
 #include "base/fatal.hpp"
@@ -47,9 +46,7 @@ bool invert(Mat6& a) {
   std::array<int, mech::nstress> ipiv{};
   if (lapack::small_dgetrf(mech::nstress, a.a.data(), mech::nstress, ipiv.data()) != 0) return false;
   if (lapack::small_dgetri(mech::nstress, a.a.data(), mech::nstress, ipiv.data()) != 0) return false;
-  for (double x : a.a)
-    if (!std::isfinite(x)) return false;
-  return true;
+  return mech::finite(a);
 }
 
 // The coupling columns of the conversion from the model's stress derivatives.

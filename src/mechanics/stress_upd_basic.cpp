@@ -10,14 +10,11 @@ namespace porvane::mechanics {
 
 namespace {
 
+using mech::finite;
 using mech::LawResult;
 using mech::LawStatus;
 using mech::Vec6;
 namespace icl = mech::icl;
-
-bool finite(FView<const double, 1> v) {
-  return std::all_of(v.span().begin(), v.span().end(), [](double x) { return std::isfinite(x); });
-}
 
 }  // namespace
 

@@ -28,11 +28,7 @@ SubstepIncrements scaled(const SubstepIncrements& step, double f) {
   return d;
 }
 
-bool finite(const Vec6& v) {
-  for (double x : v.a)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
+using mech::finite;
 
 bool finite(const Carried& c) {
   return finite(c.sig) && finite(c.eps_damage) && finite(c.eps_total) && finite(c.eps_plastic) &&

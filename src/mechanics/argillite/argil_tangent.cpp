@@ -32,9 +32,7 @@ Mat6 current_elastic(const Vec6& sig, double suction, const Records& rec,
 void damage_tangent(const Vec6& sig, double suction, const Records& rec,
                     FView<const double, 1> state, int ndim, Mat6& D, const TangentStep& step) {
   const Params& par = rec.par;
-  const double f = std::exp(-state(5));
-  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f, beta = par(36);
-  argil_elastic_matrix(ndim, D, par(3) * f, n, nu, nu_axis, g_axis, par(35), beta);
+  D = damaged_stiffness(ndim, par, std::exp(-state(5))).D;
   const int status = static_cast<int>(state(3));
   if (status != -1 && status != -2) return;
   Vec6 eps;
@@ -109,9 +107,7 @@ void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
   }
 
   // Damage branch.
-  const double f = std::exp(-dmg);
-  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f, beta = par(36);
-  argil_elastic_matrix(ndim, D, par(3) * f, n, nu, nu_axis, g_axis, par(35), beta);
+  D = damaged_stiffness(ndim, par, std::exp(-dmg)).D;
   if (status == -1 || status == -3 || status == -4 || status == -6) {
     double n0 = par(41), nu0 = par(4), nu0_axis = par(33), g0 = par(37), beta0 = par(36);
     Mat6 C0;

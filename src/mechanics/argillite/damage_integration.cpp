@@ -123,6 +123,16 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* m
   return out;
 }
 
+DamagedStiffness damaged_stiffness(int ndim, const Params& par, double f) {
+  DamagedStiffness r;
+  r.n = par(41);
+  r.nu = par(4);
+  r.nu_axis = par(33);
+  double g_axis = par(37) * f, beta = par(36);
+  argil_elastic_matrix(ndim, r.D, par(3) * f, r.n, r.nu, r.nu_axis, g_axis, par(35), beta);
+  return r;
+}
+
 int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
                       int& iterations, PivotNote* messages) {
   const Params& par = rec.par;
@@ -137,11 +147,7 @@ int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec
   // Stiffness of the damaged rock at the start of the sub-step.
   st.kappa0 = c.damage_a;
   st.d0 = c.damage_b;
-  const double f0 = std::exp(-st.d0);
-  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f0, beta = par(36);
-  Mat6 D;
-  argil_elastic_matrix(ndim, D, par(3) * f0, n, nu, nu_axis, g_axis, par(35), beta);
-  st.x0 = mech::product(D, d.deps);
+  st.x0 = mech::product(damaged_stiffness(ndim, par, std::exp(-st.d0)).D, d.deps);
   st.b_start = c.eps_damage;
   st.e1 = par(5) + par(21) * st.s_end;
   st.cs = par(20);

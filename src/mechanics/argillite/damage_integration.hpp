@@ -30,6 +30,16 @@ namespace porvane::mechanics::argillite {
 // releases twice the energy of its tensor work.
 double damage_energy(const Vec6& b, const Vec6& eps);
 
+// The stiffness of the damaged rock: the elastic matrix of the damage law's rock (E, nu, n,
+// nu', G' in slots 3, 4, 41, 33, 37; the angles in 35, 36) with E and G' scaled by f, exp(-d)
+// or the share of the coupled rock.  The defaults that the matrix writes back to n, nu and nu'
+// come with it, for a compliance of the same rock.
+struct DamagedStiffness {
+  mech::Mat6 D;
+  double n = 0.0, nu = 0.0, nu_axis = 0.0;
+};
+DamagedStiffness damaged_stiffness(int ndim, const Params& par, double f);
+
 inline constexpr int nlocal_damage = 8;
 
 // The damage equations of one sub-step.  The trial stress change x0 of the damage branch is

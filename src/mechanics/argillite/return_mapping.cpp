@@ -18,9 +18,7 @@ double viscous_term(const Params& par, double dt) { return par(12) == 0.0 ? 0.0 
 }  // namespace
 
 double argil_dot(FView<const double, 1> a, FView<const double, 1> b, int n) {
-  double s = 0.0;
-  for (int i = 1; i <= n; ++i) s += a(i) * b(i);
-  return s;
+  return mech::dot(a.span().first(usize(n)), b.span().first(usize(n)));
 }
 
 namespace {

@@ -10,6 +10,9 @@ namespace porvane::mechanics::bexm {
 
 namespace {
 
+using mech::finite;
+using mech::norm;
+
 // Local iterations allowed to one sub-increment, halvings to one step.
 constexpr int niter = 100;
 constexpr int max_halvings = 100;
@@ -26,19 +29,9 @@ std::string number_text(double x) {
   return s.str();
 }
 
-double norm(const Vec6& v) {
-  double s = 0.0;
-  for (double x : v.a) s += x * x;
-  return std::sqrt(s);
-}
-
 double trace(const Vec6& v) { return v(1) + v(2) + v(3); }
 
 double& at(Mat12& a, int i, int j) { return a[static_cast<std::size_t>(i + nlocal * j)]; }
-
-bool finite(const Vec12& v) {
-  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
-}
 
 // Unit row and column k.
 void unit(Mat12& a, int k) {
@@ -74,23 +67,6 @@ Moduli bexm_moduli(const BexmParams& prm, const Vec6& sig, double s_macro, doubl
     m.k = m.k_macro;
   }
   return m;
-}
-
-Mat6 isotropic_stiffness(double k, double g) {
-  Mat6 d;
-  for (int i = 1; i <= nn; ++i)
-    for (int l = 1; l <= nn; ++l) d(i, l) = i == l ? k + 4.0 * g / 3.0 : k - 2.0 * g / 3.0;
-  for (int i = nn + 1; i <= ns; ++i) d(i, i) = g;
-  return d;
-}
-
-Mat6 isotropic_compliance(double k, double g) {
-  Mat6 c;
-  for (int i = 1; i <= nn; ++i)
-    for (int l = 1; l <= nn; ++l)
-      c(i, l) = i == l ? 1.0 / (9.0 * k) + 1.0 / (3.0 * g) : 1.0 / (9.0 * k) - 1.0 / (6.0 * g);
-  for (int i = nn + 1; i <= ns; ++i) c(i, i) = 1.0 / g;
-  return c;
 }
 
 Vec6 net_strain(const BexmParams& prm, const Moduli& mod, const Vec6& de, double ds_macro,
@@ -233,7 +209,8 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
 
   // Linearity of the elastic predictor: start against midpoint moduli.
   const Moduli m1 = bexm_moduli(prm, st.sig, st.s_macro, st.s_micro, st.e_macro, st.e_micro);
-  const Vec6 dsig1 = mech::product(isotropic_stiffness(m1.k, m1.g), net_strain(prm, m1, inc.de, ds, ds));
+  const Vec6 dsig1 = mech::product(mech::isotropic_stiffness_kg(m1.k, m1.g),
+                                     net_strain(prm, m1, inc.de, ds, ds));
   Vec6 mid = st.sig, end = st.sig;
   for (int i = 1; i <= ns; ++i) {
     mid(i) += 0.5 * dsig1(i);
@@ -241,7 +218,8 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
   }
   const Moduli m2 = bexm_moduli(prm, mid, st.s_macro + 0.5 * ds, st.s_micro + 0.5 * ds, st.e_macro,
                                 st.e_micro);
-  const Vec6 dsig2 = mech::product(isotropic_stiffness(m2.k, m2.g), net_strain(prm, m2, inc.de, ds, ds));
+  const Vec6 dsig2 = mech::product(mech::isotropic_stiffness_kg(m2.k, m2.g),
+                                     net_strain(prm, m2, inc.de, ds, ds));
   Vec6 diff;
   for (int i = 1; i <= ns; ++i) diff(i) = dsig1(i) - dsig2(i);
   const double dn = norm(diff);
@@ -251,8 +229,8 @@ int bexm_newton(const BexmParams& prm, BexmState& st, const SubIncrement& inc, i
   // Elastic trial with the moduli of the start, fixed for the sub-increment.
   const Moduli& mod = m1;
   LocalProblem lp;
-  lp.d = isotropic_stiffness(mod.k, mod.g);
-  const Mat6 c_macro = isotropic_compliance(mod.k_macro, mod.g);
+  lp.d = mech::isotropic_stiffness_kg(mod.k, mod.g);
+  const Mat6 c_macro = mech::isotropic_compliance_kg(mod.k_macro, mod.g);
   lp.de_net = net_strain(prm, mod, inc.de, ds, ds);
   lp.sig0 = st.sig;
   lp.p0s0 = st.p0s;

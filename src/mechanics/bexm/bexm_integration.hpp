@@ -39,10 +39,6 @@ struct Moduli {
 Moduli bexm_moduli(const BexmParams& prm, const Vec6& sig, double s_macro, double s_micro,
                    double e_macro, double e_micro);
 
-// Isotropic stiffness and compliance from a bulk and a shear modulus.
-Mat6 isotropic_stiffness(double k, double g);
-Mat6 isotropic_compliance(double k, double g);
-
 // The strain left for the stress after the suction strains of the macrostructure
 // (ds_macro/(3 K_s) per normal component) and of the microstructure
 // ((1 - chi_w) ds_micro/(3 K_m)) are taken out of de.

@@ -12,13 +12,9 @@ namespace porvane::mechanics::bexm {
 
 namespace {
 
-constexpr double pivot_floor = 1e-10;
+using mech::dot;
 
-double dot(const Vec6& a, const Vec6& b) {
-  double s = 0.0;
-  for (int i = 1; i <= ns; ++i) s += a(i) * b(i);
-  return s;
-}
+constexpr double pivot_floor = 1e-10;
 
 // Inverse of a 3 x 3 matrix by Gauss-Jordan elimination without pivoting; false when a pivot
 // falls below 1e-10 in magnitude.
@@ -59,7 +55,7 @@ bool invert3(double a[3][3], double inv[3][3]) {
 BexmTangent bexm_tangent_newton(const BexmParams& prm, const BexmState& st, double dtime) {
   BexmTangent t;
   const Moduli mod = bexm_moduli(prm, st.sig, st.s_macro, st.s_micro, st.e_macro, st.e_micro);
-  const Mat6 d = isotropic_stiffness(mod.k, mod.g);
+  const Mat6 d = mech::isotropic_stiffness_kg(mod.k, mod.g);
   const bool act[3] = {std::fabs(st.mult_lc) >= prm.tol, std::fabs(st.mult_sd) >= prm.tol,
                        std::fabs(st.mult_si) >= prm.tol};
   const double w_macro = mod.k_s != 0.0 ? 1.0 / (3.0 * mod.k_s) : 0.0;

@@ -10,7 +10,10 @@ namespace porvane::mechanics::casm {
 
 namespace {
 
+using mech::dot;
+using mech::finite;
 using mech::nnormal;
+using mech::norm;
 using mech::nstress;
 
 // Elastic integration: relative error accepted, sub-step limits.
@@ -37,14 +40,6 @@ Vec6 times(const Mat6& d, const Vec6& v) {
   return out;
 }
 
-double dot(const Vec6& a, const Vec6& b) {
-  double s = 0.0;
-  for (int i = 1; i <= nstress; ++i) s += a(i) * b(i);
-  return s;
-}
-
-double norm(const Vec6& a) { return std::sqrt(dot(a, a)); }
-
 Vec6 scaled(const Vec6& a, double f) {
   Vec6 out;
   for (int i = 1; i <= nstress; ++i) out(i) = a(i) * f;
@@ -58,12 +53,6 @@ Vec6 plus(const Vec6& a, const Vec6& b) {
 }
 
 Vec6 minus(const Vec6& a, const Vec6& b) { return plus(a, scaled(b, -1.0)); }
-
-bool finite(const Vec6& a) {
-  for (int i = 1; i <= nstress; ++i)
-    if (!std::isfinite(a(i))) return false;
-  return true;
-}
 
 bool finite(const GenStress& S) { return finite(S.sig) && std::isfinite(S.p0) && std::isfinite(S.x); }
 
@@ -124,11 +113,7 @@ Mat6 casm_elastic_matrix(const CasmParams& prm, const Vec6& sig, double e) {
   const double p = (sig(1) + sig(2) + sig(3)) / 3.0;
   const double k = std::max(p / kappa_star(prm, e), 0.01);
   const double g = 3.0 * k * (1.0 - 2.0 * prm.nu) / (2.0 * (1.0 + prm.nu));
-  Mat6 d;
-  for (int i = 1; i <= nnormal; ++i)
-    for (int j = 1; j <= nnormal; ++j) d(i, j) = i == j ? k + 4.0 * g / 3.0 : k - 2.0 * g / 3.0;
-  for (int i = nnormal + 1; i <= nstress; ++i) d(i, i) = g;
-  return d;
+  return mech::isotropic_stiffness_kg(k, g);
 }
 
 ElasticPart casm_elastic(const CasmParams& prm, double e, const Vec6& de, const GenStress& start,

@@ -20,13 +20,6 @@ namespace porvane::mech {
 inline constexpr double gas_constant = 8.3143;
 inline constexpr double kelvin_offset = 273.15;
 
-// C(a, b): the compliance of an isotropic element of bulk stiffness a and shear stiffness b
-// (moduli, or viscosities for a dashpot): 1/(9a) + 1/(3b) on the diagonal of the normal block,
-// 1/(9a) - 1/(6b) off it, 1/b on the shear diagonal.
-Mat6 isotropic_compliance_kg(double a, double b);
-// D(K, G): the stiffness of an isotropic spring, the inverse of C(K, G).
-Mat6 isotropic_stiffness_kg(double bulk, double shear);
-
 // Creep coefficients: deviatoric eta_d and volumetric eta_v (the larger, the slower; 1e30
 // stands for no creep) and tau = d ln(rate)/dT.
 struct CreepViscosities {

@@ -68,11 +68,7 @@ ElasticModuli elastic_moduli(const MaterialColumns& mat, const LawPoint& pt) {
 void isotropic_compliance(double modulus, double poisson, double dfactor, Mat6& ce) {
   const double bulk = (modulus / 3.0) / ((1.0 - poisson) - poisson);
   const double shear = ((modulus / (poisson + 1.0)) * 0.5) / dfactor;
-  for (int i = 1; i <= nnormal; ++i)
-    for (int j = 1; j <= nnormal; ++j)
-      ce(i, j) = i == j ? 1.0 / (3.0 * shear) + 1.0 / (9.0 * bulk)
-                        : 1.0 / (9.0 * bulk) - 1.0 / (6.0 * shear);
-  for (int k = nnormal + 1; k <= nstress; ++k) ce(k, k) = 1.0 / shear;
+  ce = isotropic_compliance_kg(bulk, shear);
 }
 
 void damage_law(const MaterialColumns& mat, const LawPoint& pt, LawContext& ctx, LawResult& out) {

@@ -54,6 +54,12 @@ inline double reference_porosity(const MaterialColumns& m) {
   return m.p(m.variant(icl::elasticity) == 16 ? 6 : 5, icl::elasticity);
 }
 
+// A parameter x of a column, or its default d where x is not above the threshold (a parameter
+// left 0 takes its default).
+inline double or_default(double x, double d, double threshold = 1e-10) {
+  return x > threshold ? x : d;
+}
+
 // Damage acts when its P1 is not zero.
 inline bool damage_in_use(const MaterialColumns& m) { return std::fabs(m.p(1, icl::damage)) > 0.0; }
 

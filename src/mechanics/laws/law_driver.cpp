@@ -13,20 +13,6 @@
 
 namespace porvane::mech {
 
-namespace {
-
-bool finite(FView<const double, 1> v) {
-  return std::all_of(v.span().begin(), v.span().end(), [](double x) { return std::isfinite(x); });
-}
-bool finite(const Vec6& v) {
-  return std::all_of(v.a.begin(), v.a.end(), [](double x) { return std::isfinite(x); });
-}
-bool finite(const Mat6& m) {
-  return std::all_of(m.a.begin(), m.a.end(), [](double x) { return std::isfinite(x); });
-}
-
-}  // namespace
-
 // Liquid- or gas-pressure coupling of the inelastic compliance: the normal rows of the
 // compliance, summed over the normal columns, go to the derivative with respect to the larger
 // of the two pressures (liquid when they are equal), when that derivative is formed.

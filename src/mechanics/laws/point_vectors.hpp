@@ -5,7 +5,11 @@
 // kernels and LAPACK read them.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <numeric>
+#include <span>
 
 #include "base/fview.hpp"
 
@@ -33,6 +37,33 @@ struct Mat6 {
   double& operator()(int i, int j) { return view()(i, j); }
   double operator()(int i, int j) const { return view()(i, j); }
 };
+
+// a . b, summed from the first component; b has at least as many components as a.
+inline double dot(std::span<const double> a, std::span<const double> b) {
+  return std::inner_product(a.begin(), a.end(), b.begin(), 0.0);
+}
+inline double dot(const Vec6& a, const Vec6& b) {
+  return dot(std::span<const double>(a.a), std::span<const double>(b.a));
+}
+
+// The Euclidean norm sqrt(a . a).
+inline double norm(const Vec6& a) { return std::sqrt(dot(a, a)); }
+
+// Whether every value is finite (neither infinite nor NaN).
+inline bool finite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+inline bool finite(FView<const double, 1> v) { return finite(v.span()); }
+inline bool finite(const Vec6& v) { return finite(std::span<const double>(v.a)); }
+inline bool finite(const Mat6& m) { return finite(std::span<const double>(m.a)); }
+
+// C(a, b): the compliance of an isotropic element of bulk stiffness a and shear stiffness b
+// (moduli, or viscosities for a dashpot): 1/(9a) + 1/(3b) on the diagonal of the normal block,
+// 1/(9a) - 1/(6b) off it, 1/b on the shear diagonal.
+Mat6 isotropic_compliance_kg(double a, double b);
+// D(K, G): the stiffness of an isotropic spring, the inverse of C(K, G): K + 4G/3 on the
+// diagonal of the normal block, K - 2G/3 off it, G on the shear diagonal.
+Mat6 isotropic_stiffness_kg(double bulk, double shear);
 
 // y = A x.
 inline Vec6 product(const Mat6& A, const Vec6& x) {

@@ -37,8 +37,6 @@ constexpr double half_sqrt3 = 0.8660254037844386;
 constexpr double theta_t_25 = 0.4363323129985824;
 constexpr double theta_t_fixed = 0.4363323129166667;
 
-double or_default(double x, double d) { return x > 1e-10 ? x : d; }
-
 struct RockMass {
   double m, s;
 };

@@ -98,24 +98,6 @@ void aniso_kelvin(const CrossAnisotropic& spring, const CrossAnisotropic& dashpo
 
 }  // namespace
 
-Mat6 isotropic_compliance_kg(double a, double b) {
-  Mat6 c;
-  for (int i = 1; i <= nnormal; ++i)
-    for (int j = 1; j <= nnormal; ++j)
-      c(i, j) = i == j ? 1.0 / (9.0 * a) + 1.0 / (3.0 * b) : 1.0 / (9.0 * a) - 1.0 / (6.0 * b);
-  for (int k = nnormal + 1; k <= nstress; ++k) c(k, k) = 1.0 / b;
-  return c;
-}
-
-Mat6 isotropic_stiffness_kg(double bulk, double shear) {
-  Mat6 d;
-  for (int i = 1; i <= nnormal; ++i)
-    for (int j = 1; j <= nnormal; ++j)
-      d(i, j) = i == j ? bulk + 4.0 * shear / 3.0 : bulk - 2.0 * shear / 3.0;
-  for (int k = nnormal + 1; k <= nstress; ++k) d(k, k) = shear;
-  return d;
-}
-
 double visco15_poisson(int ndim) { return ndim == 3 ? 0.049 : 0.49; }
 
 void visco_laws(int variant, FView<const double, 1> par, FView<const double, 1> sig_view,

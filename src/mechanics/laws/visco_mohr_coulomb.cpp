@@ -41,8 +41,6 @@ constexpr double rounding_15 = 0.14285714285714285;
 // Nearly non-dilatant potential of variants 15 and 16.
 constexpr double psi_small = 0.01;
 
-double or_default(double x, double d, double threshold) { return x > threshold ? x : d; }
-
 // Cohesion and friction angle moving linearly from (c0, phi0) to (c1, phi1) as the equivalent
 // viscoplastic strain kappa goes from 0 to kappa_h.
 struct Strength {
@@ -140,14 +138,14 @@ MechanismSurfaces mohr_coulomb_surfaces(const MaterialColumns& mat, FView<const 
     if (variant == 13) {
       c = P(5);
       phi_deg = P(6);
-      m = or_default(P(7), 1.0, 1e-10);
-      psi_deg = or_default(P(8), phi_deg, 1e-10);
+      m = or_default(P(7), 1.0);
+      psi_deg = or_default(P(8), phi_deg);
     } else {
       const Strength st = hardened(P(5), P(6), P(7), P(8), P(4), 1e-10, pt.kappa);
       c = st.c;
       phi_deg = st.phi;
-      m = or_default(P(9), 1.0, 1e-10);
-      psi_deg = or_default(P(10), P(6), 1e-10);
+      m = or_default(P(9), 1.0);
+      psi_deg = or_default(P(10), P(6));
     }
     const double sphi = std::sin(phi_deg * rad_short), cphi = std::cos(phi_deg * rad_short);
     const double spsi = std::sin(psi_deg * rad_short);

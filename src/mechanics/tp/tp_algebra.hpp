@@ -1,22 +1,14 @@
 // Small products of the six-entry vectors and 6 x 6 matrices of a TP point.
 #pragma once
 
-#include <cmath>
-
 #include "mechanics/laws/point_vectors.hpp"
 
 namespace porvane::mechanics::tp {
 
-// A x of the shared point vectors.
+// A x, a . b and |a| of the shared point vectors.
+using mech::dot;
+using mech::norm;
 using mech::product;
-
-inline double dot(const mech::Vec6& a, const mech::Vec6& b) {
-  double r = 0.0;
-  for (int i = 1; i <= mech::nstress; ++i) r += a(i) * b(i);
-  return r;
-}
-
-inline double norm(const mech::Vec6& a) { return std::sqrt(dot(a, a)); }
 
 // a + f b
 inline mech::Vec6 axpy(const mech::Vec6& a, double f, const mech::Vec6& b) {

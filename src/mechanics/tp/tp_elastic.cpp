@@ -45,12 +45,7 @@ double shear_modulus_tp(const TpParams& prm, double k, double p, double q_mean) 
 
 Mat6 elastic_moduli_tp(const TpParams& prm, const TpPoint& pt, double p, double s, double q_mean) {
   const double k = bulk_modulus_tp(prm, pt, p, s);
-  const double g = shear_modulus_tp(prm, k, p, q_mean);
-  Mat6 d;
-  for (int i = 1; i <= mech::nnormal; ++i)
-    for (int j = 1; j <= mech::nnormal; ++j) d(i, j) = i == j ? k + 4.0 * g / 3.0 : k - 2.0 * g / 3.0;
-  for (int i = mech::nnormal + 1; i <= mech::nstress; ++i) d(i, i) = g;
-  return d;
+  return mech::isotropic_stiffness_kg(k, shear_modulus_tp(prm, k, p, q_mean));
 }
 
 Vec6 thermal_modulus_tp(const TpParams& prm, const TpPoint& pt, double p, double s, double t) {

@@ -18,9 +18,7 @@ using fio::list_record;
 
 namespace {
 
-bool finite(const Vec6& a) {
-  return std::all_of(a.a.begin(), a.a.end(), [](double x) { return std::isfinite(x); });
-}
+using mech::finite;
 
 // Relative difference of the two estimates of a sub-increment.  Equal estimates (zero stress
 // and zero increments included) have no error; the stress is floored at 1e-12 MPa.

@@ -27,7 +27,7 @@ double deviator_q(const Vec6& s) { return s(1) - s(2); }  // axisymmetric states
 // multipliers, so that every entry of the Jacobian is exercised.
 LocalProblem general_problem(double visc) {
   LocalProblem lp;
-  lp.d = isotropic_stiffness(40.0, 25.0);
+  lp.d = mech::isotropic_stiffness_kg(40.0, 25.0);
   lp.de_net = vec(1e-3, 4e-4, -2e-4, 3e-4, -1e-4, 2e-4);
   lp.sig0 = vec(0.45, 0.39, 0.36, 0.03, -0.02, 0.04);
   lp.p0s0 = 0.5;

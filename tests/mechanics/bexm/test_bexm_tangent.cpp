@@ -154,7 +154,7 @@ TEST(BexmTangent, ElasticAndSaturatedPoints) {
     // hv(8) = 0: e_M = n/(1 - n).
     const Moduli m = bexm_moduli(prm, sig, c.pg - c.pl, c.pg - c.pl, 0.4 / 0.6, 1e-10);
     if (c.elastic) {
-      const Mat6 d = isotropic_stiffness(m.k, m.g);
+      const Mat6 d = mech::isotropic_stiffness_kg(m.k, m.g);
       for (int i = 1; i <= 6; ++i)
         for (int k = 1; k <= 6; ++k) EXPECT_NEAR(t.d(i, k), d(i, k), 1e-12 * m.k) << c.what;
       const double w_macro = m.k_s != 0.0 ? 1.0 / (3.0 * m.k_s) : 0.0;
