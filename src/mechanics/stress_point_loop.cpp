@@ -345,7 +345,6 @@ void StressPointMechanics::restart_reset(const RunData& rd, const StressPointArr
 void StressPointMechanics::element_inputs(Channels& ch, const RunData& rd,
                                           const StressPointArrays& a) {
   const Dimensions& d = rd.dims;
-  const Options& o = rd.opts;
   const bool saturation = saturation_evaluated(rd);
   const RetentionTables tables = retention_tables(a);
   for (int iel = 1; iel <= d.numel; ++iel) {
