@@ -299,10 +299,6 @@ void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
   if (!chem_temporary.empty()) std::filesystem::remove(ch.full_path(previous), ec);
 }
 
-void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa) {
-  write_restart_files(ch, rd, wa, nullptr);
-}
-
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
                        chemistry::ChemistryService& chem, double saved) {
   const int size = chem.restart_size();

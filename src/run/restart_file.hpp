@@ -18,7 +18,7 @@ namespace porvane::run {
 // Owner name of the restart file's channel.
 inline constexpr std::string_view restart_file_owner = "restart file";
 
-// Name of the file that write_restart writes: <root>_save.dat (isaveopt = 1) or
+// Name of the file that write_restart_files writes: <root>_save.dat (isaveopt = 1) or
 // <root>_<time>_save.dat with the time in E15.6, leading blanks kept (isaveopt = 2); empty
 // for any other isaveopt.
 std::string restart_file_name(const RunData& rd);
@@ -47,8 +47,6 @@ enum class RestartStage { written, chemistry_in_place, restart_in_place, done };
 void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
                          const chemistry::ChemistryService* chem,
                          RestartStage stop_after = RestartStage::done);
-// The restart file alone.
-void write_restart(Channels& ch, const RunData& rd, const WorkArrays& wa);
 std::string chem_restart_file_name(const RunData& rd);
 
 // Reads the chemistry restart file back into unk and the node chemistries, after read_restart

@@ -205,7 +205,7 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   p.wa.depvn = {101325.0, -2.5};
   {
     Channels ch(dir.path());
-    ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, p.rd, p.wa); }), 0);
+    ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr); }), 0);
   }
   EXPECT_FALSE(dir.exists("small_save.dat.tmp"));
   SmallProblem q;
@@ -358,7 +358,7 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
     p.rd.info.isaveopt = 1;
     {
       Channels ch(dir.path());
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, p.rd, p.wa); }), 0);
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr); }), 0);
     }
     dir.write("small_save.dat", c.damage(dir.read("small_save.dat")));
     SmallProblem q;
@@ -407,7 +407,7 @@ TEST(RestartFile, ImpossibleStateIsRefusedWithItsRecord) {
     p.wa.depve = c.depve;
     {
       Channels ch(dir.path());
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart(ch, p.rd, p.wa); }), 0);
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr); }), 0);
     }
     SmallProblem q;
     q.rd.seq = p.rd.seq;
