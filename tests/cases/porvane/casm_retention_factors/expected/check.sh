@@ -22,7 +22,10 @@ END {
     exit 1
   }
   for (b = 1; b <= NA; b++) {
-    if (TB[b] != TB[NA + b]) { print "casm_retention_factors: block " b " at t = " TB[b] " against " TB[NA + b]; exit 1 }
+    if (TB[b] != TB[NA + b]) {
+      printf "casm_retention_factors: block %d at t = %g s without factors, %g s with (top displacement at the end %.6e m against %.6e m)\n", b, TB[b], TB[NA + b], UB[NA, 8, 2], UB[NB, 8, 2]
+      exit 1
+    }
     for (n = 1; n <= LAST; n++) for (k = 1; k <= 2; k++) off("u", UB[b, n, k], UB[NA + b, n, k])
     for (el = 1; el <= NEL; el++) for (p = 1; (b, el, p, 1) in SB; p++) {
       for (k = 1; k <= 6; k++) off("s", SB[b, el, p, k], SB[NA + b, el, p, k])
