@@ -204,8 +204,9 @@ def wet_lc_p0_star(p, s):
 
 
 # The same wetting with the elastic suction stiffness kappa_s = 0.01 (ICL 91 P4): the suction
-# swelling comes on top of the collapse (in its folder swelling/, run by the case's check).
-WET_KAPPA_S = 0.01
+# swelling comes on top of the collapse (in its folder swelling/, run by the case's check), in
+# half the steps (the sanitizer build takes some 15 s per run of 200 steps).
+WET_KAPPA_S, SWELLING_STEPS = 0.01, 100
 
 
 def casm_wetting_collapse(folder=f"{CASES}/casm_wetting_collapse"):
@@ -219,7 +220,7 @@ def casm_wetting_collapse(folder=f"{CASES}/casm_wetting_collapse"):
     swelling = WET_LC[:3] + [WET_KAPPA_S] + WET_LC[4:]
     wetting_problem(f"{folder}/swelling",
                     "CASM: wetting collapse with suction swelling, constant isotropic stress",
-                    "cwc", clay + [(91, 1, swelling)], 30, WET_P, WET_S, WET_STEPS)
+                    "cwc", clay + [(91, 1, swelling)], 30, WET_P, WET_S, SWELLING_STEPS)
 
 
 # ---- casm_retention_factors: the element's retention factors in the Bishop stress ----------
