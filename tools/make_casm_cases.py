@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_law_cases import card, triaxial_types  # noqa: E402
-from make_tp_cases import wetting_problem  # noqa: E402
+from make_tp_cases import WETTING_FLOW_LAWS, wetting_problem  # noqa: E402
 from mech_case import penalty_type, write_problem  # noqa: E402
 
 CASES = "tests/cases/porvane"
@@ -203,12 +203,47 @@ def wet_lc_p0_star(p, s):
     return pc * (p / pc) ** ((lam_s - kap) / (lam - kap))
 
 
+# The same wetting with the elastic suction stiffness kappa_s = 0.01 (ICL 91 P4): the suction
+# swelling comes on top of the collapse (in its folder swelling/, run by the case's check), in
+# half the steps (the sanitizer build takes some 15 s per run of 200 steps).
+WET_KAPPA_S, SWELLING_STEPS = 0.01, 100
+
+
 def casm_wetting_collapse(folder=f"{CASES}/casm_wetting_collapse"):
     """Wetting under a constant isotropic net stress of 0.4 MPa from the loading-collapse curve
-    at the suction 0.2 MPa, the liquid pressure solved (wetting_problem of the TP cases)."""
+    at the suction 0.2 MPa, the liquid pressure solved (wetting_problem of the TP cases);
+    without (the case folder) and with (swelling/) the elastic suction stiffness."""
+    clay = [(90, 2, WET_CLAY + [wet_lc_p0_star(WET_P, WET_S)])]
     wetting_problem(folder, "CASM: wetting collapse under a constant isotropic stress", "cwc",
-                    [(90, 2, WET_CLAY + [wet_lc_p0_star(WET_P, WET_S)]), (91, 1, WET_LC)], 30,
-                    WET_P, WET_S, WET_STEPS)
+                    clay + [(91, 1, WET_LC)], 30, WET_P, WET_S, WET_STEPS)
+    os.makedirs(f"{folder}/swelling", exist_ok=True)
+    swelling = WET_LC[:3] + [WET_KAPPA_S] + WET_LC[4:]
+    wetting_problem(f"{folder}/swelling",
+                    "CASM: wetting collapse with suction swelling, constant isotropic stress",
+                    "cwc", clay + [(91, 1, swelling)], 30, WET_P, WET_S, SWELLING_STEPS)
+
+
+# ---- casm_retention_factors: the element's retention factors in the Bishop stress ----------
+# The wetting of casm_wetting_collapse with the Bishop stress (ICL 91 P6 = 1, the degree of
+# saturation weighting the suction) and kappa_s = 0.01, in 20 steps, written twice: the
+# retention curve with P1 = 0.2 MPa (the case folder), and with P1 = 0.1 MPa and the element
+# data's retention factors (2, 1, 1) (factors/, run by the case's check).  0.1 x 2 is 0.2 to
+# the last bit: the two runs are one problem.
+FACTOR_STEPS = 20
+FACTOR_LC = WET_LC[:3] + [WET_KAPPA_S, 0.0, 1.0] + WET_LC[6:]
+
+
+def casm_retention_factors(folder=f"{CASES}/casm_retention_factors"):
+    """The wetting of casm_wetting_collapse with the Bishop stress, once with the retention
+    curve's P1 = 0.2 MPa and once with P1 = 0.1 MPa and the retention factors (2, 1, 1)."""
+    (icl6, v6, p6), others = WETTING_FLOW_LAWS[0], WETTING_FLOW_LAWS[1:]
+    assert icl6 == 6
+    laws = [(90, 2, WET_CLAY + [wet_lc_p0_star(WET_P, WET_S)]), (91, 1, FACTOR_LC)]
+    for sub, p1, factors in (("", 0.2, None), ("/factors", 0.1, [2.0, 1.0, 1.0])):
+        os.makedirs(folder + sub, exist_ok=True)
+        wetting_problem(folder + sub, "CASM: wetting with the Bishop stress, retention factors",
+                        "crf", laws, 30, WET_P, WET_S, FACTOR_STEPS,
+                        flow_laws=[(6, v6, [p1] + p6[1:])] + others, retention_factors=factors)
 
 
 if __name__ == "__main__":
@@ -217,4 +252,5 @@ if __name__ == "__main__":
     casm_bonded()
     casm_two_surface_shear()
     casm_wetting_collapse()
+    casm_retention_factors()
     print("casm wetting collapse: p0* = %.6f MPa" % wet_lc_p0_star(WET_P, WET_S))

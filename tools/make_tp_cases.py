@@ -69,13 +69,15 @@ WETTING_FLOW_LAWS = [(6, 1, [0.1, 0.072, 0.3, 0.0, 1.0]), (7, 1, [1e-14, 1e-14, 
 
 
 def wetting_problem(folder, title, root, laws, nhv, load=WET_P, suction=WET_S, steps=WET_STEPS,
-                    duration=WET_TIME):
+                    duration=WET_TIME, flow_laws=None, retention_factors=None):
     """Wetting under a constant isotropic net stress `load` (MPa) of the column of unit_column:
     gas pressure 0, the liquid pressure of every node held (nodal transfer 1e6 kg/s/MPa) and
     raised linearly from -suction to 0 in `steps` steps over `duration` s (slowly, so that the
     water the nodes take in moves their pressures by less than 1e-10 MPa); the outer faces
     carry the load, the axis and the base are on rollers.  laws: the mechanical columns of the
-    material, to which the flow laws of the wetting cases are added."""
+    material, to which the flow laws of the wetting cases (or flow_laws) are added;
+    retention_factors: the element data's three factors of the retention curve, the same for
+    every element."""
     nodes, elements = unit_column()
     # Penalty 1e12: the supports yield by less than 1e-11 m under their reactions.
     corner = penalty_type(2, [0, 0], [[1, 0], [0, 1]], gamma=1e12)
@@ -86,17 +88,20 @@ def wetting_problem(folder, title, root, laws, nhv, load=WET_P, suction=WET_S, s
     held = [0.0] * 40
     held[9], held[10], held[19], held[29] = -suction, 1e6, 1, suction
     dt = duration / steps
-    write_problem(folder, dict(
+    problem = dict(
         title=title, root=root, ndim=2,
         iaxisym=1, options=(1, 0, 0), constants=(1.0, 1.0, 0.0, 20.0, 0.1),
         nodes=nodes, node_types=[[1, 0, 0], [2, 4, 0], [3, 0, 0], [4, 0, 0], [3, 0, 0], [4, 0, 0],
                                  [3, 5, 0], [4, 5, 0]],
         node_flux=[[1, 0, 0]] * 8, elements=elements, nhv=nhv,
-        materials={1: laws + WETTING_FLOW_LAWS},
+        materials={1: laws + (WETTING_FLOW_LAWS if flow_laws is None else flow_laws)},
         mech_types=[corner, base, axis, radial, top], flux_types=[held],
         tolerances=[[1e-12, 0.0, 1e-10, 1.0], [1e-10, 0.0, 1e-12, 10.0]],
         initial=[[0.0, 0.0, -suction]] * 8, stresses=[[-load, -load, -load, 0.0, 0.0, 0.0]] * 3,
-        porosity=0.5, time_cards=[[0.0, dt, 0.0, dt, duration, 1.0, 0.0, 1, 1.0]]))
+        porosity=0.5, time_cards=[[0.0, dt, 0.0, dt, duration, 1.0, 0.0, 1, 1.0]])
+    if retention_factors is not None:
+        problem["retention_factors"] = [retention_factors] * len(elements)
+    write_problem(folder, problem)
 
 
 def wetting_collapse():

@@ -10,6 +10,8 @@ A problem is described by a dict (see the cases' make.py scripts):
   one solute unknown that ndf counts; the initial values then hold the nc chemical unknowns),
   initial [[ndf values] per node], stresses [6 values per element], porosity, orientation
   [[ndim angles (radians)] per element] (the direction angles of the element data),
+  retention_factors [[3 values] per element] (the element data's multipliers of P1, P3 and P4
+  of the retention curve),
   tolerances [[4 values] per solved field], time cards [[9 values]], gravity [ndim],
   convergence (iowit, inter, itermax, iwrres, itersol, itime), constants (5 values),
   iflags (5 values), nhv (history variables per point), later_bcs {card index: (mech_types
@@ -120,8 +122,12 @@ def write_problem(folder, p):
         g.append(f"{e} " + " ".join(num(x) for x in s) + " 0 /")
     por = p.get("porosity", 0.3)
     angles = p.get("orientation")
+    factors = p.get("retention_factors")
     for e in range(1, len(elements) + 1):
         turn = "" if angles is None else " " + " ".join(num(a) for a in angles[e - 1])
+        if factors is not None:
+            # The direction angles and VOLELM before the three retention factors.
+            turn = (turn or " " + " ".join(["0"] * ndim)) + " 0 " + " ".join(num(f) for f in factors[e - 1])
         g.append(f"{e} {num(por)} " + " ".join(["1"] * ndim) + turn + " /")
     hist_nodes, hist_vars = p.get("histories", ([], []))
     card1 = [len(hist_nodes)] + list(hist_vars) + [0] * (10 - len(hist_vars)) + [1]

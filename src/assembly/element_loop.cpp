@@ -155,6 +155,7 @@ void ElementLoop::term_views(const RunData& rd, Views& v) {
   ma.parcl = v.parcl;
   ma.ihysmat = v.flow.ihysmat;
   ma.hyst_state = FView<const double, 2>(v.flow.hyselem);
+  ma.elfactor = v.flow.elfactor;
   ma.gradprod = FView<const double, 3>(v.gradprod);
   ma.bmat = FView<const double, 3>(v.bmat);
   ma.unk = v.unk;

@@ -1,6 +1,7 @@
 // Nodal atmospheric boundary terms: the time-weighted state of a boundary node handed to the
 // atmospheric model (kind 5) or the vegetated-surface model (kind 6), and the model's flows
 // entered into the water, air and energy rows of the node.
+#include <array>
 #include <cmath>
 
 #include "base/channels.hpp"
@@ -97,8 +98,10 @@ NodeState node_state(Channels& ch, const RunData& rd, const BcArrays& a, const E
              a.hysnode(4, n, imat)};
     const flow::LawRequest req = flow::LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp);
     const flow::RetentionModel& r = a.material(imat).retention;
+    std::array<double, flow::mpar> p6buf{};
+    const flow::LawParams p6 = r.for_element(a.elfactor, rd.dims.ndim, el.iel, p6buf);
     const LawValue slnew =
-        flow::retention_curve(ch, hyst ? 1 : 0, r.variant, r.p, r.q, in, req, o.ioptpc == 1 ? 1 : 0,
+        flow::retention_curve(ch, hyst ? 1 : 0, r.variant, p6, r.q, in, req, o.ioptpc == 1 ? 1 : 0,
                               st.laws.retention, hyst ? &set : nullptr);
     if (hyst) {
       a.hysnode(2, n, imat) = set.s_last;

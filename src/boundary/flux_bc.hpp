@@ -37,6 +37,7 @@ struct BcArrays {
   BcfTable bcf;                     // the boundary time-function table
   FView<const double, 3> depvn;     // (nvdvn, ndvn, numnp)
   FView<const double, 2> depve;     // (ndve, numel)
+  FView<const double, 2> elfactor;  // (ndim + 3, numel): element data; ndim+1..ndim+3 scale the retention law
   std::span<const double> nodvol;   // nodal volumes, numnp first values
   FView<const double, 2> unk;       // (numnu, 3): value at the start of the step in column 1
   FView<const double, 2> unk2;      // (numnu, 3): current iterate in column 1

@@ -7,6 +7,7 @@
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
 #include "flow/flow_heat_element.hpp"
+#include "flow/retention_curve.hpp"
 
 namespace porvane::flow {
 
@@ -82,14 +83,7 @@ RetentionModel RetentionModel::read(const MaterialTable& t, int m) {
 
 LawParams RetentionModel::for_element(FView<const double, 2> elfactor, int ndim, int e,
                                       std::array<double, mpar>& buf) const {
-  if (elfactor.size() == 0 || elfactor.extent(1) < ndim + 3 || e > elfactor.extent(2) ||
-      !(elfactor(ndim + 1, e) > 0.0))
-    return p;
-  std::copy(p.col.begin(), p.col.end(), buf.begin());
-  buf[0] *= elfactor(ndim + 1, e);
-  buf[2] *= elfactor(ndim + 2, e);
-  buf[3] *= elfactor(ndim + 3, e);
-  return LawParams{std::span<const double>(buf.data(), buf.size())};
+  return element_retention_column(p, elfactor, ndim, e, buf);
 }
 
 void RetentionModel::check(const ModelCheck& c) const {

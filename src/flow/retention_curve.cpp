@@ -406,4 +406,16 @@ LawValue retention_curve(int v, LawParams p, LawParams q, const RetentionInput& 
   return r;
 }
 
+LawParams element_retention_column(LawParams p, FView<const double, 2> elfactor, int ndim, int e,
+                                   std::array<double, mpar>& buf) {
+  if (elfactor.size() == 0 || elfactor.extent(1) < ndim + 3 || e < 1 || e > elfactor.extent(2) ||
+      !(elfactor(ndim + 1, e) > 0.0))
+    return p;
+  std::copy_n(p.col.begin(), std::min(p.col.size(), buf.size()), buf.begin());
+  buf[0] *= elfactor(ndim + 1, e);
+  buf[2] *= elfactor(ndim + 2, e);
+  buf[3] *= elfactor(ndim + 3, e);
+  return LawParams{std::span<const double>(buf.data(), buf.size())};
+}
+
 }  // namespace porvane::flow

@@ -6,6 +6,9 @@
 // temperature and salt content.
 #pragma once
 
+#include <array>
+
+#include "base/fview.hpp"
 #include "flow/law_frame.hpp"
 
 namespace porvane::flow {
@@ -41,5 +44,13 @@ LawValue retention_curve(int v, LawParams p, LawParams q, const RetentionInput& 
 // air-entry pressure or shape follows the porosity); when false, the result is the same bit
 // for bit whatever the porosity.
 bool retention_reads_porosity(int v, LawParams p);
+
+// The retention column p of the material of element e as every evaluation of that element's
+// curve takes it (flow, mechanics, boundary, outputs): P1, P3 and P4 multiplied by the
+// element's three retention factors elfactor(ndim + 1 .. ndim + 3, e) when the first of them
+// is positive, else p itself.  The scaled copy is written into buf, which must outlive the
+// result.  An empty elfactor (no element data) leaves the column as it is.
+LawParams element_retention_column(LawParams p, FView<const double, 2> elfactor, int ndim, int e,
+                                   std::array<double, mpar>& buf);
 
 }  // namespace porvane::flow

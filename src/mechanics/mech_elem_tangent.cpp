@@ -116,7 +116,7 @@ void advanced_terms(const ElementDims& d, const RunData& rd, const MechArrays& a
   e.sl_end = e.dsl_dpl = e.dsl_dpg = 0.0;
   if (saturation_evaluated(rd)) {
     flow::RetentionMemory mem = retention;
-    const RetentionTables tables{a.itycl, a.parcl, a.ihysmat, a.hyst_state};
+    const RetentionTables tables{a.itycl, a.parcl, a.ihysmat, a.hyst_state, a.elfactor};
     const flow::LawValue sl = element_saturation(ch, rd, tables, mem, iel, st.imat, e.pl_end,
                                                  model_gas(m, e).end, e.temp_end, e.por);
     e.sl_end = sl.value;

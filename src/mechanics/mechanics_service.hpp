@@ -62,6 +62,7 @@ struct MechArrays {
   FView<const double, 3> parcl;     // (mpar, nicl, nummat)
   FView<const int, 1> ihysmat;      // (nummat)
   FView<const double, 2> hyst_state; // (4, numel): hysteresis state of every element (or empty)
+  FView<const double, 2> elfactor;  // (ndim + 3, numel): element data; ndim+1..ndim+3 scale the retention law
   FView<const double, 2> gradn_e;   // (ngradn1, ngradn2): the element's columns
   FView<const double, 1> volgp_e;   // (mnval)
   FView<const double, 3> gradprod;  // the element's gradient products

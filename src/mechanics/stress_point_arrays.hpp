@@ -39,6 +39,7 @@ struct StressPointArrays {
   FView<const double, 1> elem_rate;      // (numel): porosity rate of every element
   FView<const int, 1> mat_hyst;          // (nummat): 1 for a hysteretic retention curve
   FView<const double, 2> hyst_state;     // (4, numel); empty without the hysteresis storage
+  FView<const double, 2> elfactor;       // (ndim + 3, numel): element data; ndim+1..ndim+3 scale the retention law
   FView<double, 4> stress;
   FView<double, 3> stress_new;
   FView<double, 3> hvar;

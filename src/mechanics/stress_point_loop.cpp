@@ -151,7 +151,7 @@ void element_levels(const RunData& rd, const StressPointArrays& a, int iel, Elem
 
 // The retention tables of the stress-point arrays.
 RetentionTables retention_tables(const StressPointArrays& a) {
-  return {a.itycl, a.parcl, a.mat_hyst, a.hyst_state};
+  return {a.itycl, a.parcl, a.mat_hyst, a.hyst_state, a.elfactor};
 }
 
 // The records with which the run stops for a status of the laws at element iel.
@@ -198,6 +198,8 @@ StressPointArrays StressPointArrays::of(const RunData& rd, WorkArrays& wa) {
   if (wa.porrate.size() >= usize(numel)) a.elem_rate = view<1>(std::as_const(wa.porrate), numel);
   if (wa.matflag.size() >= usize(d.nummat)) a.mat_hyst = view<1>(std::as_const(wa.matflag), d.nummat);
   if (rd.opts.iopthys == 1) a.hyst_state = view<2>(std::as_const(wa.hysel), 4, numel);
+  if (wa.elanis.size() >= usize(1LL * (d.ndim + 3) * numel))
+    a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, numel);
   a.stress = wa.stress_view(rd);
   a.stress_new = view<3>(wa.stress_new, d.nstress, d.mnval, d.nelstr);
   a.hvar = wa.hvar_view(rd);

@@ -1,6 +1,7 @@
 #include "mechanics/stress_upd.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "elements/strains.hpp"
@@ -67,8 +68,11 @@ flow::LawValue element_saturation(Channels& ch, const RunData& rd, const Retenti
   const int h = tab.mat_hyst.size() > 0 ? tab.mat_hyst(imat) : 0;
   flow::HystSet set;
   if (h == 1 && tab.hyst_state.size() > 0) set = flow::HystSet::from(tab.hyst_state.column(iel));
-  return flow::retention_curve(ch, h, tab.itycl(icl::retention, imat),
-                               flow::LawParams{tab.parcl.column(icl::retention, imat)},
+  std::array<double, flow::mpar> p6buf{};
+  const flow::LawParams p6 =
+      flow::element_retention_column(flow::LawParams{tab.parcl.column(icl::retention, imat)},
+                                     tab.elfactor, rd.dims.ndim, iel, p6buf);
+  return flow::retention_curve(ch, h, tab.itycl(icl::retention, imat), p6,
                                flow::LawParams{tab.parcl.column(icl_retention_extra, imat)},
                                flow::RetentionInput{pl, pg, t, por, salt},
                                flow::LawRequest::from_options(o.ioptpl, o.ioptpg, o.iopttemp),

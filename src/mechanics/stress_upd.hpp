@@ -62,18 +62,21 @@ struct ModelGas {
 ModelGas model_gas(const mech::MaterialColumns& m, const ElementInputs& e);
 
 // What the retention law of an element reads from the run's tables: the law columns, the
-// hysteresis flag of every material (nummat; empty: none) and the hysteresis state of every
-// element (4, numel; empty: none).
+// hysteresis flag of every material (nummat; empty: none), the hysteresis state of every
+// element (4, numel; empty: none) and the element data whose values ndim + 1 .. ndim + 3 scale
+// the retention law (ndim + 3, numel; empty: none).
 struct RetentionTables {
   FView<const int, 2> itycl;
   FView<const double, 3> parcl;
   FView<const int, 1> mat_hyst;
   FView<const double, 2> hyst_state;
+  FView<const double, 2> elfactor;
 };
 
 // The degree of saturation of element iel of material imat by its retention law (ICL 6 with
-// ICL 66) at (pl, pg, t) and the porosity por, with the derivatives that the solved fields
-// ask for; with dissolved salt at its solubility at t.  The element's hysteresis state is read
+// ICL 66, P1, P3 and P4 scaled by the element's retention factors as the flow scales them) at
+// (pl, pg, t) and the porosity por, with the derivatives that the solved fields ask for; with
+// dissolved salt at its solubility at t.  The element's hysteresis state is read
 // from a copy: only the flow's updates after a converged step change it.  mem is the memory
 // of the laws that keep a value from call to call.
 flow::LawValue element_saturation(Channels& ch, const RunData& rd, const RetentionTables& tab,

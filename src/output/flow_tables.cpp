@@ -2,6 +2,7 @@
 #include "output/flow_tables.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/channels.hpp"
@@ -88,7 +89,9 @@ boundary::AtmNodeState table_node_state(Channels& ch, const RunData& rd, const F
       if (hyst)
         set = {a.hysnode(1, n, m), a.hysnode(2, n, m), a.hysnode(3, n, m), a.hysnode(4, n, m)};
       const flow::RetentionModel& r = a.models->material(m).retention;
-      st.sl = flow::retention_curve(ch, hyst ? 1 : 0, r.variant, r.p, r.q, in,
+      std::array<double, flow::mpar> p6buf{};
+      const flow::LawParams p6 = r.for_element(a.elfactor, rd.dims.ndim, e, p6buf);
+      st.sl = flow::retention_curve(ch, hyst ? 1 : 0, r.variant, p6, r.q, in,
                                     flow::LawRequest::values(), o.ioptpc == 1 ? 1 : 0,
                                     st.laws.retention, hyst ? &set : nullptr)
                   .value;

@@ -27,11 +27,13 @@ struct FlowTableArrays {
   FView<const double, 2> atmdata;    // (nrowatm, ncolatm)
   std::span<const int> active;       // (numnp) active-node flags; empty: every node active
   // The element data the liquid saturation of a node is evaluated with: the retention curve
-  // of the material of the first element that holds the node, at that element's porosity.
+  // of the material of the first element that holds the node, with that element's retention
+  // factors, at that element's porosity.
   FView<const int, 2> lnods;         // (mnnel, numel)
   FView<const int, 1> nnel, imatel;  // (numel)
   const flow::MaterialModelSet* models = nullptr;  // the models of the materials (required)
   FView<const double, 2> depve;      // (ndve, numel)
+  FView<const double, 2> elfactor;   // (ndim + 3, numel): element data; ndim+1..ndim+3 scale the retention law
   std::span<const int> ihysmat;      // (nummat) 1: hysteretic retention curve
   FView<const double, 3> hysnode;    // (4, numnp, nummat) hysteresis state (read only)
 };

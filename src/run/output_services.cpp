@@ -194,6 +194,7 @@ FlowTableArrays RunOutput::flow_table_arrays(const RunData& rd, WorkArrays& wa,
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.models = &sc.models;
   a.depve = FView<const double, 2>(wa.depve_view(rd));
+  a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
   a.ihysmat = std::span<const int>(wa.matflag.data(), static_cast<std::size_t>(d.nummat));
   a.hysnode = view<3>(std::as_const(wa.hysnod), d.nhys[0], d.nhys[1], d.nhys[2]);
   return a;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembly_fixture.hpp"
@@ -580,19 +581,25 @@ void PrintTo(const TangentCase& c, std::ostream* os) { *os << c.name; }
 
 class AdvancedTangent : public ::testing::TestWithParam<TangentCase> {};
 
-TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
-  const TangentCase& c = GetParam();
-  mechanics::test::ElasticTestModel model(mech::icl::casm);
+// The problem of the advanced tangent: four triangles of one point (the element means of the
+// pressures that the stress update takes are the point values of the coupling blocks), liquid
+// pressure and temperature solved, a material served by the elastic test model in the CASM
+// slot.
+const std::vector<std::vector<double>> advanced_nodes = {{0.0, 0.0}, {1.1, 0.1}, {1.0, 0.9},
+                                                         {-0.1, 1.2}, {2.1, 0.4}, {2.3, 1.5}};
+const std::vector<LoopProblem::Element> advanced_elements = {
+    {1, {1, 2, 3}}, {1, {1, 3, 4}}, {1, {2, 5, 6}}, {1, {2, 6, 3}}};
+
+LoopOptions advanced_options(mechanics::test::ElasticTestModel& model, double epsilon) {
   LoopOptions o = hm_options();
   o.nhv = 30;
   o.models.table[3] = &model;
-  o.epsilon = c.epsilon;
-  std::vector<std::vector<double>> nodes = {{0.0, 0.0}, {1.1, 0.1}, {1.0, 0.9}, {-0.1, 1.2},
-                                            {2.1, 0.4}, {2.3, 1.5}};
-  // Triangles of one point: the element means of the pressures that the stress update takes
-  // are the point values of the coupling blocks.
-  std::vector<LoopProblem::Element> els = {{1, {1, 2, 3}}, {1, {1, 3, 4}}, {1, {2, 5, 6}}, {1, {2, 6, 3}}};
-  LoopProblem p(2, nodes, els, o);
+  o.epsilon = epsilon;
+  return o;
+}
+
+// The material, the nodal unknowns about c.pl and the start stresses of the problem.
+void advanced_state(LoopProblem& p, const TangentCase& c) {
   auto itycl = p.wa.itycl_view(p.rd);
   itycl(mech::icl::casm, 1) = 1;
   p.par(1, mech::icl::casm) = 100.0;  // E, nu, suction and thermal coefficients
@@ -609,7 +616,8 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   const RunData& rd = p.rd;
   const int ipl = rd.seq.iordpl, it = rd.seq.iordt;
   for (int i = 1; i <= rd.dims.numnp; ++i) {
-    const double x = nodes[static_cast<std::size_t>(i - 1)][0], y = nodes[static_cast<std::size_t>(i - 1)][1];
+    const double x = advanced_nodes[static_cast<std::size_t>(i - 1)][0];
+    const double y = advanced_nodes[static_cast<std::size_t>(i - 1)][1];
     p.u_new(i, 1) = 2e-3 * x * y + 1e-4 * i;
     p.u_new(i, 2) = -3e-3 * x + 4e-4 * y * y;
     p.u_old(i, ipl) = c.pl;
@@ -621,7 +629,45 @@ TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
   for (int e = 1; e <= rd.dims.numel; ++e)
     for (int pt = 1; pt <= rd.dims.mnval; ++pt)
       for (int k = 1; k <= 6; ++k) stress(k, pt, e, 1) = -0.3 * k + 0.05 * pt + 0.1 * e;
+}
+
+TEST_P(AdvancedTangent, IsMinusTheDerivativeOfTheAssembledResidual) {
+  const TangentCase& c = GetParam();
+  mechanics::test::ElasticTestModel model(mech::icl::casm);
+  LoopProblem p(2, advanced_nodes, advanced_elements, advanced_options(model, c.epsilon));
+  advanced_state(p, c);
   expect_tangent_of_residual(p, 1e-7);
+}
+
+// The retention factors of the element data (values ndim + 1 .. ndim + 3, which multiply P1,
+// P3 and P4 of the retention curve when the first is positive) reach the stress integration
+// and the element terms of an advanced material as they reach the flow: on the path of the
+// saturation-weighted effective stress, P1 = 0.05 MPa with the factors (2, 1, 1) on every
+// element gives the residual and the matrix of P1 = 0.1 MPa without factors, bit for bit
+// (0.05 x 2 is 0.1 to the last bit: the same computation).  P1 = 0.05 MPa without factors
+// changes both (the comparison sees the degree of saturation).
+TEST(AdvancedRetentionFactors, TheElementTermsTakeTheElementsOwnRetentionCurve) {
+  mechanics::test::ElasticTestModel model(mech::icl::casm);
+  auto terms = [&](double p1, double factor) {
+    LoopProblem p(2, advanced_nodes, advanced_elements, advanced_options(model, 1.0));
+    advanced_state(p, TangentCase{"effective", -0.3, true});
+    p.par(1, 6) = p1;
+    const int ndim = p.rd.dims.ndim;
+    auto f = view<2>(p.wa.elanis, ndim + 3, p.rd.dims.numel);
+    for (int e = 1; e <= p.rd.dims.numel; ++e) {
+      f(ndim + 1, e) = factor;
+      f(ndim + 2, e) = f(ndim + 3, e) = factor > 0.0 ? 1.0 : 0.0;
+    }
+    for (int k = 0; k < 2; ++k)
+      EXPECT_EQ(p.stress_points->stress_update_loop(*p.ch, p.rd, p.wa, {}).ifail, 0);
+    EXPECT_EQ(p.assemble(), assembly_ok);
+    return std::pair{p.wa.grhs, p.dense()};
+  };
+  const auto plain = terms(0.1, 0.0), scaled = terms(0.05, 2.0), other = terms(0.05, 0.0);
+  EXPECT_TRUE(scaled.first == plain.first) << "residual";
+  EXPECT_TRUE(scaled.second == plain.second) << "matrix";
+  EXPECT_FALSE(other.first == plain.first);
+  EXPECT_FALSE(other.second == plain.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(

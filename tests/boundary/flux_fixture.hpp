@@ -16,6 +16,7 @@ struct FluxProblem {
   std::vector<int> ifluxnode;
   std::vector<double> coord, pflux, depvn, depve, nodvol, unk, unk2, grhs, dist, parcl;
   std::vector<double> tbcf, pl_interval, salt, gmat, hys;
+  std::vector<double> elfactor;  // (ndim + 3, 4): element data, all 0 (no retention factors)
   std::vector<int> itycl, ihysmat;
   flow::MaterialModelSet models;
   SystemSizes sizes;
@@ -71,6 +72,7 @@ struct FluxProblem {
     pflux.assign(40 * types, 0.0);
     depvn.assign(q.nvdvn * q.ndvn * numnp, 0.0);
     depve.assign(4 * 4, 0.0);
+    elfactor.assign(static_cast<std::size_t>(ndim + 3) * 4, 0.0);
     nodvol.assign(numnp, 1.0);
     unk.assign(3 * d.numnu, 0.0);
     unk2.assign(3 * d.numnu, 0.0);
@@ -115,6 +117,7 @@ struct FluxProblem {
     a.bcf.facttime = 1.0;
     a.depvn = {depvn.data(), rd.seq.nvdvn, rd.seq.ndvn, numnp};
     a.depve = {depve.data(), 4, 4};
+    a.elfactor = {elfactor.data(), rd.dims.ndim + 3, 4};
     a.nodvol = nodvol;
     a.unk = {unk.data(), static_cast<int>(rd.dims.numnu), 3};
     a.unk2 = {unk2.data(), static_cast<int>(rd.dims.numnu), 3};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "boundary/boundary.hpp"
@@ -124,6 +125,35 @@ TEST_F(AtmBcNodes, RowsAreTheModelFlowsTimesTheBoundaryShare) {
   EXPECT_NEAR(p.rhs(1, 1), 2.5 * f.water.value, 1e-12 * std::abs(f.water.value));
   EXPECT_NEAR(p.rhs(1, 2), 2.5 * f.air.value, 1e-12 * std::abs(f.air.value));
   EXPECT_NEAR(p.rhs(1, 3), 2.5 * f.energy.value, 1e-12 * std::abs(f.energy.value));
+}
+
+// The saturation of an atmospheric node is that of the element's own retention curve, the
+// one the flow takes: P1 = 0.05 MPa with the element's retention factors (2, 1, 1) gives the
+// rows and the matrix of P1 = 0.1 MPa without factors, bit for bit (0.05 x 2 is 0.1 to the
+// last bit); P1 = 0.05 MPa without factors changes them.
+TEST_F(AtmBcNodes, SaturationOfTheElementsRetentionFactors) {
+  auto terms = [&](double p1, double factor) {
+    AtmProblem p;
+    p.rd.info.theta = 0.7;
+    const double x1[3] = {0.02, 0.1, 16.0};
+    const double x0[3] = {0.05, 0.12, 18.0};
+    p.set(x0, x1);
+    p.parcl[5 * 10 + 0] = p1;
+    const int ndim = p.rd.dims.ndim;
+    p.elfactor[static_cast<std::size_t>(ndim)] = factor;
+    p.elfactor[static_cast<std::size_t>(ndim + 1)] = p.elfactor[static_cast<std::size_t>(ndim + 2)] =
+        factor > 0.0 ? 1.0 : 0.0;
+    flow::LawMemory laws;
+    AtmModelState atm;
+    BoundaryState st(laws, atm);
+    p.run(ch(), st);
+    return std::pair{p.grhs, p.gmat};
+  };
+  const auto plain = terms(0.1, 0.0), scaled = terms(0.05, 2.0), other = terms(0.05, 0.0);
+  EXPECT_TRUE(scaled.first == plain.first) << "rows";
+  EXPECT_TRUE(scaled.second == plain.second) << "matrix";
+  EXPECT_FALSE(other.first == plain.first);
+  EXPECT_FALSE(other.second == plain.second);
 }
 
 TEST_F(AtmBcNodes, DerivativesAgreeWithCentralDifferencesAtThetaBelowOne) {

@@ -22,6 +22,7 @@ struct TableModel {
   boundary::AtmModelState st_atm;
   FlowTablesState st{st_laws, st_atm};
   std::vector<double> pflux, unk, unk2, depvn, dist, atm, parcl, depve, hys;
+  std::vector<double> elfactor = std::vector<double>(4, 0.0);  // (ndim + 3, 1): no retention factors
   std::vector<int> ifl, active, lnods{1, 2}, nnel{2}, imatel{1}, itycl, ihys{0};
   mutable flow::MaterialModelSet models;
 
@@ -98,6 +99,7 @@ struct TableModel {
                                            FView<const double, 3>(parcl.data(), d.mpar, d.nicl, 1)});
     a.models = &models;
     a.depve = {depve.data(), 1, 1};
+    a.elfactor = {elfactor.data(), 4, 1};
     a.ihysmat = ihys;
     return a;
   }
@@ -131,6 +133,27 @@ TEST(FlowTables, BoundaryTableRowsAreTheModelFlowsOutwardTimesTheShare) {
   EXPECT_EQ(dir.read("fort.701"),
             join({"", " BOUNDARY FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01",
                   ""}) + row);
+}
+
+// The saturation of a node is that of its element's own retention curve, the one the flow and
+// the atmospheric terms take: P1 = 0.5 with the retention factors (2, 1, 1) of the element data
+// gives the saturation of P1 = 1 (0.6 at the suction 0.4), P1 = 0.5 without them 0.2.
+TEST(FlowTables, NodeSaturationOfTheElementsRetentionFactors) {
+  struct Case {
+    double p1, factor, sl;
+  } cases[] = {{1.0, 0.0, 0.6}, {0.5, 2.0, 0.6}, {0.5, 0.0, 0.2}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    TableModel m;
+    m.parcl[5 * m.rd.dims.mpar + 0] = c.p1;
+    m.elfactor = {0.0, c.factor, 1.0, 1.0};
+    Channels ch(dir.path());
+    flow::LawMemory laws;
+    boundary::AtmModelState atm;
+    FlowTablesState st(laws, atm);
+    EXPECT_NEAR(table_node_state(ch, m.rd, m.arrays(), st, 2).sl.value, c.sl, 1e-12)
+        << "P1 " << c.p1 << ", factor " << c.factor;
+  }
 }
 
 TEST(FlowTables, InactiveNodesAndGates) {

@@ -96,6 +96,24 @@ void f1_hardening(const CasmParams& prm, const PlasticMatrix& dm, const GenStres
   dh = dm.h_p0 * gr.d.gp;
 }
 
+// The suction share of a plastic increment of the unsaturated variant at S, per unit change
+// of suction at fixed strain: the multiplier lam = (a . v_s + Fs)/den and the stress change
+// v_s - (De g) lam, the elastic suction column v_s less what the plastic flow takes back.
+// It keeps the state on F1 to first order (a . dsig + a_p0 dp0 + Fs ds = 0 with dp0 of lam);
+// the plastic increments and the suction column of the element matrix both take it.
+struct SuctionShare {
+  double lam = 0.0;
+  Vec6 dsig;
+};
+SuctionShare suction_share(const CasmParams& prm, const GenStress& S, const CasmVars& v,
+                           const CasmGradients& gr, const Vec6& deg, double den) {
+  SuctionShare out;
+  const Vec6 vs = casm_suction_strain(prm, S.sig, v.e, v.s);
+  out.lam = (dot(gr.a, vs) + gr.fs) / den;
+  out.dsig = minus(vs, scaled(deg, out.lam));
+  return out;
+}
+
 }  // namespace
 
 Vec6 casm_suction_strain(const CasmParams& prm, const Vec6& sig, double e, double s) {
@@ -462,15 +480,16 @@ bool casm_plastic_increment(const CasmParams& prm, const PlasticMatrix& dm, cons
   if (!std::isfinite(den) || den == 0.0) return false;
   const double load = dot(dea, de);
   const bool unsat = prm.variant == Variant::unsaturated;
-  const double lam = (load + (unsat ? gr.fs * pt.ds : 0.0)) / den;
-  const double dlam = std::isnan(lam) ? 0.0 : std::max(lam, 0.0);
+  double lam = load / den;
   // De de - (De g)(De a . de)/den: the stress increment carries the multiplier unclamped.
-  dS.sig = minus(times(dm.de, de), scaled(deg, load / den));
+  dS.sig = minus(times(dm.de, de), scaled(deg, lam));
   if (unsat) {
-    // Suction acts on the stresses only through the plastic term w ds.
-    const Vec6 vs = casm_suction_strain(prm, S.sig, pt.v.e, pt.v.s);
-    dS.sig = minus(dS.sig, scaled(deg, (dot(gr.a, vs) + gr.fs) * pt.ds / den));
+    // The suction change: its elastic stress change v_s ds and its share of the multiplier.
+    const SuctionShare sh = suction_share(prm, S, pt.v, gr, deg, den);
+    lam += sh.lam * pt.ds;
+    dS.sig = plus(dS.sig, scaled(sh.dsig, pt.ds));
   }
+  const double dlam = std::isnan(lam) ? 0.0 : std::max(lam, 0.0);
   dep = scaled(gr.g, dlam);
   switch (prm.variant) {
     case Variant::unsaturated: dS.p0 = dm.h_p0 * gr.g_p0 * lam; break;
@@ -672,7 +691,9 @@ PlasticPart casm_plastic(const CasmParams& prm, const PlasticMatrix& dm, const G
       case SubstepController::Verdict::rejected: ++counts.rejected_attempts; continue;
       case SubstepController::Verdict::accepted: break;
     }
-    const double s_acc = unsat ? std::max(v.s + dt * ds, 0.0) : 0.0;
+    // The last substep ends on the suction of the end of the increment itself, not on the sum
+    // of the substeps' shares of it.
+    const double s_acc = unsat ? std::max(ctl.done() ? s_end : v.s + dt * ds, 0.0) : 0.0;
     CasmVars v_new = v;
     v_new.s = s_acc;
     if (bonded) {
@@ -733,8 +754,7 @@ Vec6 casm_tangent(const CasmParams& prm, Flags flags, const GenStress& S, const 
   const CasmGradients gr = casm_gradients(prm, S, v, flags);
   const Vec6 deg = times(dm.de, gr.g);
   const double den = dot(gr.a, deg) - gr.a_p0 * dm.h_p0 * gr.g_p0;
-  const Vec6 vs = casm_suction_strain(prm, S.sig, v.e, v.s);
-  return scaled(deg, -(dot(gr.a, vs) + gr.fs) / den);
+  return suction_share(prm, S, v, gr, deg, den).dsig;
 }
 
 CasmStep casm_driver(const CasmParams& prm, const CasmLoad& load, const double* state_start) {

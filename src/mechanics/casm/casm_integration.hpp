@@ -125,9 +125,10 @@ struct PlasticPoint {
 // hardening increments and the plastic strain.  False when the multiplier or the increments
 // are not finite numbers, or when the two-surface corner leaves no surface active.
 //
-// The unsaturated variant couples the suction only through the plastic term
-// w = -(De g)(a . v_s + Fs)/den: the elastic suction term v_s ds is left out of the plastic
-// increment on purpose, so the increment is not consistent to first order in ds.
+// The unsaturated variant adds the stress change of the suction increment ds of the substep:
+// the elastic suction term v_s ds less its plastic share, (v_s - (De g)(a . v_s + Fs)/den) ds,
+// and the same share (a . v_s + Fs) ds/den in the multiplier that hardens p0*, so that the
+// increment keeps the state on F1 to first order in de and ds.
 bool casm_plastic_increment(const CasmParams& prm, const PlasticMatrix& dm, const GenStress& S,
                             const Vec6& de, GenStress& dS, Vec6& dep, PlasticPoint& pt);
 bool casm_plastic_increment(const CasmParams& prm, const PlasticMatrix& dm, const GenStress& S,
@@ -216,9 +217,10 @@ PlasticPart casm_plastic(const CasmParams& prm, const PlasticMatrix& dm, const G
 PlasticPart casm_plastic(const CasmParams& prm, const PlasticMatrix& dm, const GenStress& start,
                          const Vec6& de, CasmCounts& counts);
 
-// Plastic suction derivative of the unsaturated variant at a plastic point: the stress change
-// per unit suction change under continued loading, w = -(De g)(a . v + Fs)/den with the
-// elastic suction column v and den = a . De g - a_p0 h_p0 (g1 + g2 + g3).
+// Suction derivative of the stresses of the unsaturated variant at a plastic point: the stress
+// change per unit suction change under continued loading at fixed strain, v + w with the
+// elastic suction column v and its plastic share w = -(De g)(a . v + Fs)/den,
+// den = a . De g - a_p0 h_p0 (g1 + g2 + g3); the derivative of the plastic increment.
 Vec6 casm_tangent(const CasmParams& prm, Flags flags, const GenStress& S, const PlasticMatrix& dm,
                   const CasmVars& v);
 

@@ -673,6 +673,50 @@ TEST(CasmUnsaturated, TangentSuctionColumn) {
   EXPECT_EQ(casm_tangent_suction(clay(), sig, s, {hv.data(), 30}).a, Vec6{}.a);
 }
 
+// The plastic increment of the unsaturated variant is consistent to first order with F1 when
+// the suction moves: d/dt F1(S + t dS, s + t ds) = 0 at t = 0, with and without the elastic
+// suction stiffness kappa_s, for wetting and drying with and without a strain.
+TEST(CasmUnsaturated, IncrementConsistentWithTheSuctionChange) {
+  const double s = 0.5, p0star = 1.0;
+  struct Case {
+    Vec6 de;
+    double ds;
+  };
+  const Case cases[] = {{Vec6{}, -1e-3},
+                        {Vec6{}, 1e-3},
+                        {isotropic(1e-4), -1e-3},
+                        {vec(2e-4, -5e-5, -5e-5, 3e-5, -2e-5, 1e-5), 1e-3}};
+  for (double ks : {0.01, 0.0}) {
+    CasmParams prm = unsaturated_clay();
+    prm.kappa_s = ks;
+    const GenStress S = gen(stress_of(casm_lc_params(prm, p0star, s, 1.0).p0s, 0.05, -0.2), p0star);
+    const CasmVars v{1.0, s, 0.0, 0.0};
+    PlasticMatrix dm;
+    dm.de = casm_elastic_matrix(prm, S.sig, 1.0);
+    dm.h_p0 = p0star / (lambda_s - kappa_s);
+    const CasmGradients g = casm_gradients(prm, S, v);
+    for (const Case& c : cases) {
+      PlasticPoint pt;
+      pt.v = v;
+      pt.ds = c.ds;
+      GenStress dS;
+      Vec6 dep;
+      ASSERT_TRUE(casm_plastic_increment(prm, dm, S, c.de, dS, dep, pt));
+      auto f = [&](double t) {
+        GenStress St = S;
+        for (int i = 1; i <= 6; ++i) St.sig(i) += t * dS.sig(i);
+        St.p0 += t * dS.p0;
+        CasmVars vt = v;
+        vt.s += t * c.ds;
+        return casm_f1(prm, St, vt);
+      };
+      double scale = std::fabs(g.fs * c.ds) + std::fabs(g.a_p0 * dS.p0);
+      for (int i = 1; i <= 6; ++i) scale += std::fabs(g.a(i) * dS.sig(i));
+      EXPECT_NEAR(along(f), 0.0, 1e-6 * scale) << "kappa_s " << ks << " ds " << c.ds;
+    }
+  }
+}
+
 // The plastic increment is consistent to first order with the yield values it keeps active,
 // hardening and bonding included: bonded (with tensile strength, the loss of bonding with x
 // through both the apparent preconsolidation and the tensile strength), and the two-surface
@@ -1056,10 +1100,9 @@ TEST(CasmUnsaturated, CrossingWithinASubStepWhileDrying) {
 // the end stress of one step (a small compression with a suction change) as a function of the
 // suction at the end of the step, at fixed strain, against the column at the end state.  An
 // elastic point (inside the loading-collapse curve) gives the elastic column; a point that
-// yields gives the plastic one.  The plastic case has no elastic suction stiffness (kappa_s 0):
-// the update leaves the elastic suction term out of its plastic increments, while the column
-// keeps its share a . v in the multiplier (with kappa_s = 0.01 the two differ by a factor of
-// about 2).  The step's own size leaves a relative difference of some 1e-4.
+// yields gives the plastic one, without and with the elastic suction stiffness kappa_s (whose
+// stress change v ds every plastic substep carries, less its plastic share).  The step's own
+// size leaves a relative difference of some 1e-4.
 TEST(CasmUnsaturated, TangentSuctionColumnIsTheDerivativeOfTheUpdate) {
   struct Case {
     const char* name;
@@ -1067,7 +1110,8 @@ TEST(CasmUnsaturated, TangentSuctionColumnIsTheDerivativeOfTheUpdate) {
     double p0star;  // 1: on the loading-collapse curve at the start (plastic); 2: inside
     double flag;    // the F1 flag the step leaves
   };
-  for (const Case& c : {Case{"elastic", 0.01, 2.0, 0.0}, Case{"plastic", 0.0, 1.0, 1.0}}) {
+  for (const Case& c : {Case{"elastic", 0.01, 2.0, 0.0}, Case{"plastic", 0.0, 1.0, 1.0},
+                        Case{"plastic with kappa_s", 0.01, 1.0, 1.0}}) {
     CasmParams prm = unsaturated_clay();
     prm.kappa_s = c.kappa_s;
     const double s0 = 0.5, s1 = 0.5001, h = 1e-6;
