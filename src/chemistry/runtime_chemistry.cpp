@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal.hpp"
+#include "chemistry/system/chem_equilibrium.hpp"
 #include "chemistry/system/chem_writers.hpp"
 #include "chemistry/transport/porosity_chem.hpp"
 
@@ -56,13 +57,15 @@ void RuntimeChemistry::ChemGetUnknowns(const RunData& rd, WorkArrays& wa, int nc
 
 SpeciationStatus RuntimeChemistry::nodal_speciation(Channels& ch, const RunData& rd,
                                                     WorkArrays& wa) {
-  // The components held by immobile phases only take their kinetic source over the step here;
-  // the transported ones take theirs in the transport equations.
+  // The components held by immobile phases only take their kinetic source over the step here,
+  // at the nodes of the active elements; the transported ones take theirs in the transport
+  // equations of those elements.
   try {
     return {chem::nodal_speciation(
         sys_, nodes_,
         std::span<const double>(wa.unk2).first(static_cast<std::size_t>(rd.dims.numnu)),
-        rd.dims.numnp, rd.dims.ndf, rd.ts.dtime)};
+        rd.dims.numnp, rd.dims.ndf, rd.ts.dtime,
+        std::span<const int>(wa.node_activity).first(static_cast<std::size_t>(rd.dims.numnp)))};
   } catch (const RunStop& stop) {
     // The return to the old state failed: the message goes to the listing as well.
     if (stop.file().empty() && !stop.lines().empty())
@@ -83,14 +86,20 @@ void RuntimeChemistry::node_totals(int node, double, double, chem::transport::No
   chem::ChemGetCom(t.liq, c, 1, nc, "liq");
   chem::ChemGetCom(t.gas, c, 1, nc, "gas");
   chem::ChemGetCom(t.imm, c, 1, nc, "imm");
-  chem::ChemGetCom(t.kin, c, 1, nc, "kin");
   chem::ChemGetOldCom(t.liq_old, c, 1, nc, "liq");
   chem::ChemGetOldCom(t.gas_old, c, 1, nc, "gas");
   chem::ChemGetOldCom(t.imm_old, c, 1, nc, "imm");
   chem::ChemGetDerCom(t.dliq, c, 1, nc, 1, nc, "liq");
   chem::ChemGetDerCom(t.dgas, c, 1, nc, 1, nc, "gas");
   chem::ChemGetDerCom(t.dimm, c, 1, nc, 1, nc, "imm");
+  // The kinetic source over the step by the rule with which the speciation advances the
+  // immobile-only components (the old rate weighted by 1 - TimeWeight), so that what a
+  // mineral of such a component loses the water gains; only the end of the step moves with
+  // the unknowns.
+  for (int k = 1; k <= nc; ++k)
+    t.kin[static_cast<std::size_t>(k - 1)] = chem::step_kinetic_source(sys_.numerics, c.Cur, c.Old, k);
   chem::ChemGetDerCom(t.dkin, c, 1, nc, 1, nc, "kin");
+  for (double& d : t.dkin) d *= sys_.numerics.TimeWeight;
 }
 
 int RuntimeChemistry::restart_size() const { return chem::ChemStateSize(sys_); }

@@ -282,10 +282,21 @@ const std::vector<Row>& rows() {
        {{"heater_gen.dat", 36, "cs 800.0 x 3"}},
        "Error: the time step has fallen below its floor, stop", 1},
       // ---- the chemical-system file, read for its component count (whatever ioptxws is): a
-      // speciation that could not end, a species the PHREEQC database lacks.
+      // speciation that could not end, a time weight beyond the step, a step limit that lets a
+      // cut-short step converge, a species the PHREEQC database lacks.
       {"chemistry_speciation_beyond_any_time", Base::fixed,
        {{"case_ChemSys.xml", -1, water_system("", "<Numerics MaxIter=\"100000000\" Tol=\"1e-300\"/>")}},
        "Error: Tol=1e-300 lies outside 1e-14 to 1 - at or near line", 1},
+      {"chemistry_time_weight_beyond_the_step", Base::fixed,
+       {{"case_ChemSys.xml", -1, water_system("", "<Numerics TimeWeight=\"1e6\"/>")}},
+       "Error: TimeWeight=1e6 lies outside 0 to 1 - at or near line          10 - in file "
+       "case_ChemSys.xml", 1},
+      {"chemistry_negative_time_weight", Base::fixed,
+       {{"case_ChemSys.xml", -1, water_system("", "<Numerics TimeWeight=\"-0.5\"/>")}},
+       "Error: TimeWeight=-0.5 lies outside 0 to 1 - at or near line", 1},
+      {"chemistry_step_limit_within_the_tolerance", Base::fixed,
+       {{"case_ChemSys.xml", -1, water_system("", "<Numerics MaxFac=\"1.000001\"/>")}},
+       "Error: MaxFac=1.000001 lies below 1 + 10 Tol = 1.00001 - at or near line", 1},
       {"chemistry_database_lacks_a_species", Base::fixed,
        {{"case_ChemSys.xml", -1, water_system(" PhreeqcFile=\"p.out\"", "")},
         {"p.out", -1, "Database file: db.dat\n"},

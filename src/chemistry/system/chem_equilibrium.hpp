@@ -10,7 +10,8 @@
 // since the start of the step.  The kinetic source of the transported components enters their
 // transport equations, so no method adds it to these unknowns: fromcomaqukin speciates as
 // fromcomaqu.  The time step, when given, integrates the kinetic source of the components that
-// are not transported (hoi), whose immobile totals only the reactions change.
+// are not transported (hoi), whose immobile totals only the reactions change
+// (step_kinetic_source).
 //
 // The solvers report failure only through converged (false after MaxIter + 1 passes, and at
 // once on a non-finite residual or step, a singular Jacobian, or a liquid volume fraction
@@ -29,6 +30,15 @@ namespace porvane::chem {
 // theta, the liquid volume fraction of a state: the sum of the volume fractions of its liquid
 // phases.
 double liquid_volume(const CHEMSYS_T& sys, const LOCALCHEM_T& cur);
+
+// The kinetic source of component k over a time step, per unit volume of medium and time:
+// TimeWeight times its value at the end of the step (cur) plus 1 - TimeWeight times its value
+// at the start (old).  The one rule of both sides of a kinetic reaction: the speciation
+// advances the immobile totals of the hoi components by the time step times this source, and
+// the transport equations give the transported components theirs, so that what a mineral
+// loses the water gains.
+double step_kinetic_source(const NUMERICS_T& num, const LOCALCHEM_T& cur, const LOCALCHEM_T& old,
+                           int k);
 
 // Activities, saturation indices, amounts, component totals, rates, kinetic terms and
 // constraint residuals of cur from its concentrations, volume fractions and temperature.

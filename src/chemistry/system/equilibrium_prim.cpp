@@ -74,7 +74,7 @@ void ChemSysSpeciatePrim(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& ol
       const int k = nc + u;
       B(nequi + u, 1) = old.ComImm(k) - cur.ComImm(k);
       if (kinetic_hoi)
-        B(nequi + u, 1) += *dt * (num.TimeWeight * cur.ComKin(k) + (1.0 - num.TimeWeight) * old.ComKin(k));
+        B(nequi + u, 1) += *dt * step_kinetic_source(num, cur, old, k);
     }
     for (int k = 1; k <= n; ++k) {
       const SPEC_T sk = num.secondaries(k);

@@ -44,7 +44,6 @@ void ChemSysSpeciateCom(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old
   const NUMERICS_T& num = sys.numerics;
   const double F = num.MaxFac;
   const double lnF = std::log(F);
-  const double tw = num.TimeWeight;
   const bool use_ln = num.UseLn;
   const int nphases = sys.phases.size();
   const int nequi = sys.nequi;
@@ -67,7 +66,7 @@ void ChemSysSpeciateCom(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old
   ChemVector t(ncomp);
   std::vector<double> next(static_cast<std::size_t>(ns));
   const bool kinetic_hoi = dt.has_value() && sys.nhoi > 0;
-  const double wdt = dt.value_or(0.0) * tw;
+  const double wdt = dt.value_or(0.0) * num.TimeWeight;
   const int passes = std::max(num.MaxIter, 0) + 1;
 
   ChemSysUpdate(sys, cur, der, 1);
@@ -85,7 +84,7 @@ void ChemSysSpeciateCom(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old
     for (int k = nc + 1; k <= ncomp; ++k) {
       B(nequi + k, 1) = old.ComImm(k) - cur.ComImm(k);
       if (kinetic_hoi)
-        B(nequi + k, 1) += *dt * (tw * cur.ComKin(k) + (1.0 - tw) * old.ComKin(k));
+        B(nequi + k, 1) += *dt * step_kinetic_source(num, cur, old, k);
     }
     for (int c = 1; c <= nconstr; ++c) B(nequi + ncomp + c, 1) = -sys.work(sys.constr(c)).Constr;
     if (!all_finite(B, N, 1)) {

@@ -160,7 +160,8 @@ void ChemInit(XmlIo& io, CHEMSYS_T& sys, ChemList<CHEM_T>& initchem, ChemList<CH
 }
 
 int nodal_speciation(CHEMSYS_T& sys, ChemList<CHEM_T>& nodes, std::span<const double> unknowns,
-                     int numnp, int ndf, std::optional<double> dt) {
+                     int numnp, int ndf, std::optional<double> dt,
+                     std::span<const int> node_activity) {
   const int nc = ChemSysNumCom(sys);
   std::vector<double> block;
   std::span<const double> u = unknowns.first(static_cast<std::size_t>(numnp) * static_cast<std::size_t>(ndf));
@@ -173,8 +174,16 @@ int nodal_speciation(CHEMSYS_T& sys, ChemList<CHEM_T>& nodes, std::span<const do
       for (int c = 1; c <= nc; ++c) b(c, n) = all(ndf - nc + c, n);
     u = block;
   }
-  bool converged = false;
-  ChemSpeciate(sys, nodes, 1, numnp, u, nc, converged, dt);
+  bool converged = true;
+  for (int n = 1; n <= numnp; ++n) {
+    const bool reacts = dt.has_value() && node_activity[static_cast<std::size_t>(n - 1)] > 0;
+    bool ok = false;
+    ChemSpeciate(sys, nodes, n, n,
+                 u.subspan(static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(nc),
+                           static_cast<std::size_t>(nc)),
+                 nc, ok, reacts ? dt : std::nullopt);
+    converged = converged && ok;
+  }
   if (converged) return 0;
   ChemBackStep(sys, nodes, 1, numnp);
   return 1;

@@ -71,9 +71,14 @@ void ChemInit(XmlIo& io, CHEMSYS_T& sys, ChemList<CHEM_T>& initchem, ChemList<CH
 // The speciation of every node after a solve of the global system: node k's chemistry from
 // the last nc of its ndf values in unknowns (numnp nodes one after the other).  Returns 0 when
 // every node converged; otherwise every node is returned to its old state (ChemBackStep) and
-// 1 is returned, so that the step is repeated with a smaller time step.
+// 1 is returned, so that the step is repeated with a smaller time step.  With a time step dt
+// the components held by immobile phases alone take their kinetic source over it at the nodes
+// that belong to an active element (node_activity, the numnp activity counts, above 0); a node
+// in no active element has no component balance to take what its minerals would give, so its
+// chemistry is speciated without a time step.
 int nodal_speciation(CHEMSYS_T& sys, ChemList<CHEM_T>& nodes, std::span<const double> unknowns,
-                     int numnp, int ndf, std::optional<double> dt = {});
+                     int numnp, int ndf, std::optional<double> dt = {},
+                     std::span<const int> node_activity = {});
 
 // The whole state of a chemistry as a list of reals, for a restart file: the current and the
 // old state (per phase its concentrations, activities, volume fraction and pressure; the

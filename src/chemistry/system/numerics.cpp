@@ -1,6 +1,8 @@
 // The Numerics element of <root>_ChemSys.xml: the options of the Newton-Raphson speciation and,
 // for the speciation from primary species, the primary and secondary species.
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,14 +33,22 @@ constexpr double tol_min = 1e-14;
 constexpr double tol_max = 1.0;
 constexpr std::int32_t max_iter_max = 1000;
 
-// An option outside its range stops the run, naming it with its value as written.
-void refuse_outside(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
-                    bool inside, std::string_view range) {
+// An option outside its range stops the run, naming it with its value as written and how it
+// left the range (`where`: "lies outside 0 to 1"); the line and the file follow.
+void refuse_unless(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
+                   bool inside, std::string_view where) {
   if (inside) return;
   std::string value;
   XML_FINDATTRIB(t.attribs, name, value);
-  chem_stop(io, r, "Error: " + std::string(name) + "=" + std::string(rtrim(value)) +
-                       " lies outside " + std::string(range));
+  chem_stop(io, r, "Error: " + std::string(name) + "=" + std::string(rtrim(value)) + " " +
+                       std::string(where));
+}
+
+// 1 + 10 Tol, the least MaxFac, as a text.
+std::string least_max_fac(double tol) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.15g", 1.0 + 10.0 * tol);
+  return text.data();
 }
 
 // A whole number of an attribute, or the value kept when the attribute is absent.
@@ -112,12 +122,17 @@ void ChemSysReadNumerics(XmlIo& io, NUMERICS_T& numerics, const PhaseList& phase
   }
   // The tolerance, the iterations and the step limit must let a Newton iteration end and move.
   num.Tol = attr_number(io, r, t, "Tol", num.Tol);
-  refuse_outside(io, r, t, "Tol", num.Tol >= tol_min && num.Tol <= tol_max, "1e-14 to 1");
+  refuse_unless(io, r, t, "Tol", num.Tol >= tol_min && num.Tol <= tol_max,
+                "lies outside 1e-14 to 1");
   num.MaxIter = attr_whole(io, r, t, "MaxIter", num.MaxIter);
-  refuse_outside(io, r, t, "MaxIter", num.MaxIter >= 0 && num.MaxIter <= max_iter_max,
-                 "0 to " + std::to_string(max_iter_max));
+  refuse_unless(io, r, t, "MaxIter", num.MaxIter >= 0 && num.MaxIter <= max_iter_max,
+                "lies outside 0 to " + std::to_string(max_iter_max));
+  // A step held at the factor MaxFac changes its concentration by 1 - 1/MaxFac at least:
+  // from 1 + 10 Tol on that is 10 Tol / (1 + 10 Tol), more than Tol for any Tol below 0.9, so
+  // that a step the limit cut short does not count as converged.
   num.MaxFac = attr_number(io, r, t, "MaxFac", num.MaxFac);
-  if (!(num.MaxFac > 1.0)) chem_stop(io, r, "Error: MaxFac must be greater than 1");
+  refuse_unless(io, r, t, "MaxFac", num.MaxFac >= 1.0 + 10.0 * num.Tol,
+                "lies below 1 + 10 Tol = " + least_max_fac(num.Tol));
   if (XML_FINDATTRIB(t.attribs, "UseLn", value) > 0) {
     if (same_name(value, "yes"))
       num.UseLn = true;
@@ -128,7 +143,10 @@ void ChemSysReadNumerics(XmlIo& io, NUMERICS_T& numerics, const PhaseList& phase
   }
   if (speciation_method(num.Speciation) == SpeciationMethod::fromprim)
     read_primaries(io, num, phases, comps, nphases, nc, r, t);
+  // The weight of the end of the step in the kinetic sources: between the two ends of the step.
   num.TimeWeight = attr_number(io, r, t, "TimeWeight", num.TimeWeight);
+  refuse_unless(io, r, t, "TimeWeight", num.TimeWeight >= 0.0 && num.TimeWeight <= 1.0,
+                "lies outside 0 to 1");
 }
 
 }  // namespace porvane::chem

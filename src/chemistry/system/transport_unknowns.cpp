@@ -12,6 +12,11 @@ double liquid_volume(const CHEMSYS_T& sys, const LOCALCHEM_T& cur) {
   return theta;
 }
 
+double step_kinetic_source(const NUMERICS_T& num, const LOCALCHEM_T& cur, const LOCALCHEM_T& old,
+                           int k) {
+  return num.TimeWeight * cur.ComKin(k) + (1.0 - num.TimeWeight) * old.ComKin(k);
+}
+
 void ChemSysSpeciate(CHEMSYS_T& sys, LOCALCHEM_T& cur, const LOCALCHEM_T& old,
                      LOCALDERCHEM_T& der, std::span<const double> u, int n, bool& converged,
                      std::optional<double> dt) {

@@ -59,8 +59,10 @@ struct NodeTotals {
   // the medium; now and at the start of the step.
   std::vector<double> liq, gas, imm, liq_old, gas_old, imm_old;
   std::vector<double> dliq, dgas, dimm;
-  // Kinetic source per unit volume of the medium and time, and its derivatives; all zero for
-  // a chemistry whose sources come per element (ComponentTotals::element_sources).
+  // Kinetic source over the step per unit volume of the medium and time (weighted between the
+  // two ends of the step as the chemistry weighs the rest of its kinetic terms), and its
+  // derivatives; all zero for a chemistry whose sources come per element
+  // (ComponentTotals::element_sources).
   std::vector<double> kin, dkin;
 
   void resize(int nc);

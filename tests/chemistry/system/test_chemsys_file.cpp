@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -222,13 +223,16 @@ TEST(ChemSysFile, NumericalOptions) {
   EXPECT_EQ(sysf_pairs(n.secondaries),
             (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}, {3, 1}, {4, 1}}));
   EXPECT_TRUE(sys.constr.empty());
-  // The ends of the ranges of the tolerance and the iteration limit are taken.
-  for (const auto& [tol, max_iter] : {std::pair{"1e-14", "0"}, std::pair{"1", "1000"}}) {
+  // The ends of the ranges of the tolerance, the iteration limit and the time weight are taken.
+  for (const auto& [tol, max_iter, weight] :
+       {std::tuple{"1e-14", "0", "0"}, std::tuple{"1", "1000", "1"}}) {
     ChemFiles g;
     const CHEMSYS_T s = sysf_read(g, sysf_with(" <Numerics Tol=\"" + std::string(tol) +
-                                                 "\" MaxIter=\"" + max_iter + "\"/>\n"));
+                                                 "\" MaxIter=\"" + max_iter +
+                                                 "\" TimeWeight=\"" + weight + "\"/>\n"));
     EXPECT_EQ(s.numerics.Tol, std::stod(tol));
     EXPECT_EQ(s.numerics.MaxIter, std::stoi(max_iter));
+    EXPECT_EQ(s.numerics.TimeWeight, std::stod(weight));
   }
 }
 
@@ -293,9 +297,17 @@ TEST(ChemSysFile, RefusedNumericalOptions) {
       {"Tol=\"1e-300\"", "Error: Tol=1e-300 lies outside 1e-14 to 1"},
       {"Tol=\"9.9e-15\"", "Error: Tol=9.9e-15 lies outside 1e-14 to 1"},
       {"Tol=\"1.5\"", "Error: Tol=1.5 lies outside 1e-14 to 1"},
-      {"MaxFac=\"1\"", "Error: MaxFac must be greater than 1"},
-      {"MaxFac=\"0.5\"", "Error: MaxFac must be greater than 1"},
+      // A step held at MaxFac must not count as converged: MaxFac from 1 + 10 Tol on.
+      {"MaxFac=\"1\"", "Error: MaxFac=1 lies below 1 + 10 Tol = 1.00001"},
+      {"MaxFac=\"0.5\"", "Error: MaxFac=0.5 lies below 1 + 10 Tol = 1.00001"},
+      {"MaxFac=\"1.000001\"", "Error: MaxFac=1.000001 lies below 1 + 10 Tol = 1.00001"},
+      {"MaxFac=\"1.000009\"", "Error: MaxFac=1.000009 lies below 1 + 10 Tol = 1.00001"},
+      {"Tol=\"1e-3\" MaxFac=\"1.005\"", "Error: MaxFac=1.005 lies below 1 + 10 Tol = 1.01"},
       {"TimeWeight=\"half\"", "Error: the value of TimeWeight is not a number"},
+      {"TimeWeight=\"1e6\"", "Error: TimeWeight=1e6 lies outside 0 to 1"},
+      {"TimeWeight=\"1e300\"", "Error: TimeWeight=1e300 lies outside 0 to 1"},
+      {"TimeWeight=\"1.0000001\"", "Error: TimeWeight=1.0000001 lies outside 0 to 1"},
+      {"TimeWeight=\"-0.5\"", "Error: TimeWeight=-0.5 lies outside 0 to 1"},
   };
   for (const auto& [attributes, message] : cases)
     sysf_refused(sysf_with(" <Numerics " + attributes + "/>\n"), message);

@@ -48,6 +48,41 @@ const std::string two_waters =
     "   <Species Name=\"Ca+2\" Conc=\"1e-3\"/>\n   <Species Name=\"CO3-2\" Conc=\"1e-3\"/>\n"
     "  </Phase>\n </LocalChem>\n</LocalChemS>\n";
 
+// Halite dissolving by a Lasaga law (k = 1e-3 mol per m3 of medium and second, log K -8,
+// Omega = [Na+][Cl-] / 1e-8) into the water, the halite held in an immobile-only (hoi)
+// component: its speciation advances the halite over the step, the transport equations give
+// the water what it loses.  `numerics`: the attributes of the Numerics element.
+std::string halite_system(const std::string& numerics) {
+  return "<?xml version=\"1.0\"?>\n<ChemSys Name=\"halite\">\n <PhaseS>\n"
+         "  <Phase Name=\"Aqueous\">\n   <PhaseModel Type=\"Aqueous\" Dens=\"1000\"/>\n"
+         "   <Species Name=\"Na+\"/>\n   <Species Name=\"Cl-\"/>\n  </Phase>\n"
+         "  <Phase Name=\"Halite\">\n   <PhaseModel Type=\"Mineral\" MolVol=\"2.7e-05\"/>\n"
+         "   <Species Name=\"NaCl(s)\"/>\n  </Phase>\n </PhaseS>\n <ReactionS>\n"
+         "  <Reaction Name=\"dissolution\" Form=\"NaCl(s) = Na+ + Cl-\" LogK=\"-8\" Kin=\"Yes\">\n"
+         "   <RateLaw Type=\"Lasaga\" Phase=\"Halite\" GeomConst=\"1\" GeomExp=\"0\">\n"
+         "    <Term Const=\"1e-3\"/>\n   </RateLaw>\n  </Reaction>\n </ReactionS>\n"
+         " <ComponentS>\n  <Component Name=\"Na\" Form=\"Na+\"/>\n"
+         "  <Component Name=\"Cl\" Form=\"Cl-\"/>\n"
+         "  <Component Name=\"Halite\" Type=\"hoi\" Form=\"NaCl(s)\"/>\n </ComponentS>\n"
+         " <Numerics " + numerics + "/>\n</ChemSys>\n";
+}
+
+// Two waters of 1e-10 and 5e-5 mol/kg of Na+ and Cl-, with 5.4e-6 (0.2 mol/m3) and 2.7e-6 of
+// halite: dissolving at up to 1e-3 mol/m3/s, the halite brings the water near saturation
+// (1e-4 mol/kg, some 0.03 mol/m3 of medium) within seconds, so that the rate falls.
+const std::string halite_waters =
+    "<?xml version=\"1.0\"?>\n<LocalChemS>\n"
+    " <LocalChem Name=\"Fresh\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n"
+    "   <Species Name=\"Na+\" Conc=\"1e-10\"/>\n   <Species Name=\"Cl-\" Conc=\"1e-10\"/>\n"
+    "  </Phase>\n  <Phase Name=\"Halite\" VolF=\"5.4e-6\">\n   <Species Name=\"NaCl(s)\" Conc=\"1\"/>\n"
+    "  </Phase>\n </LocalChem>\n"
+    " <LocalChem Name=\"Salty\">\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n"
+    "   <Species Name=\"Na+\" Conc=\"5e-5\"/>\n   <Species Name=\"Cl-\" Conc=\"5e-5\"/>\n"
+    "  </Phase>\n  <Phase Name=\"Halite\" VolF=\"2.7e-6\">\n   <Species Name=\"NaCl(s)\" Conc=\"1\"/>\n"
+    "  </Phase>\n </LocalChem>\n</LocalChemS>\n";
+
+constexpr int halite_component = 3;  // the hoi component
+
 // A chemical system read from its file.
 struct SystemCase {
   ChemFiles f;
@@ -611,25 +646,29 @@ TEST(NodeChem, StateForTheRestartFile) {
 
 namespace {
 
-// The service of a run of two nodes (a pressure and the two chemical unknowns each), started
-// from local chemistries 1 and 2.
+// The service of a run of nodes with a pressure and two chemical unknowns each, node n
+// started from local chemistry start[n - 1] (by default two nodes, from local chemistries 1
+// and 2), every node in an active element.
 struct ServiceRun {
   ChemFiles f;
   RunData rd;
   WorkArrays wa;
   chemistry::RuntimeChemistry chem;
-  ServiceRun() {
-    f.write("cell_ChemSys.xml", calcite_system());
-    f.write("cell_LocalChem.xml", two_waters);
+  explicit ServiceRun(const std::string& system = calcite_system(),
+                      const std::string& waters = two_waters, const std::vector<int>& start = {1, 2}) {
+    f.write("cell_ChemSys.xml", system);
+    f.write("cell_LocalChem.xml", waters);
+    const int numnp = static_cast<int>(start.size());
     rd.files.rootname = "cell";
-    rd.dims.numnp = 2;
+    rd.dims.numnp = numnp;
     rd.dims.ndf = 3;
     rd.dims.nc = 2;
-    rd.dims.numnu = 6;
-    wa.unk = std::vector<double>(18, 0.0);
-    wa.unk[1] = 1.0;
-    wa.unk[4] = 2.0;
+    rd.dims.numnu = 3 * numnp;
+    wa.unk = std::vector<double>(static_cast<std::size_t>(9 * numnp), 0.0);
+    for (int n = 1; n <= numnp; ++n)
+      wa.unk[static_cast<std::size_t>(3 * (n - 1) + 1)] = start[static_cast<std::size_t>(n - 1)];
     wa.unk2 = wa.unk;
+    wa.node_activity.assign(static_cast<std::size_t>(numnp), 1000);
     chem.ChemInit(f.ch(), rd, wa);
   }
 };
@@ -674,6 +713,27 @@ TEST(RuntimeChemistryService, NodesWatersAndUnknowns) {
   r.chem.restart_state(1, state);
   r.chem.restore_state(2, state);
   EXPECT_EQ(r.chem.node_chemistries()[1].Cur.ComLiq, r.chem.node_chemistries()[0].Cur.ComLiq);
+}
+
+// A node in no active element (in no element at all, or in excavated ones only) has no
+// component balance: its halite, held in an immobile-only component, takes no kinetic source
+// over the step, while that of a node of an active element dissolves at its rate.
+TEST(RuntimeChemistryService, NoKineticSourceAtANodeOfNoActiveElement) {
+  ServiceRun r(halite_system("Tol=\"1e-14\""), halite_waters, {1, 1, 1});
+  r.wa.node_activity = {1000, 0, -1};
+  r.rd.ts.dtime = 10.0;
+  r.chem.ChemSaveOld(r.rd);
+  r.chem.ChemGetUnknowns(r.rd, r.wa, 2);
+  ASSERT_EQ(r.chem.nodal_speciation(r.f.ch(), r.rd, r.wa).fail, 0);
+  const auto nodes = r.chem.node_chemistries();
+  const double start = nodes[0].Old.ComImm(halite_component);
+  // Some 1e-3 mol/m3/s over 10 s at the node of the active element.
+  EXPECT_LT(nodes[0].Cur.ComImm(halite_component), start - 5e-3);
+  for (const std::size_t n : {1u, 2u}) {
+    EXPECT_NEAR(nodes[n].Cur.ComImm(halite_component), start, 1e-13 * start) << "node " << n + 1;
+    EXPECT_NEAR(nodes[n].Cur.ComLiq(1), nodes[n].Old.ComLiq(1), 1e-13 * nodes[n].Old.ComLiq(1))
+        << "node " << n + 1;
+  }
 }
 
 TEST(RuntimeChemistryService, WaterThatIsNoLocalChemistryStops) {
@@ -764,6 +824,7 @@ struct RuntimeTransport {
     wa.unk[m.eq(1, 2)] = 1.0;
     wa.unk[m.eq(2, 2)] = 2.0;
     wa.unk2 = wa.unk;
+    wa.node_activity.assign(2, 1000);  // both nodes in the one active element
     chem.ChemInit(f.ch(), m.rd, wa);
     start_step();
   }
@@ -836,6 +897,37 @@ TEST(RuntimeChemistryService, KineticCalciteInAClosedCellKeepsCalciumAndCarbon) 
   // 1e-5 mol/m3/s over 2000 s.
   EXPECT_NEAR(r.chem.node_chemistries()[0].Cur.ComImm(calcite), calcite0 - 0.02, 1e-3)
       << "the calcite did not dissolve at its rate";
+}
+
+// Halite dissolving at a falling rate in a closed bar, held in an immobile-only component:
+// whatever the weight w of the end of the step (TimeWeight), the water gains over the step
+// what the halite loses, so that sodium and chlorine, dissolved plus halite, are kept over ten
+// steps of 1 s, with both speciation methods; and the Jacobian of the transport terms, whose
+// kinetic source moves with the unknowns by w, matches central differences.
+TEST(RuntimeChemistryService, HaliteAtAFallingRateKeepsSodiumAndChlorineAtEveryTimeWeight) {
+  for (const char* method : {"Speciation=\"FromComAqu\"", "Speciation=\"FromPrim\" Primaries=\"Na+;Cl-\""})
+    for (const char* weight : {"1", "0.5", "0"}) {
+      SCOPED_TRACE(std::string(method) + ", TimeWeight " + weight);
+      RuntimeTransport r(halite_system(std::string(method) + " Tol=\"1e-14\" TimeWeight=\"" + weight + "\""),
+                         halite_waters);
+      r.m.rd.ts.dtime = 1.0;
+      const auto sodium = [&] { return r.moles(1, halite_component); };
+      const auto chlorine = [&] { return r.moles(2, halite_component); };
+      const auto rate = [&] { return r.chem.node_chemistries()[0].Cur.Rate(1); };
+      const auto halite = [&] { return r.chem.node_chemistries()[0].Cur.ComImm(halite_component); };
+      const double na0 = sodium(), cl0 = chlorine(), rate0 = rate(), halite0 = halite();
+      r.speciate();  // with the kinetic source over the step, as every pass of the run
+      EXPECT_LT(r.m.jacobian_error(r.terms(), [&] { r.speciate(); }, 1e-5), 1e-6);
+      for (int step = 1; step <= 10; ++step) {
+        EXPECT_LT(r.m.newton(r.terms(), [&] { r.speciate(); }, 1e-14), 30) << "step " << step;
+        r.start_step();
+      }
+      // Rounding only: some 30 Newton passes of sums of about 1e-1 mol.
+      EXPECT_NEAR(sodium(), na0, 1e-10 * na0);
+      EXPECT_NEAR(chlorine(), cl0, 1e-10 * cl0);
+      EXPECT_LT(rate(), 0.9 * rate0) << "the rate did not fall";
+      EXPECT_LT(halite(), halite0 - 5e-3) << "the halite did not dissolve";
+    }
 }
 
 // Calcite in equilibrium with the water of node 1, a fresh water at node 2, in a closed bar:
