@@ -32,7 +32,7 @@ Mat6 current_elastic(const Vec6& sig, double suction, const Records& rec,
 void damage_tangent(const Vec6& sig, double suction, const Records& rec,
                     FView<const double, 1> state, int ndim, Mat6& D, const TangentStep& step) {
   const Params& par = rec.par;
-  D = damaged_stiffness(ndim, par, std::exp(-state(5))).D;
+  D = damaged_stiffness(ndim, par, std::exp(-state(5)));
   const int status = static_cast<int>(state(3));
   if (status != -1 && status != -2) return;
   Vec6 eps;
@@ -107,12 +107,9 @@ void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
   }
 
   // Damage branch.
-  D = damaged_stiffness(ndim, par, std::exp(-dmg)).D;
+  D = damaged_stiffness(ndim, par, std::exp(-dmg));
   if (status == -1 || status == -3 || status == -4 || status == -6) {
-    double n0 = par(41), nu0 = par(4), nu0_axis = par(33), g0 = par(37), beta0 = par(36);
-    Mat6 C0;
-    argil_compliance_matrix(ndim, C0, par(3), n0, nu0, nu0_axis, g0, par(35), beta0);
-    const Vec6 y = mech::product(C0, x);
+    const Vec6 y = mech::product(undamaged_compliance(ndim, par), x);
     double o = 0.0;
     for (int i = 1; i <= mech::nstress; ++i) o += (i <= mech::nnormal ? 1.0 : 2.0) * y(i) * x(i);
     o *= std::exp(dmg);

@@ -123,14 +123,18 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* m
   return out;
 }
 
-DamagedStiffness damaged_stiffness(int ndim, const Params& par, double f) {
-  DamagedStiffness r;
-  r.n = par(41);
-  r.nu = par(4);
-  r.nu_axis = par(33);
-  double g_axis = par(37) * f, beta = par(36);
-  argil_elastic_matrix(ndim, r.D, par(3) * f, r.n, r.nu, r.nu_axis, g_axis, par(35), beta);
-  return r;
+Mat6 damaged_stiffness(int ndim, const Params& par, double f) {
+  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f, beta = par(36);
+  Mat6 D;
+  argil_elastic_matrix(ndim, D, par(3) * f, n, nu, nu_axis, g_axis, par(35), beta);
+  return D;
+}
+
+Mat6 undamaged_compliance(int ndim, const Params& par) {
+  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37), beta = par(36);
+  Mat6 C;
+  argil_compliance_matrix(ndim, C, par(3), n, nu, nu_axis, g_axis, par(35), beta);
+  return C;
 }
 
 int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
@@ -147,7 +151,7 @@ int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec
   // Stiffness of the damaged rock at the start of the sub-step.
   st.kappa0 = c.damage_a;
   st.d0 = c.damage_b;
-  st.x0 = mech::product(damaged_stiffness(ndim, par, std::exp(-st.d0)).D, d.deps);
+  st.x0 = mech::product(damaged_stiffness(ndim, par, std::exp(-st.d0)), d.deps);
   st.b_start = c.eps_damage;
   st.e1 = par(5) + par(21) * st.s_end;
   st.cs = par(20);

@@ -32,13 +32,13 @@ double damage_energy(const Vec6& b, const Vec6& eps);
 
 // The stiffness of the damaged rock: the elastic matrix of the damage law's rock (E, nu, n,
 // nu', G' in slots 3, 4, 41, 33, 37; the angles in 35, 36) with E and G' scaled by f, exp(-d)
-// or the share of the coupled rock.  The defaults that the matrix writes back to n, nu and nu'
-// come with it, for a compliance of the same rock.
-struct DamagedStiffness {
-  mech::Mat6 D;
-  double n = 0.0, nu = 0.0, nu_axis = 0.0;
-};
-DamagedStiffness damaged_stiffness(int ndim, const Params& par, double f);
+// or the share of the coupled rock.
+mech::Mat6 damaged_stiffness(int ndim, const Params& par, double f);
+
+// The compliance C0 of the undamaged rock, the inverse of damaged_stiffness(ndim, par, 1): from
+// the same constants as given, so that a Poisson's ratio below -1 gives the same shear moduli
+// -nu E and -nu E' to both.
+mech::Mat6 undamaged_compliance(int ndim, const Params& par);
 
 inline constexpr int nlocal_damage = 8;
 

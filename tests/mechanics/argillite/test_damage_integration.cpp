@@ -239,12 +239,17 @@ TEST(DamageIntegration, Tangent) {
 
 namespace {
 
-// Damage with plasticity: the damage column as above (variant 1, a = 0.01), a plastic branch
-// of E = 1000 MPa, nu = 0.25 with a hardening Drucker-Prager cone (30 degrees, c = 1 MPa), and
-// the coupling k1, k3, k4 set in the record.
-Records coupled_records(double k1, double k3, double k4, double tol = 1e-12) {
+// The damage column of the rock above (variant 1, a = 0.01).
+const std::vector<double> damage_column = {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000};
+
+// Damage with plasticity: the damage column given, a plastic branch of E = 1000 MPa, nu = 0.25
+// with a hardening Drucker-Prager cone (30 degrees, c = 1 MPa), and the coupling k1, k3, k4
+// set in the record.
+Records coupled_records(double k1, double k3, double k4, double tol = 1e-12,
+                        const std::vector<double>& damage = damage_column) {
   Material m;
-  m.law(col::damage, 1, {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000});
+  m.law(col::damage, 1, {});
+  for (std::size_t k = 0; k < damage.size(); ++k) m.set(int(k) + 1, col::damage, damage[k]);
   m.law(col::elastic, 1, {1000, 0.25});
   m.law(col::criterion, 4, {30, 1.0});
   m.law(col::hardening, 1, {40, 0.01, 2.0, 0.02});
@@ -336,25 +341,6 @@ TEST(DamageIntegration, CoupledStep) {
     EXPECT_NEAR(s.end.hardening, alone.hardening, 1e-15);
   }
   {
-    // k1 = 1, k3 = k4 = 0: the damage branch is the damaged rock of the damage step; from the
-    // reference state its energy strain exp(d) C0 B is the total strain.  Both end on the
-    // threshold within the tolerance 1e-12 MPa of the damage function, which its slope
-    // Y + a > 0.01 MPa turns into 1e-10 of d (and a d = 1e-12 MPa of kappa).
-    SCOPED_TRACE("damage branch alone");
-    const Records rec = coupled_records(1.0, 0.0, 0.0);
-    Carried zero;
-    zero.damage_a = 1e-3;
-    const Vec6 deps = vec({0, 0, 2e-3, 0, 0, 0});
-    const DamageStep s = coupled_step(rec, zero, deps);
-    ASSERT_EQ(s.result % 2, 1);
-    const DamageStep alone = damage_step(damage_records(1, 0.01), zero, deps);
-    ASSERT_EQ(alone.result, 1);
-    EXPECT_NEAR(s.end.damage_b, alone.end.damage_b, 1e-10);
-    EXPECT_NEAR(s.end.damage_b, 0.391612, 1e-6);
-    EXPECT_NEAR(s.end.damage_a, alone.end.damage_a, 1e-12);
-    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.eps_damage(i), alone.end.eps_damage(i), 1e-9) << i;
-  }
-  {
     SCOPED_TRACE("damage and plasticity");
     const Records rec = coupled_records(0.5, 0.5, 1.0);
     const Carried start = coupled_start(rec, quiet, b_start, 5e-4);
@@ -387,6 +373,73 @@ TEST(DamageIntegration, CoupledStep) {
     const DamageStep f = coupled_step(few, start, large);
     EXPECT_EQ(f.result, -1);
     EXPECT_EQ(f.end.sig.a, start.sig.a);
+  }
+}
+
+// With k1 = 1 and k3 = k4 = 0 the damage branch of the coupled step is the damaged rock of the
+// damage step: its stiffness is exp(-d) D0 and the strain of its stress, exp(d) C0 B, is the
+// total strain when C0 is the inverse of D0.  So both give the same damage, threshold and
+// branch stress, from rest and from a damaged state on the same path, for an ordinary Poisson's
+// ratio (0.2, the bedded rock above) and for one below -1, which stands for the shear moduli
+// G = G' = -nu E of a nearly incompressible rock (nu = -1.5, n = 1: G = 6000 MPa).  Both end on
+// the threshold within the tolerance 1e-12 MPa of the damage function, which its slope
+// Y + a > 0.01 MPa turns into 1e-10 of d (and 1e-12 MPa of kappa); the branch stresses, of up
+// to 10 MPa, follow d within 1e-9.  The compliance of the undamaged rock is the inverse of its
+// stiffness in either dimension and at any bedding angles.
+TEST(DamageIntegration, CoupledDamageBranchIsTheDamageStep) {
+  struct Case {
+    const char* what;
+    std::vector<double> damage;
+  };
+  const std::vector<Case> cases = {{"nu 0.2", damage_column},
+                                   {"nu -1.5", {4000, -1.5, 0.01, 0, 0, 1, 0, 0}}};
+  const Vec6 deps = vec({1e-4, -1e-4, 0, 2e-3, 0, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Records alone = coupled_records(1.0, 0.0, 0.0, 1e-12, c.damage);
+    const Records coupled = alone;
+    alone.ctrl.iela = 0;  // the damage step's rock: the same damage column, no plastic branch
+    Carried rest;
+    rest.damage_a = 1e-3;
+    Carried damaged = rest;
+    damaged.damage_b = 0.1;
+    damaged.eps_total = vec({2e-4, -1e-4, -1e-4, 5e-4, 0, 0});  // no volume change
+    damaged.eps_damage =
+        mech::product(damaged_stiffness(3, alone.par, std::exp(-0.1)), damaged.eps_total);
+    for (const Carried& start : {rest, damaged}) {
+      const DamageStep s = coupled_step(coupled, start, deps);
+      const DamageStep d = damage_step(alone, start, deps);
+      ASSERT_EQ(d.result, 1);
+      ASSERT_EQ(s.result % 2, 1);
+      EXPECT_NEAR(s.end.damage_b, d.end.damage_b, 1e-10);
+      EXPECT_NEAR(s.end.damage_a, d.end.damage_a, 1e-12);
+      for (int i = 1; i <= 6; ++i) {
+        EXPECT_NEAR(s.end.eps_damage(i), d.end.eps_damage(i), 1e-9) << i;
+        EXPECT_NEAR(s.end.eps_damage2(i), d.end.eps_damage2(i), 1e-12) << i;
+      }
+    }
+    for (int ndim : {3, 2})
+      for (const double angle : {0.0, 0.7}) {
+        Records turned = coupled;
+        turned.par(35) = angle;
+        turned.par(36) = -0.4 * angle;
+        const Mat6 D0 = damaged_stiffness(ndim, turned.par, 1.0);
+        const Mat6 C0 = undamaged_compliance(ndim, turned.par);
+        // The rounding of the product of a matrix and its inverse, each formed in closed form:
+        // a few units of the last place times the norms of the two.
+        auto norm = [](const Mat6& m) {
+          double r = 0.0;
+          for (int i = 1; i <= 6; ++i) {
+            double row = 0.0;
+            for (int j = 1; j <= 6; ++j) row += std::fabs(m(i, j));
+            r = std::max(r, row);
+          }
+          return r;
+        };
+        const double tol = 16 * 2.2e-16 * norm(C0) * norm(D0);
+        mech::test::expect_identity(mech::test::multiply(C0, D0), tol,
+                                    std::to_string(ndim) + "-D at " + std::to_string(angle));
+      }
   }
 }
 
