@@ -245,11 +245,9 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   Vec6 suction_strain, thermal_strain = thermal_expansion(par, ndim);
   if (rec.ctrl.iint == 2 && rec.ctrl.idam == 0 && rec.ctrl.iela >= 1) {
     thermal_strain = Vec6{};
-    const double modulus = rec.ctrl.icrit == 3 ? (1.0 + rec.el.void_ratio) * (0.1 + suction) / par(15)
-                                               : par(15);
     for (int i = 1; i <= mech::nnormal; ++i) {
       thermal_strain(i) = par(28);
-      if (par(15) > 1e-8) suction_strain(i) = -1.0 / (3.0 * modulus);
+      suction_strain(i) = return2_suction_strain(rec, suction, -1.0);
     }
   } else if (rec.ctrl.iela >= 1) {
     Vec6 eps_total;
