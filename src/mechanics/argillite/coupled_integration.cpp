@@ -39,7 +39,7 @@ int argil_damage_plastic_step(const SubstepIncrements& d, Carried& c, const Reco
   st.d0 = d0;
   st.e1 = par(5) + par(21) * st.s_end;
   st.cs = par(20);
-  st.viscous = par(13) == 0.0 ? 0.0 : par(13) / d.dtime;
+  st.viscous = damage_viscous(par, d.dtime);
   st.k3 = k3;
   st.b = b;
   st.compliance = &C0;

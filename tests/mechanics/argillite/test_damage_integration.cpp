@@ -44,6 +44,14 @@ Mat6 undamaged(double f = 1.0) {
   return d;
 }
 
+// The isotropic rock E = 4000 MPa, nu = 0.25 with E scaled by f.
+Mat6 undamaged_iso(double f) {
+  Mat6 d;
+  double n = 1, nu = 0.25, nu2 = 0, g2 = 0, beta = 0.0;
+  argil_elastic_matrix(3, d, 4000 * f, n, nu, nu2, g2, 0.0, beta);
+  return d;
+}
+
 struct DamageStep {
   int result = 0, iterations = 0;
   Carried end;
@@ -209,16 +217,16 @@ TEST(DamageIntegration, DriverStep) {
   EXPECT_EQ(state(20), 2e-3);
 }
 
-// The tangent of a damage-only material: the elastic matrix of the damaged rock (halved with
-// d = ln 2), and after a damaging step the correction sigma sigma^T/h with
-// h = -(eta_d/dt + e1 + Y); none after an elastic step or when P4 of ICL 79 is -2 (status -4).
+// The tangent of a damage-only material after an elastic step, or when P4 of ICL 79 is -2
+// (status -4 after a damaging one): the elastic matrix of the damaged rock, halved with
+// d = ln 2.
 TEST(DamageIntegration, Tangent) {
   const Records rec = damage_records(1, 0.01, 0.004, 0.0, 50.0);
   const Vec6 sig = vec({1.0, 0.5, 3.0, 0.2, -0.1, 0.3});
   const Vec6 eps = vec({1e-4, 0, 1e-3, 2e-4, 0, 1e-4});
   TangentStep step;
   step.dt = 2.0;
-  for (double status : {1.0, -1.0, -4.0}) {
+  for (double status : {1.0, -4.0}) {
     SCOPED_TRACE(status);
     std::array<double, nstate> st{};
     st[2] = status;
@@ -227,13 +235,7 @@ TEST(DamageIntegration, Tangent) {
     Mat6 D;
     ASSERT_EQ(argil_tangent(sig, 0.5, rec, FView<const double, 1>(st.data(), nstate), 3, D, step),
               TangentOutcome::written);
-    Mat6 want = undamaged(0.5);
-    if (status == -1.0) {
-      const double h = -(50.0 / 2.0 + 0.01 + 0.004 * 0.5 + damage_energy(sig, eps));
-      for (int j = 1; j <= 6; ++j)
-        for (int i = 1; i <= 6; ++i) want(i, j) += sig(i) * sig(j) / h;
-    }
-    mech::test::expect_close(D, want, 1e-12, "damage tangent");
+    mech::test::expect_close(D, undamaged(0.5), 1e-12, "damage tangent");
   }
 }
 
@@ -440,6 +442,98 @@ TEST(DamageIntegration, CoupledDamageBranchIsTheDamageStep) {
         mech::test::expect_identity(mech::test::multiply(C0, D0), tol,
                                     std::to_string(ndim) + "-D at " + std::to_string(angle));
       }
+  }
+}
+
+// The tangents after a damaging step of an isotropic rock in simple shear from rest
+// (E = 4000 MPa, nu = 0.25: G = 1600 MPa; gamma = 2e-3 in one step of 2 s; kappa0 = 1e-3 MPa,
+// e1 = 0.01 MPa) against the slope of the shear stress formed here.  The damage branch carries
+// tau_d = exp(-d) c G gamma (c = L/(1 + b) of the coupling, 1 without it) and releases
+// Y = exp(-d) c^2 G gamma^2, at the total strain alone or at the strain exp(d) tau_d/G of its
+// stress: the same.  The damage solves Y - kappa(d) = eta_d d/dt, kappa(d) of the variant:
+// kappa0 + e1 d, kappa0 exp(e1 d), kappa0 + e1 ln(1 + d); so gamma dd/dgamma = 2Y/(Y + k' +
+// eta_d/dt), k' = dkappa/dd, and
+//   dtau/dgamma = (1 + b) Gp + w exp(-d) G (1 - 2Y/(Y + k' + eta_d/dt)),
+// with w = 1 for the damage-only rock and w = b c for damage with plasticity (k1 = 1.6, k3 = 0,
+// k4 = 0.5: b = 0.8, c = 1.6/1.8; the plastic branch elastic with Gp = 400 MPa), the point's
+// stress being (1 + b) tau_p + b tau_d.  The other entries are those of the elastic matrices.
+// d is solved here by bisection; the step's agrees within the tolerance of its damage
+// function, 1e-12 MPa over a slope above 0.01 MPa.
+TEST(DamageIntegration, TangentInSimpleShear) {
+  struct Case {
+    const char* what;
+    int variant;
+    double eta;
+    bool coupled;
+  };
+  const std::vector<Case> cases = {{"variant 1", 1, 0.0, false},
+                                   {"variant 2", 2, 0.0, false},
+                                   {"variant 3, viscous", 3, 0.02, false},
+                                   {"damage with plasticity", 1, 0.0, true}};
+  const std::vector<double> iso = {4000, 0.25, 0.01, 0, 0, 1, 0, 0};
+  const double g = 1600.0, gamma = 2e-3, kappa0 = 1e-3, e1 = 0.01, dt = 2.0;
+  const Vec6 deps = vec({0, 0, 0, gamma, 0, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Material m;
+    m.law(col::damage, c.variant, {});
+    for (std::size_t k = 0; k < iso.size(); ++k) m.set(int(k) + 1, col::damage, iso[k]);
+    m.law(col::delayed, c.eta != 0.0 ? 1 : 0, {c.eta});
+    m.law(col::integration, 1, {1e-12});
+    if (c.coupled) {
+      m.law(col::elastic, 1, {1000, 0.25});
+      m.law(col::coupling, 1, {1.6, 0, 0, 0.5});
+      m.law(col::criterion, 4, {30, 1.0});
+    } else {
+      m.law(col::elastic, 0, {});
+    }
+    Records rec = argil_control(m.columns(), PointSetting{});
+    rec.par(45) = 0.0;  // k3 (a P3 of ICL 72 given as 0 stands for 0.5)
+    rec.ctrl.ihvopt = -1;
+    const double b = c.coupled ? 0.8 : 0.0, share = c.coupled ? 1.6 / 1.8 : 1.0;
+
+    Carried rest;
+    rest.damage_a = kappa0;
+    SubstepIncrements d;
+    d.deps = deps;
+    d.dtime = dt;
+    Carried end = rest;
+    int iterations = 0;
+    const int r = c.coupled ? argil_damage_plastic_step(d, end, rec, 3, NonLocal{}, iterations, nullptr)
+                            : argil_damage_step(d, end, rec, 3, iterations, nullptr);
+    ASSERT_EQ(r, 1);
+
+    auto kappa = [&](double x) {
+      return c.variant == 1 ? kappa0 + e1 * x
+             : c.variant == 2 ? kappa0 * std::exp(e1 * x)
+                              : kappa0 + e1 * std::log(1.0 + x);
+    };
+    auto energy = [&](double x) { return std::exp(-x) * share * share * g * gamma * gamma; };
+    double lo = 0.0, hi = 10.0;
+    for (int it = 0; it < 200; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (energy(mid) - kappa(mid) - c.eta * mid / dt > 0.0 ? lo : hi) = mid;
+    }
+    const double dmg = 0.5 * (lo + hi), y = energy(dmg);
+    EXPECT_NEAR(end.damage_b, dmg, 1e-9);
+    const double slope = c.variant == 1 ? e1 : c.variant == 2 ? e1 * kappa(dmg) : e1 / (1.0 + dmg);
+
+    std::array<double, nstate> st{};
+    FView<double, 1> state(st.data(), nstate);
+    state_from_carried(end, r, rec.ctrl.ihvopt, state);
+    ASSERT_EQ(state(3), -1.0);
+    TangentStep step;
+    step.dt = dt;
+    Mat6 D;
+    ASSERT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, D, step),
+              TangentOutcome::written);
+
+    const double w = c.coupled ? b * share : 1.0;
+    Mat6 want = undamaged_iso(std::exp(-dmg) * w);
+    if (c.coupled) want = mech::test::sum(want, plastic_branch(), 1.0 + b);
+    want(4, 4) = (c.coupled ? (1.0 + b) * 400.0 : 0.0) +
+                 w * std::exp(-dmg) * g * (1.0 - 2.0 * y / (y + slope + c.eta / dt));
+    mech::test::expect_close(D, want, 1e-8, "tangent");
   }
 }
 
