@@ -188,6 +188,7 @@ Records argil_control(const mech::MaterialColumns& m, const PointSetting& at) {
     s(1) = p(1, col::elastic);
     s(2) = p(2, col::elastic);
     s(15) = p(3, col::elastic);
+    c.suction_modulus = s(15) > 1e-8;
     if (s(15) < 1e-8) s(15) = e == 3 ? 1e-19 : 1e9;
     s(42) = p(4, col::elastic);
     if (e == 3 || e == 8) {

@@ -55,6 +55,9 @@ struct Control {
   int ihard = 0, ivisc = 0, iint = 0;
   int ieff = 0;  // effective-stress form: 1 weighted by the degree of saturation
   int nsub = 0;  // sub-steps of the error estimate (0: no estimate)
+  // P3 of ICL 71 as given lies above 1e-8: the elastic law has a suction modulus (slot 15
+  // holds a placeholder, 1e9 or 1e-19, otherwise).
+  bool suction_modulus = false;
 };
 
 struct Tolerances {

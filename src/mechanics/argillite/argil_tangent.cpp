@@ -26,23 +26,36 @@ Mat6 current_elastic(const Vec6& sig, double suction, const Records& rec,
   return D;
 }
 
-// Damage-only material: the elastic matrix of the damaged rock, and after a damaging step
-// the correction sigma sigma^T / h with h = -(eta_d/dt + e1 + Y), Y the energy release of
-// the stress at the total strain (state 18..23); none where h = 0.
-void damage_tangent(const Vec6& sig, double suction, const Records& rec,
-                    FView<const double, 1> state, int ndim, Mat6& D, const TangentStep& step) {
+// The stress of the damage law, produced by straining since the reference state: state 6..11
+// less the reference vector 12..17.
+Vec6 damage_law_stress(FView<const double, 1> state) {
+  Vec6 x;
+  for (int i = 1; i <= mech::nstress; ++i) x(i) = state(5 + i) - state(11 + i);
+  return x;
+}
+
+// The growth of the damage threshold with the damage at the point's threshold (state 2) and
+// damage (state 5), with e1 at the suction.
+double point_threshold_slope(const Records& rec, FView<const double, 1> state, double suction) {
+  return threshold_slope(rec.ctrl.idam, rec.par(5) + rec.par(21) * suction, state(2), state(5));
+}
+
+// Damage-only material: the elastic matrix of the damaged rock, and after a damaging step the
+// exact derivative of the damage step's stress (damage_correction with g = x: the stress x of
+// the damage law shrinks by x per unit of damage); the energy release is that of x at the
+// total strain (state 18..23).
+void damage_tangent(double suction, const Records& rec, FView<const double, 1> state, int ndim,
+                    Mat6& D, const TangentStep& step) {
   const Params& par = rec.par;
-  D = damaged_stiffness(ndim, par, std::exp(-state(5))).D;
+  D = damaged_stiffness(ndim, par, std::exp(-state(5)));
   const int status = static_cast<int>(state(3));
   if (status != -1 && status != -2) return;
   Vec6 eps;
   for (int i = 1; i <= mech::nstress; ++i) eps(i) = state(17 + i);
-  const double eta = par(13);
-  const double h = -((eta == 0.0 ? 0.0 : eta / step.dt) + par(5) + par(21) * suction +
-                     damage_energy(sig, eps));
-  if (h == 0.0) return;
-  for (int j = 1; j <= mech::nstress; ++j)
-    for (int i = 1; i <= mech::nstress; ++i) D(i, j) += sig(i) * sig(j) / h;
+  const Vec6 x = damage_law_stress(state);
+  const double j = damage_viscous(par, step.dt) + point_threshold_slope(rec, state, suction) +
+                   damage_energy(x, eps);
+  damage_correction(D, x, x, eps, j);
 }
 
 // The rate factor o and the rate term c of the overstress equation at the yield value fy:
@@ -63,11 +76,13 @@ RateTerms rate_terms(const Params& par, double fy, const TangentStep& step, bool
   return t;
 }
 
-// Damage with plasticity: the damage branch (the damaged elastic matrix, with the correction
-// g x^T / J after a damaging step, g = k3 sigma~ + (1 + k3) x, J = eta_d/dt + O/2, O the
-// energy norm of x through the damaged compliance) and the plastic branch (the elastic
-// matrix of the plastic law, with the plastic correction at the branch stress
-// sigma~ = (sigma - b x)/(1 + b) after a plastic step) added with the weights of the coupling:
+// Damage with plasticity: the damage branch (the damaged elastic matrix, with the exact
+// correction -g v^T/J of damage_correction after a damaging step: its stress x shrinks by x
+// per unit of damage and the coupling b falls by k3 b, so that the point's stress
+// (1 + b) sigma~ + b x loses b (k3 sigma~ + (1 + k3) x) = b g; the energy release of x is taken
+// at the strain exp(d) C0 x of x) and the plastic branch (the elastic matrix of the plastic
+// law, with the plastic correction at the branch stress sigma~ = (sigma - b x)/(1 + b) after a
+// plastic step) added with the weights of the coupling:
 // D = (L b/(1 + b)) D_damage + (1 + b) D_plastic.  x = state 6..11 less 12..17 is the stress of
 // the damage branch.  A correction whose denominator is 0 is skipped.
 void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
@@ -75,8 +90,7 @@ void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
   const Params& par = rec.par;
   const double dmg = state(5);
   const int status = static_cast<int>(state(3));
-  Vec6 x;
-  for (int i = 1; i <= mech::nstress; ++i) x(i) = state(5 + i) - state(11 + i);
+  const Vec6 x = damage_law_stress(state);
   const double k1 = par(6), k3 = par(45), k4 = par(40);
   const double l = k1 * std::exp(-k3 * dmg), b = k4 * l;
   Vec6 sig_p;
@@ -107,21 +121,15 @@ void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
   }
 
   // Damage branch.
-  D = damaged_stiffness(ndim, par, std::exp(-dmg)).D;
+  D = damaged_stiffness(ndim, par, std::exp(-dmg));
   if (status == -1 || status == -3 || status == -4 || status == -6) {
-    double n0 = par(41), nu0 = par(4), nu0_axis = par(33), g0 = par(37), beta0 = par(36);
-    Mat6 C0;
-    argil_compliance_matrix(ndim, C0, par(3), n0, nu0, nu0_axis, g0, par(35), beta0);
-    const Vec6 y = mech::product(C0, x);
-    double o = 0.0;
-    for (int i = 1; i <= mech::nstress; ++i) o += (i <= mech::nnormal ? 1.0 : 2.0) * y(i) * x(i);
-    o *= std::exp(dmg);
-    const double eta = par(13);
-    const double j = (eta == 0.0 ? 0.0 : eta / step.dt) + 0.5 * o;
-    if (j != 0.0)
-      for (int c = 1; c <= mech::nstress; ++c)
-        for (int i = 1; i <= mech::nstress; ++i)
-          D(i, c) -= (k3 * sig_p(i) + (1.0 + k3) * x(i)) * x(c) / j;
+    Vec6 eps = mech::product(undamaged_compliance(ndim, par), x);
+    for (double& e : eps.a) e *= std::exp(dmg);
+    Vec6 g;
+    for (int i = 1; i <= mech::nstress; ++i) g(i) = k3 * sig_p(i) + (1.0 + k3) * x(i);
+    const double j = damage_viscous(par, step.dt) + point_threshold_slope(rec, state, suction) +
+                     damage_energy(x, eps);
+    damage_correction(D, g, x, eps, j);
   }
   for (int c = 1; c <= mech::nstress; ++c)
     for (int i = 1; i <= mech::nstress; ++i)
@@ -137,7 +145,7 @@ TangentOutcome argil_tangent(const Vec6& sig, double suction, const Records& rec
   const Control& k = rec.ctrl;
   if (k.iela == 0) {
     if (k.idam <= 0) return TangentOutcome::untouched;
-    damage_tangent(sig, suction, rec, state, ndim, D, step);
+    damage_tangent(suction, rec, state, ndim, D, step);
     return TangentOutcome::written;
   }
   if (k.iela < 0 || k.idam < 0) return TangentOutcome::untouched;
@@ -248,11 +256,9 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   Vec6 suction_strain, thermal_strain = thermal_expansion(par, ndim);
   if (rec.ctrl.iint == 2 && rec.ctrl.idam == 0 && rec.ctrl.iela >= 1) {
     thermal_strain = Vec6{};
-    const double modulus = rec.ctrl.icrit == 3 ? (1.0 + rec.el.void_ratio) * (0.1 + suction) / par(15)
-                                               : par(15);
     for (int i = 1; i <= mech::nnormal; ++i) {
       thermal_strain(i) = par(28);
-      if (par(15) > 1e-8) suction_strain(i) = -1.0 / (3.0 * modulus);
+      suction_strain(i) = return2_suction_strain(rec, suction, -1.0);
     }
   } else if (rec.ctrl.iela >= 1) {
     Vec6 eps_total;

@@ -24,24 +24,22 @@ int argil_damage_plastic_step(const SubstepIncrements& d, Carried& c, const Reco
   const double k1 = par(6), k3 = par(45), k4 = par(40);
   const double d0 = c.damage_b, l0 = k1 * std::exp(-k3 * d0), b = k4 * l0;
   const double share = std::exp(-d0) * l0 / (1.0 + b);
-  const DamagedStiffness dd = damaged_stiffness(ndim, par, share);
-  // The undamaged compliance with the defaults the stiffness wrote back.
-  double n = dd.n, nu = dd.nu, nu_axis = dd.nu_axis, g0 = par(37), beta0 = par(36);
-  Mat6 C0;
-  argil_compliance_matrix(ndim, C0, par(3), n, nu, nu_axis, g0, par(35), beta0);
+  // The strain of the branch stress through the undamaged rock's compliance, the inverse of
+  // the stiffness that the share scales.
+  const Mat6 C0 = undamaged_compliance(ndim, par);
 
   DamageStage st;
   st.variant = rec.ctrl.idam;
   st.tol = rec.tol.local;
   st.maxit = rec.ctrl.maxit;
   st.s_end = c.suction + d.dsuction;
-  st.x0 = mech::product(dd.D, deps_m);
+  st.x0 = mech::product(damaged_stiffness(ndim, par, share), deps_m);
   st.b_start = c.eps_damage;
   st.kappa0 = c.damage_a;
   st.d0 = d0;
   st.e1 = par(5) + par(21) * st.s_end;
   st.cs = par(20);
-  st.viscous = par(13) == 0.0 ? 0.0 : par(13) / d.dtime;
+  st.viscous = damage_viscous(par, d.dtime);
   st.k3 = k3;
   st.b = b;
   st.compliance = &C0;

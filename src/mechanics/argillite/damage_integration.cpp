@@ -17,10 +17,32 @@ using mech::nstress;
 
 }  // namespace
 
-double damage_energy(const Vec6& b, const Vec6& eps) {
-  double y = 0.0;
-  for (int i = 1; i <= nstress; ++i) y += (i <= nnormal ? 0.5 : 1.0) * b(i) * eps(i);
-  return y;
+Vec6 energy_weighted(const Vec6& v) {
+  Vec6 w = v;
+  for (int i = 1; i <= nnormal; ++i) w(i) *= 0.5;
+  return w;
+}
+
+double damage_energy(const Vec6& b, const Vec6& eps) { return mech::dot(b, energy_weighted(eps)); }
+
+double damage_viscous(const Params& par, double dt) { return par(13) == 0.0 ? 0.0 : par(13) / dt; }
+
+double threshold_slope(int variant, double e1, double kappa, double d) {
+  switch (variant) {
+    case 1:
+      return e1;
+    case 2:
+      return e1 * kappa;
+    default:
+      return e1 / (1.0 + d);
+  }
+}
+
+void damage_correction(Mat6& D, const Vec6& g, const Vec6& x, const Vec6& eps, double j) {
+  if (j == 0.0) return;
+  const Vec6 wx = energy_weighted(x), dwe = mech::product(D, energy_weighted(eps));
+  for (int c = 1; c <= nstress; ++c)
+    for (int i = 1; i <= nstress; ++i) D(i, c) -= g(i) * (wx(c) + dwe(c)) / j;
 }
 
 DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* messages) {
@@ -51,13 +73,10 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* m
       const Vec6 eps = energy_strain(b, dmg);
       const double y = damage_energy(b, eps), fd = y - (kappa + st.cs * st.s_end);
       // dY/dB and dY/dd: with the strain of the stress, Y = exp(d) B^T W C0 B.
-      Vec6 dy;
+      Vec6 dy = energy_weighted(eps);
       double dy_dd = 0.0;
-      for (int i = 1; i <= nstress; ++i) dy(i) = (i <= nnormal ? 0.5 : 1.0) * eps(i);
       if (st.compliance != nullptr) {
-        Vec6 wb;
-        for (int i = 1; i <= nstress; ++i) wb(i) = (i <= nnormal ? 0.5 : 1.0) * b(i);
-        const Vec6 cwb = mech::product(*st.compliance, wb);
+        const Vec6 cwb = mech::product(*st.compliance, energy_weighted(b));
         for (int i = 1; i <= nstress; ++i) dy(i) += std::exp(dmg) * cwb(i);
         dy_dd = y;
       }
@@ -123,14 +142,18 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* m
   return out;
 }
 
-DamagedStiffness damaged_stiffness(int ndim, const Params& par, double f) {
-  DamagedStiffness r;
-  r.n = par(41);
-  r.nu = par(4);
-  r.nu_axis = par(33);
-  double g_axis = par(37) * f, beta = par(36);
-  argil_elastic_matrix(ndim, r.D, par(3) * f, r.n, r.nu, r.nu_axis, g_axis, par(35), beta);
-  return r;
+Mat6 damaged_stiffness(int ndim, const Params& par, double f) {
+  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37) * f, beta = par(36);
+  Mat6 D;
+  argil_elastic_matrix(ndim, D, par(3) * f, n, nu, nu_axis, g_axis, par(35), beta);
+  return D;
+}
+
+Mat6 undamaged_compliance(int ndim, const Params& par) {
+  double n = par(41), nu = par(4), nu_axis = par(33), g_axis = par(37), beta = par(36);
+  Mat6 C;
+  argil_compliance_matrix(ndim, C, par(3), n, nu, nu_axis, g_axis, par(35), beta);
+  return C;
 }
 
 int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,
@@ -147,11 +170,11 @@ int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec
   // Stiffness of the damaged rock at the start of the sub-step.
   st.kappa0 = c.damage_a;
   st.d0 = c.damage_b;
-  st.x0 = mech::product(damaged_stiffness(ndim, par, std::exp(-st.d0)).D, d.deps);
+  st.x0 = mech::product(damaged_stiffness(ndim, par, std::exp(-st.d0)), d.deps);
   st.b_start = c.eps_damage;
   st.e1 = par(5) + par(21) * st.s_end;
   st.cs = par(20);
-  st.viscous = par(13) == 0.0 ? 0.0 : par(13) / d.dtime;
+  st.viscous = damage_viscous(par, d.dtime);
 
   const DamageOutcome o = damage_newton(st, iterations, messages);
   if (o.result < 0) return -1;

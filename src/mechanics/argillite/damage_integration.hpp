@@ -26,19 +26,38 @@
 namespace porvane::mechanics::argillite {
 
 // Energy release of the stress b at the total strain eps: (b1 e1 + b2 e2 + b3 e3)/2 + b4 e4 +
-// b5 e5 + b6 e6.  The shears count in full with their engineering strains, so that a shear
-// releases twice the energy of its tensor work.
+// b5 e5 + b6 e6, that is b^T W eps with the weights W = diag(1/2, 1/2, 1/2, 1, 1, 1).  The
+// shears count in full with their engineering strains, so that a shear releases twice the
+// energy of its tensor work.
 double damage_energy(const Vec6& b, const Vec6& eps);
+// W v.
+Vec6 energy_weighted(const Vec6& v);
+
+// The damage viscosity over the time increment, eta_d/dt (0 without a viscosity).
+double damage_viscous(const Params& par, double dt);
+
+// The growth of the threshold with the damage, dkappa/dd, along the hardening law of the
+// variant at the threshold kappa and the damage d reached: e1 (variant 1), e1 kappa
+// (variant 2), e1/(1 + d) (variant 3).
+double threshold_slope(int variant, double e1, double kappa, double d);
+
+// The damage correction of a tangent, D holding the damaged stiffness Dd on entry.  Where a
+// step damages, the damage grows with the strain by v^T deps/J, v = W x + Dd W eps the
+// derivative of the energy release Y = x^T W eps of the damage law's stress x = Dd eps (eps
+// the strain of the energy release) through both its factors, and J = eta_d/dt + dkappa/dd + Y
+// the growth of the threshold with the damage less that of Y (which falls by Y as the stress
+// x shrinks).  D takes -g v^T/J, g the stress lost per unit of damage; none where J = 0.
+void damage_correction(mech::Mat6& D, const Vec6& g, const Vec6& x, const Vec6& eps, double j);
 
 // The stiffness of the damaged rock: the elastic matrix of the damage law's rock (E, nu, n,
 // nu', G' in slots 3, 4, 41, 33, 37; the angles in 35, 36) with E and G' scaled by f, exp(-d)
-// or the share of the coupled rock.  The defaults that the matrix writes back to n, nu and nu'
-// come with it, for a compliance of the same rock.
-struct DamagedStiffness {
-  mech::Mat6 D;
-  double n = 0.0, nu = 0.0, nu_axis = 0.0;
-};
-DamagedStiffness damaged_stiffness(int ndim, const Params& par, double f);
+// or the share of the coupled rock.
+mech::Mat6 damaged_stiffness(int ndim, const Params& par, double f);
+
+// The compliance C0 of the undamaged rock, the inverse of damaged_stiffness(ndim, par, 1): from
+// the same constants as given, so that a Poisson's ratio below -1 gives the same shear moduli
+// -nu E and -nu E' to both.
+mech::Mat6 undamaged_compliance(int ndim, const Params& par);
 
 inline constexpr int nlocal_damage = 8;
 

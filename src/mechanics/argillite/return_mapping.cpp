@@ -64,6 +64,12 @@ double return2_modulus(const Records& rec, const Vec6& sig) {
   }
 }
 
+double return2_suction_strain(const Records& rec, double s, double ds) {
+  if (!rec.ctrl.suction_modulus) return 0.0;
+  const double c = rec.par(15);
+  return ds / (3.0 * (rec.ctrl.icrit == 3 ? (1.0 + rec.el.void_ratio) * (0.1 + s) / c : c));
+}
+
 Mat6 isotropic_matrix(double e, double nu) {
   Mat6 d;
   const double g = e / (2.0 * (1.0 + nu)), l = 2.0 * g * nu / (1.0 - 2.0 * nu);
@@ -118,13 +124,7 @@ int argil_return2(const SubstepIncrements& d, Carried& c, const Records& rec, in
   iterations = 0;
 
   // Suction and thermal strains of the normal components.
-  double w = 0.0;
-  if (par(15) > 1e-8) {
-    const double cs = rec.ctrl.icrit == 3
-                          ? (1.0 + rec.el.void_ratio) * (0.1 + c.suction) / par(15)
-                          : par(15);
-    w = d.dsuction / (3.0 * cs);
-  }
+  const double w = return2_suction_strain(rec, c.suction, d.dsuction);
   const double t = par(28) * d.dtemperature;
 
   // Isotropic elastic predictor with the modulus of the start stress.

@@ -39,6 +39,12 @@ bool has_return2(int icrit);
 // (1 + e) p/kappa_e floored at the smallest bulk modulus, E0 otherwise.
 double return2_modulus(const Records& rec, const Vec6& sig);
 
+// The suction strain of the predictor on each normal component for the suction change ds
+// from the suction s: ds/(3 C) with C = P3 of ICL 71, or (1 + e)(0.1 + s)/P3 for criterion
+// code 3; none without a suction modulus (P3 of ICL 71 as given at most 1e-8), whatever the
+// placeholder the record holds for it.
+double return2_suction_strain(const Records& rec, double s, double ds);
+
 // The isotropic elastic matrix of E and nu.
 Mat6 isotropic_matrix(double e, double nu);
 

@@ -44,6 +44,14 @@ Mat6 undamaged(double f = 1.0) {
   return d;
 }
 
+// The isotropic rock E = 4000 MPa, nu = 0.25 with E scaled by f.
+Mat6 undamaged_iso(double f) {
+  Mat6 d;
+  double n = 1, nu = 0.25, nu2 = 0, g2 = 0, beta = 0.0;
+  argil_elastic_matrix(3, d, 4000 * f, n, nu, nu2, g2, 0.0, beta);
+  return d;
+}
+
 struct DamageStep {
   int result = 0, iterations = 0;
   Carried end;
@@ -209,16 +217,16 @@ TEST(DamageIntegration, DriverStep) {
   EXPECT_EQ(state(20), 2e-3);
 }
 
-// The tangent of a damage-only material: the elastic matrix of the damaged rock (halved with
-// d = ln 2), and after a damaging step the correction sigma sigma^T/h with
-// h = -(eta_d/dt + e1 + Y); none after an elastic step or when P4 of ICL 79 is -2 (status -4).
+// The tangent of a damage-only material after an elastic step, or when P4 of ICL 79 is -2
+// (status -4 after a damaging one): the elastic matrix of the damaged rock, halved with
+// d = ln 2.
 TEST(DamageIntegration, Tangent) {
   const Records rec = damage_records(1, 0.01, 0.004, 0.0, 50.0);
   const Vec6 sig = vec({1.0, 0.5, 3.0, 0.2, -0.1, 0.3});
   const Vec6 eps = vec({1e-4, 0, 1e-3, 2e-4, 0, 1e-4});
   TangentStep step;
   step.dt = 2.0;
-  for (double status : {1.0, -1.0, -4.0}) {
+  for (double status : {1.0, -4.0}) {
     SCOPED_TRACE(status);
     std::array<double, nstate> st{};
     st[2] = status;
@@ -227,24 +235,23 @@ TEST(DamageIntegration, Tangent) {
     Mat6 D;
     ASSERT_EQ(argil_tangent(sig, 0.5, rec, FView<const double, 1>(st.data(), nstate), 3, D, step),
               TangentOutcome::written);
-    Mat6 want = undamaged(0.5);
-    if (status == -1.0) {
-      const double h = -(50.0 / 2.0 + 0.01 + 0.004 * 0.5 + damage_energy(sig, eps));
-      for (int j = 1; j <= 6; ++j)
-        for (int i = 1; i <= 6; ++i) want(i, j) += sig(i) * sig(j) / h;
-    }
-    mech::test::expect_close(D, want, 1e-12, "damage tangent");
+    mech::test::expect_close(D, undamaged(0.5), 1e-12, "damage tangent");
   }
 }
 
 namespace {
 
-// Damage with plasticity: the damage column as above (variant 1, a = 0.01), a plastic branch
-// of E = 1000 MPa, nu = 0.25 with a hardening Drucker-Prager cone (30 degrees, c = 1 MPa), and
-// the coupling k1, k3, k4 set in the record.
-Records coupled_records(double k1, double k3, double k4, double tol = 1e-12) {
+// The damage column of the rock above (variant 1, a = 0.01).
+const std::vector<double> damage_column = {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000};
+
+// Damage with plasticity: the damage column given, a plastic branch of E = 1000 MPa, nu = 0.25
+// with a hardening Drucker-Prager cone (30 degrees, c = 1 MPa), and the coupling k1, k3, k4
+// set in the record.
+Records coupled_records(double k1, double k3, double k4, double tol = 1e-12,
+                        const std::vector<double>& damage = damage_column) {
   Material m;
-  m.law(col::damage, 1, {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000});
+  m.law(col::damage, 1, {});
+  for (std::size_t k = 0; k < damage.size(); ++k) m.set(int(k) + 1, col::damage, damage[k]);
   m.law(col::elastic, 1, {1000, 0.25});
   m.law(col::criterion, 4, {30, 1.0});
   m.law(col::hardening, 1, {40, 0.01, 2.0, 0.02});
@@ -336,25 +343,6 @@ TEST(DamageIntegration, CoupledStep) {
     EXPECT_NEAR(s.end.hardening, alone.hardening, 1e-15);
   }
   {
-    // k1 = 1, k3 = k4 = 0: the damage branch is the damaged rock of the damage step; from the
-    // reference state its energy strain exp(d) C0 B is the total strain.  Both end on the
-    // threshold within the tolerance 1e-12 MPa of the damage function, which its slope
-    // Y + a > 0.01 MPa turns into 1e-10 of d (and a d = 1e-12 MPa of kappa).
-    SCOPED_TRACE("damage branch alone");
-    const Records rec = coupled_records(1.0, 0.0, 0.0);
-    Carried zero;
-    zero.damage_a = 1e-3;
-    const Vec6 deps = vec({0, 0, 2e-3, 0, 0, 0});
-    const DamageStep s = coupled_step(rec, zero, deps);
-    ASSERT_EQ(s.result % 2, 1);
-    const DamageStep alone = damage_step(damage_records(1, 0.01), zero, deps);
-    ASSERT_EQ(alone.result, 1);
-    EXPECT_NEAR(s.end.damage_b, alone.end.damage_b, 1e-10);
-    EXPECT_NEAR(s.end.damage_b, 0.391612, 1e-6);
-    EXPECT_NEAR(s.end.damage_a, alone.end.damage_a, 1e-12);
-    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s.end.eps_damage(i), alone.end.eps_damage(i), 1e-9) << i;
-  }
-  {
     SCOPED_TRACE("damage and plasticity");
     const Records rec = coupled_records(0.5, 0.5, 1.0);
     const Carried start = coupled_start(rec, quiet, b_start, 5e-4);
@@ -387,6 +375,165 @@ TEST(DamageIntegration, CoupledStep) {
     const DamageStep f = coupled_step(few, start, large);
     EXPECT_EQ(f.result, -1);
     EXPECT_EQ(f.end.sig.a, start.sig.a);
+  }
+}
+
+// With k1 = 1 and k3 = k4 = 0 the damage branch of the coupled step is the damaged rock of the
+// damage step: its stiffness is exp(-d) D0 and the strain of its stress, exp(d) C0 B, is the
+// total strain when C0 is the inverse of D0.  So both give the same damage, threshold and
+// branch stress, from rest and from a damaged state on the same path, for an ordinary Poisson's
+// ratio (0.2, the bedded rock above) and for one below -1, which stands for the shear moduli
+// G = G' = -nu E of a nearly incompressible rock (nu = -1.5, n = 1: G = 6000 MPa).  Both end on
+// the threshold within the tolerance 1e-12 MPa of the damage function, which its slope
+// Y + a > 0.01 MPa turns into 1e-10 of d (and 1e-12 MPa of kappa); the branch stresses, of up
+// to 10 MPa, follow d within 1e-9.  The compliance of the undamaged rock is the inverse of its
+// stiffness in either dimension and at any bedding angles.
+TEST(DamageIntegration, CoupledDamageBranchIsTheDamageStep) {
+  struct Case {
+    const char* what;
+    std::vector<double> damage;
+  };
+  const std::vector<Case> cases = {{"nu 0.2", damage_column},
+                                   {"nu -1.5", {4000, -1.5, 0.01, 0, 0, 1, 0, 0}}};
+  const Vec6 deps = vec({1e-4, -1e-4, 0, 2e-3, 0, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Records alone = coupled_records(1.0, 0.0, 0.0, 1e-12, c.damage);
+    const Records coupled = alone;
+    alone.ctrl.iela = 0;  // the damage step's rock: the same damage column, no plastic branch
+    Carried rest;
+    rest.damage_a = 1e-3;
+    Carried damaged = rest;
+    damaged.damage_b = 0.1;
+    damaged.eps_total = vec({2e-4, -1e-4, -1e-4, 5e-4, 0, 0});  // no volume change
+    damaged.eps_damage =
+        mech::product(damaged_stiffness(3, alone.par, std::exp(-0.1)), damaged.eps_total);
+    for (const Carried& start : {rest, damaged}) {
+      const DamageStep s = coupled_step(coupled, start, deps);
+      const DamageStep d = damage_step(alone, start, deps);
+      ASSERT_EQ(d.result, 1);
+      ASSERT_EQ(s.result % 2, 1);
+      EXPECT_NEAR(s.end.damage_b, d.end.damage_b, 1e-10);
+      EXPECT_NEAR(s.end.damage_a, d.end.damage_a, 1e-12);
+      for (int i = 1; i <= 6; ++i) {
+        EXPECT_NEAR(s.end.eps_damage(i), d.end.eps_damage(i), 1e-9) << i;
+        EXPECT_NEAR(s.end.eps_damage2(i), d.end.eps_damage2(i), 1e-12) << i;
+      }
+    }
+    for (int ndim : {3, 2})
+      for (const double angle : {0.0, 0.7}) {
+        Records turned = coupled;
+        turned.par(35) = angle;
+        turned.par(36) = -0.4 * angle;
+        const Mat6 D0 = damaged_stiffness(ndim, turned.par, 1.0);
+        const Mat6 C0 = undamaged_compliance(ndim, turned.par);
+        // The rounding of the product of a matrix and its inverse, each formed in closed form:
+        // a few units of the last place times the norms of the two.
+        auto norm = [](const Mat6& m) {
+          double r = 0.0;
+          for (int i = 1; i <= 6; ++i) {
+            double row = 0.0;
+            for (int j = 1; j <= 6; ++j) row += std::fabs(m(i, j));
+            r = std::max(r, row);
+          }
+          return r;
+        };
+        const double tol = 16 * 2.2e-16 * norm(C0) * norm(D0);
+        mech::test::expect_identity(mech::test::multiply(C0, D0), tol,
+                                    std::to_string(ndim) + "-D at " + std::to_string(angle));
+      }
+  }
+}
+
+// The tangents after a damaging step of an isotropic rock in simple shear from rest
+// (E = 4000 MPa, nu = 0.25: G = 1600 MPa; gamma = 2e-3 in one step of 2 s; kappa0 = 1e-3 MPa,
+// e1 = 0.01 MPa) against the slope of the shear stress formed here.  The damage branch carries
+// tau_d = exp(-d) c G gamma (c = L/(1 + b) of the coupling, 1 without it) and releases
+// Y = exp(-d) c^2 G gamma^2, at the total strain alone or at the strain exp(d) tau_d/G of its
+// stress: the same.  The damage solves Y - kappa(d) = eta_d d/dt, kappa(d) of the variant:
+// kappa0 + e1 d, kappa0 exp(e1 d), kappa0 + e1 ln(1 + d); so gamma dd/dgamma = 2Y/(Y + k' +
+// eta_d/dt), k' = dkappa/dd, and
+//   dtau/dgamma = (1 + b) Gp + w exp(-d) G (1 - 2Y/(Y + k' + eta_d/dt)),
+// with w = 1 for the damage-only rock and w = b c for damage with plasticity (k1 = 1.6, k3 = 0,
+// k4 = 0.5: b = 0.8, c = 1.6/1.8; the plastic branch elastic with Gp = 400 MPa), the point's
+// stress being (1 + b) tau_p + b tau_d.  The other entries are those of the elastic matrices.
+// d is solved here by bisection; the step's agrees within the tolerance of its damage
+// function, 1e-12 MPa over a slope above 0.01 MPa.
+TEST(DamageIntegration, TangentInSimpleShear) {
+  struct Case {
+    const char* what;
+    int variant;
+    double eta;
+    bool coupled;
+  };
+  const std::vector<Case> cases = {{"variant 1", 1, 0.0, false},
+                                   {"variant 2", 2, 0.0, false},
+                                   {"variant 3, viscous", 3, 0.02, false},
+                                   {"damage with plasticity", 1, 0.0, true}};
+  const std::vector<double> iso = {4000, 0.25, 0.01, 0, 0, 1, 0, 0};
+  const double g = 1600.0, gamma = 2e-3, kappa0 = 1e-3, e1 = 0.01, dt = 2.0;
+  const Vec6 deps = vec({0, 0, 0, gamma, 0, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Material m;
+    m.law(col::damage, c.variant, {});
+    for (std::size_t k = 0; k < iso.size(); ++k) m.set(int(k) + 1, col::damage, iso[k]);
+    m.law(col::delayed, c.eta != 0.0 ? 1 : 0, {c.eta});
+    m.law(col::integration, 1, {1e-12});
+    if (c.coupled) {
+      m.law(col::elastic, 1, {1000, 0.25});
+      m.law(col::coupling, 1, {1.6, 0, 0, 0.5});
+      m.law(col::criterion, 4, {30, 1.0});
+    } else {
+      m.law(col::elastic, 0, {});
+    }
+    Records rec = argil_control(m.columns(), PointSetting{});
+    rec.par(45) = 0.0;  // k3 (a P3 of ICL 72 given as 0 stands for 0.5)
+    rec.ctrl.ihvopt = -1;
+    const double b = c.coupled ? 0.8 : 0.0, share = c.coupled ? 1.6 / 1.8 : 1.0;
+
+    Carried rest;
+    rest.damage_a = kappa0;
+    SubstepIncrements d;
+    d.deps = deps;
+    d.dtime = dt;
+    Carried end = rest;
+    int iterations = 0;
+    const int r = c.coupled ? argil_damage_plastic_step(d, end, rec, 3, NonLocal{}, iterations, nullptr)
+                            : argil_damage_step(d, end, rec, 3, iterations, nullptr);
+    ASSERT_EQ(r, 1);
+
+    auto kappa = [&](double x) {
+      return c.variant == 1 ? kappa0 + e1 * x
+             : c.variant == 2 ? kappa0 * std::exp(e1 * x)
+                              : kappa0 + e1 * std::log(1.0 + x);
+    };
+    auto energy = [&](double x) { return std::exp(-x) * share * share * g * gamma * gamma; };
+    double lo = 0.0, hi = 10.0;
+    for (int it = 0; it < 200; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (energy(mid) - kappa(mid) - c.eta * mid / dt > 0.0 ? lo : hi) = mid;
+    }
+    const double dmg = 0.5 * (lo + hi), y = energy(dmg);
+    EXPECT_NEAR(end.damage_b, dmg, 1e-9);
+    const double slope = c.variant == 1 ? e1 : c.variant == 2 ? e1 * kappa(dmg) : e1 / (1.0 + dmg);
+
+    std::array<double, nstate> st{};
+    FView<double, 1> state(st.data(), nstate);
+    state_from_carried(end, r, rec.ctrl.ihvopt, state);
+    ASSERT_EQ(state(3), -1.0);
+    TangentStep step;
+    step.dt = dt;
+    Mat6 D;
+    ASSERT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, D, step),
+              TangentOutcome::written);
+
+    const double w = c.coupled ? b * share : 1.0;
+    Mat6 want = undamaged_iso(std::exp(-dmg) * w);
+    if (c.coupled) want = mech::test::sum(want, plastic_branch(), 1.0 + b);
+    want(4, 4) = (c.coupled ? (1.0 + b) * 400.0 : 0.0) +
+                 w * std::exp(-dmg) * g * (1.0 - 2.0 * y / (y + slope + c.eta / dt));
+    mech::test::expect_close(D, want, 1e-8, "tangent");
   }
 }
 

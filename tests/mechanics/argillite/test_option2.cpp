@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../laws/law_fixture.hpp"
+#include "mechanics/argillite/argil_tangent.hpp"
 #include "mechanics/argillite/criterion6.hpp"
 #include "mechanics/argillite/invariant_derivatives.hpp"
 #include "mechanics/argillite/return_mapping.hpp"
@@ -147,6 +148,63 @@ TEST(Option2, CodesWithoutASurfaceKeepThePredictor) {
         const double elastic = i > 3 || j > 3 ? (i == j ? g : 0.0) : lame + (i == j ? 2.0 * g : 0.0);
         EXPECT_NEAR(t(i, j), elastic, 1e-12) << i << "," << j;
       }
+  }
+}
+
+// The suction strain of option 2 with the Cam-clay surface (criterion code 3) is ds/(3 C) on
+// each normal component with C = (1 + e)(0.1 + s)/P3 of ICL 71 at the suction s of the start,
+// and none when P3 is given as 0, for every elastic-law code (the record holds 1e9 for a
+// zero P3 of codes 1 and 8, 1e-19 for code 3).  A step inside the surface is the isotropic
+// predictor of E = (1 + e) p/kappa_e, nu, and the tangent's suction column is the predictor's
+// strain -1/(3 C) per unit suction turned into stress.  Rock: kappa_e = 0.02, nu = 0.3,
+// porosity 0.375 (e = 0.6); M = 1.2, lambda0 = 0.2; p = 1.5 MPa inside p0* = 3 MPa.  The
+// stresses, of 0.02 MPa, and the column, of about 1, within their rounding.
+TEST(Option2, SuctionStrainOfEveryElasticLaw) {
+  struct Case {
+    int law;
+    double p3;
+  };
+  const double s0 = 0.2, ds = 0.01, e = 0.6, p = 1.5;
+  const Vec6 sig0 = vec({p, p, p, 0, 0, 0});
+  const Vec6 deps = vec({1e-4, -2e-5, 3e-5, 4e-5, 0, -1e-5});
+  for (const Case& c : {Case{1, 0.0}, Case{3, 0.0}, Case{8, 0.0}, Case{1, 0.004}, Case{3, 0.004},
+                        Case{8, 0.004}}) {
+    SCOPED_TRACE("elastic-law code " + std::to_string(c.law) + ", P3 " + std::to_string(c.p3));
+    Material m;
+    m.law(col::elastic, c.law, {0.02, 0.3, c.p3});
+    m.law(col::coupling, 0, {});
+    m.law(col::criterion, 3, {1.2, 0, 0.7, 0.2, 0.1, 0.5});
+    m.law(col::hardening, 1, {0.2});
+    m.law(col::integration, 2, {1e-10});
+    PointSetting at;
+    at.porosity = 0.375;
+    const Records rec = argil_control(m.columns(), at);
+    const double per_suction = c.p3 > 0.0 ? c.p3 / (3.0 * (1.0 + e) * (0.1 + s0)) : 0.0;
+
+    Carried carried;
+    carried.sig = sig0;
+    carried.suction = s0;
+    carried.hardening = 3.0;
+    SubstepIncrements d;
+    d.deps = deps;
+    d.dsuction = ds;
+    d.dtime = 1.0;
+    int iterations = 0;
+    ASSERT_EQ(argil_return2(d, carried, rec, 3, iterations), 0);
+    const Mat6 D = isotropic_matrix((1.0 + e) * p / 0.02, 0.3);
+    Vec6 strain = deps;
+    for (int i = 1; i <= 3; ++i) strain(i) -= ds * per_suction;
+    const Vec6 want = mech::product(D, strain);
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(carried.sig(i) - sig0(i), want(i), 1e-14) << i;
+
+    std::vector<double> h(82, 0.0);
+    h[1] = 3.0;  // p0*
+    h[5] = 1.0;  // elastic at the last update
+    const PointTangent t =
+        tangent_argil(sig0, 0.0, s0, 1.0, rec, FView<const double, 1>(h.data(), 82), 3);
+    ASSERT_EQ(t.outcome, TangentOutcome::written);
+    const Vec6 column = mech::product(D, vec({-per_suction, -per_suction, -per_suction, 0, 0, 0}));
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(t.suction(i), column(i), 1e-11) << i;
   }
 }
 

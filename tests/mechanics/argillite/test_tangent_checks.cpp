@@ -13,6 +13,7 @@
 #include "../laws/law_fixture.hpp"
 #include "mechanics/argillite/argil_tangent.hpp"
 #include "mechanics/argillite/coupled_integration.hpp"
+#include "mechanics/argillite/damage_integration.hpp"
 #include "mechanics/argillite/elastic_matrix.hpp"
 #include "mechanics/argillite/plastic_integration.hpp"
 #include "mechanics/argillite/strength_anisotropy.hpp"
@@ -167,13 +168,89 @@ TEST(TangentChecks, ViscousPlasticTangentAgainstTheResidual) {
   }
 }
 
+// The tangent of the damage-only rock after a damaging step is the derivative of the damage
+// step's stress by its strain increment (central differences about the increment), for every
+// hardening law of the threshold, with the damage viscosity, a suction in the threshold and
+// the hardening, a bedded rock turned by both angles, and a model stress that differs from
+// the stress of the damage law by a reference stress.  The step's stress is
+// exp(-dd) (B_start + D deps) at the end of an exact solve, so its derivative is exact as
+// well: within the differences' error, 1e-6 of the largest entry.
+TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
+  for (int variant : {1, 2, 3}) {
+    SCOPED_TRACE("variant " + std::to_string(variant));
+    Material mat;
+    mat.law(col::elastic, 0, {});
+    mat.law(col::damage, variant, {4000, 0.2, 0.01, 0.001, 0.004, 2, 0.3, 1000});
+    mat.law(col::delayed, 1, {0.02});
+    mat.law(col::integration, 1, {1e-14, 0, 0, -1});
+    PointSetting setting;
+    setting.alpha = 0.4;
+    setting.beta = 0.9;
+    const Records rec = argil_control(mat.columns(), setting);
+    const double dt = 2.0, suction = 0.3, d0 = 0.2;
+    const Vec6 reference = vec({2.0, 2.5, 3.0, 0.1, 0.0, -0.2});
+
+    // A damaged start on the path from the reference state, below its threshold.
+    Carried start;
+    start.eps_total = vec({3e-4, -1e-4, 6e-4, 2e-4, -1e-4, 1e-4});
+    start.damage_b = d0;
+    start.eps_damage = mech::product(damaged_stiffness(3, rec.par, std::exp(-d0)), start.eps_total);
+    for (int i = 1; i <= 6; ++i) start.sig(i) = reference(i) + start.eps_damage(i);
+    start.damage_a = 0.8 * damage_energy(start.eps_damage, start.eps_total);
+    start.suction = suction;
+    const Vec6 deps = vec({1e-4, -2e-5, 2e-4, 1e-4, 5e-5, -3e-5});
+    auto step_from = [&](const Vec6& e) {
+      Carried c = start;
+      SubstepIncrements d;
+      d.deps = e;
+      d.dtime = dt;
+      int iterations = 0;
+      const int r = argil_damage_step(d, c, rec, 3, iterations, nullptr);
+      return std::make_pair(r, c);
+    };
+    const auto [r, end] = step_from(deps);
+    ASSERT_EQ(r, 1);
+
+    std::array<double, nstate> st{};
+    FView<double, 1> state(st.data(), nstate);
+    for (int i = 1; i <= 6; ++i) state(11 + i) = 0.7 * reference(i);  // any reference vector
+    state_from_carried(end, r, rec.ctrl.ihvopt, state);
+    TangentStep step;
+    step.dt = dt;
+    Mat6 tangent;
+    ASSERT_EQ(argil_tangent(end.sig, suction, rec, FView<const double, 1>(st.data(), nstate), 3,
+                            tangent, step),
+              TangentOutcome::written);
+    Mat6 want;
+    const double h = 1e-8;
+    for (int j = 1; j <= 6; ++j) {
+      Vec6 up = deps, down = deps;
+      up(j) += h;
+      down(j) -= h;
+      const auto [ru, eu] = step_from(up);
+      const auto [rd, ed] = step_from(down);
+      ASSERT_EQ(ru, 1);
+      ASSERT_EQ(rd, 1);
+      for (int i = 1; i <= 6; ++i) want(i, j) = (eu.sig(i) - ed.sig(i)) / (2 * h);
+    }
+    const double scale = largest_entry(want);
+    for (int j = 1; j <= 6; ++j)
+      for (int i = 1; i <= 6; ++i) EXPECT_NEAR(tangent(i, j), want(i, j), 1e-6 * scale) << i << "," << j;
+  }
+}
+
 // Damage with plasticity and a coupling stiffness (k1 = 0.5, k3 = 0.5, k4 = 1.2; d = 0.1): the
 // point's stress is (1 + b) times the plastic-branch stress plus b times the damage-branch
 // stress, b = k4 k1 exp(-k3 d).  From a plastic-branch stress on its hardening Drucker-Prager
-// surface and a damage branch below its threshold, a small loading increment is plastic in the
-// plastic branch alone (status -2); the tangent is then the derivative of the coupled step's
-// stress by the strain increment, by central differences about that increment.  After an
-// elastic step (status 1) it is the derivative of an elastic step.
+// surface (or inside it) and a damage branch below its threshold (or on it), small increments
+// are plastic in the plastic branch alone (status -2), damaging in the damage branch alone
+// (-1), both (-3) or elastic (1); the tangent is then the derivative of the coupled step's
+// stress by the strain increment, by central differences about that increment, within 1e-3
+// of its largest entry.  The damage correction alone -- the tangent less that of the same
+// step without the damage (status 1 or -2) -- is held against the differences less the same
+// within 1e-3 of its own largest entry: a continuum tangent leaves out the change of the
+// coupling's share of the step's own stress increment, k3/(1 + b) exp(-d) L/(1 + b) D0 deps
+// per unit of damage, 1e-4 of the branch stress for these increments of 1e-7.
 TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
   Material mat;
   mat.law(col::damage, 1, {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000});
@@ -205,16 +282,26 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     const double mid = 0.5 * (lo + hi);
     (branch_f(mid).f < 0.0 ? lo : hi) = mid;
   }
-  Vec6 sig_p;
-  for (int i = 1; i <= 6; ++i) sig_p(i) = lo * dev(i) + (i <= 3 ? 3.0 : 0.0);
-  Carried start;
-  for (int i = 1; i <= 6; ++i) start.sig(i) = (1.0 + b) * sig_p(i) + b * b_start(i);
-  start.eps_damage = b_start;
-  start.damage_a = 1.0;  // threshold far above the energy release
-  start.damage_b = dmg;
-  start.hardening = kappa0;
+  // The energy release of the damage branch at the strain exp(d) C0 B of its stress, and its
+  // derivative by the strain through the branch (the damage grows along it).
+  Vec6 eps_b = mech::product(undamaged_compliance(3, rec.par), b_start);
+  for (double& e : eps_b.a) e *= std::exp(dmg);
+  const double y_start = damage_energy(b_start, eps_b);
+  const Vec6 dy = mech::product(damaged_stiffness(3, rec.par, std::exp(-dmg)), energy_weighted(eps_b));
+  Vec6 grows;
+  for (int i = 1; i <= 6; ++i) grows(i) = dy(i) + energy_weighted(b_start)(i);
 
-  auto step_from = [&](const Vec6& deps) {
+  auto start_at = [&](double mu, double threshold) {
+    Carried c;
+    for (int i = 1; i <= 6; ++i)
+      c.sig(i) = (1.0 + b) * (mu * dev(i) + (i <= 3 ? 3.0 : 0.0)) + b * b_start(i);
+    c.eps_damage = b_start;
+    c.damage_a = threshold;
+    c.damage_b = dmg;
+    c.hardening = kappa0;
+    return c;
+  };
+  auto step_from = [&](const Carried& start, const Vec6& deps) {
     Carried c = start;
     SubstepIncrements d;
     d.deps = deps;
@@ -223,38 +310,69 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     const int r = argil_damage_plastic_step(d, c, rec, 3, NonLocal{}, iterations, nullptr);
     return std::make_pair(r, c);
   };
-  struct Case {
-    const char* what;
-    Vec6 deps;
-    int result;
-  };
-  const MechanismResult on = branch_f(lo);
-  Vec6 loading = on.n, unloading;
-  for (int i = 1; i <= 6; ++i) {
-    loading(i) *= 1e-7;
-    unloading(i) = -loading(i);
-  }
-  for (const Case& k : {Case{"plastic branch yielding", loading, 2}, Case{"elastic", unloading, 0}}) {
-    SCOPED_TRACE(k.what);
-    const auto [r, end] = step_from(k.deps);
-    ASSERT_EQ(r, k.result);
-    EXPECT_EQ(end.damage_b, dmg);
+  auto tangent_at = [&](const Carried& end, double status) {
     std::array<double, nstate> st{};
     st[0] = end.hardening;
-    st[2] = r == 0 ? 1.0 : -r;
+    st[1] = end.damage_a;
+    st[2] = status;
     st[4] = end.damage_b;
     for (int i = 1; i <= 6; ++i) st[4 + i] = end.eps_damage(i);
     Mat6 tangent;
-    ASSERT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, tangent),
+    EXPECT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, tangent),
               TangentOutcome::written);
+    return tangent;
+  };
+  const MechanismResult on = branch_f(lo);
+  auto direction = [](const Vec6& a, const Vec6& c, double size) {
+    const double na = mech::norm(a), nc = mech::norm(c);
+    Vec6 v;
+    for (int i = 1; i <= 6; ++i) v(i) = size * (a(i) / na + (nc > 0.0 ? c(i) / nc : 0.0));
+    return v;
+  };
+  struct Case {
+    const char* what;
+    double mu, threshold;
+    Vec6 deps;
+    int result;
+  };
+  const Vec6 none;
+  Vec6 unloading = direction(on.n, none, -1e-7);
+  // Loading both: the yield value grows along the elastic stress of the plastic branch Dp n,
+  // the energy release along `grows`; each part of the increment is normal to the other's
+  // gradient.
+  Mat6 Dp;
+  {
+    double n = 0, nu = 0.25, nu2 = 0, g2 = 0, beta = 0;
+    argil_elastic_matrix(3, Dp, 1000, n, nu, nu2, g2, 0.0, beta);
+  }
+  auto normal_part = [](const Vec6& a, const Vec6& c) {
+    const double f = mech::dot(a, c) / mech::dot(c, c);
+    Vec6 v;
+    for (int i = 1; i <= 6; ++i) v(i) = a(i) - f * c(i);
+    return v;
+  };
+  const Vec6 yields = mech::product(Dp, on.df_dsig);
+  const Vec6 both = direction(normal_part(yields, grows), normal_part(grows, yields), 1e-7);
+  const std::vector<Case> cases = {
+      {"plastic branch yielding", lo, 1.0, direction(on.n, none, 1e-7), 2},
+      {"elastic", lo, 1.0, unloading, 0},
+      {"damage branch damaging", 0.5 * lo, y_start, direction(grows, none, 1e-7), 1},
+      {"both", lo, y_start, both, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Carried start = start_at(k.mu, k.threshold);
+    const auto [r, end] = step_from(start, k.deps);
+    ASSERT_EQ(r, k.result);
+    if (r % 2 == 0) EXPECT_EQ(end.damage_b, dmg);
+    const Mat6 tangent = tangent_at(end, r == 0 ? 1.0 : -r);
     Mat6 want;
     const double h = 1e-9;
     for (int j = 1; j <= 6; ++j) {
       Vec6 up = k.deps, down = k.deps;
       up(j) += h;
       down(j) -= h;
-      const auto [ru, eu] = step_from(up);
-      const auto [rd, ed] = step_from(down);
+      const auto [ru, eu] = step_from(start, up);
+      const auto [rd, ed] = step_from(start, down);
       ASSERT_EQ(ru, k.result);
       ASSERT_EQ(rd, k.result);
       for (int i = 1; i <= 6; ++i) want(i, j) = (eu.sig(i) - ed.sig(i)) / (2 * h);
@@ -262,6 +380,19 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     const double scale = largest_entry(want);
     for (int j = 1; j <= 6; ++j)
       for (int i = 1; i <= 6; ++i) EXPECT_NEAR(tangent(i, j), want(i, j), 1e-3 * scale) << i << "," << j;
+    if (r % 2 == 1) {
+      const Mat6 without = tangent_at(end, r == 1 ? 1.0 : -2.0);
+      Mat6 correction, differences;
+      for (int q = 0; q < 36; ++q) {
+        correction.a[q] = tangent.a[q] - without.a[q];
+        differences.a[q] = want.a[q] - without.a[q];
+      }
+      const double size = largest_entry(differences);
+      EXPECT_GT(size, 1e-3 * scale);
+      for (int j = 1; j <= 6; ++j)
+        for (int i = 1; i <= 6; ++i)
+          EXPECT_NEAR(correction(i, j), differences(i, j), 1e-3 * size) << "correction " << i << "," << j;
+    }
   }
 }
 
