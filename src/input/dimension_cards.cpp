@@ -1,5 +1,6 @@
 // The dimension and option cards of the general-data file and the sizes derived from them.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "chemistry/legacy/chem_def.hpp"
 #include "chemistry/system/chemsys.hpp"
 #include "elements/element_dims.hpp"
 #include "input/card_io.hpp"
@@ -225,11 +227,19 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     fio::InputFile& chem = ch.input(rd.units.chem_unit);
     double first = 0, second = 0;
     fio::read_free(chem, {&first, &second});
-    if (!(second >= 0 && second <= max_count))
+    // Every definition holds at least one component and at most its species; a count beyond
+    // would size the unknowns and the work arrays before the definition is read.
+    constexpr int most = chem::legacy::max_species;
+    if (!(second >= 1 && second <= most && second == static_cast<int>(second))) {
+      const std::string value = second == std::trunc(second) && std::abs(second) < 1e15
+                                    ? std::to_string(static_cast<long long>(second))
+                                    : trim_right(trim_left(fio::edit_g(second, 14, 6)));
       fatal_stop(ch, out,
-                 {" Error: the number of chemical components in the first record of " +
-                      chem.name() + " is not a count from 0 to " + std::to_string(max_count) +
-                      ", stop"});
+                 {" Error: the number of chemical components (nc) " + value + " in " +
+                      chem.name() + ", record " + std::to_string(chem.record_number()) +
+                      ", is not a whole number from 1 to " + std::to_string(most) +
+                      " (a definition holds at most " + std::to_string(most) + " species), stop"});
+    }
     d.nc = static_cast<int>(second);
     ch.rewind(rd.units.chem_unit);
     ch.close(rd.units.chem_unit);

@@ -319,6 +319,23 @@ const std::vector<Row>& rows() {
                  {"tracer_chem_ini.dat", 1, "1 -0.001"},
                  "the concentration -0.100000E-02 of species 1 (Tracer) of chemical type 1 is "
                  "negative or not a finite number"),
+      // ---- the chemistry files: a count of components that would size the unknowns before
+      // the definition is read, a negative volume fraction or density.
+      folder_row("chemistry_components_beyond_the_species", "porvane/tracer_column_legacy",
+                 {"tracer_chem.dat", 0, "1 1001       nphases, nc"},
+                 "Error: the number of chemical components (nc) 1001 in tracer_chem.dat, record 1, "
+                 "is not a whole number from 1 to 1000 (a definition holds at most 1000 species)"),
+      folder_row("chemistry_components_far_beyond_the_species", "porvane/tracer_column_legacy",
+                 {"tracer_chem.dat", 0, "1 5000"},
+                 "Error: the number of chemical components (nc) 5000 in tracer_chem.dat, record 1,"),
+      folder_row("negative_volume_fraction_of_a_local_chemistry", "porvane/tracer_column_xml",
+                 {"tracer_LocalChem.xml", 3, "  <Phase Name=\"Aqueous\" VolF=\"-0.01\">"},
+                 "Error: the volume fraction of phase Aqueous is negative: VolF=\"-0.01\" - at or "
+                 "near line           5 - in file tracer_LocalChem.xml"),
+      folder_row("negative_density_of_a_phase_model", "porvane/tracer_column_xml",
+                 {"tracer_ChemSys.xml", 4, "   <PhaseModel Type=\"Aqueous\" Dens=\"-1\"/>"},
+                 "Error: the density of phase Aqueous is not positive: Dens=\"-1\" - at or near "
+                 "line           6 - in file tracer_ChemSys.xml"),
       // ---- messages that point at the card or the count that is wrong.
       {"time_card_missing", Base::fixed,
        {gen_without(time_card_line)},

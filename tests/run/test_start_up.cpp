@@ -125,7 +125,9 @@ const std::vector<StopCase>& stop_cases() {
          // The tolerance card of the transported components.
          g.insert(g.begin() + liquid_tolerance_line + 1, "    1.0E-6    1.0E-3    1.0E-8       1.0");
        },
-       {" Error: Local chemistry not found"}, 1},
+       {" Error: Local chemistry not found for node 1 in case_LocalChem.xml: its first chemical "
+        "unknown 0.00000 names no local chemistry (there is none)"},
+       1},
       {"chemistry without a flow or heat equation",
        [](auto& g, auto& d) {
          d.write("case_ChemSys.xml", three_component_system);

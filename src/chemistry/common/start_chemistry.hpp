@@ -5,6 +5,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace porvane::chem {
 
@@ -17,5 +19,12 @@ struct StartChemistry {
 // the last nc), and the chemistry of 1..count it names; index 0 when the value is not finite
 // or rounds outside 1..count (the caller refuses the node).
 StartChemistry start_chemistry(std::span<const double> unk, int ndf, int nc, int n, int count);
+
+// The line of a node that names no chemistry: "its first chemical unknown 2.50000 names no
+// <what> of 1..<count>" (" (there is none)" when count is 0).
+std::string names_no_chemistry(const StartChemistry& s, int count, std::string_view what);
+
+// A real of a message as G14.6 shows it, without the blanks of its field.
+std::string message_real(double v);
 
 }  // namespace porvane::chem

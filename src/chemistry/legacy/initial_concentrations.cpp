@@ -24,12 +24,6 @@ constexpr const char* node_line = "(' node(',I5,') =',20(1X,F12.5))";
 
 std::string int_text(long long v) { return std::to_string(v); }
 
-// A real of a message, without the blanks of its field.
-std::string real_text(double v) {
-  const std::string t = fio::edit_g(v, 14, 6);
-  const auto first = t.find_first_not_of(' '), last = t.find_last_not_of(' ');
-  return first == std::string::npos ? t : t.substr(first, last - first + 1);
-}
 
 // Speciations of a node at start-up before its type's values are refused as a start.
 constexpr int start_up_speciations = 10;
@@ -66,7 +60,7 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
       // A concentration is an amount: finite and not negative.
       if (!(row(i) >= 0) || !std::isfinite(row(i)))
         refuse_input(ch, chem_ini_out_unit, in,
-                     "the concentration " + real_text(row(i)) + " of species " +
+                     "the concentration " + message_real(row(i)) + " of species " +
                          int_text(i) + " (" + def.species_name(i) + ") of chemical type " +
                          int_text(t) + " is negative or not a finite number");
       def.concini(t, i) = row(i);
@@ -81,8 +75,7 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
     if (t == 0)
       fatal_stop(ch, chem_ini_out_unit,
                  {"Error in the initial conditions of node " + int_text(n) + ":",
-                  "its first chemical unknown " + real_text(start.value) +
-                      " names no chemical type of 1.." + int_text(def.ntypes)});
+                  names_no_chemistry(start, def.ntypes, "chemical type")});
     chem_node_record& node = nodes(n);
     for (int i = 1; i <= def.ns_total; ++i) node.conc(i) = def.concini(t, i);
     if (def.nrequi > 0) {

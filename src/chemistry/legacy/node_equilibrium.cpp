@@ -20,11 +20,34 @@ SpeciationWork::SpeciationWork(const chem_def& def, Channels& channels)
       dsec(def.nrequi, def.nc),
       conc(def.ns_total),
       acti(def.ns_total),
-      gamma(def.ns_total) {}
+      gamma(def.ns_total),
+      logged(logarithm_species(def)) {}
+
+std::vector<int> logarithm_species(const chem_def& def) {
+  std::vector<int> logged;
+  for (const phase_record& p : def.phases) {
+    if (p.name_phase_2 == model_pure) continue;  // activity 1 whatever the amount
+    for (int g = p.ind_conc; g <= p.last_species(); ++g)
+      for (int i = 1; i <= def.nrequi; ++i)
+        if (def.stoi(i, g) != 0) {
+          logged.push_back(g);
+          break;
+        }
+  }
+  return logged;
+}
 
 namespace {
 
-bool usable(double c) { return std::isfinite(c) && c > 0; }
+// The sum over the species of stoi(i, j) d(j, k), without the species of coefficient 0: as in the
+// residual, a species that takes no part in reaction i adds nothing, whatever its derivative
+// (log10 e / c is not finite for a tracer at 0).
+double stoi_sum(const chem_def& def, int i, const FArray<double, 2>& d, int k) {
+  double s = 0;
+  for (int j = 1; j <= def.ns_total; ++j)
+    if (def.stoi(i, j) != 0) s += def.stoi(i, j) * d(j, k);
+  return s;
+}
 
 // One Newton step: activities, residuals, the inverse Jacobian and the correction at the
 // iterate w.conc.  False when a value is not finite or the Jacobian cannot be inverted.
@@ -39,11 +62,7 @@ bool newton_step(const chem_def& def, SpeciationWork& w) {
     w.resid(i) = r;
   }
   for (int i = 1; i <= nr; ++i)
-    for (int k = 1; k <= nr; ++k) {
-      double s = 0;
-      for (int j = 1; j <= def.ns_total; ++j) s += def.stoi(i, j) * w.dlga_s(j, k);
-      w.jac(i, k) = s;
-    }
+    for (int k = 1; k <= nr; ++k) w.jac(i, k) = stoi_sum(def, i, w.dlga_s, k);
   if (lapack::dgetrf(nr, nr, w.jac.data(), nr, w.pivots.data()) != 0) return false;
   if (lapack::dgetri(nr, w.jac.data(), nr, w.pivots.data(), w.lapack_work.data(),
                      static_cast<int>(w.lapack_work.size())) != 0)
@@ -61,10 +80,10 @@ bool newton_step(const chem_def& def, SpeciationWork& w) {
 
 SpeciationOutcome speciate_node(const chem_def& def, chem_node_record& node, SpeciationWork& w) {
   SpeciationOutcome out;
-  for (int j = 1; j <= def.nc; ++j)
-    if (!usable(node.conc(def.ind_prim(j)))) return out;
-  for (int k = 1; k <= def.nrequi; ++k)
-    if (!usable(node.conc(def.ind_second(k)))) return out;
+  for (int g = 1; g <= def.ns_total; ++g)
+    if (!std::isfinite(node.conc(g))) return out;
+  for (const int g : w.logged)
+    if (!(node.conc(g) > 0)) return out;
 
   w.conc = node.conc;
   for (int it = 1; it <= speciation_max_iterations; ++it) {
@@ -91,11 +110,7 @@ SpeciationOutcome speciate_node(const chem_def& def, chem_node_record& node, Spe
   // Derivatives of the secondaries with respect to the primaries at equilibrium:
   // dsec = -jac^-1 (stoi dlga_p).
   for (int k = 1; k <= def.nrequi; ++k)
-    for (int j = 1; j <= def.nc; ++j) {
-      double s = 0;
-      for (int l = 1; l <= def.ns_total; ++l) s += def.stoi(k, l) * w.dlga_p(l, j);
-      w.dres_p(k, j) = s;
-    }
+    for (int j = 1; j <= def.nc; ++j) w.dres_p(k, j) = stoi_sum(def, k, w.dlga_p, j);
   for (int k = 1; k <= def.nrequi; ++k)
     for (int j = 1; j <= def.nc; ++j) {
       double s = 0;

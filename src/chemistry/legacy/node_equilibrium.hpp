@@ -34,12 +34,22 @@ struct SpeciationWork {
   FArray<double, 2> dres_p;          // (nrequi, nc)
   FArray<double, 2> dsec;            // (nrequi, nc)
   FArray<double, 1> conc, acti, gamma;  // the iterate, kept apart until it is valid
+  std::vector<int> logged;  // logarithm_species(def)
 };
+
+// The species whose activity the mass-action laws take the decimal logarithm of: a species of
+// a phase whose activity follows its concentration (aqueous or ideal, not pure) with a
+// coefficient in an equilibrium reaction.  Only these need a positive concentration; a species
+// that takes part in no equilibrium (a tracer, a mineral of a pure phase) may be 0, and a
+// tracer may undershoot below 0 in the transport, without keeping the others from their
+// equilibrium.
+std::vector<int> logarithm_species(const chem_def& def);
 
 // How the speciation of a node went.
 struct SpeciationOutcome {
-  bool speciated = false;  // false: a primary concentration <= 0 or not finite, or a failed
-                           // factorisation or a value that is not finite; the node is unchanged
+  bool speciated = false;  // false: a concentration not finite, a concentration <= 0 of a
+                           // species of logarithm_species, a failed factorisation or a value
+                           // that is not finite; the node is unchanged
   bool converged = false;
   int iterations = 0;
 };

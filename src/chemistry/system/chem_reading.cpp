@@ -66,4 +66,14 @@ double attr_number(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_v
   return v;
 }
 
+double attr_amount(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
+                   double dflt, std::string_view what, bool positive) {
+  const double v = attr_number(io, r, t, name, dflt);
+  if (positive ? v > 0.0 : v >= 0.0) return v;
+  std::string value;
+  XML_FINDATTRIB(t.attribs, name, value);
+  chem_stop(io, r, "Error: the " + std::string(what) + (positive ? " is not positive: " : " is negative: ") +
+                       std::string(name) + "=\"" + std::string(rtrim(ltrim(value))) + "\"");
+}
+
 }  // namespace porvane::chem

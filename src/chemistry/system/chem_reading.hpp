@@ -57,4 +57,11 @@ void read_to_end(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view name);
 // absent.  A value that is not a number stops the run.
 double attr_number(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name, double dflt);
 
+// The number of an attribute that is an amount (a concentration, a volume fraction, a density),
+// as attr_number; a value below 0 stops the run naming what it is, whose it is and the value as
+// written: "Error: the concentration of species Ca+2 is negative: Conc="-1e-3"".  With positive,
+// 0 stops it as well ("... is not positive: ...").
+double attr_amount(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
+                   double dflt, std::string_view what, bool positive = false);
+
 }  // namespace porvane::chem

@@ -32,11 +32,8 @@ void read_species(XmlIo& io, XMLFILE_T& h, XmlTag& t, const CHEMSYS_T& sys, CHEP
   const SPEC_T s = PhaseFindSpecies(sys.phases, name, p, p);
   if (s.ispecies == 0)
     chem_stop(io, h, "Error: species " + std::string(rtrim(name)) + " is not in chemical system.");
-  const double conc = attr_number(io, h, t, "Conc", chep.Conc(s.ispecies));
-  if (conc < 0.0)
-    chem_stop(io, h, "Error: the concentration of species " + std::string(rtrim(name)) +
-                         " is negative");
-  chep.Conc(s.ispecies) = conc;
+  chep.Conc(s.ispecies) = attr_amount(io, h, t, "Conc", chep.Conc(s.ispecies),
+                                      "concentration of species " + std::string(rtrim(name)));
   while (!t.end_tag && XML_OK(h) && !is_end_of(t, "Species")) next_local_tag(io, h, t);
 }
 
@@ -49,7 +46,8 @@ void read_phase(XmlIo& io, XMLFILE_T& h, XmlTag& t, const CHEMSYS_T& sys, LOCALC
   if (p == 0)
     chem_stop(io, h, "Error: phase " + std::string(rtrim(name)) + " is not in chemical system.");
   CHEP_T& chep = cur.Chep(p);
-  chep.VolF = attr_number(io, h, t, "VolF", chep.VolF);
+  chep.VolF = attr_amount(io, h, t, "VolF", chep.VolF,
+                          "volume fraction of phase " + std::string(rtrim(name)));
   chep.Pres = attr_number(io, h, t, "Pres", chep.Pres);
   if (t.end_tag) return;  // an empty element
   for (;;) {

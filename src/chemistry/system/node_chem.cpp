@@ -145,14 +145,21 @@ void ChemInit(XmlIo& io, CHEMSYS_T& sys, ChemList<CHEM_T>& initchem, ChemList<CH
     ChemGetUnknowns(u, initchem(v), 1, nc);
     bool converged = false;
     ChemSpeciate(sys, initchem, v, v, u, nc, converged);
-    if (!converged) fatal_stop(io.ch, report, {"Initial chemistry has not not converged"});
+    if (!converged)
+      fatal_stop(io.ch, report,
+                 {"Initial chemistry has not not converged: local chemistry " + std::to_string(v) +
+                  " (" + initchem(v).Name + ") of " + base + "_LocalChem.xml"});
   }
 
   // Every node a copy of the local chemistry its first chemical unknown names.
   nodes.clear();
   for (int n = 1; n <= numnp; ++n) {
-    const int k = start_chemistry(unk, ndf, nc, n, nlocalchem).index;
-    if (k == 0) fatal_stop(io.ch, report, {"Error: Local chemistry not found"});
+    const StartChemistry start = start_chemistry(unk, ndf, nc, n, nlocalchem);
+    const int k = start.index;
+    if (k == 0)
+      fatal_stop(io.ch, report,
+                 {"Error: Local chemistry not found for node " + std::to_string(n) + " in " + base +
+                  "_LocalChem.xml: " + names_no_chemistry(start, nlocalchem, "local chemistry")});
     CHEM_T& c = nodes.append();
     c = initchem(k);
     c.Name = std::to_string(n);

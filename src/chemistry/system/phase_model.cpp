@@ -43,12 +43,14 @@ std::int32_t water_index(const SpeciesList& species, std::string_view water) {
 // The fields of a model from the attributes of its PhaseModel element; absent attributes keep
 // the defaults.  Only the aqueous, mineral and gas kinds read anything.
 void read_fields(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, const SpeciesList& species,
-                 MODEL_T& model) {
+                 std::string_view phase_name, MODEL_T& model) {
   std::visit(Branches{[&](AQUEOUS_T& m) {
                         std::string water = "h2o";
                         XML_FINDATTRIB(t.attribs, "Water", water);
                         m.Water = water_index(species, water);
-                        m.Dens = attr_number(io, r, t, "Dens", 1000.0);
+                        m.Dens = attr_amount(io, r, t, "Dens", 1000.0,
+                                             "density of phase " + std::string(rtrim(phase_name)),
+                                             true);
                       },
                       [&](MINERAL_T& m) { m.MolVol = attr_number(io, r, t, "MolVol", 1.0); },
                       [&](GAS_T& m) { m.PresRef = attr_number(io, r, t, "PresRef", 1.0); },
@@ -78,7 +80,7 @@ void PhaseModelReadXml(XmlIo& io, std::optional<MODEL_T>& model, const SpeciesLi
     XML_FINDATTRIB(t.attribs, "Type", keyword);
     model = model_of_kind(keyword);
     if (!model) chem_stop(io, r, "Error: Unknown PhaseModel type");
-    read_fields(io, r, t, species, *model);
+    read_fields(io, r, t, species, phase_name, *model);
     read_to_end(io, r, t, "PhaseModel");
   }
   if (!model) {

@@ -104,6 +104,8 @@ TEST(LegacySpeciation, DerivativesOfTheSecondariesAgainstCentralDifferences) {
   }
 }
 
+// A species whose activity the mass-action laws take the logarithm of (H+ and CO3-2 here)
+// without a positive concentration, or any concentration that is not finite.
 TEST(LegacySpeciation, NodesThatCannotBeSpeciatedKeepTheirState) {
   LegacyFiles f;
   const chem_def def = f.read_def(carbonate_def);
@@ -116,8 +118,9 @@ TEST(LegacySpeciation, NodesThatCannotBeSpeciatedKeepTheirState) {
     double value;
   };
   const std::vector<Case> table = {
-      {"primary zero", 2, 0.0},
-      {"primary negative", 1, -1e-9},
+      {"primary of a reaction zero", 3, 0.0},
+      {"primary of a reaction negative", 1, -1e-9},
+      {"primary of no reaction not a number", 2, std::nan("")},
       {"primary not a number", 3, std::nan("")},
       {"primary infinite", 3, INFINITY},
   };
@@ -130,6 +133,94 @@ TEST(LegacySpeciation, NodesThatCannotBeSpeciatedKeepTheirState) {
     EXPECT_EQ(n.conc(5), good.conc(5)) << c.what;
     EXPECT_EQ(n.ctot, good.ctot) << c.what;
     EXPECT_EQ(n.dsec, good.dsec) << c.what;
+  }
+}
+
+// An ideal water of a tracer T in no reaction and the complex AB = A + B (log10 AB = log10 A +
+// log10 B - log10 K): AB = A B / K at equilibrium.
+const std::string tracer_complex_def = R"(1 3       nphases, nc
+phases
+water 2 4
+T   0 0 0
+A   0 0 0
+B   0 0 0
+AB  0 0 0
+end of the water
+1         nrequi
+----
+0         nrkin
+---- AB = A + B
+0 1 1 -1  2
+0.01
+1 0 0 0
+0 1 0 1
+0 0 1 1
+isphase
+1
+1
+1
+1
+ind_prim
+1
+2
+3
+ind_second
+4
+)";
+
+// The sums stoi(i, .) log10 acti - log10 ak of the node's final concentrations.
+std::vector<double> mass_action_residuals(const chem_def& def, const chem_node_record& n,
+                                          SpeciationWork& w) {
+  calc_activity_global(*w.ch, def, n.conc, w.acti, w.gamma, w.activity, w.dlga_p, w.dlga_s);
+  std::vector<double> r;
+  for (int i = 1; i <= def.nrequi; ++i) {
+    double s = -std::log10(def.ak(i));
+    for (int j = 1; j <= def.ns_total; ++j)
+      if (def.stoi(i, j) != 0) s += def.stoi(i, j) * std::log10(w.acti(j));
+    r.push_back(s);
+  }
+  return r;
+}
+
+// A species of no equilibrium reaction at 0, or below 0 where the transport undershoots,
+// leaves the other species free to reach their equilibrium.
+TEST(LegacySpeciation, SpeciesOfNoReactionMayBeZeroOrNegative) {
+  LegacyFiles f;
+  {
+    const chem_def def = f.read_def(tracer_complex_def);
+    SpeciationWork w(def, f.ch());
+    const double a = 1e-3, b = 2e-3, k = 0.01;
+    for (const double tracer : {1e-5, 0.0, -1e-5}) {
+      chem_node_record n = alloc_chem_nodes(def, 1)(1);
+      n.conc.values() = {tracer, a, b, 1e-6};
+      SCOPED_TRACE(tracer);
+      EXPECT_TRUE(speciate_node(def, n, w).converged);
+      // Again from the equilibrium, so that the derivatives (of the last iterate but one)
+      // belong to it: the Newton step in log10 AB leaves a relative error of about half the
+      // square of the last correction (at most 1e-3).
+      const SpeciationOutcome o = speciate_node(def, n, w);
+      EXPECT_TRUE(o.speciated && o.converged);
+      EXPECT_NEAR(n.conc(4), a * b / k, 1e-12 * a * b / k);
+      EXPECT_EQ(n.conc(1), tracer);
+      // d AB / d (T, A, B) = (0, B / K, A / K).
+      EXPECT_EQ(n.dsec(1, 1), 0.0);
+      EXPECT_NEAR(n.dsec(1, 2), b / k, 1e-6 * b / k);
+      EXPECT_NEAR(n.dsec(1, 3), a / k, 1e-6 * a / k);
+      EXPECT_EQ(n.ctot(1), tracer);
+    }
+  }
+  // Ca+2 of the carbonate water takes part in no reaction but in the ionic strength.
+  const chem_def def = f.read_def(carbonate_def);
+  SpeciationWork w(def, f.ch());
+  for (const double ca : {0.0, -1e-6}) {
+    chem_node_record n = carbonate_node(def, 1e-3, 0.1);
+    n.conc(2) = ca;
+    SCOPED_TRACE(ca);
+    SpeciationOutcome o;
+    for (int pass = 0; pass < 3 && !o.converged; ++pass) o = speciate_node(def, n, w);
+    EXPECT_TRUE(o.speciated && o.converged);
+    for (const double r : mass_action_residuals(def, n, w)) EXPECT_LT(std::abs(r), 1e-6);
+    EXPECT_EQ(n.conc(2), ca);
   }
 }
 
@@ -209,6 +300,68 @@ TEST(LegacyStartUp, TinyStartsAreSpeciatedUntilEquilibrium) {
   EXPECT_EQ(speciate_node(def, settled, w).iterations, 1);
   for (int j = 1; j <= def.nc; ++j)
     EXPECT_NEAR(settled.ctot(j), nodes(1).ctot(j), 1e-3 * std::abs(settled.ctot(j))) << j;
+}
+
+// The carbonate water beside calcite, a pure phase (activity 1) that dissolves by its rate
+// law: species 1 CaCO3(s), then the water of carbonate_def (H+, Ca+2, CO3-2, OH-, HCO3-).
+const std::string calcite_water_def = R"(2 4       nphases, nc
+phases
+calcite 3 1
+CaCO3(s) 0.0 0.0 0
+end of the calcite
+water 1 5
+'H+'     9.0 0.0  1
+Ca+2     6.0 0.0  2
+CO3-2    5.4 0.0 -2
+OH-      3.5 0.0 -1
+HCO3-    5.4 0.0 -1
+end of the aqueous phase
+2         nrequi
+----
+1         nrkin
+---- equilibrium reactions
+0 1 0 0 1 0  2
+1.0e-14
+0 1 0 1 0 -1 2
+4.677351412871981e-11
+-1 0 1 1 0 0  2     calcite dissolving
+1.0 1.0 1.0 1.0 2e-3 3.69e-5 0 0 0 0
+1 0 0 0  0 0
+0 1 0 0 -1 1
+0 0 1 0  0 0
+0 0 0 1  0 1
+isphase
+3
+1
+1
+1
+1
+1
+ind_prim
+1
+2
+3
+4
+ind_second
+5
+6
+)";
+
+// A type without the mineral (amount 0: it may precipitate later) is a start like any other:
+// the water reaches the equilibrium it reaches beside a trace of the mineral.
+TEST(LegacyStartUp, MineralOfAmountZeroIsAStart) {
+  LegacyFiles f;
+  f.write("case_chem.dat", calcite_water_def);
+  f.write("case_chem_ini.dat",
+          "2\n1  0     1e-8 1e-3 1e-4 1e-3 0.1\n2  1e-30 1e-8 1e-3 1e-4 1e-3 0.1\n");
+  chem_def def;
+  chem_nodes_t nodes;
+  init_chem_dat(f.ch(), def, nodes, 2, 4, std::vector<double>{1, 0, 0, 0, 2, 0, 0, 0}, "case");
+  EXPECT_EQ(nodes(1).conc(1), 0.0);
+  EXPECT_NEAR(nodes(1).conc(5), carbonate_oh, 1e-6 * carbonate_oh);
+  EXPECT_NEAR(nodes(1).conc(6), carbonate_hco3, 1e-6 * carbonate_hco3);
+  // The amount of a pure phase enters no activity: the same speciation as beside 1e-30.
+  for (int g = 2; g <= 6; ++g) EXPECT_EQ(nodes(1).conc(g), nodes(2).conc(g)) << g;
 }
 
 // The first chemical unknown of a node (the third of its four unknowns, after one other and
@@ -380,10 +533,10 @@ TEST(LegacyTransportCoupling, ScatterCopiesOnlyWithoutEquilibriumAndSkipsBadNode
   // The chemistry's unknowns are the whole unknown vector (nc = ndf).
   chem_nodes_t nodes = alloc_chem_nodes(def, 2);
   for (int n = 1; n <= 2; ++n) nodes(n).conc.values() = {1e-8, 1e-3, 1e-4, 1e-3, 0.1};
-  const std::vector<double> unk = {1e-8, 1e-3, 1e-4, 1e-8, -1e-3, 1e-4};
+  const std::vector<double> unk = {1e-8, 1e-3, 1e-4, 1e-8, 1e-3, -1e-4};
   const ScatterSummary s = scatter_primaries(def, nodes, unk, 2, 3, w);
   EXPECT_EQ(s.not_speciated, 1);
-  EXPECT_EQ(nodes(2).conc(2), -1e-3);
+  EXPECT_EQ(nodes(2).conc(3), -1e-4);
   EXPECT_EQ(nodes(2).conc(5), 0.1);  // kept
   expect_carbonate_equilibrium(nodes(1), "node 1");
 

@@ -216,7 +216,10 @@ TEST(LocalChemFile, Refusals) {
        "Error: species CaCO3(s) is not in chemical system.", 9},
       {"negative concentration",
        " <LocalChem>\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n   <Species Name=\"Ca+2\" Conc=\"-1e-3\"/>\n",
-       "Error: the concentration of species Ca+2 is negative", 9},
+       "Error: the concentration of species Ca+2 is negative: Conc=\"-1e-3\"", 9},
+      {"negative volume fraction",
+       " <LocalChem>\n  <Phase Name=\"Calcite\" VolF=\"-0.01\"/>\n </LocalChem>\n",
+       "Error: the volume fraction of phase Calcite is negative: VolF=\"-0.01\"", 8},
       {"concentration not a number",
        " <LocalChem>\n  <Phase Name=\"Aqueous\" VolF=\"0.3\">\n   <Species Name=\"Ca+2\" Conc=\"x\"/>\n",
        "Error: the value of Conc is not a number", 9},
@@ -493,6 +496,22 @@ TEST(ChemInit, NodesThatNameNoLocalChemistry) {
   }
   // A node of a file without local chemistries.
   EXPECT_THROW(RunChem({1.0}, calcite_system(), local_file("")), RunStop);
+  // The message names the node, the file and the number.
+  for (const auto& [locals, line] :
+       {std::pair<std::string, std::string>{two_waters, "names no local chemistry of 1..2"},
+        {local_file(""), "names no local chemistry (there is none)"}}) {
+    ChemFiles f;
+    f.write("cell_ChemSys.xml", calcite_system());
+    f.write("cell_LocalChem.xml", locals);
+    CHEMSYS_T sys;
+    ChemList<CHEM_T> local, nodes;
+    const std::vector<double> unk = {0.1, 1.0, 0.0, 0.1, 2.5, 0.0};
+    EXPECT_THROW(ChemInit(f.io(), sys, local, nodes, "cell", unk, 2, 3, report_unit), RunStop);
+    EXPECT_EQ(f.report(), " Error: Local chemistry not found for node " +
+                              std::string(locals == two_waters ? "2" : "1") +
+                              " in cell_LocalChem.xml: its first chemical unknown " +
+                              (locals == two_waters ? "2.50000 " : "1.00000 ") + line + "\n");
+  }
 }
 
 TEST(ChemInit, LocalChemistryThatDoesNotConvergeStops) {
@@ -503,7 +522,9 @@ TEST(ChemInit, LocalChemistryThatDoesNotConvergeStops) {
   ChemList<CHEM_T> local, nodes;
   const std::vector<double> unk = {1.0, 1.0, 1.0};
   EXPECT_THROW(ChemInit(f.io(), sys, local, nodes, "cell", unk, 1, 3, report_unit), RunStop);
-  EXPECT_EQ(f.report(), " Initial chemistry has not not converged\n");
+  EXPECT_EQ(f.report(),
+            " Initial chemistry has not not converged: local chemistry 1 (With calcite) of "
+            "cell_LocalChem.xml\n");
 }
 
 TEST(ChemInit, FromThePhreeqcOutputFile) {
