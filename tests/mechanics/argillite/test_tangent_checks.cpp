@@ -363,7 +363,9 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     const Carried start = start_at(k.mu, k.threshold);
     const auto [r, end] = step_from(start, k.deps);
     ASSERT_EQ(r, k.result);
-    if (r % 2 == 0) EXPECT_EQ(end.damage_b, dmg);
+    if (r % 2 == 0) {
+      EXPECT_EQ(end.damage_b, dmg);
+    }
     const Mat6 tangent = tangent_at(end, r == 0 ? 1.0 : -r);
     Mat6 want;
     const double h = 1e-9;
