@@ -10,7 +10,7 @@ rm -rf "$work" && mkdir -p "$work"
 # Only the inputs: what an earlier run left in the example folder is not copied.
 for f in "$example"/*; do
   case $(basename "$f") in
-    root.dat|root.inp|*_gen.dat|*_gen.inp|*_gri.dat|*_gri.inp|*_atm.dat|*_atm.inp|*_bcf.dat|het.dat|check.sh)
+    root.dat|root.inp|*_gen.dat|*_gen.inp|*_gri.dat|*_gri.inp|*_atm.dat|*_atm.inp|*_bcf.dat|het.dat|*_ChemSys.xml|*_LocalChem.xml|check.sh)
       cp "$f" "$work"/ ;;
   esac
 done
