@@ -110,7 +110,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
           incomplete(7,
                      " Lumerix/TAVREL needs a Chemical Type (\"Solute\" field) to be an "
                      "integer larger than zero",
-                     "the number of the boundary water in the chemistry files");
+                     "the number of the chemistry of the entering water");
         if (pflux(6, t) < 1e-10 && (std::fabs(pflux(2, t)) > 1e-10 ||
                                     std::fabs(pflux(4, t)) > 1e-10 || std::fabs(pflux(5, t)) > 1e-10))
           incomplete(6, " Lumerix/TAVREL needs \"Gas density\" to be larger than zero",
