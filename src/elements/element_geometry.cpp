@@ -159,7 +159,8 @@ void element_geometry(const ElementDims& d, Channels& ch, const GeometryArrays& 
           break;
         case 23: {
           const double h = joint_wedge(d, c, g, v);
-          if (h <= 0.0) fatal_stop_records(ch, unit, "(' Element ',I5,' has length <=0, stop')", {e});
+          if (h <= 0.0)
+            fatal_stop_records(ch, unit, "(' Element ',I5,' has length <=0, stop')", {e});
           volume = v(1);
           break;
         }
