@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, only those missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build liblapack-dev libopenblas-dev libgtest-dev libgmock-dev
-          libbenchmark-dev)
+          libbenchmark-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

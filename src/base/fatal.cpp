@@ -62,6 +62,13 @@ void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines) {
   throw RunStop(exit_stopped, lines, file_name(ch.path_of(unit)));
 }
 
+void fatal_stop_list(Channels& ch, int unit, fio::Items items) {
+  const std::string record = fio::list_record(items);
+  ch.write_line(unit, record);
+  ch.flush_all();
+  throw RunStop(exit_stopped, {record}, file_name(ch.path_of(unit)));
+}
+
 void fatal_stop_records(Channels& ch, int unit, std::string_view format, fio::Items items) {
   const std::string text = fio::format_records(format, items);
   ch.write_text(unit, text);

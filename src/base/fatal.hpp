@@ -49,6 +49,8 @@ class RunStop : public std::exception {
 // Writes each line as a free-format record (one leading blank) on the channel, then stops.
 [[noreturn]] void fatal_stop(Channels& ch, int unit, std::initializer_list<std::string_view> lines);
 [[noreturn]] void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines);
+// Writes one list-directed record of the items (one leading blank, then the items), then stops.
+[[noreturn]] void fatal_stop_list(Channels& ch, int unit, fio::Items items);
 // Writes the records of a message given as a format text of the code, then stops.
 [[noreturn]] void fatal_stop_records(Channels& ch, int unit, std::string_view format,
                                      fio::Items items = {});
@@ -56,8 +58,9 @@ class RunStop : public std::exception {
 // perhaps to others as well.
 [[noreturn]] void stop_after_message(Channels& ch, int unit, std::vector<std::string> records,
                                      int status = exit_stopped);
-// Stops after a message that the caller wrote itself without handing it over: the console
-// copy then only points at the listing.
+// Stops after a message that the caller wrote to standard error itself: nothing is copied.
+// Every other stop hands its message over (the functions above), so that standard error
+// holds it too.
 [[noreturn]] void stop_run();
 
 // The program a body runs for: its name on the console and the channel of its listing

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/fview.hpp"
 #include "base/thread_budget.hpp"
@@ -46,6 +47,9 @@ struct Dimensions {
 
   // Derived.
   int nc = 0;        // chemical components (0 without chemistry file)
+  // Names of the nc components where the dimension cards read them with their count (the
+  // chemical-system file), else empty.
+  std::vector<std::string> component_names;
   int nz1 = 0, nz2 = 0;
   long long nz = 0;  // blocks of the block-sparse pattern (isolve 5), else 0
   int ncgsvec = 1;   // work vectors of the iterative solver

@@ -14,9 +14,8 @@ namespace {
 using std::numbers::pi;
 
 [[noreturn]] void no_data(Channels& ch, int unit, double t) {
-  ch.write(unit, "(A)", {" ***ERROR in subroutine GET_ATM_DATA ***"});
-  ch.write(unit, "(A,E12.5)", {" No data for time =", t});
-  stop_run();
+  fatal_stop_records(ch, unit, "(A/A,E12.5)",
+                     {" ***ERROR in subroutine GET_ATM_DATA ***", " No data for time =", t});
 }
 
 // Mean over [t, t + dt] of the series of column i (times) and i + 1 (values) from row 8 on.
@@ -64,9 +63,9 @@ void GET_ATM_DATA(Channels& ch, int message_unit, int width, double dt, double t
                   FView<const double, 2> atmdata, AtmVariables& vars, double* daily) {
   const int ncol = static_cast<int>(atmdata.extent(2));
   if (ncol > width) {
-    ch.write(message_unit, "(A)", {" ***ERROR in subroutine GET_ATM_DATA ***"});
-    ch.write(message_unit, "(A)", {" Number of variables does not match dimensions"});
-    stop_run();
+    fatal_stop_records(ch, message_unit, "(A/A)",
+                       {" ***ERROR in subroutine GET_ATM_DATA ***",
+                        " Number of variables does not match dimensions"});
   }
   if (ncol < 1) return;
   const int nrow = static_cast<int>(atmdata.extent(1));

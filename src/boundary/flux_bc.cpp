@@ -209,15 +209,19 @@ void mass_terms(Channels& ch, const RunData& rd, const BcArrays& a, const Elemen
   }
   // Checks of the parameter set.
   const int out = rd.units.genout_unit;
-  auto incomplete = [&](const char* line) {
-    fatal_stop(ch, out, {line, " boundary condition is not complet"});
+  auto incomplete = [&](const char* line, const std::string& slots) {
+    incomplete_flux_type(ch, out, line, f, n, slots);
   };
   if (std::abs(P[5]) > 0.0 && std::abs(P[1]) < 1e-20 && conc0 < 1e-20 && o.ioptxws <= 2)
-    incomplete(" ERROR: abs(betag)>0.0 and xwg0=0 and            conc0=0,stop");
+    incomplete(" ERROR: abs(betag)>0.0 and xwg0=0 and            conc0=0,stop",
+               "betag = P5, xwg0 = P1, conc0 = P7");
   if (std::abs(P[5]) > 0.0 && P[6] < 1e-20 && conc0 < 1e-20)
-    incomplete(" ERROR: abs(betag)>0.0 and rhog0=0 and             conc0=0,stop");
-  if (P[12] > 0.0 && P[13] < 1e-20) incomplete(" ERROR: betal>0.0 and rhol0=0, stop");
-  if (P[12] > 0.0 && P[8] < 1e-20 && gas) incomplete(" ERROR: betal>0.0 and xal0=0, stop");
+    incomplete(" ERROR: abs(betag)>0.0 and rhog0=0 and             conc0=0,stop",
+               "betag = P5, rhog0 = P6, conc0 = P7");
+  if (P[12] > 0.0 && P[13] < 1e-20)
+    incomplete(" ERROR: betal>0.0 and rhol0=0, stop", "betal = P12, " + std::string(rhol0_slot));
+  if (P[12] > 0.0 && P[8] < 1e-20 && gas)
+    incomplete(" ERROR: betal>0.0 and xal0=0, stop", "betal = P12, xal0 = P8");
   // Modulated liquid pressure, with its trace.
   if (P[37] > 0.0) {
     P[10] *= 1.0 + std::sin(3.141592654 * P[38] * tstar / P[37]);
@@ -614,6 +618,14 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, const flow::MaterialM
   a.atmdata = wa.atmdata_view(rd);
   a.atm_read = rd.units.atm_unit != 0;
   return a;
+}
+
+void incomplete_flux_type(Channels& ch, int unit, std::string_view line, int type, int node,
+                          std::string_view slots) {
+  fatal_stop(ch, unit,
+             {line, " boundary condition is not complet",
+              " (flux boundary-condition type " + std::to_string(type) + " at node " +
+                  std::to_string(node) + ": " + std::string(slots) + ")"});
 }
 
 void flux_bc(Channels& ch, const RunData& rd, const BcArrays& a, const ElementBc& el,

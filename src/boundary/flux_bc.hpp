@@ -7,6 +7,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/fview.hpp"
@@ -24,6 +25,16 @@ class Channels;
 }
 
 namespace porvane::boundary {
+
+// Stops the run on a parameter set of flux type `type` that its law does not define: the
+// message `line`, " boundary condition is not complet", and where to mend it: the type, the
+// node and the parameters the message names (`slots`, e.g. "betal = P12, rhol0 = P13").
+[[noreturn]] void incomplete_flux_type(Channels& ch, int unit, std::string_view line, int type,
+                                       int node, std::string_view slots);
+// The names of the outside liquid density as the messages give them: below the reference
+// level of a hydrostatic type its value is taken from P33.
+inline constexpr std::string_view rhol0_slot =
+    "rhol0 = P13 (P33 below the reference level P18 of a hydrostatic type)";
 
 // Kinds of a flux boundary-condition type (P20 rounded).
 inline constexpr int kind_atmosphere = 5;

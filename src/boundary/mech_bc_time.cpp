@@ -124,12 +124,10 @@ void mech_bc_time(Channels& ch, const RunData& rd, const MechBcArrays& a, Global
       if (gamma != 0.0) {
         if (gamma < 0.0)
           for (int k = 1; k <= d; ++k)
-            if (Q(d + k) != 0.0) {
-              ch.write_list(rd.units.genout_unit,
-                            {" Gamma negative is not compatible with              displacement "
-                             "rate not equal to 0.0"});
-              stop_run();
-            }
+            if (Q(d + k) != 0.0)
+              fatal_stop(ch, rd.units.genout_unit,
+                         {" Gamma negative is not compatible with              displacement "
+                          "rate not equal to 0.0"});
         for (int k = 1; k <= d; ++k) {
           double dk = 0.0;
           for (int c = 1; c <= d; ++c) {

@@ -13,8 +13,8 @@ namespace porvane {
 namespace {
 
 [[noreturn]] void refuse_volume(Channels& ch, int unit, int e) {
-  ch.write(unit, "(' Element ',I5,' has volume <=0, stop. Mesh should be improved')", {e});
-  stop_run();
+  fatal_stop_records(ch, unit, "(' Element ',I5,' has volume <=0, stop. Mesh should be improved')",
+                     {e});
 }
 
 // Axisymmetry: the radial coordinate of every node of an element must be non-negative.  With
@@ -25,12 +25,11 @@ void refuse_negative_radius(const ElementDims& d, Channels& ch, const geometry::
   if (d.iaxisym <= 0 || d.ndim > 2) return;
   const int rc = d.ndim == 2 && d.iaxisym == 2 ? 1 : 0;
   for (int k = 0; k < n; ++k)
-    if (c.p[k][rc] < 0.0) {
-      ch.write(d.genout_unit,
-               "(' Element ',I5,' has node ',I8,' at a radius <0 in an axisymmetric mesh, stop')",
-               {e, nodes(k + 1)});
-      stop_run();
-    }
+    if (c.p[k][rc] < 0.0)
+      fatal_stop_records(
+          ch, d.genout_unit,
+          "(' Element ',I5,' has node ',I8,' at a radius <0 in an axisymmetric mesh, stop')",
+          {e, nodes(k + 1)});
 }
 
 // Values per column, columns and points that a type needs (radius slot excluded).
@@ -78,9 +77,9 @@ void element_geometry(const ElementDims& d, Channels& ch, const GeometryArrays& 
     const Needs need = type_needs(d.ndim, lt);
     if (need.points > d.mnval || need.columns > d.ngradn2 ||
         (need.slots > d.ngradn1 && !(d.ndim == 2 && lt == 14)) || n < element_nodes(d.ndim, lt)) {
-      ch.write(unit, "(' Element ',I5,' of type ',I3,' does not fit mnval or mnnel, stop')",
-               {e, lt});
-      stop_run();
+      fatal_stop_records(ch, unit,
+                         "(' Element ',I5,' of type ',I3,' does not fit mnval or mnnel, stop')",
+                         {e, lt});
     }
 
     FView<int, 1> lnods_e(&a.lnods(1, e), d.mnnel);
@@ -160,10 +159,8 @@ void element_geometry(const ElementDims& d, Channels& ch, const GeometryArrays& 
           break;
         case 23: {
           const double h = joint_wedge(d, c, g, v);
-          if (h <= 0.0) {
-            ch.write(unit, "(' Element ',I5,' has length <=0, stop')", {e});
-            stop_run();
-          }
+          if (h <= 0.0)
+            fatal_stop_records(ch, unit, "(' Element ',I5,' has length <=0, stop')", {e});
           volume = v(1);
           break;
         }

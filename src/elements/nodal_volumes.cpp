@@ -51,10 +51,9 @@ double segment_geometry(const ElementDims& d, Channels& ch, FView<const double, 
   const double dx = coord(1, n2) - coord(1, n1);
   const double dy = coord(2, n2) - coord(2, n1);
   const double len = std::sqrt(dx * dx + dy * dy);
-  if (!(len > 0.0)) {
-    ch.write(d.genout_unit, "(' Nodes ',I8,' and ',I8,' of a segment coincide, stop')", {n1, n2});
-    stop_run();
-  }
+  if (!(len > 0.0))
+    fatal_stop_records(ch, d.genout_unit,
+                       "(' Nodes ',I8,' and ',I8,' of a segment coincide, stop')", {n1, n2});
   dir(1) = dx / len;
   dir(2) = dy / len;
   return dir(2);

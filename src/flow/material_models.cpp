@@ -27,10 +27,23 @@ std::string param(int k, const char* what) {
 
 // ---- the check --------------------------------------------------------------------------
 
+bool MaterialTable::has_block(int m) const {
+  for (idx_t icl = 1; icl <= itycl.extent(1); ++icl)
+    if (itycl(icl, m) != 0) return true;
+  return false;
+}
+
+std::string no_block_line(int m, int nummat) {
+  return " (material " + std::to_string(m) + " has no material block: nummat = " +
+         std::to_string(nummat) + " counts it, but no material card of the general data gives " +
+         "it; add its block or lower nummat)";
+}
+
 void ModelCheck::refuse(LawName law, const std::string& what) const {
   const std::string line = "Material " + std::to_string(imat_) + ", law ICL " +
                            std::to_string(law.icl) + " (" + law.name + "): " + what;
-  fatal_stop(ch_, rd_.units.genout_unit, {line});
+  if (given_) fatal_stop(ch_, rd_.units.genout_unit, {line});
+  fatal_stop(ch_, rd_.units.genout_unit, {line, no_block_line(imat_, rd_.dims.nummat)});
 }
 
 void ModelCheck::stop(std::initializer_list<std::string_view> lines) const {
@@ -468,7 +481,7 @@ void MaterialModelSet::build(Channels& ch, const RunData& rd, const MaterialTabl
   *this = read(t);
   if (materials_.empty()) return;
   shared_.check(ModelCheck(ch, rd, 1));
-  for (int m = 1; m <= nummat(); ++m) material(m).check(ModelCheck(ch, rd, m));
+  for (int m = 1; m <= nummat(); ++m) material(m).check(ModelCheck(ch, rd, m, t.has_block(m)));
 }
 
 }  // namespace porvane::flow

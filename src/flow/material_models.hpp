@@ -39,9 +39,16 @@ struct MaterialTable {
 
   int nummat() const { return static_cast<int>(itycl.extent(2)); }
   int variant(int icl_number, int m) const { return itycl(icl_number, m); }
+  // Whether a material card has given material m a block: its first reading sets the law
+  // variants (to the defaults or as read), so a material without one has every variant 0.
+  bool has_block(int m) const;
   LawParams column(int icl_number, int m) const { return law_column(parcl, icl_number, m); }
   double operator()(int k, int icl_number, int m) const { return parcl(k, icl_number, m); }
 };
+
+// The line that follows a refusal of the laws of material m when no material card has given
+// it a block (nummat counts more materials than the blocks give).
+std::string no_block_line(int m, int nummat);
 
 // A law column as a refusal names it.
 struct LawName {
@@ -55,7 +62,9 @@ struct LawName {
 // to the echo listing and stops the run.
 class ModelCheck {
  public:
-  ModelCheck(Channels& ch, const RunData& rd, int imat) : ch_(ch), rd_(rd), imat_(imat) {}
+  // given: a material card has given the material a block (MaterialTable::has_block).
+  ModelCheck(Channels& ch, const RunData& rd, int imat, bool given = true)
+      : ch_(ch), rd_(rd), imat_(imat), given_(given) {}
 
   int imat() const { return imat_; }
   const Options& opts() const { return rd_.opts; }
@@ -88,6 +97,7 @@ class ModelCheck {
   Channels& ch_;
   const RunData& rd_;
   int imat_;
+  bool given_;
 };
 
 // ---- the families of the flow and heat laws ----------------------------------------------

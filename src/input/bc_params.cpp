@@ -97,18 +97,27 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
       if (pflux(20, t) == -2) {
         ++c;
       } else if (o.ioptxws == 3 || o.ioptxws == 4) {
-        // The coupled chemistry needs a chemical type and the phase densities.
-        const char* head = " Boundary condtion is not complete for Lumerix/TAVREL:";
-        if (pflux(7, t) < 0.5)
+        // The coupled chemistry needs a chemical type and the phase densities; the message
+        // names the flux type and the parameter to give.
+        auto incomplete = [&](int k, const char* what, const std::string& needed) {
+          const std::string value = trim_right(trim_left(fio::edit_g(pflux(k, t), 14, 6)));
           fatal_stop(ch, out,
-                     {head, " Lumerix/TAVREL needs a Chemical Type (\"Solute\" field) to be an "
-                            "integer larger than zero"});
+                     {" Boundary condtion is not complete for Lumerix/TAVREL:", what,
+                      " (flux boundary-condition type " + std::to_string(t) + ": parameter P" +
+                          std::to_string(k) + " is " + value + "; give " + needed + ")"});
+        };
+        if (pflux(7, t) < 0.5)
+          incomplete(7,
+                     " Lumerix/TAVREL needs a Chemical Type (\"Solute\" field) to be an "
+                     "integer larger than zero",
+                     "the number of the chemistry of the entering water");
         if (pflux(6, t) < 1e-10 && (std::fabs(pflux(2, t)) > 1e-10 ||
                                     std::fabs(pflux(4, t)) > 1e-10 || std::fabs(pflux(5, t)) > 1e-10))
-          fatal_stop(ch, out, {head, " Lumerix/TAVREL needs \"Gas density\" to be larger than zero"});
+          incomplete(6, " Lumerix/TAVREL needs \"Gas density\" to be larger than zero",
+                     "the density of the entering gas, kg/m3");
         if (pflux(13, t) < 1e-10)
-          fatal_stop(ch, out,
-                     {head, " Lumerix/TAVREL needs \"Liquid density\" to be larger than zero"});
+          incomplete(13, " Lumerix/TAVREL needs \"Liquid density\" to be larger than zero",
+                     "the density of the entering water, kg/m3");
       }
     }
     if (kind5 != 0 && kind6 != 0) pflux(17, kind6) = pflux(22, kind5);

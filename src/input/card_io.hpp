@@ -42,4 +42,17 @@ inline std::string trim_right(std::string_view s) {
   return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
 }
 
+// The record a card's reading starts at, as a message names it: "<file>, record <n>" and the
+// record's text (blank past the end of the file).  The file stays where it stood.
+struct CardRecord {
+  std::string place;
+  std::string text;
+};
+inline CardRecord next_card_record(fio::InputFile& in) {
+  CardRecord c{in.name() + ", record " + std::to_string(in.record_number() + 1), {}};
+  if (in.next_record(c.text)) in.unread_record();
+  c.text = trim_right(c.text);
+  return c;
+}
+
 }  // namespace porvane::input

@@ -212,6 +212,10 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   // DIMENSIONS D2: band and front widths, unknowns per node, integration points, solver.
   read_card(gen, rd.readmode, "(10I5)",
             {&d.mxdifn, &d.mbandt, &d.mfronth, &d.ndf, &d.mnval, &d.isolve});
+  // Where ndf was read and its value there, for the message of a count that the options
+  // do not agree with.
+  const std::string ndf_place = gen.name() + ", record " + std::to_string(gen.record_number());
+  const int ndf_read = d.ndf;
   // The band widths must be at least 0 for the band solver; the block-sparse sizes (read in
   // the same places) below 1 become 1.
   const long long band_low = d.isolve == 5 ? -max_count : 0;
@@ -223,6 +227,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
 
   // Chemical components add to the unknowns per node.
   d.nc = 0;
+  d.component_names.clear();
   if (rd.files.ichemfile == 901) {
     fio::InputFile& chem = ch.input(rd.units.chem_unit);
     double first = 0, second = 0;
@@ -251,6 +256,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     chem::CHEMSYS_T sys;
     chem::ChemSysReadXml(io, sys, rd.files.rootname + "_ChemSys.xml", out);
     d.nc = chem::ChemSysNumCom(sys);
+    for (int k = 1; k <= d.nc; ++k) d.component_names.push_back(sys.comps(k).name);
     chem::ChemSysDestroy(ch, sys);
   }
   // The chemical unknowns take the place of the one solute unknown only when the chemistry is
@@ -503,7 +509,26 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     k += d.nc;
   }
   if (k != d.ndf) {
-    fatal_stop_records(ch, out, "(' Error: ndf and options are not in acordance, stop')");
+    // What each solved field asks of the card: one unknown per field, ndim displacements, and
+    // one for a chemistry whatever its number of components (the run adds the others).
+    const int added = d.ndf - ndf_read;
+    std::string parts;
+    auto part = [&](bool on, const std::string& text) {
+      if (on) parts += (parts.empty() ? "" : ", ") + text;
+    };
+    part(o.ioptdispl == 1, "displacements " + std::to_string(d.ndim));
+    part(q.iordpl > 0, "liquid pressure 1");
+    part(q.iordpg > 0, "gas pressure 1");
+    part(q.iordt > 0, "temperature 1");
+    part(o.ioptxws == 1 || o.ioptxws == 2, "solute 1");
+    part(o.ioptxws == 3 || o.ioptxws == 4,
+         "chemistry 1 (the run adds nc - 1 = " + std::to_string(added) + " for its " +
+             std::to_string(d.nc) + " components)");
+    fatal_stop_records(
+        ch, out, "(' Error: ndf and options are not in acordance, stop'/A/A)",
+        {" ndf = " + std::to_string(ndf_read) + " was read on the DIMENSIONS card (" + ndf_place +
+             "); the options solved need ndf = " + std::to_string(k - added),
+         " (" + (parts.empty() ? std::string("no unknown") : parts) + ")"});
   }
 
   // Echo of the storage sequence.

@@ -18,8 +18,8 @@ int build_nodal_labels(const RunData& rd, std::array<std::string, 100>& labels) 
   const Options& o = rd.opts;
   const StoragePositions& s = rd.seq;
   int n = 0;
-  auto add = [&](const char* text) {
-    if (n < 100) labels[n++] = text;
+  auto add = [&](std::string text) {
+    if (n < 100) labels[n++] = fit(text, 10);
   };
   if (o.ioptdispl == 1) {
     add("    ux    ");
@@ -34,6 +34,13 @@ int build_nodal_labels(const RunData& rd, std::array<std::string, 100>& labels) 
   if (o.iopttemp == 1) add(" Temperat.");
   if (o.ioptxws == 1) add("    xws   ");
   if (o.ioptxws == 2) add(" Concent. ");
+  // The chemical unknowns: one per component, under its name where the chemical-system file
+  // gave it with the count, else numbered as the components of the text-format chemistry.
+  if (o.ioptxws == 3 || o.ioptxws == 4)
+    for (int k = 1; k <= rd.dims.nc; ++k)
+      add(k <= static_cast<int>(rd.dims.component_names.size())
+              ? " " + rd.dims.component_names[static_cast<std::size_t>(k - 1)]
+              : " solute " + std::to_string(k));
   if (o.ioptxhl == 1) add("    xhl   ");
   if (o.ioptxhl == 2) {
     add("    xhl   ");

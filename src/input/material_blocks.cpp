@@ -1,6 +1,7 @@
 // The material blocks of a time interval and the completion of the material table.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "flow/law_defaults.hpp"
@@ -56,9 +57,23 @@ void read_materials(Channels& ch, const RunData& rd, FView<int, 2> itycl, FView<
   for (;;) {
     // Material card: the material number, -1 ends the blocks.
     int imat = 0;
+    const CardRecord card = next_card_record(gen);
     read_card(gen, rd.readmode, "(10I5)", {&imat});
     if (imat == -1) break;
-    if (imat > nummat) fatal_stop(ch, out, {"material higher than nummat. stop"});
+    if (imat > nummat) {
+      std::vector<std::string> lines = {
+          "material higher than nummat. stop",
+          "The material card was read from " + card.place + ": " + fio::quoted_token(card.text) +
+              "; it gives material " + std::to_string(imat) + ", nummat is " +
+              std::to_string(nummat) + ";"};
+      // The first material card follows the time card, whose nine values are taken in free
+      // format from as many records as they need.
+      lines.push_back(blocks == 0 && rd.readmode == 1
+                          ? "if that record is no material card, the time card before it has "
+                            "fewer than nine values"
+                          : "if that record is no material card, a card before it is missing");
+      fatal_stop(ch, out, lines);
+    }
     if (imat < 1)
       fatal_stop(ch, out, {"material number lower than 1 in a material card. stop"});
 

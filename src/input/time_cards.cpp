@@ -28,10 +28,8 @@ int read_time_card(Channels& ch, RunData& rd) {
   ts.tramp = 0;
   // Where the card starts, for the messages: a card missing from the file makes the next card
   // read as the time card.
-  const int card_record = gen.record_number() + 1;
-  std::string card_text;
-  if (gen.next_record(card_text)) gen.unread_record();
-  const std::string card_place = gen.name() + ", record " + std::to_string(card_record);
+  const CardRecord card = next_card_record(gen);
+  const std::string& card_place = card.place;
   // A card that cannot be read wholly keeps the former values in the fields after the failure.
   const std::span<double> fields(x);
   const fio::Target target[] = {fields};
@@ -116,7 +114,7 @@ int read_time_card(Channels& ch, RunData& rd) {
                {" Error: final time (timef) of the time card is not greater than",
                 " its initial time (timei), stop",
                 " The time card was read from " + card_place + ": " +
-                    fio::quoted_token(trim_right(card_text)) + ";",
+                    fio::quoted_token(card.text) + ";",
                 " if that record is no time card, the time card of this interval is missing"});
   // The output rule divides by the writing frequency.
   if (ts.inter == 0)

@@ -696,11 +696,7 @@ StressStatus StressPointMechanics::stress_update_loop(Channels& ch, const RunDat
       if (o.model_latest) ch.rewind(o.model_unit);
       ch.write_line(o.model_unit, line);
     }
-    if (o.work_size) {
-      ch.write_list(rd.units.genout_unit, {work_size_item, work_size_stop});
-      ch.flush_all();
-      stop_run();
-    }
+    if (o.work_size) fatal_stop_list(ch, rd.units.genout_unit, {work_size_item, work_size_stop});
     if (o.status != LawStatus::ok)
       stop_for_status(ch, rd, o.status, o.law, o.stop_lines, o.nstop_lines, iel, a.imatel(iel));
     if (o.ifail == 1) {

@@ -6,6 +6,7 @@
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
+#include "boundary/flux_bc.hpp"
 #include "output/cont_flux_table.hpp"
 
 namespace porvane {
@@ -120,14 +121,18 @@ void bc_node_flows(Channels& ch, const RunData& rd, ContFluxArrays& a, ContFluxS
     double& betag = P[5];
     const double rhog0 = P[6], xal0 = P[8], betal = P[12], rhol0 = P[13];
     // Checks of the parameter set.
-    auto refuse = [&](std::string_view line) {
-      fatal_stop(ch, rd.units.genout_unit, {line, " boundary condition is not complet"});
+    auto refuse = [&](std::string_view line, const std::string& slots) {
+      boundary::incomplete_flux_type(ch, rd.units.genout_unit, line, t, n, slots);
     };
     if (std::abs(betag) > 0.0 && std::abs(xwg0) < 1e-20 && o.ioptxws < 3)
-      refuse(" ERROR: abs(betag)>0.0 and xwg0=0,stop");
-    if (std::abs(betag) > 0.0 && rhog0 < 1e-20) refuse(" ERROR: abs(betag)>0.0 and rhog0=0,stop");
-    if (betal > 0.0 && rhol0 < 1e-20) refuse(" ERROR: betal>0.0 and rhol0=0, stop");
-    if (betal > 0.0 && xal0 < 1e-20 && gas) refuse(" ERROR: betal>0.0 and xal0=0, stop");
+      refuse(" ERROR: abs(betag)>0.0 and xwg0=0,stop", "betag = P5, xwg0 = P1");
+    if (std::abs(betag) > 0.0 && rhog0 < 1e-20)
+      refuse(" ERROR: abs(betag)>0.0 and rhog0=0,stop", "betag = P5, rhog0 = P6");
+    if (betal > 0.0 && rhol0 < 1e-20)
+      refuse(" ERROR: betal>0.0 and rhol0=0, stop",
+             "betal = P12, " + std::string(boundary::rhol0_slot));
+    if (betal > 0.0 && xal0 < 1e-20 && gas)
+      refuse(" ERROR: betal>0.0 and xal0=0, stop", "betal = P12, xal0 = P8");
     // A negative transfer coefficient selects the one-way law of its phase.
     bool oneway_l = false, oneway_g = false;
     if (P[11] < 0.0) {

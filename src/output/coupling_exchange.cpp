@@ -127,11 +127,9 @@ void copy_velmora(Channels& ch, const RunData& rd, const ExchangeArrays& a, Exch
   // The end-of-step saturation needs a positive time weight.
   const double eps = rd.ts.epsilon;
   if (eps < 1e-15) {
-    const int out = rd.units.genout_unit;
-    ch.write_list(out, {" Stop, cannot continue in "});
-    ch.write_list(out, {" subr.  copy_velmora      "});
-    ch.write_list(out, {" because epsilon=0        "});
-    stop_run();
+    fatal_stop(ch, rd.units.genout_unit,
+               {" Stop, cannot continue in ", " subr.  copy_velmora      ",
+                " because epsilon=0        "});
   }
   // Element saturations and porosities.
   for (int e = 1; e <= numel; ++e) {

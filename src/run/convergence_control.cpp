@@ -361,19 +361,15 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
   const bool cause = exceeded || solver_restart || st.mech_fail == 1 || st.chem_fail == 1 ||
                      st.assembly_fail == 1;
   if (due || cause) {
-    if (st.nhalve == 100) {
-      ch.write(out, "(/' Convergence is not possible, dtime=dtime/2'/' has been done ',I3,"
-                    "' times, stop')", {100});
-      ch.flush_all();
-      stop_run();
-    }
-    if (st.nreduce == 100) {
-      ch.write(out, "(/' Convergence is not possible, dtime '/' has been reduced ',I3,"
-                    "' times because '/' inadmissible corrections or '/"
-                    "' large error estimation, Stop')", {100});
-      ch.flush_all();
-      stop_run();
-    }
+    if (st.nhalve == 100)
+      fatal_stop_records(ch, out,
+                         "(/' Convergence is not possible, dtime=dtime/2'/' has been done ',I3,"
+                         "' times, stop')", {100});
+    if (st.nreduce == 100)
+      fatal_stop_records(ch, out,
+                         "(/' Convergence is not possible, dtime '/' has been reduced ',I3,"
+                         "' times because '/' inadmissible corrections or '/"
+                         "' large error estimation, Stop')", {100});
     if (exceeded || solver_restart) {
       restart(true);
     } else if (st.mech_fail == 1 || st.chem_fail == 1 || st.assembly_fail == 1) {
@@ -399,6 +395,8 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
       ++st.nhalve;
       restart(true);
     }
+    // A step cut below the floor is not tried again: the problem can no longer be advanced.
+    if (cut_below_floor(ts, st.planned_dtime)) step_below_floor(ch, rd, ts.time, ts.dtime);
   } else {
     st.nr_restart = 0;
     for (int n = 1; n <= numnp; ++n) {

@@ -15,8 +15,9 @@ namespace porvane::run {
 
 // One call at the head of every pass.  delta: the correction of the last solve (grhs), one
 // value per unknown; the corrections of nodes with negative node_activity are zeroed.  Reads
-// and writes the time state (dtime, iter, irestart) and st; stops the run after 100 halvings
-// or 100 other reductions within one step.
+// and writes the time state (dtime, iter, irestart) and st; stops the run when it cuts the
+// step below the floor (st.planned_dtime the size the step started with), and after 100
+// halvings or 100 other reductions within one step.
 void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> delta,
                 std::span<const int> active_flag, NrState& st);
 

@@ -6,6 +6,7 @@
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
+#include "flow/material_models.hpp"
 #include "mechanics/advanced_models.hpp"
 #include "mechanics/laws/law_checks.hpp"
 
@@ -22,10 +23,14 @@ void check_mechanical_laws(Channels& ch, const RunData& rd, WorkArrays& wa) {
       refusals.push_back(msg);
     }
   };
+  const flow::MaterialTable table{itycl, parcl};
   for (int m = 1; m <= rd.dims.nummat; ++m) {
     const mech::MaterialColumns mat = mech::MaterialColumns::of(parcl, itycl, m);
+    const std::size_t before = refusals.size();
     write(mech::check_mech_law_parameters(mat, m, rd.dims.ndim));
     write(mechanics::check_advanced_models(mechanics::product_models(), mat, m, rd.dims.ndim));
+    if (refusals.size() > before && !table.has_block(m))
+      write({flow::no_block_line(m, rd.dims.nummat)});
   }
   const int numel = std::min<int>(rd.dims.numel, static_cast<int>(std::min(wa.imatel.size(), wa.ltype.size())));
   for (int e = 1; e <= numel; ++e) {

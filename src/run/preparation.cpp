@@ -29,9 +29,7 @@ namespace {
 
 // The list of time cards holds no interval (left) to run: nothing can be computed.
 [[noreturn]] void no_interval(Channels& ch, const RunData& rd) {
-  ch.write_list(rd.units.genout_unit, {" Error, no parameters and b.c. read"});
-  ch.flush_all();
-  stop_run();
+  fatal_stop(ch, rd.units.genout_unit, {" Error, no parameters and b.c. read"});
 }
 
 }  // namespace

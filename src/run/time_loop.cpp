@@ -68,6 +68,19 @@ double step_floor(const TimeState& ts) {
   return std::max(step_floor_fraction * (ts.timef - ts.timei), 1e-15 * std::fabs(ts.time));
 }
 
+bool cut_below_floor(const TimeState& ts, double planned) {
+  return ts.dtime < planned && ts.dtime < step_floor(ts);
+}
+
+void step_below_floor(Channels& ch, const RunData& rd, double time, double dtime) {
+  fatal_stop_records(ch, rd.units.genout_unit,
+                     "(/' Error: the time step has fallen below its floor, stop'/"
+                     "' Time:',E15.6,'  Dtime:',E15.6,'  Floor:',E15.6/"
+                     "' (the floor is 1.0E-12 of the interval length: the steps no longer'/"
+                     "' advance the problem; check its material laws and boundary conditions)')",
+                     {time, dtime, step_floor(rd.ts)});
+}
+
 void copy_pl_column(const RunData& rd, std::span<const double> unk, std::span<double> plfix) {
   if (rd.seq.iordpl <= 0) return;
   for (int n = 1; n <= rd.dims.numnp; ++n)
@@ -95,16 +108,6 @@ void write_vector(Channels& ch, int unit, int rows, int columns, std::span<const
 }
 
 namespace {
-
-// The problem cannot be advanced: the step has fallen below the floor at this time.
-[[noreturn]] void step_below_floor(LoopContext& c, double time, double dtime) {
-  fatal_stop_records(c.ch, c.rd.units.genout_unit,
-                     "(/' Error: the time step has fallen below its floor, stop'/"
-                     "' Time:',E15.6,'  Dtime:',E15.6,'  Floor:',E15.6/"
-                     "' (the floor is 1.0E-12 of the interval length: the steps no longer'/"
-                     "' advance the problem; check its material laws and boundary conditions)')",
-                     {time, dtime, step_floor(c.rd.ts)});
-}
 
 // Flux types whose liquid pressure is kept from the start of the interval.
 bool keeps_liquid_pressure(const RunData& rd, WorkArrays& wa) {
@@ -193,6 +196,7 @@ void step_start(LoopContext& c) {
   NrState& st = c.st;
   rd.ts.iter = 0;
   st.nr_restart = st.nhalve = st.nreduce = 0;
+  st.planned_dtime = rd.ts.dtime;
   st.nconv_corr = st.nconv_res = st.nconv_corr_act = st.nconv_res_act = 0;
   st.mech_fail = st.solver_fail = st.chem_fail = st.assembly_fail = 0;
   if (rd.opts.ioptdispl == 1 && rd.ts.nstep == 1)
@@ -272,7 +276,7 @@ bool after_converged_step(LoopContext& c) {
   // A step size that shrinks below the floor (the rest of an interval excepted).
   const double floor = step_floor(ts);
   if (dtnext < ts.dtime && dtnext < floor && ts.timef - ts.time > floor)
-    step_below_floor(c, ts.time, dtnext);
+    step_below_floor(ch, rd, ts.time, dtnext);
 
   if (ts.time < ts.timeflast - 1e-4 * dtnext || st.last) {
     if (rd.info.iowit > 0) {
@@ -372,10 +376,7 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
                {ts.nstep, ts.time + ts.dtime, ts.dtime});
 
     step_start(c);
-    const double planned = ts.dtime;
     newton_raphson(c);
-    // A step that the convergence control had to reduce below the floor.
-    if (ts.dtime < planned && ts.dtime < step_floor(ts)) step_below_floor(c, ts.time, ts.dtime);
     if (!after_converged_step(c)) return;
   }
 }

@@ -43,6 +43,7 @@ struct NrState {
   double dsig_max = 0;        // largest stress change of the last stress integration
   int iel_dsig_max = 0;       // its element
   double dt_factor = 1.0;     // growth factor proposed for the next step
+  double planned_dtime = 0;   // the size the step started with (0: not known, no floor test)
   std::array<double, 5> corrmax{};  // largest corrections: u, pl, pg, T, concentration
   std::array<double, 5> corrprev{}; // reference of the divergence test
   std::array<double, 5> resmax{};   // largest residuals: force, water, air, energy, solute
@@ -86,10 +87,16 @@ double next_step_size(double time, double dtime, double dt_factor, double time1,
                       double timef);
 // The smallest step the run goes on with: 1e-12 of the current interval's length, and never
 // less than 1e-15 of the time itself (below that a step no longer moves the time).  A step
-// that the convergence control reduces below the floor, or a step size that keeps shrinking
-// below it, stops the run with a message naming the time and the step.
+// that the convergence control reduces below the floor (at the cut, whether or not the step
+// converges afterwards), or a step size that keeps shrinking below it, stops the run with a
+// message naming the time and the step.
 inline constexpr double step_floor_fraction = 1e-12;
 double step_floor(const TimeState& ts);
+// A step cut from the size it started with (planned) to below the floor.  A planned size
+// already below the floor (the short rest that ends an interval) may be used, not cut.
+bool cut_below_floor(const TimeState& ts, double planned);
+// Stops the run: the step dtime at this time has fallen below the floor.
+[[noreturn]] void step_below_floor(Channels& ch, const RunData& rd, double time, double dtime);
 
 // ---- the loop -------------------------------------------------------------------------
 

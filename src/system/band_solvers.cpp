@@ -25,16 +25,9 @@ int band_lu_solve(const SystemSizes& s, std::span<double> gmat, std::span<double
 
 void SOLUT(std::span<double> a_, int n, int m, int lda, std::span<double> b_, int mode,
            Channels& ch) {
-  if (3 * m + 1 >= lda) {
-    ch.write_list(Channels::console, {"ERROR IN DIMENSIONS OF A, SUBROUT. SOLUT"});
-    ch.flush_all();
-    stop_run();
-  }
-  if (n < m) {
-    ch.write_list(Channels::console, {"ERROR IN DIMENSIONS OF B, SUBROUT. SOLUT"});
-    ch.flush_all();
-    stop_run();
-  }
+  if (3 * m + 1 >= lda)
+    fatal_stop(ch, Channels::console, {"ERROR IN DIMENSIONS OF A, SUBROUT. SOLUT"});
+  if (n < m) fatal_stop(ch, Channels::console, {"ERROR IN DIMENSIONS OF B, SUBROUT. SOLUT"});
   FView<double, 2> a(a_.data(), lda, n);
   FView<double, 1> b(b_.data(), n);
   // A(i, j) is a(m+1+j-i, i); the multiplier of row k by pivot i is a(3m+2+i-k, k).

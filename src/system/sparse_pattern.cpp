@@ -66,11 +66,8 @@ int sparse_structure(FView<const int, 2> lnods, FView<const int, 2> nodelem,
            {" Number of non-zero blocks ", " in the jacobian matrix (nz):", total,
             " Number of non-zero coefficients ", " in the jacobian matrix (nz*ndf*ndf):",
             total * ndf * ndf});
-  if (sizes.nz < total || static_cast<long long>(jasp.size()) < total) {
-    ch.write_list(listing_unit, {"stop, nz insufficient, use nz=", total});
-    ch.flush_all();
-    stop_run();
-  }
+  if (sizes.nz < total || static_cast<long long>(jasp.size()) < total)
+    fatal_stop_list(ch, listing_unit, {"stop, nz insufficient, use nz=", total});
 
   iaspv(1) = 1;
   for (int n = 1; n <= numnp; ++n) {

@@ -364,7 +364,11 @@ TEST_F(FluxBc, RefusesTransferWithoutTheOutsideState) {
   AtmModelState atm;
   BoundaryState st(laws, atm);
   EXPECT_THROW(one_node(ch(), p, 1, st), RunStop);
-  EXPECT_EQ(text(111), "  ERROR: betal>0.0 and rhol0=0, stop\n  boundary condition is not complet\n");
+  // The message, then the type, the node and the parameters to give.
+  EXPECT_EQ(text(111),
+            "  ERROR: betal>0.0 and rhol0=0, stop\n  boundary condition is not complet\n"
+            "  (flux boundary-condition type 1 at node 1: betal = P12, rhol0 = P13 (P33 below the "
+            "reference level P18 of a hydrostatic type))\n");
 }
 
 }  // namespace porvane::boundary::test

@@ -472,6 +472,33 @@ TEST(GridFile, NodalLabelsFollowTheOptions) {
   EXPECT_EQ(labels[0], " Gas Pres.");
 }
 
+// The chemical unknowns follow the unknowns of the fields, one title per component: its name
+// where the chemical-system file gave it with the count (cut to the title's width), else
+// numbered; the dependent variables follow them.
+TEST(GridFile, NodalLabelsOfTheChemicalUnknowns) {
+  struct Case {
+    int ioptxws;
+    std::vector<std::string> names;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {4, {"Ca+2", "HCO3-", "Calcite_long"},
+       {" Liq.Pres.", " Temperat.", " Ca+2     ", " HCO3-    ", " Calcite_l", " Liq.dens."}},
+      {3, {}, {" Liq.Pres.", " Temperat.", " solute 1 ", " solute 2 ", " solute 3 ", " Liq.dens."}},
+  };
+  for (const Case& c : cases) {
+    RunData rd;
+    rd.opts.ioptpl = 1;
+    rd.opts.iopttemp = 1;
+    rd.opts.ioptxws = c.ioptxws;
+    rd.dims.nc = 3;
+    rd.dims.component_names = c.names;
+    std::array<std::string, 100> labels;
+    ASSERT_EQ(build_nodal_labels(rd, labels), static_cast<int>(c.want.size()));
+    EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + c.want.size()), c.want);
+  }
+}
+
 TEST(GridFile, JointDirectionAndStresses) {
   GridFixture f("joint");
   f.rd.dims.numnp = 4;

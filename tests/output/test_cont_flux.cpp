@@ -348,7 +348,9 @@ TEST(ContFlux, IncompleteTransferDataStops) {
   EXPECT_THROW(m.flows(ch), RunStop);
   ch.close_all();
   EXPECT_EQ(dir.read("fort.111"),
-            join({"  ERROR: betal>0.0 and rhol0=0, stop", "  boundary condition is not complet"}));
+            join({"  ERROR: betal>0.0 and rhol0=0, stop", "  boundary condition is not complet",
+                  "  (flux boundary-condition type 1 at node 1: betal = P12, rhol0 = P13 (P33 below "
+                  "the reference level P18 of a hydrostatic type))"}));
 }
 
 // Heat: a prescribed heat flow at the instant time - (1 - theta) dtime, a heat transfer, and

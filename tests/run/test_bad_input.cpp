@@ -281,6 +281,14 @@ const std::vector<Row>& rows() {
       {"step_below_floor", Base::heater,
        {{"heater_gen.dat", 36, "cs 800.0 x 3"}},
        "Error: the time step has fallen below its floor, stop", 1},
+      // A first step that never converges is cut down to the floor, not 100 times far below
+      // it: every correction is larger than dplmx.
+      folder_row("first_step_never_converges", "porvane/terzaghi_consolidation",
+                 {"tzg_gen.dat", 12, "1e-10 0.0 1e-12 1e-6"},
+                 "Error: the time step has fallen below its floor, stop"),
+      // ---- every stop reaches standard error: an element numbered clockwise.
+      folder_row("clockwise_element", "porvane/column_steady", {"col_gri.dat", 43, "1 1 2 1 3 4 2"},
+                 "Element     1 has volume <=0, stop. Mesh should be improved"),
       // ---- the chemical-system file, read for its component count (whatever ioptxws is): a
       // speciation that could not end, a time weight beyond the step, a step limit that lets a
       // cut-short step converge, a species the PHREEQC database lacks.
@@ -350,6 +358,23 @@ const std::vector<Row>& rows() {
       {"material_above_nummat_points_at_the_grid_documentation", Base::fixed,
        {{"case_gri.dat", 5, "    1    2    8    1    2"}},
        "(Card 1 is the header card of case_gri.dat, described in docs/input/grid.md)", 1},
+      {"ndf_not_what_the_options_need", Base::fixed, {{"case_gen.dat", d2_line, "    1    3    0    2    4    3"}},
+       "ndf = 2 was read on the DIMENSIONS card (case_gen.dat, record 3); the options solved need ndf = 1", 1},
+      {"time_card_with_eight_values", Base::free_format,
+       {{"case_gen.dat", free_time_card, "0.0 1.0 0.0 0.0 100.0 1.0 0.0 1.0"}},
+       "The material card was read from case_gen.dat, record 17: \"6 'Retention curve' 1\"; it gives "
+       "material 6, nummat is 1;", 1},
+      {"time_card_with_eight_values_said", Base::free_format,
+       {{"case_gen.dat", free_time_card, "0.0 1.0 0.0 0.0 100.0 1.0 0.0 1.0"}},
+       "if that record is no material card, the time card before it has fewer than nine values", 1},
+      folder_row("nummat_above_the_material_blocks", "porvane/oedometer_elastic",
+                 {"oed_gen.dat", 2, "12 5 2 0 2 0"},
+                 "(material 2 has no material block: nummat = 2 counts it, but no material card of "
+                 "the general data gives it; add its block or lower nummat)"),
+      folder_row("chemistry_boundary_without_liquid_density", "porvane/tracer_column_xml",
+                 {"tracer_gen.dat", 62, "P13 0 I13 0"},
+                 "(flux boundary-condition type 1: parameter P13 is 0.00000; give the density of "
+                 "the entering water, kg/m3)"),
       // ---- command-line arguments: the usage text, exit status 2, the folder untouched.
       {"argument_help", Base::fixed, {}, "usage: porvane   (no arguments)", 2, {"--help"}},
       {"argument_h", Base::fixed, {}, "usage: porvane   (no arguments)", 2, {"-h"}},

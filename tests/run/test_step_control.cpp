@@ -195,6 +195,47 @@ TEST(ConvergenceControl, ErrorEstimationWithZeroToleranceAndZeroErrorGivesTheFlo
   EXPECT_EQ(r.st.dt_factor, 1.0);
 }
 
+// Every pass asks for a correction of twice dplmx: each call cuts the step by
+// max(0.05, min(0.6, 0.5)) = 0.5 and restarts it.  With the size the step started with, the
+// cut below the floor (1e-10 s of the interval 0 to 100 s: the 34th) stops the run; without
+// it (a step size not known, no floor), the 100th cut does.  Both messages are
+// handed over whole, for standard error.
+TEST(ConvergenceControl, CutsStopAtTheFloorOrAfterTheHundredth) {
+  for (const double planned : {1.0, 0.0}) {
+    SCOPED_TRACE(planned);
+    Pass p;
+    Channels ch(::testing::TempDir());
+    p.rd.ts.timei = 0.0;
+    p.rd.ts.timef = 100.0;
+    p.rd.ts.time = 0.0;
+    p.st.planned_dtime = planned;
+    int cuts = 0;
+    std::vector<std::string> lines;
+    try {
+      for (; cuts <= 100; ++cuts) {
+        p.rd.ts.iter = 3;
+        p.delta = {2.0, 2.0, 2.0};
+        p.control(ch);
+      }
+    } catch (const RunStop& stop) {
+      lines = stop.lines();
+    }
+    if (planned > 0.0) {
+      EXPECT_EQ(cuts, 33);  // the 34th cut stops
+      EXPECT_EQ(p.rd.ts.dtime, std::pow(0.5, 34));
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[1], " Error: the time step has fallen below its floor, stop");
+    } else {
+      EXPECT_EQ(cuts, 99);  // the 100th cut stops
+      EXPECT_EQ(p.st.nreduce, 100);
+      EXPECT_EQ(lines, (std::vector<std::string>{"", " Convergence is not possible, dtime ",
+                                                  " has been reduced 100 times because ",
+                                                  " inadmissible corrections or ",
+                                                  " large error estimation, Stop"}));
+    }
+  }
+}
+
 TEST(ConvergenceControl, FailedStressIntegrationRestartsFromTheOldLevel) {
   Pass p;
   Channels ch(::testing::TempDir());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -159,28 +160,6 @@ TEST(TimeLoop, IowitTwoLogsEveryPass) {
   EXPECT_EQ(count_prefix(listing, " Liquid pressure :"), assembly.calls);
 }
 
-TEST(TimeLoop, RunStopsAfterTheHundredthReduction) {
-  ProblemDir dir;
-  // Every solve asks for a correction of twice dplmx.
-  DiagonalAssembly assembly([](const RunData&, int, std::span<double> r) { r[0] = 1.0; });
-  const auto gen = loop_gen_lines(convergence_card(1), {time_card(0, 1, 100)});
-  EXPECT_EQ(run_loop(dir, gen, assembly), exit_stopped);
-  const auto listing = split_lines(dir.read("case_gen.out"));
-  // 100 reductions, each by max(0.05, min(0.6, 0.5/1)) = 0.5; the 100th stops the run.
-  EXPECT_EQ(count_prefix(listing, " Time step is reduced to:     "), 100);
-  const std::string last_reduction =
-      fio::format_records("(' Time step is reduced to:     ',E10.3)", {std::pow(0.5, 100)});
-  const std::vector<std::string> stop = {"",
-                                         " Convergence is not possible, dtime ",
-                                         " has been reduced 100 times because ",
-                                         " inadmissible corrections or ",
-                                         " large error estimation, Stop"};
-  ASSERT_GE(listing.size(), stop.size());
-  EXPECT_EQ(std::vector<std::string>(listing.end() - static_cast<long>(stop.size()), listing.end()), stop);
-  EXPECT_NE(std::find(listing.begin(), listing.end(), last_reduction.substr(0, last_reduction.size() - 1)),
-            listing.end());
-}
-
 TEST(TimeLoop, IterationLimitRestartIsNotTakenForConvergence) {
   // itermax = 2: the pass with iter = 2 finds the halving due although its correction passes;
   // the restarted values must be solved for again before the step can converge.
@@ -205,18 +184,23 @@ TEST(TimeLoop, IterationLimitRestartIsNotTakenForConvergence) {
 }
 
 // The step floor of the interval 0 to 100 s is 1e-10 s.  The first `cuts` solves ask for a
-// correction of twice dplmx, so the first step of 1 s is halved `cuts` times before it
-// converges: 33 halvings leave 1.16e-10 s and the run goes on to its end, 34 leave 5.8e-11 s
-// and the run stops with the time and the step.
+// correction of twice dplmx, so the first step of 1 s is halved at each of them: 33 halvings
+// leave 1.16e-10 s and the run goes on to its end; the 34th leaves 5.8e-11 s and stops the run
+// at once with the time and the step, whether the step would have converged after it or never
+// (every solve asking for the same correction; without the floor it would be cut 100 times,
+// to 7.9e-31 s).  The message goes to the listing and to standard error.
 TEST(TimeLoop, StepCutBelowTheFloorStopsTheRun) {
-  for (const int cuts : {33, 34}) {
+  constexpr int never = std::numeric_limits<int>::max();
+  for (const int cuts : {33, 34, never}) {
     SCOPED_TRACE(cuts);
     ProblemDir dir;
     DiagonalAssembly assembly([cuts](const RunData&, int call, std::span<double> r) {
       if (call <= cuts) r[0] = 1.0;
     });
     const auto gen = loop_gen_lines(convergence_card(1), {time_card(0, 1, 100)});
+    ::testing::internal::CaptureStderr();
     const int status = run_loop(dir, gen, assembly);
+    const std::string console = ::testing::internal::GetCapturedStderr();
     const auto listing = split_lines(dir.read("case_gen.out"));
     if (cuts == 33) {
       EXPECT_EQ(status, 0);
@@ -224,6 +208,8 @@ TEST(TimeLoop, StepCutBelowTheFloorStopsTheRun) {
       continue;
     }
     EXPECT_EQ(status, exit_stopped);
+    EXPECT_EQ(count_prefix(listing, " Time step is reduced to:     "), 34);
+    EXPECT_EQ(assembly.calls, 34);
     const std::string where =
         fio::format_records("(' Time:',E15.6,'  Dtime:',E15.6,'  Floor:',E15.6)",
                             {0.0, std::pow(0.5, 34), 1e-10});
@@ -231,6 +217,11 @@ TEST(TimeLoop, StepCutBelowTheFloorStopsTheRun) {
                                            where.substr(0, where.size() - 1)};
     ASSERT_GE(listing.size(), stop.size() + 2);
     EXPECT_EQ(std::vector<std::string>(listing.end() - 4, listing.end() - 2), stop);
+    EXPECT_NE(console.find("porvane: case_gen.out: Error: the time step has fallen below its floor, stop\n"
+                           "porvane: case_gen.out: " +
+                           where.substr(1, where.size() - 2)),
+              std::string::npos)
+        << console;
   }
 }
 

@@ -20,7 +20,8 @@
 #      permeability lies between k0 and the Kozeny value of the porosity written;
 #   5. the pressure drop over every element is q mu dx / k of that element (relative 3e-4:
 #      six digits of a drop of about 5e-3 MPa in 0.3 MPa): the flow takes the new
-#      permeability.
+#      permeability;
+#   6. (below) the Python readers of docs/OUTPUT.md read the file whole.
 awk -v dx=0.01 '
 function abs(x) { return x < 0 ? -x : x }
 FNR == NR && /^#/ { next }
@@ -68,3 +69,10 @@ END {
   if (vf * times[nt] < 2 * dx) { print "the front has not crossed two elements"; bad = 1 }
   exit bad
 }' "$1/expected/reference.ref" front.post.res
+status=$?
+# 6. The Python readers of docs/OUTPUT.md read this results file whole (block names between
+#    double quotes, with blanks in them) and a history table of the cases, as the line-by-line
+#    reading of tools/check_doc_readers.py does.
+python3 "$PORVANE_TOOLS/check_doc_readers.py" "$PORVANE_TOOLS/../docs/OUTPUT.md" front.post.res \
+  "$1/../grid_free/expected/fort.50" || status=1
+exit $status
