@@ -29,10 +29,13 @@ void GlobalMatrix::zero_emat() { std::fill_n(emat_.data(), emat_.size(), 0.0); }
 
 void GlobalMatrix::add_band(int J, int M, double v) {
   // The grid reader keeps every pair of an element within mxdifn node numbers; an entry
-  // outside the band would land in a neighbouring column.
-  if (std::abs(J - M) > s_.mbndl) [[unlikely]]
+  // outside the band would land in a neighbouring column.  The quasi-explicit scheme (band
+  // half width 0) adds only zero couplings between nodes: those have no place to go.
+  if (std::abs(J - M) > s_.mbndl) [[unlikely]] {
+    if (v == 0.0) return;
     throw std::logic_error("matrix entry (" + std::to_string(J) + ", " + std::to_string(M) +
                            ") outside the band of half width " + std::to_string(s_.mbndl));
+  }
   gmat_(s_.mbndl + s_.mbndh + J - M, M) += v;
 }
 

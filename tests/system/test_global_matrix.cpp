@@ -382,5 +382,22 @@ TEST(GlobalMatrix, BandEntryOutsideTheBandIsRefused) {
   for (double v : g) EXPECT_EQ(v, 0.0);
 }
 
+TEST(GlobalMatrix, QuasiExplicitBandTakesTheDiagonalAndDropsZeroCouplings) {
+  // mxdifn = 0 (the quasi-explicit scheme): the element's couplings between its nodes are 0,
+  // they have no place in the band and are passed over; the diagonal terms are kept.
+  const auto s = SystemSizes::band_storage(2, 1, 1, 2, 0);
+  std::vector<double> g(s.gmat_size(), 0.0);
+  GlobalMatrix m(s, g, {});
+  const std::vector<int> nodes = {1, 2};
+  m.assemble_entry(1, 1, nodes, 3.0, 1, 1);
+  m.assemble_entry(2, 2, nodes, 5.0, 1, 1);
+  m.assemble_entry(1, 2, nodes, 0.0, 1, 1);
+  m.assemble_entry(2, 1, nodes, 0.0, 1, 1);
+  double sum = 0.0;
+  for (double v : g) sum += v;
+  EXPECT_EQ(sum, 8.0);
+  EXPECT_THROW(m.assemble_entry(1, 2, nodes, 1e-300, 1, 1), std::logic_error);
+}
+
 }  // namespace
 }  // namespace porvane
