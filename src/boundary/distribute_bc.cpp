@@ -85,7 +85,9 @@ void distribute_bc(Channels& ch, const RunData& rd, const DistributeArrays& a, F
     for (int n = 1; n <= d.numnp; ++n) {
       if (!carries_type(a, n)) continue;
       const double x = a.coord(1, n);
-      const double m = (d.iaxisym == 1 && x > 0.0) ? 2.0 * pi * x : 1.0;
+      // A 1-D bar is axisymmetric about x = 0 for every positive iaxisym (its element volumes
+      // take 2 pi x alike): a boundary node is the whole ring of radius x.
+      const double m = (d.iaxisym >= 1 && x > 0.0) ? 2.0 * pi * x : 1.0;
       for (int s = 1; s <= 3; ++s) {
         if (a.ifdnode(n, s) >= 1 && a.ifdnode(n, s) <= d.nfdtype) D(a.ifdnode(n, s), n) = m;
         if (counted(off, a.ifluxnode(n, s))) D(off + a.ifluxnode(n, s), n) = m;

@@ -134,6 +134,22 @@ TEST_F(DistributeBc, AxisymmetricSharesSumToTwoPiTimesTheIntegralOfTheRadius) {
   }
 }
 
+TEST_F(DistributeBc, RadialBarNodeTakesItsWholeRingForEveryAxisymmetricSetting) {
+  // A radial bar from r = 0 to r = 2: its element volumes take 2 pi x for iaxisym 1 and 2
+  // alike, so its boundary nodes carry the ring 2 pi x (the node on the axis carries 1).
+  for (int iaxisym : {0, 1, 2}) {
+    Mesh m(1, {0.0, 2.0}, 2);
+    m.element(1, {1, 2});
+    m.rd.dims.iaxisym = iaxisym;
+    const auto d = m.run(ch());
+    const double ring = iaxisym == 0 ? 1.0 : 2.0 * pi * 2.0;
+    EXPECT_EQ(Mesh::flux(d, 1), 1.0) << iaxisym;
+    EXPECT_EQ(Mesh::mech(d, 1), 1.0) << iaxisym;
+    EXPECT_NEAR(Mesh::flux(d, 2), ring, 1e-14 * ring) << iaxisym;
+    EXPECT_NEAR(Mesh::mech(d, 2), ring, 1e-14 * ring) << iaxisym;
+  }
+}
+
 TEST_F(DistributeBc, FacesOfEverySolidTypeShareTheirArea) {
   struct Case {
     int type;
