@@ -8,6 +8,7 @@
 #include "output/output_step.hpp"
 #include "output/piezometric_head.hpp"
 #include "output/post_blocks.hpp"
+#include "output/results_listing.hpp"
 #include "output/row_records.hpp"
 
 namespace porvane {
@@ -406,8 +407,9 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
       w.named_scalar(nodal_name(i));
       w.node_records("E12.5", 1, [&](int n, int) { return a.unk2[static_cast<size_t>(n - 1) * ndf + i - 1]; });
     }
-    int m = 0;
-    for (int pos : {q.iordxhl, q.iordxwg, q.iordrhog, q.iordxal, q.iordrhol}) m += pos != 0;
+    // The nodal dependent variables as the results listing counts them (the water activity
+    // of the salt carried by the chemistry included), so that every name stands over its values.
+    const int m = listing_nodal_variables(rd);
     for (int j = 1; j <= m; ++j) {
       w.named_scalar(nodal_name(ndf + j));
       w.node_records("E12.5", 1, [&](int n, int) { return a.depvn(2, j, n); });

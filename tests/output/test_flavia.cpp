@@ -281,6 +281,50 @@ TEST(FlaviaResults, OneTriangleFlowBlocks) {
   EXPECT_EQ(dir.read("case_gen.out"), "");
 }
 
+// Salt carried by the chemistry (ioptxhl = 2): the nodal dependent variables are the salt,
+// the water activity and the liquid density, each block under its own name.
+TEST(FlaviaResults, SaltOfTheChemistryNamesEveryNodalBlock) {
+  TempDir dir;
+  FlaviaModel f(2, 3, 1, 3, 1);
+  f.nodal_names = {"Liq. Pres.", "    xhl   ", "  w-acti  ", "Liq. Dens."};
+  Model& m = f.m;
+  m.coord = {0, 0, 1, 0, 0, 1};
+  m.lnods = {1, 2, 3};
+  m.set_unknowns(1, 3);
+  m.rd.opts.ioptpl = 1;
+  m.rd.opts.ioptxhl = 2;
+  m.rd.seq.iordpl = 1;
+  m.rd.seq.iordxhl = 1;
+  m.rd.seq.iordrhol = 3;
+  m.rd.info.iwrres = 2;
+  m.rd.ts.time = 86400;
+  m.rd.ts.dtime = 86400;
+  m.rd.ts.nstep = 1;
+  m.rd.ts.iter = 1;
+  for (int n = 1; n <= 3; ++n) {
+    m.unknown(n, 1) = -0.5;
+    m.depvn_v()(2, 1, n) = 0.01;
+    m.depvn_v()(2, 2, n) = 0.98;
+    m.depvn_v()(2, 3, n) = 1000;
+  }
+  f.ipweight = {0.5};
+  Channels ch(dir.path());
+  ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
+  ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
+  OutputState st;
+  FlaviaScratch scratch(m.rd);
+  EXPECT_TRUE(flavia_results(ch, m.rd, st, f.arrays(), scratch));
+  ch.close_all();
+  const std::string text = dir.read("case.flavia.res");
+  // Each name, then the value of node 1 under it.
+  for (auto [name, value] : {std::pair{"    xhl   ", " 0.10000E-01"}, {"  w-acti  ", " 0.98000E+00"},
+                             {"Liq. Dens.", " 0.10000E+04"}}) {
+    const auto at = text.find(std::string(name) + "    1   0.100000E+01    1    1    0\n     1");
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(text.substr(text.find('\n', at) + 7, 12), value) << name;
+  }
+}
+
 // One quadrilateral with mechanics: stresses (xx, yy, xy, zz), displacements, four history
 // blocks (variables 2, 4, 6, 8) and the porosity.
 TEST(FlaviaResults, OneQuadrilateralMechanics) {
