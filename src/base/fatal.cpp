@@ -129,4 +129,10 @@ int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity
   return status;
 }
 
+std::string message_value(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
 }  // namespace porvane

@@ -80,4 +80,8 @@ int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity
 // its leading and trailing blanks); empty for a blank line.
 std::string console_line(std::string_view program, std::string_view file, std::string_view line);
 
+// A value as the refusals of the laws and models quote it: six significant digits, in the
+// shorter of fixed and exponent notation (printf's %g).
+std::string message_value(double v);
+
 }  // namespace porvane

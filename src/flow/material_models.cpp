@@ -1,7 +1,6 @@
 #include "flow/material_models.hpp"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 #include "base/channels.hpp"
@@ -13,12 +12,6 @@ namespace porvane::flow {
 
 namespace {
 
-// A parameter value as the messages quote it (six significant digits).
-std::string value_text(double v) {
-  std::ostringstream s;
-  s << v;
-  return s.str();
-}
 std::string param(int k, const char* what) {
   return std::string(what) + " P" + std::to_string(k);
 }
@@ -62,14 +55,14 @@ void ModelCheck::variant(LawName law, int v, std::initializer_list<int> forms) c
 
 void ModelCheck::positive(LawName law, int k, const char* what, double value) const {
   if (!(value > 0.0))
-    refuse(law, "the " + param(k, what) + " must be positive, not " + value_text(value));
+    refuse(law, "the " + param(k, what) + " must be positive, not " + message_value(value));
 }
 
 void ModelCheck::open_range(LawName law, int k, const char* what, double value, double lo,
                             double hi) const {
   if (!(value > lo && value < hi))
-    refuse(law, "the " + param(k, what) + " must lie between " + value_text(lo) + " and " +
-                    value_text(hi) + ", not " + value_text(value));
+    refuse(law, "the " + param(k, what) + " must lie between " + message_value(lo) + " and " +
+                    message_value(hi) + ", not " + message_value(value));
 }
 
 void ModelCheck::history_variable(LawName law, int slot, const char* reader,
@@ -109,7 +102,7 @@ void RetentionModel::check(const ModelCheck& c) const {
   // The two readers of the freezing curve's switch agree only on whole values.
   if (freezing() && p(10) != std::trunc(p(10)))
     c.refuse(law, "the ice-pressure switch P10 of the freezing curve must be a whole number, not " +
-                      value_text(p(10)));
+                      message_value(p(10)));
   if (saturated()) return;  // ICL 6 not given: a saturated material
 
   // The air-entry pressure and the shape parameter of each form, where the form has them.
@@ -156,8 +149,8 @@ void LiquidRelPermModel::check(const ModelCheck& c) const {
   c.variant(law, variant, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   if (c.opts().ioptpl != 1 || p(5) < 1e-5) return;  // not in use, or krl = 1
   if (!(p(5) > p(4)))
-    c.refuse(law, "the maximum saturation P5 (" + value_text(p(5)) +
-                      ") must exceed the residual saturation P4 (" + value_text(p(4)) + ")");
+    c.refuse(law, "the maximum saturation P5 (" + message_value(p(5)) +
+                      ") must exceed the residual saturation P4 (" + message_value(p(4)) + ")");
   switch (variant) {
     case 0: case 1: case 7: case 9: case 12: c.positive(law, 3, "exponent", p(3)); break;
     case 8: c.require(p(1) < 1.0, law, "the threshold saturation P1 must be below 1"); break;
@@ -175,8 +168,8 @@ void GasRelPermModel::check(const ModelCheck& c) const {
   switch (variant) {
     case 4: case 6: case 7: case 11: case 12:
       if (!(p(5) > p(4)))
-        c.refuse(law, "the maximum gas saturation P5 (" + value_text(p(5)) +
-                          ") must exceed the residual gas saturation P4 (" + value_text(p(4)) + ")");
+        c.refuse(law, "the maximum gas saturation P5 (" + message_value(p(5)) +
+                          ") must exceed the residual gas saturation P4 (" + message_value(p(4)) + ")");
       if ((variant == 7 || variant == 12) && p(3) == 0.0)
         c.refuse(law, "the exponent P3 must not be 0");
       break;
@@ -200,7 +193,7 @@ IntrinsicPermModel IntrinsicPermModel::read(const MaterialTable& t, int m) {
 void IntrinsicPermModel::check(const ModelCheck& c) const {
   c.variant(law, variant, {1, 2, 3, 4, 5, 6, 7, 15, 16});
   if (!(min_porosity < 1.0))
-    c.refuse(law, "the minimum porosity P5 must be below 1, not " + value_text(min_porosity));
+    c.refuse(law, "the minimum porosity P5 must be below 1, not " + message_value(min_porosity));
 
   if (c.flow_solved()) {
     // The principal permeabilities in use: P1 in 1-D, P1 and P2 in 2-D, P1 to P3 in 3-D.  A
@@ -210,7 +203,7 @@ void IntrinsicPermModel::check(const ModelCheck& c) const {
     for (int k = 1; k <= n; ++k) {
       if (principal[static_cast<std::size_t>(k - 1)] < 0.0)
         c.refuse(law, "the permeability P" + std::to_string(k) + " must not be negative, not " +
-                          value_text(principal[static_cast<std::size_t>(k - 1)]));
+                          message_value(principal[static_cast<std::size_t>(k - 1)]));
       any = any || principal[static_cast<std::size_t>(k - 1)] != 0.0;
     }
     // A joint takes its permeability across from P2 and P3, which may be 0.
@@ -235,7 +228,7 @@ void IntrinsicPermModel::check(const ModelCheck& c) const {
   } else if (variant == 16 && p(1) == 1.0) {
     // The joint's hydraulic aperture divides by the roughness J^2.5.
     if (std::trunc(p(6)) < 1.0)
-      c.refuse(law, "the joint roughness P6 must be 1 or more, not " + value_text(p(6)));
+      c.refuse(law, "the joint roughness P6 must be 1 or more, not " + message_value(p(6)));
     // It follows the mechanical aperture in history variable 2 (0, where nothing writes it,
     // keeps the initial aperture).
     if (c.flow_solved()) c.history_variable(law, 2, "the joint's hydraulic aperture", false);
@@ -293,7 +286,7 @@ void DispersionModel::check(const ModelCheck& c) const {
   for (const auto& [k, v] : all)
     if (v < 0.0)
       c.refuse(law, "the dispersivity P" + std::to_string(k) + " must not be negative, not " +
-                        value_text(v));
+                        message_value(v));
 }
 
 ConductivityModel ConductivityModel::read(const MaterialTable& t, int m) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
+
+#include "base/fatal.hpp"
 
 namespace porvane::mechanics::argillite {
 
@@ -239,14 +240,6 @@ Records argil_control(const mech::MaterialColumns& m, const PointSetting& at) {
 }
 
 namespace {
-std::string number(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", x);
-  return buf;
-}
-}  // namespace
-
-namespace {
 
 // Parameters of the criterion codes that leave a surface or a hardening law undefined.
 template <class Say>
@@ -254,7 +247,7 @@ void criterion_checks(const mech::MaterialColumns& mat, int icrit, Say& say) {
   auto p = [&](int k, int icl_number) { return mat.p(k, icl_number); };
   const double theta_t = p(1, col::criterion_shape);
   if ((icrit == 1 || icrit == 2 || icrit == 5) && !(theta_t >= 0.0 && theta_t <= 29.9))
-    say(col::criterion_shape, "rounding angle P1 " + number(theta_t) +
+    say(col::criterion_shape, "rounding angle P1 " + message_value(theta_t) +
                                   " must lie in 0 (default 25) to 29.9 degrees");
   const bool hardening_given = mat.variant(col::hardening) != 0;
   switch (icrit) {
@@ -335,7 +328,7 @@ template <class Say>
 void integration_checks(const mech::MaterialColumns& mat, Say& say) {
   auto p = [&](int k) { return mat.p(k, col::integration); };
   auto named = [&](const char* what, int k) {
-    return std::string(what) + " P" + std::to_string(k) + " = " + number(p(k));
+    return std::string(what) + " P" + std::to_string(k) + " = " + message_value(p(k));
   };
   struct Count {
     int k;
@@ -346,8 +339,8 @@ void integration_checks(const mech::MaterialColumns& mat, Say& say) {
                         Count{3, "the limit of sub-step reductions", 10000.0},
                         Count{5, "the number of sub-steps of the error estimate", 100.0}})
     if (!(std::fabs(p(c.k)) <= c.limit))
-      say(col::integration, named(c.what, c.k) + " must lie in -" + number(c.limit) + " to " +
-                                number(c.limit));
+      say(col::integration, named(c.what, c.k) + " must lie in -" + message_value(c.limit) + " to " +
+                                message_value(c.limit));
   struct Tolerance {
     int k;
     const char* what;
@@ -357,7 +350,7 @@ void integration_checks(const mech::MaterialColumns& mat, Say& say) {
                             Tolerance{6, "the error tolerance of a sub-step", 1e-12}})
     if (p(t.k) > 0.0 ? !(p(t.k) >= t.low && p(t.k) <= 1.0) : !std::isfinite(p(t.k)))
       say(col::integration, named(t.what, t.k) + " must be 0 or below (the default) or lie in " +
-                                number(t.low) + " to 1");
+                                message_value(t.low) + " to 1");
 }
 
 // The suction stiffness of elastic-law code 3 grows with the mean stress by 1 + P9 ln(p/P10).
@@ -365,7 +358,7 @@ template <class Say>
 void elastic_law_checks(const mech::MaterialColumns& mat, int iela, Say& say) {
   const double p9 = mat.p(9, col::elastic), p10 = mat.p(10, col::elastic);
   if (iela == 3 && p9 != 0.0 && !(p10 > 0.0))
-    say(col::elastic, "the reference mean stress P10 = " + number(p10) +
+    say(col::elastic, "the reference mean stress P10 = " + message_value(p10) +
                           " of code 3 must be positive when P9 is not 0");
 }
 
@@ -414,7 +407,7 @@ std::vector<std::string> check_argillite(const mech::MaterialColumns& mat, int i
 
 std::string check_argillite_porosity(int imat, int iel, double porosity) {
   if (porosity < 1.0) return {};
-  return " Material " + std::to_string(imat) + ", law ICL 71: porosity " + number(porosity) +
+  return " Material " + std::to_string(imat) + ", law ICL 71: porosity " + message_value(porosity) +
          " of element " + std::to_string(iel) + " must lie below 1";
 }
 

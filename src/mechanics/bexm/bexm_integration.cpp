@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
+#include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
 
 namespace porvane::mechanics::bexm {
@@ -22,12 +22,6 @@ constexpr double time_tol = 1e-10;
 constexpr double divergence = 10000.0;
 // p0* driven below -tol restarts from here.
 constexpr double p0s_floor = 1e-5;
-
-std::string number_text(double x) {
-  std::ostringstream s;
-  s << x;
-  return s.str();
-}
 
 double trace(const Vec6& v) { return v(1) + v(2) + v(3); }
 
@@ -482,13 +476,13 @@ Messages bexm_initial_state(const BexmParams& prm, const BexmInitial& init, FVie
   };
   const double p0s = hv(slot::p0s);
   if (!(p0s > 0.0))
-    say("the initial preconsolidation stress p0* = " + number_text(p0s) +
+    say("the initial preconsolidation stress p0* = " + message_value(p0s) +
         " (history slot 2) must be positive");
   const double n_micro = hv(slot::n_micro);
   if (!(n_micro >= 0.0 && n_micro < init.porosity))
-    say("the initial microstructural porosity = " + number_text(n_micro) +
+    say("the initial microstructural porosity = " + message_value(n_micro) +
         " (history slot 8) must lie in [0, n) with the porosity n = " +
-        number_text(init.porosity));
+        message_value(init.porosity));
   return refusals;
 }
 

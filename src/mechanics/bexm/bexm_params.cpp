@@ -1,18 +1,8 @@
 #include "mechanics/bexm/bexm_params.hpp"
 
-#include <sstream>
+#include "base/fatal.hpp"
 
 namespace porvane::mechanics::bexm {
-
-namespace {
-
-std::string number(double x) {
-  std::ostringstream s;
-  s << x;
-  return s.str();
-}
-
-}  // namespace
 
 BexmParams read_bexm_params(const mech::MaterialColumns& mat) {
   BexmParams b;
@@ -59,7 +49,7 @@ std::vector<std::string> check_bexm_params(const mech::MaterialColumns& mat, int
                    ": " + text);
   };
   auto param = [](const char* what, int k, double x) {
-    return std::string(what) + " P" + std::to_string(k) + " = " + number(x);
+    return std::string(what) + " P" + std::to_string(k) + " = " + message_value(x);
   };
   const BexmParams b = read_bexm_params(mat);
   if (!(b.kappa > 0.0))
@@ -72,22 +62,22 @@ std::vector<std::string> check_bexm_params(const mech::MaterialColumns& mat, int
   if (b.micro_active() && !(b.chi_w < 1.0))
     say(col::interaction, param("microstructural strain weight chi_w", 2, b.chi_w) +
                               " must be below 1 while the microstructure is active (ICL 81 P2 = " +
-                              number(b.kappa_m) + ")");
+                              message_value(b.kappa_m) + ")");
   if (!(b.pc > 0.0))
     say(col::lc_curve, param("reference stress of the LC curve pc", 5, b.pc) + " must be positive");
   if (!(b.lambda0 > b.kappa))
     say(col::virgin, param("compressibility lambda(0)", 1, b.lambda0) +
                          " must exceed the macrostructural compressibility kappa ICL 81 P1 = " +
-                         number(b.kappa));
+                         message_value(b.kappa));
   if (!(b.lambda0 * b.r > b.kappa))
-    say(col::lc_curve, param("ratio r", 3, b.r) + " gives lambda(0) r = " + number(b.lambda0 * b.r) +
+    say(col::lc_curve, param("ratio r", 3, b.r) + " gives lambda(0) r = " + message_value(b.lambda0 * b.r) +
                            ", which must exceed the macrostructural compressibility kappa ICL 81 P1 = " +
-                           number(b.kappa));
+                           message_value(b.kappa));
   // Tolerances above the round-off of the stresses, yield values and relative errors they
   // bound (the iteration and halving counts are fixed at 100).
   auto tolerance = [&](const char* what, int k, double v) {
     if (!(v >= tolerance_min && v <= 1.0))
-      say(col::control, param(what, k, v) + " must lie in [" + number(tolerance_min) + ", 1]");
+      say(col::control, param(what, k, v) + " must lie in [" + message_value(tolerance_min) + ", 1]");
   };
   tolerance("tolerance", 1, b.tol);
   tolerance("tolerance of the elastic predictor", 2, b.tol_e);

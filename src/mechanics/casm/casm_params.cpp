@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <sstream>
+
+#include "base/fatal.hpp"
 
 namespace porvane::mechanics::casm {
 
 namespace {
-
-std::string number(double x) {
-  std::ostringstream s;
-  s << x;
-  return s.str();
-}
 
 // The flow-rule option: cut to an integer, 0 counting as 1.
 int flow_rule(double x) {
@@ -112,13 +107,13 @@ std::vector<std::string> check_casm_params(const mech::MaterialColumns& mat, int
   }
   const CasmParams p = read_casm_params(mat);
   auto param = [](const char* what, int k, double x) {
-    return std::string(what) + " P" + std::to_string(k) + " = " + number(x);
+    return std::string(what) + " P" + std::to_string(k) + " = " + message_value(x);
   };
   if (!(p.nu > -1.0 && p.nu < 0.5)) say(param("Poisson's ratio", 1, p.nu) + " must lie in (-1, 0.5)");
   if (!(p.kappa > 0.0)) say(param("swelling index kappa", 2, p.kappa) + " must be positive");
   if (!(p.lambda > p.kappa))
     say(param("compression index lambda", 3, p.lambda) + " must exceed the swelling index kappa P2 = " +
-        number(p.kappa));
+        message_value(p.kappa));
   if (!(p.r > 1.0)) say(param("spacing ratio r", 4, p.r) + " must be greater than 1");
   if (!(p.n > 0.0)) say(param("stress-state exponent n", 5, p.n) + " must be positive");
   if (!(p.m > 0.0)) say(param("critical-state stress ratio M", 6, p.m) + " must be positive");
@@ -134,7 +129,7 @@ std::vector<std::string> check_casm_params(const mech::MaterialColumns& mat, int
   bool numbers = true;
   for (int k = 1; k <= n91; ++k)
     if (!std::isfinite(q(k))) {
-      say91(std::string("P") + std::to_string(k) + " = " + number(q(k)) + " must be a number");
+      say91(std::string("P") + std::to_string(k) + " = " + message_value(q(k)) + " must be a number");
       numbers = false;
     }
   if (!numbers) return msgs;
@@ -150,8 +145,8 @@ std::vector<std::string> check_casm_params(const mech::MaterialColumns& mat, int
       if (!(p.pc > 0.0)) say91(param("reference pressure pc", 1, p.pc) + " must be positive");
       if (!(p.rs >= 0.0)) say91(param("ratio rs", 2, p.rs) + " must not be negative");
       else if (p.beta > 0.0 && !(p.lambda * std::min(1.0, p.rs) > p.kappa))
-        say91(param("ratio rs", 2, p.rs) + " makes lambda rs = " + number(p.lambda * p.rs) +
-              " not exceed the swelling index kappa P2 = " + number(p.kappa) + " of ICL 90");
+        say91(param("ratio rs", 2, p.rs) + " makes lambda rs = " + message_value(p.lambda * p.rs) +
+              " not exceed the swelling index kappa P2 = " + message_value(p.kappa) + " of ICL 90");
       if (!(p.beta >= 0.0)) say91(param("exponent beta", 3, p.beta) + " must not be negative");
       if (!(p.kappa_s >= 0.0)) say91(param("suction swelling index kappa_s", 4, p.kappa_s) + " must not be negative");
       if (!(p.ks >= 0.0)) say91(param("growth of the tensile strength ks", 5, p.ks) + " must not be negative");

@@ -3,21 +3,15 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
-#include <sstream>
 #include <utility>
 
+#include "base/fatal.hpp"
 #include "mechanics/laws/creep_laws.hpp"
 #include "mechanics/laws/cross_anisotropy.hpp"
 
 namespace porvane::mech {
 
 namespace {
-
-std::string number(double x) {
-  std::ostringstream s;
-  s << x;
-  return s.str();
-}
 
 const char* const with_advanced = "cannot be combined with an advanced model (ICL 21, 70, 71, 81 or 90)";
 
@@ -43,12 +37,12 @@ void cross_anisotropic_faults(const NamedElement& el, std::vector<std::string>& 
   const double value[5] = {el.m.e1, el.m.e2, el.m.nu1, el.m.nu2, el.m.g2};
   for (int k : {0, 1, 4})
     if (!(value[k] > 0.0))
-      faults.push_back(el.what + ": " + named(k) + " = " + number(value[k]) + " must be positive");
+      faults.push_back(el.what + ": " + named(k) + " = " + message_value(value[k]) + " must be positive");
   if (!(el.m.nu1 > -1.0))
-    faults.push_back(el.what + ": " + named(2) + " = " + number(el.m.nu1) + " must be above -1");
+    faults.push_back(el.what + ": " + named(2) + " = " + message_value(el.m.nu1) + " must be above -1");
   if (el.m.e1 > 0.0 && el.m.e2 > 0.0 && !(xaniso_determinant(el.m) > 0.0))
     faults.push_back(el.what + ": 1 - " + symbol[2] + " - 2 (" + symbol[0] + "/" + symbol[1] + ") " +
-                     symbol[3] + "^2 = " + number(xaniso_determinant(el.m)) +
+                     symbol[3] + "^2 = " + message_value(xaniso_determinant(el.m)) +
                      " must be positive (" + el.source[0] + ", " + el.source[1] + ", " +
                      el.source[2] + ", " + el.source[3] + ")");
 }
@@ -70,7 +64,7 @@ void check_evp(const MaterialColumns& mat, Say say) {
     std::string text = "P";
     text += std::to_string(k);
     text += " = ";
-    text += number(P(k));
+    text += message_value(P(k));
     return text;
   };
   const int v = mat.variant(icl::evp);
@@ -109,7 +103,7 @@ void check_joint_parameters(const MaterialColumns& mat, Say say) {
   const int v = mat.variant(icl::elasticity);
   auto positive = [&](int icl_number, int k, const char* what) {
     const double x = mat.p(k, icl_number);
-    if (!(x > 0.0)) say(icl_number, std::string(what) + " P" + std::to_string(k) + " = " + number(x) +
+    if (!(x > 0.0)) say(icl_number, std::string(what) + " P" + std::to_string(k) + " = " + message_value(x) +
                                         " of variant " + std::to_string(v) + " must be positive");
   };
   positive(icl::elasticity, 1, "the normal stiffness factor");
@@ -130,14 +124,14 @@ void check_vp_parameters(const MaterialColumns& mat, Say say) {
   auto exponent = [&](int icl_number, int k, const char* name) {
     const double x = mat.p(k, icl_number), whole = std::trunc(x);
     if (!(whole >= 0.0 && whole <= max_vp_exponent))
-      say(icl_number, std::string("the exponent ") + name + " = P" + std::to_string(k) + " = " + number(x) +
+      say(icl_number, std::string("the exponent ") + name + " = P" + std::to_string(k) + " = " + message_value(x) +
                           " (its integer part) must lie in [0, " + std::to_string(max_vp_exponent) + "]");
   };
   exponent(icl::vp_time, 2, "N");
   exponent(icl::vp_yield, 1, "n");
   if (!(mat.p(1, icl::vp_time) > 0.0))
     say(icl::vp_time, "the viscoplastic mechanisms (P1 of ICL 35 > 0) need the fluidity P1 = " +
-                          number(mat.p(1, icl::vp_time)) + " of ICL 34 to be positive");
+                          message_value(mat.p(1, icl::vp_time)) + " of ICL 34 to be positive");
   if (mat.p(3, icl::vp_time) == 0.0)
     say(icl::vp_time, "the reference yield value F0 = P3 of the viscoplastic mechanisms cannot be 0");
   const double kappa = mat.p(1, icl::vp_suction), lambda0 = mat.p(2, icl::vp_suction);
@@ -146,12 +140,12 @@ void check_vp_parameters(const MaterialColumns& mat, Say say) {
   if (v < 1 || v > 3)
     say(icl::vp_suction, "variant " + std::to_string(v) + " of the loading-collapse curve is not defined (1, 2 or 3)");
   if (lambda0 == kappa)
-    say(icl::vp_suction, "lambda0 = P2 = " + number(lambda0) + " must differ from kappa = P1");
+    say(icl::vp_suction, "lambda0 = P2 = " + message_value(lambda0) + " must differ from kappa = P1");
   if (v == 1 && !(mat.p(5, icl::vp_suction) > 0.0))
-    say(icl::vp_suction, "the reference pressure pc = P5 = " + number(mat.p(5, icl::vp_suction)) +
+    say(icl::vp_suction, "the reference pressure pc = P5 = " + message_value(mat.p(5, icl::vp_suction)) +
                              " of variant 1 must be positive");
   if (mat.p(5, icl::vp_yield) > 0.0 && mat.p(10, icl::vp_yield) < 0.0)
-    say(icl::vp_yield, "K0 = P10 = " + number(mat.p(10, icl::vp_yield)) +
+    say(icl::vp_yield, "K0 = P10 = " + message_value(mat.p(10, icl::vp_yield)) +
                            " cannot be negative with K_inf = P5 > 0");
 }
 
@@ -186,7 +180,7 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
       const int k = v1 == 5 ? 4 : v1 == 8 ? 2 : 3;
       const double nu = mat.p(k, icl::elasticity);
       if (!(nu > -1.0 && nu < 0.5))
-        say(icl::elasticity, "Poisson's ratio P" + std::to_string(k) + " = " + number(nu) +
+        say(icl::elasticity, "Poisson's ratio P" + std::to_string(k) + " = " + message_value(nu) +
                                  " must lie in (-1, 0.5)");
     }
   } else if (v1 == 6) {
@@ -214,12 +208,12 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
       for (const auto& [k, name] : items)
         if (!(p(k) > 0.0))
           say(icl::creep, variant_text(v2) + ": the " + name + " P" + std::to_string(k) + " = " +
-                              number(p(k)) + " must be positive");
+                              message_value(p(k)) + " must be positive");
     };
     auto poisson = [&](int k) {
       if (!(p(k) > -1.0 && p(k) < 0.5))
         say(icl::creep, variant_text(v2) + ": Poisson's ratio P" + std::to_string(k) + " = " +
-                            number(p(k)) + " must lie in (-1, 0.5)");
+                            message_value(p(k)) + " must lie in (-1, 0.5)");
     };
     auto elements = [&](std::initializer_list<NamedElement> els) {
       if (ndim != 2 && ndim != 3)
@@ -228,13 +222,13 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
       for (const NamedElement& el : els) cross_anisotropic_faults(el, faults);
       for (const std::string& f : faults) say(icl::creep, f);
     };
-    const std::string nu = number(visco15_poisson(ndim));
+    const std::string nu = message_value(visco15_poisson(ndim));
     if (viscous_creep(mat)) {
       switch (v2) {
         case 1:
           positive({{1, "grain size"}});
           if (salt_limits_unusable(p(7), p(8), p(9)))
-            say(icl::creep, "variant 1: emaxv P7 = " + number(p(7)) +
+            say(icl::creep, "variant 1: emaxv P7 = " + message_value(p(7)) +
                                 " must be positive when emaxd P8 or enat P9 is set");
           break;
         case 2: case 3: case 4: case 5: case 7:
@@ -292,11 +286,11 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
   if (second_creep_in_use(mat)) {
     const double sub = std::trunc(mat.p(10, icl::second_creep));
     if (v3 == 3 && sub != 0.0 && sub != 1.0)
-      say(icl::second_creep, "sub-variant P10 = " + number(mat.p(10, icl::second_creep)) +
+      say(icl::second_creep, "sub-variant P10 = " + message_value(mat.p(10, icl::second_creep)) +
                                  " of variant 3 is not defined (0 or 1)");
     else if (v3 == 1) {
       if (salt_form3() && salt_limits_unusable(emaxv, mat.p(8, icl::second_creep), mat.p(9, icl::second_creep)))
-        say(icl::second_creep, "emaxv P7 = " + number(emaxv) + " must be positive when emaxd P8 or enat P9 is set");
+        say(icl::second_creep, "emaxv P7 = " + message_value(emaxv) + " must be positive when emaxd P8 or enat P9 is set");
     } else if (v3 != 3)
       say(icl::second_creep, variant_text(v3) + " is not defined");
     // Variant 3 keeps its creep work in history variables 1 and 2, where the laws whose
@@ -310,7 +304,7 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
   const double evp_limit = mat.p(8, icl::evp);
   if (evp_in_use(mat) && mat.variant(icl::evp) == 3 && evp_limit > 0.0 && salt_form3() &&
       salt_limits_unusable(emaxv, evp_limit, evp_limit))
-    say(icl::second_creep, "emaxv P7 = " + number(emaxv) +
+    say(icl::second_creep, "emaxv P7 = " + message_value(emaxv) +
                                " must be positive for the salt creep of ICL 33 variant 3 (P8 > 0)");
 
   // State surface (not evaluated for the joint laws, which supply the whole point).
@@ -318,7 +312,7 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
     const int v = mat.variant(icl::state_surface);
     if (v < 1 || v > 5) say(icl::state_surface, variant_text(v) + " is not defined");
     if (mat.p(1, icl::state_surface) > 0.0)
-      say(icl::state_surface, "a1 = P1 = " + number(mat.p(1, icl::state_surface)) +
+      say(icl::state_surface, "a1 = P1 = " + message_value(mat.p(1, icl::state_surface)) +
                                   " of the state surface cannot be positive");
   }
   const int v4 = mat.variant(icl::state_surface);
@@ -328,7 +322,7 @@ std::vector<std::string> check_mech_law_parameters(const MaterialColumns& mat, i
   // Damage.
   if (damage_in_use(mat)) {
     if (mat.variant(icl::damage) == 2 && !(mat.p(5, icl::damage) > 0.0))
-      say(icl::damage, "the damage scale P5 = " + number(mat.p(5, icl::damage)) +
+      say(icl::damage, "the damage scale P5 = " + message_value(mat.p(5, icl::damage)) +
                            " of variant 2 must be positive");
     if (advanced) say(icl::damage, std::string("damage ") + with_advanced);
   }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+
+#include "base/fatal.hpp"
 
 namespace porvane::mechanics::tp {
 
@@ -11,12 +12,6 @@ namespace {
 constexpr int icl_solid = 10;
 constexpr int icl_elastic = 21, icl_thermal = 22, icl_lc = 23, icl_critical = 24;
 constexpr int icl_yield_shape = 25, icl_potential_shape = 26, icl_control = 27;
-
-std::string number(double x) {
-  std::ostringstream s;
-  s << x;
-  return s.str();
-}
 
 DevShape shape_of(const mech::MaterialColumns& mat, int column) {
   return {mat.variant(column), mat.p(1, column), mat.p(2, column), mat.p(3, column)};
@@ -96,7 +91,7 @@ std::vector<std::string> check_tp_params(const TpParams& prm, int imat) {
     std::string text = "P";
     text += std::to_string(k);
     text += " = ";
-    text += number(v);
+    text += message_value(v);
     return text;
   };
 
@@ -105,7 +100,7 @@ std::vector<std::string> check_tp_params(const TpParams& prm, int imat) {
   // of a phase below 2^(P7 + 1).
   auto tolerance = [&](const char* what, int k, double v, double lo) {
     if (!(v >= lo && v <= 1.0))
-      say(icl_control, std::string(what) + " " + par(k, v) + " must lie in [" + number(lo) + ", 1]");
+      say(icl_control, std::string(what) + " " + par(k, v) + " must lie in [" + message_value(lo) + ", 1]");
   };
   tolerance("the yield tolerance", 1, prm.tol_f, tp_control::tol_f_min);
   tolerance("the elastic error tolerance", 2, prm.tol_e, tp_control::tol_rel_min);
@@ -150,9 +145,9 @@ std::vector<std::string> check_tp_params(const TpParams& prm, int imat) {
 
   // Loading-collapse curve.
   if (!(prm.lambda0 > prm.kappa))
-    say(icl_lc, "the compressibility " + par(1, prm.lambda0) + " must exceed kappa = " + number(prm.kappa));
+    say(icl_lc, "the compressibility " + par(1, prm.lambda0) + " must exceed kappa = " + message_value(prm.kappa));
   else if (prm.lc_form == 1 && !(std::min(prm.lambda0, prm.lc2 * prm.lambda0) > prm.kappa))
-    say(icl_lc, "the least compressibility r lambda0 (" + par(2, prm.lc2) + ") must exceed kappa = " + number(prm.kappa));
+    say(icl_lc, "the least compressibility r lambda0 (" + par(2, prm.lc2) + ") must exceed kappa = " + message_value(prm.kappa));
   if (!(prm.pc > 0.0)) say(icl_critical, "the reference pressure " + par(1, prm.pc) + " must be positive");
   return out;
 }
