@@ -251,7 +251,7 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
   };
   const Case cases[] = {
       {run::RestartStage::written, 5, 101.0, false},
-      {run::RestartStage::chemistry_in_place, 5, 101.0, true},  // between the two renames
+      {run::RestartStage::companions_in_place, 5, 101.0, true},  // between the two renames
       {run::RestartStage::restart_in_place, 8, 201.0, true},    // right after the restart file's
       {run::RestartStage::done, 8, 201.0, false},
   };
@@ -296,7 +296,7 @@ TEST(RestartFile, ChemistryFileOfAnotherStepIsRefused) {
     ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
     SmallProblem b = chemistry_problem(8, 20.0);
     ASSERT_EQ(run_program(ch, [&] {
-                run::write_restart_files(ch, b.rd, b.wa, &chem, run::RestartStage::chemistry_in_place);
+                run::write_restart_files(ch, b.rd, b.wa, &chem, run::RestartStage::companions_in_place);
               }),
               0);
   }
