@@ -139,6 +139,40 @@ TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
   }
 }
 
+// A lengths file of the restart file's step that cannot be read stops the continued run before
+// it opens any file, naming the file and the record; nothing is changed.
+TEST(RestartFile, LengthsFileThatCannotBeReadStopsTheRunBeforeAnyFileIsOpened) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+    const char* expected;  // text of the message
+  };
+  const std::vector<Case> cases = {
+      {"cut inside its last record", [](const std::string& t) { return t.substr(0, t.size() - 3); },
+       "case_outputs_save.dat, record "},
+      {"a record without its length",
+       [](const std::string& t) { return t + "case_gen.out\n"; }, "is not a length of 20 columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
+    dir.write("case_outputs_save.dat", c.damage(dir.read("case_outputs_save.dat")));
+    const auto before = outputs_of(dir);
+    DiagonalAssembly a2;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1),
+                                           {time_card(0, 1, 10), time_card(10, 1, 20)}),
+                       a2),
+              exit_io_error);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a2.calls, 0);
+    EXPECT_EQ(outputs_of(dir), before);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  }
+}
+
 TEST(RestartFile, SaveOptionTwoNamesTheFileWithTheTime) {
   RunData rd;
   rd.files.rootname = "case";
