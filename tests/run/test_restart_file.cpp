@@ -273,6 +273,17 @@ SmallProblem chemistry_problem(int nstep, double t) {
   return p;
 }
 
+// A continued run's reading of the restart file and the chemistry restart file in dir, with the
+// echo listing open; the exit status.
+int read_restart_files(const ProblemDir& dir, SmallProblem& q, NodeValueChemistry& chem) {
+  Channels ch(dir.path());
+  ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+  return run_program(ch, [&] {
+    const double saved = run::read_restart(ch, q.rd, q.wa);
+    run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
+  });
+}
+
 // A continued run's reading of the restart files: the restart file, the lengths file (as the
 // start-up reads it) and the chemistry restart file.
 struct Continued {
@@ -371,15 +382,7 @@ TEST(RestartFile, ChemistryFileOfAnotherStepIsRefused) {
   std::filesystem::remove(dir.path() + "/small_chem_save.dat.previous");
   SmallProblem q = chemistry_problem(0, 0.0);
   NodeValueChemistry chem;
-  {
-    Channels ch(dir.path());
-    ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
-    EXPECT_EQ(run_program(ch, [&] {
-                const double saved = run::read_restart(ch, q.rd, q.wa);
-                run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
-              }),
-              exit_stopped);
-  }
+  EXPECT_EQ(read_restart_files(dir, q, chem), exit_stopped);
   EXPECT_EQ(dir.read("small_gen.out"),
             "  Error: the chemistry restart file and the restart file small_save.dat are out of step:\n"
             "  small_save.dat: step 5, time   0.100000E+02\n"
@@ -469,15 +472,7 @@ TEST(RestartFile, FileCutInsideItsLastNumberIsRefused) {
     dir.write(c.file, whole.substr(0, whole.size() - 10));
     SmallProblem q = chemistry_problem(0, 0.0);
     NodeValueChemistry chem;
-    {
-      Channels ch(dir.path());
-      ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
-      EXPECT_EQ(run_program(ch, [&] {
-                  const double saved = run::read_restart(ch, q.rd, q.wa);
-                  run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
-                }),
-                exit_stopped);
-    }
+    EXPECT_EQ(read_restart_files(dir, q, chem), exit_stopped);
     const std::string listing = dir.read("small_gen.out");
     EXPECT_NE(listing.find(c.expected), std::string::npos) << listing;
     EXPECT_NE(listing.find(" the record has no line end: the file was cut short in it;\n"

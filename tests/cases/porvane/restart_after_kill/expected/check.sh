@@ -8,7 +8,7 @@ case_dir=$1
 fail=0
 . "$PORVANE_TOOLS/split_run.sh"
 inputs="root.dat kill_gri.dat"
-outputs="kill_out.out kill.flavia.res killmsh.dat kill_save.dat fort.50 fort.51 fort.83
+outputs="kill_out.out kill.flavia.res kill.flavia.dat killmsh.dat kill_save.dat fort.50 fort.51 fort.83
          fort.301 fort.302 fort.303 fort.304 fort.3001"
 
 # The convergence table of folder $1 as the uninterrupted run's, without the CPU-time columns.
