@@ -7,8 +7,17 @@
 #   problem with <case dir>/split/<root>_gen_1.dat (the first piece), keeps that folder as
 #   ./first, then runs it again there with <case dir>/<root>_gen.dat (the continuation).
 #   Fails, saying which piece, when a piece ends with a status other than 0.
-# same_as_pieces <file>...: each file of the uninterrupted run byte for byte as the pieces
-#   left it; fails, showing the first differences, when one is not.
+# ended_run <case dir> <root> <percent> <input file>...: after split_run, the uninterrupted run
+#   as a run ended (killed) after the restart files of the split point would have left it, and
+#   its continuation: in ./ended, the input files, the restart files of ./first (with the
+#   chemistry and lengths files beside them) and every other file of the uninterrupted run cut
+#   back to <percent> % of the way from its length at the split point (its length in ./first,
+#   0 for a file written only later) to its whole length, as a kill leaves a file (a record
+#   cut short, perhaps); then the problem runs on there with <case dir>/<root>_gen.dat.
+#   Fails when that run ends with a status other than 0.
+# same_as <folder> <file>...: each file of the uninterrupted run byte for byte as the run in
+#   <folder> left it; fails, showing the first differences, when one is not.
+# same_as_pieces <file>...: same_as pieces.
 split_run() {
   local case_dir=$1 root=$2 gen status=0
   shift 2
@@ -23,10 +32,33 @@ split_run() {
   return $status
 }
 
-same_as_pieces() {
-  local n status=0
+ended_run() {
+  local case_dir=$1 root=$2 percent=$3 f n whole at
+  shift 3
+  rm -rf ended && mkdir ended
+  for f in "$@"; do cp "$case_dir/$f" ended/; done
+  cp "$case_dir/${root}_gen.dat" ended/
+  cp first/"${root}"_*save.dat ended/
+  for f in *; do
+    [ -f "$f" ] && [ ! -e "ended/$f" ] || continue
+    case $f in *save.dat* | std*.actual) continue ;; esac
+    whole=$(stat -c %s "$f")
+    at=0
+    [ -f "first/$f" ] && at=$(stat -c %s "first/$f")
+    [ "$at" -le "$whole" ] || at=$whole
+    head -c $((at + (whole - at) * percent / 100)) "$f" >"ended/$f"
+  done
+  (cd ended && "$PORVANE_PROGRAM" </dev/null >stdout.actual 2>stderr.actual) ||
+    { echo "run ended at $percent %, continued: status $?"; cat ended/stderr.actual; return 1; }
+}
+
+same_as() {
+  local dir=$1 n status=0
+  shift
   for n in "$@"; do
-    cmp -s "$n" "pieces/$n" || { echo "split run: $n differs"; diff "$n" "pieces/$n" | head -6; status=1; }
+    cmp -s "$n" "$dir/$n" || { echo "$dir: $n differs"; diff "$n" "$dir/$n" | head -6; status=1; }
   done
   return $status
 }
+
+same_as_pieces() { same_as pieces "$@"; }

@@ -1,5 +1,6 @@
 #include "base/channels.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,24 @@ constexpr bool check_sharing = false;
 
 void sharing_fault(const std::string& what) {
   if (check_sharing) throw std::logic_error("channel sharing: " + what);
+}
+
+// Cuts a file back to `keep` bytes (nothing when it is not longer).
+void cut_file(const std::string& path, std::uintmax_t keep) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && keep < size) std::filesystem::resize_file(path, keep, ec);
+  if (ec) throw std::runtime_error("cannot cut " + path + ": " + ec.message());
+}
+
+// Whether the first `length` bytes of a file end with a line end (0 bytes do).
+bool ends_a_record(const std::string& path, std::uintmax_t length) {
+  if (length == 0) return true;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const bool ends = fseeko(f, static_cast<off_t>(length - 1), SEEK_SET) == 0 && std::fgetc(f) == '\n';
+  std::fclose(f);
+  return ends;
 }
 }  // namespace
 
@@ -40,6 +59,7 @@ CompleteRecords complete_records(const std::string& path) {
 struct Channels::Output {
   std::FILE* file = nullptr;  // null: the writes are dropped (held or discarded)
   std::string path;
+  std::string name;  // the file name as opened (path is it in the channels' directory)
   std::string owner;
   bool owned = true;  // false for standard output and standard error
   bool held = false;  // an earlier run's file, kept as it is until the run resumes writing
@@ -85,8 +105,9 @@ void Channels::open_output(int unit, const std::string& path, OpenStatus status,
     throw std::runtime_error("file " + path + " does not exist");
   auto out = std::make_unique<Output>();
   out->path = full;
+  out->name = path;
   const bool append = status == OpenStatus::append;
-  open_file(*out, owner, append ? "a" : "w", !append);
+  open_file(*out, owner, append ? "a" : "w", !append || lengths_recorded_);
   outputs_[unit] = std::move(out);
   if (!owner.empty()) claim(unit, owner);
 }
@@ -95,29 +116,26 @@ void Channels::open_file(Output& out, std::string_view name, const char* mode, b
   out.owner = std::string(name);  // (name may be a view of out.owner itself)
   const std::string_view owner = out.owner;
   if (discard_) return;
+  RunFile& run_file = files_[out.path];
+  run_file.name = out.name;
+  run_file.owner = out.owner;
   std::error_code ec;
   if (may_carry && carry_ && std::filesystem::is_regular_file(out.path, ec)) {
     switch (carry_(owner)) {
       case Carry::anew:
         break;
-      case Carry::append: {
-        const std::uintmax_t keep = complete_records(out.path).bytes;
-        if (keep < std::filesystem::file_size(out.path, ec) && !ec)
-          std::filesystem::resize_file(out.path, keep, ec);
-        if (ec) throw std::runtime_error("cannot cut " + out.path + ": " + ec.message());
+      case Carry::append:
+        cut_file(out.path, recorded_length(out.path).value_or(complete_records(out.path).bytes));
         mode = "a";
         break;
-      }
       case Carry::records:
         if (!kept_) {
           out.held = true;
           return;
         }
         {
-          const std::uintmax_t size = std::filesystem::file_size(out.path, ec);
-          const std::uintmax_t keep = kept_(owner, out.path);
-          if (!ec && keep < size) std::filesystem::resize_file(out.path, keep, ec);
-          if (ec) throw std::runtime_error("cannot cut " + out.path + ": " + ec.message());
+          const std::optional<std::uintmax_t> recorded = recorded_length(out.path);
+          cut_file(out.path, recorded ? *recorded : kept_(owner, out.path));
         }
         mode = "a";
         break;
@@ -125,11 +143,47 @@ void Channels::open_file(Output& out, std::string_view name, const char* mode, b
   }
   out.file = std::fopen(out.path.c_str(), mode);
   if (!out.file) throw std::runtime_error("cannot open file " + out.path + " for writing");
+  run_file.written = true;
 }
 
-void Channels::carry_on(CarryRule carry) {
+std::optional<std::uintmax_t> Channels::recorded_length(const std::string& path) const {
+  if (!lengths_recorded_) return std::nullopt;
+  const auto it = files_.find(path);
+  // A file that is not among the recorded ones had not been written by then.
+  if (it == files_.end() || !it->second.recorded) return 0;
+  const std::uintmax_t length = *it->second.recorded;
+  if (!ends_a_record(path, length)) return std::nullopt;
+  return length;
+}
+
+void Channels::carry_on(CarryRule carry, std::optional<Lengths> recorded) {
   carry_ = std::move(carry);
   kept_ = nullptr;
+  lengths_recorded_ = recorded.has_value();
+  if (!recorded) return;
+  for (const auto& [name, length] : *recorded) {
+    RunFile& f = files_[full_path(name)];
+    f.name = name;
+    f.recorded = length;
+  }
+}
+
+std::vector<Channels::OutputFile> Channels::output_files() {
+  for (auto& [u, out] : outputs_)
+    if (out->file && out->owned) std::fflush(out->file);
+  std::vector<OutputFile> list;
+  for (const auto& [path, f] : files_) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) continue;
+    if (f.written || !lengths_recorded_) {
+      list.push_back({f.name, f.owner, size});
+    } else if (f.recorded) {
+      // Carried on and not written since: as long as it was recorded.
+      list.push_back({f.name, f.owner, std::min(size, *f.recorded)});
+    }
+  }
+  return list;
 }
 
 void Channels::resume(KeptLength kept) {
@@ -194,7 +248,22 @@ void Channels::sync(int unit) {
 }
 
 void Channels::sync_all() {
-  for (const auto& [u, out] : outputs_) sync(u);
+  std::map<std::string, bool> open;
+  for (const auto& [u, out] : outputs_) {
+    sync(u);
+    if (out->file) open[out->path] = true;
+  }
+  // The files the run wrote and closed.
+  for (const auto& [path, f] : files_) {
+    if (!f.written || open.count(path)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) continue;  // no longer there (a temporary file renamed)
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+      throw std::runtime_error("cannot write " + path + " to the disk: " + std::strerror(error));
+  }
 }
 
 void Channels::flush_all() {
@@ -234,7 +303,8 @@ Channels::Output& Channels::output(int unit) {
     out->owned = false;
   } else {
     // A channel with no file opened on it writes to its default file.
-    out->path = full_path("fort." + std::to_string(unit));
+    out->name = "fort." + std::to_string(unit);
+    out->path = full_path(out->name);
     const auto owner = owners_.find(unit);
     open_file(*out, owner == owners_.end() ? std::string_view() : std::string_view(owner->second),
               "w", true);

@@ -15,8 +15,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fortran_format.hpp"
 
@@ -82,7 +84,8 @@ class Channels {
   void flush(int unit);
   // Flushes the file of the channel and has the system write it to the disk (fsync).
   void sync(int unit);
-  // The same for every output file open on a channel.
+  // The same for every output file of the run: those open on a channel, and those it wrote
+  // and closed.
   void sync_all();
   void flush_all();
   void close_all();
@@ -112,17 +115,49 @@ class Channels {
   // precede the restart time and writes on after them; a file first opened later is cut in
   // the same way when it is opened.  A file carried on by appending loses its last record
   // when that was cut short.
+  //
+  // With `recorded`, the lengths of the output files when the restart file was written (file
+  // name as opened -> bytes), every carried file is cut back to exactly its recorded length
+  // instead, held files at resume, appended ones when opened; a file that is not among them
+  // was not written by then and is emptied.  A recorded length that the file cannot have had
+  // (beyond its end, or not at the end of a record: the file was changed since) gives way to
+  // the rules above.  A file opened for appending (OpenStatus::append) is then carried on by
+  // carry(owner) too, where without recorded lengths it is appended to as it is.
   using CarryRule = std::function<Carry(std::string_view owner)>;
   using KeptLength = std::function<std::uintmax_t(std::string_view owner, const std::string& path)>;
-  void carry_on(CarryRule carry);
+  using Lengths = std::map<std::string, std::uintmax_t>;
+  void carry_on(CarryRule carry, std::optional<Lengths> recorded = std::nullopt);
   void resume(KeptLength kept);
   bool holds(int unit) const;
+
+  // Every output file of the run, with its length as it stands (the open ones flushed): the
+  // files this run opened for writing (a file name as it was opened, the owner that opened it
+  // last) and the files carried on from the recorded lengths of the run before that this run
+  // has not opened (with that length; no owner).  Files that no longer exist are left out.
+  struct OutputFile {
+    std::string name;
+    std::string owner;
+    std::uintmax_t bytes = 0;
+  };
+  std::vector<OutputFile> output_files();
 
  private:
   struct Output;
   Output& output(int unit);
   // Opens the file of an output (full path) as the carrying on of outputs asks.
   void open_file(Output& out, std::string_view name, const char* mode, bool may_carry);
+  // The recorded length to cut a carried file back to; none without recorded lengths, or when
+  // the file cannot have had it.
+  std::optional<std::uintmax_t> recorded_length(const std::string& path) const;
+  // Every output file of the run, by full path: its name as opened, its owner, whether this
+  // run wrote it, and its recorded length when it is carried on from recorded lengths.
+  struct RunFile {
+    std::string name;
+    std::string owner;
+    bool written = false;  // opened for writing by this run (not only held)
+    std::optional<std::uintmax_t> recorded;
+  };
+  std::map<std::string, RunFile> files_;
   std::map<int, std::unique_ptr<Output>> outputs_;
   std::map<int, std::unique_ptr<fio::InputFile>> inputs_;
   std::map<int, std::string> owners_;
@@ -135,6 +170,7 @@ class Channels {
   bool refuse_ = false;
   CarryRule carry_;
   KeptLength kept_;
+  bool lengths_recorded_ = false;
 };
 
 }  // namespace porvane

@@ -149,6 +149,9 @@ class InputFile {
   void unread_record();
   void rewind();
   int record_number() const { return record_; }  // of the record read last, counted from 1
+  // Whether the record read last ended with a line end: a last record without one is the
+  // end of a file that was cut short (a writer that ends every record with one).
+  bool record_ended() const;
   const std::string& name() const { return name_; }
   // A ReadError naming the file and the current record.
   [[noreturn]] void fail(std::string_view what) const;

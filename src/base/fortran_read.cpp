@@ -36,6 +36,7 @@ struct InputFile::Impl {
   bool at_eof = false;
   bool failed = false;  // the system could not read the file
   std::string last;  // the record read last, for unread_record
+  bool last_ended = false;  // it ended with a line feed
   bool pushed_back = false;
 
   ~Impl() {
@@ -46,6 +47,7 @@ struct InputFile::Impl {
   // line without a line feed is a record too.
   bool read_line(std::string& line) {
     line.clear();
+    last_ended = false;
     bool any = false;
     for (;;) {
       if (begin == end) {
@@ -64,6 +66,7 @@ struct InputFile::Impl {
         line.append(start, static_cast<std::size_t>(nl - start));
         begin += static_cast<std::size_t>(nl - start) + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        last_ended = true;
         return true;
       }
       line.append(start, end - begin);
@@ -108,6 +111,8 @@ bool InputFile::next_record(std::string& line) {
   ++record_;
   return true;
 }
+
+bool InputFile::record_ended() const { return impl_->last_ended; }
 
 void InputFile::unread_record() {
   if (impl_->pushed_back || record_ == 0)

@@ -112,9 +112,11 @@ TimeStamps stamps(At at, std::string_view text, int width, int digits, bool seco
 
 }  // namespace
 
-Carry carry_of(std::string_view owner) {
+Carry carry_of(std::string_view owner, bool lengths_recorded) {
   if (owner == input::echo_listing_owner) return Carry::append;
-  // The post-processing files are positioned by their writer; the restart file is new.
+  // The post-processing results are cut back to their recorded length, or without one
+  // positioned by their writer; the post-processing mesh and the restart files are new.
+  if (owner == post_results_owner && lengths_recorded) return Carry::records;
   if (owner == post_results_owner || owner == post_mesh_owner || owner == restart_file_owner)
     return Carry::anew;
   return Carry::records;
@@ -181,6 +183,41 @@ Channels::KeptLength carried_outputs(const RunData& rd) {
   return [t, facttime](std::string_view owner, const std::string& path) -> std::uintmax_t {
     return kept_length(path, time_stamps_of(owner), t, facttime);
   };
+}
+
+RunStart carry_on_outputs(Channels& ch) {
+  const RestartCheck r = refuse_finished_restart(ch);
+  RunStart start;
+  if (!r.restart) return start;
+  start.restart = true;
+  start.save_file = r.save_file;
+  start.nstep = r.nstep;
+  start.saved = r.saved;
+  // A restart file whose first record cannot be read is refused by the run when it reads it.
+  std::optional<RecordedLengths> recorded;
+  if (r.read) recorded = read_output_lengths(ch, r.rootname, r.nstep, r.saved);
+  std::optional<Channels::Lengths> lengths;
+  if (recorded) {
+    start.lengths_file = recorded->file;
+    lengths = std::move(recorded->lengths);
+  }
+  const bool by_length = lengths.has_value();
+  ch.carry_on([by_length](std::string_view owner) { return carry_of(owner, by_length); },
+              std::move(lengths));
+  return start;
+}
+
+void note_run_start(Channels& ch, const RunData& rd, const RunStart& start) {
+  if (!start.restart) return;
+  const std::string from = " Continued from the restart file " + start.save_file + " (step " +
+                           std::to_string(start.nstep) + ", time" + fio::edit_e(start.saved, 15, 6) +
+                           "): ";
+  ch.write_line(rd.units.genout_unit,
+                from + (start.lengths_file.empty()
+                            ? "the output files are kept up to their records of that time (no "
+                              "lengths file of that step and time beside it)"
+                            : "every output file is kept as long as it was then (" +
+                                  start.lengths_file + "); this run's records follow"));
 }
 
 }  // namespace porvane::run

@@ -1,7 +1,10 @@
 // What a run that continues from a restart file keeps of the output files that the run
-// before it wrote: the records up to the restart time stay, the later ones (of an interval
-// the earlier run did not finish) are replaced by those the continued run writes.  The
-// post-processing results files are positioned by their own writer.
+// before it wrote: each file as it was when the restart file was written, cut back to the
+// length recorded beside the restart file; the later records (of an interval the earlier run
+// did not finish) are replaced by those the continued run writes.  A restart file without
+// recorded lengths (written before they were kept, or by hand) falls back on the times of the
+// records: the records up to the restart time stay, and the post-processing results files are
+// positioned by their own writer.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +35,8 @@ struct TimeStamps {
 };
 
 // The carrying on and the time stamps of the output of an owner (the name under which the
-// writer opens or claims its channel).
-Carry carry_of(std::string_view owner);
+// writer opens or claims its channel), with or without recorded lengths.
+Carry carry_of(std::string_view owner, bool lengths_recorded = false);
 TimeStamps time_stamps_of(std::string_view owner);
 
 // The length of the part of a file to keep: everything before the records of the first
@@ -42,7 +45,27 @@ TimeStamps time_stamps_of(std::string_view owner);
 std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
                            double facttime);
 
-// The kept length of every output file of the run, at the restart time the run started from.
+// The kept length of every output file of the run, at the restart time the run started from,
+// where no recorded length applies.
 Channels::KeptLength carried_outputs(const RunData& rd);
+
+// Where a run starts: afresh, or from a restart file, with or without recorded lengths.
+struct RunStart {
+  bool restart = false;
+  std::string save_file;     // the restart file
+  int nstep = 0;             // its step
+  double saved = 0.0;        // and time (output units)
+  std::string lengths_file;  // the lengths file of that step and time; empty: none
+};
+
+// Before any file is opened: ends the run when the problem has been run to its end
+// (run::refuse_finished_restart); otherwise, for a run that continues from a restart file,
+// carries on the output files of the run before it (Channels::carry_on), cut back to the
+// lengths recorded with the restart file, or by their times when it has none.
+RunStart carry_on_outputs(Channels& ch);
+
+// The record of the echo listing, after the banner, that says where a continued run starts and
+// how the files of the run before were kept.
+void note_run_start(Channels& ch, const RunData& rd, const RunStart& start);
 
 }  // namespace porvane::run

@@ -51,6 +51,7 @@ class RestartReader {
     do {
       if (!in_.next_record(line_))
         refuse(section, "the file ends before this record", in_.record_number() + 1);
+      whole(section);
       words(line_);
       std::size_t w = 0;
       if (first) {
@@ -87,7 +88,16 @@ class RestartReader {
       if (!words_.empty())
         refuse("end", "the file holds more records than the problem has values",
                in_.record_number());
+      whole("end");
     }
+  }
+
+  // The record just read ends with its line end: the writer ends every record with one, so a
+  // last record without it is what a file cut short (inside a number, perhaps) leaves.
+  void whole(const char* section) {
+    if (!in_.record_ended())
+      refuse(section, "the record has no line end: the file was cut short in it",
+             in_.record_number(), "the restart file is not complete");
   }
 
   [[noreturn]] void refuse(const char* section, const std::string& why, int record,
@@ -131,12 +141,6 @@ void write_header(Channels& ch, const RunData& rd, int unit) {
            {rd.ts.nstep, rd.ts.timei / rd.ts.facttime, rd.ts.dtime_conv, rd.ts.facttime});
 }
 
-// The first record of a restart file read back.
-struct RestartHeader {
-  int nstep = 0;
-  double saved_time = 0, dtime_conv = 0, factor = 0;
-};
-
 // Opens a restart file for reading on the restart unit; a file that cannot be opened stops
 // the run with its kind and name in the listing.
 fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
@@ -148,6 +152,15 @@ fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
   return ch.input(unit);
 }
 
+// The first record, strictly: a ReadError naming the file and the record when it cannot be read.
+RestartHeader read_header(fio::InputFile& in) {
+  RestartHeader h;
+  fio::read_fixed(in, header_format, {&h.nstep, &h.saved_time, &h.dtime_conv, &h.factor});
+  if (!in.record_ended()) in.fail("the record has no line end: the file was cut short in it");
+  return h;
+}
+
+// The first record, a file that cannot be read refused by the reader.
 RestartHeader read_header(RestartReader& reader, fio::InputFile& in) {
   RestartHeader h;
   try {
@@ -155,6 +168,7 @@ RestartHeader read_header(RestartReader& reader, fio::InputFile& in) {
   } catch (const fio::ReadError& e) {
     reader.refuse("header", e.what(), in.record_number());
   }
+  reader.whole("header");
   return h;
 }
 
@@ -176,9 +190,41 @@ void put_in_place(Channels& ch, const RunData& rd, const std::string& from, cons
 }
 
 constexpr std::string_view temporary_suffix = ".tmp";
-// The chemistry restart file that a new one replaces, kept until the restart file beside the
-// new one is in place.
+// A file beside the restart file (chemistry, lengths) that a new one replaces, kept until the
+// restart file beside the new one is in place.
 constexpr std::string_view previous_suffix = ".previous";
+
+// Of a file beside the restart file, <name> or the former one kept aside as <name>.previous,
+// the one whose first record (read by `header`) holds the restart file's step and time; empty
+// when neither does, with the step and time of each one there in out_of_step.
+struct Beside {
+  std::string found;
+  std::vector<std::string> out_of_step;
+};
+Beside beside_restart(const Channels& ch, const std::string& name, int nstep, double saved,
+                      const std::function<RestartHeader(fio::InputFile&)>& header) {
+  Beside b;
+  for (const std::string& candidate : {name, name + std::string(previous_suffix)}) {
+    if (!ch.exists(candidate)) continue;
+    fio::InputFile in(ch.full_path(candidate), candidate);
+    const RestartHeader h = header(in);
+    if (h.nstep == nstep && h.saved_time == saved) {
+      b.found = candidate;
+      return b;
+    }
+    b.out_of_step.push_back(" " + candidate + ": step " + std::to_string(h.nstep) + ", time" +
+                            fio::edit_e(h.saved_time, 15, 6));
+  }
+  return b;
+}
+
+// The name of a file beside the restart file: <root>_<part>_save.dat, or with the time.
+std::string beside_name(const RunData& rd, std::string_view part) {
+  std::string name = restart_file_name(rd);
+  if (name.empty()) return name;
+  return name.substr(0, name.size() - save_suffix.size()) + std::string(part) + std::string(save_suffix);
+}
+constexpr std::string_view chem_part = "_chem", outputs_part = "_outputs";
 
 // The restart file under its temporary name; empty when isaveopt asks for none.
 std::string write_restart_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa);
@@ -269,11 +315,27 @@ std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArra
 
 }  // namespace
 
-std::string chem_restart_file_name(const RunData& rd) {
-  std::string name = restart_file_name(rd);
-  if (name.empty()) return name;
-  return name.substr(0, name.size() - save_suffix.size()) + "_chem" + std::string(save_suffix);
+std::string chem_restart_file_name(const RunData& rd) { return beside_name(rd, chem_part); }
+std::string output_lengths_file_name(const RunData& rd) { return beside_name(rd, outputs_part); }
+
+namespace {
+
+// The lengths file under its temporary name: the length of every output file of the run as it
+// stands (the restart files aside).
+std::string write_lengths_temporary(Channels& ch, const RunData& rd) {
+  const std::string temporary = output_lengths_file_name(rd) + std::string(temporary_suffix);
+  const std::vector<Channels::OutputFile> files = ch.output_files();
+  const int unit = rd.units.restart_unit;
+  ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
+  write_header(ch, rd, unit);
+  for (const Channels::OutputFile& f : files)
+    if (f.owner != restart_file_owner)
+      ch.write(unit, "(I20,1X,A)", {static_cast<unsigned long>(f.bytes), f.name});
+  finish_temporary(ch, unit);
+  return temporary;
 }
+
+}  // namespace
 
 void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
                          const chemistry::ChemistryService* chem, RestartStage stop_after) {
@@ -281,58 +343,90 @@ void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
   const std::string temporary = write_restart_temporary(ch, rd, wa);
   if (temporary.empty()) return;
   // Everything the run wrote up to this state reaches the disk before the restart file that
-  // continues from it takes its place.
+  // continues from it takes its place; the lengths file then records how far each file goes.
   ch.sync_all();
+  const std::string lengths_temporary = write_lengths_temporary(ch, rd);
   if (stop_after == RestartStage::written) return;
 
-  const std::string chem_name = chem_restart_file_name(rd);
-  const std::string previous = chem_name + std::string(previous_suffix);
-  if (!chem_temporary.empty()) {
-    // The former chemistry file stays, under its own name, until the new restart file is in place.
-    if (ch.exists(chem_name)) put_in_place(ch, rd, chem_name, previous);
-    put_in_place(ch, rd, chem_temporary, chem_name);
+  // Each file beside the restart file replaces its former one, which stays under its own name
+  // until the new restart file is in place.
+  struct Replacing {
+    const std::string& temporary;
+    std::string name;
+  };
+  const Replacing beside[] = {{chem_temporary, chem_restart_file_name(rd)},
+                              {lengths_temporary, output_lengths_file_name(rd)}};
+  for (const Replacing& b : beside) {
+    if (b.temporary.empty()) continue;
+    if (ch.exists(b.name)) put_in_place(ch, rd, b.name, b.name + std::string(previous_suffix));
+    put_in_place(ch, rd, b.temporary, b.name);
   }
-  if (stop_after == RestartStage::chemistry_in_place) return;
+  if (stop_after == RestartStage::companions_in_place) return;
   put_in_place(ch, rd, temporary, restart_file_name(rd));
   if (stop_after == RestartStage::restart_in_place) return;
-  std::error_code ec;
-  if (!chem_temporary.empty()) std::filesystem::remove(ch.full_path(previous), ec);
+  for (const Replacing& b : beside) {
+    std::error_code ec;
+    if (!b.temporary.empty())
+      std::filesystem::remove(ch.full_path(b.name + std::string(previous_suffix)), ec);
+  }
+}
+
+std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root, int nstep,
+                                                   double saved) {
+  const std::string name = root + std::string(outputs_part) + std::string(save_suffix);
+  const Beside b = beside_restart(ch, name, nstep, saved,
+                                  [](fio::InputFile& in) { return read_header(in); });
+  if (b.found.empty()) return std::nullopt;
+  RecordedLengths r;
+  r.file = name;
+  fio::InputFile in(ch.full_path(b.found), b.found);
+  read_header(in);
+  // A record: the length in 20 columns, a blank, the file name.
+  constexpr std::size_t width = 20;
+  std::string line;
+  while (in.next_record(line)) {
+    if (!in.record_ended()) in.fail("the record has no line end: the file was cut short in it");
+    long long length = -1;
+    if (line.size() <= width + 1 || line[width] != ' ' ||
+        !fio::parse_int(std::string_view(line).substr(0, width), length) || length < 0)
+      in.fail("the record is not a length of 20 columns, a blank and a file name");
+    r.lengths[line.substr(width + 1)] = static_cast<std::uintmax_t>(length);
+  }
+  // The former file of the restart file's step: back in place, so that the restart files this
+  // run writes set it aside again rather than the newer one.
+  if (b.found != name) {
+    std::filesystem::rename(ch.full_path(b.found), ch.full_path(name));
+    sync_directory(ch.full_path(name));
+  }
+  return r;
 }
 
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
                        chemistry::ChemistryService& chem, double saved) {
   const int size = chem.restart_size();
   if (size <= 0) return;
-  const std::string name = rd.files.rootname + "_chem" + std::string(save_suffix);
+  const std::string name = rd.files.rootname + std::string(chem_part) + std::string(save_suffix);
   const std::string restart_name = rd.files.rootname + std::string(save_suffix);
   const int unit = rd.units.restart_unit;
   // The chemistry file written with the restart file: the one in place, or the former one that
   // a run stopped before its new restart file was in place left beside it.
-  std::string found;
-  std::vector<std::string> out_of_step;
-  for (const std::string& candidate : {name, name + std::string(previous_suffix)}) {
-    if (!ch.exists(candidate)) continue;
-    fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", candidate);
+  const Beside b = beside_restart(ch, name, rd.ts.nstep, saved, [&](fio::InputFile& in) {
     RestartReader reader(ch, rd, in);
-    const RestartHeader h = read_header(reader, in);
-    ch.close(unit);
-    if (h.nstep == rd.ts.nstep && h.saved_time == saved) {
-      found = candidate;
-      break;
-    }
-    out_of_step.push_back(" " + candidate + ": step " + std::to_string(h.nstep) + ", time" +
-                          fio::edit_e(h.saved_time, 15, 6));
-  }
-  if (found.empty() && !out_of_step.empty()) {
+    return read_header(reader, in);
+  });
+  if (b.found.empty() && !b.out_of_step.empty()) {
     std::vector<std::string> lines = {" Error: the chemistry restart file and the restart file " +
                                       restart_name + " are out of step:"};
     lines.push_back(" " + restart_name + ": step " + std::to_string(rd.ts.nstep) + ", time" +
                     fio::edit_e(saved, 15, 6));
-    lines.insert(lines.end(), out_of_step.begin(), out_of_step.end());
+    lines.insert(lines.end(), b.out_of_step.begin(), b.out_of_step.end());
     lines.push_back(" the chemistry of the restart time is not there, stop");
     fatal_stop(ch, rd.units.genout_unit, lines);
   }
-  fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", found.empty() ? name : found);
+  // The former file of the restart file's step: back in place, so that the restart files this
+  // run writes set it aside again rather than the newer one.
+  if (!b.found.empty() && b.found != name) put_in_place(ch, rd, b.found, name);
+  fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", name);
   RestartReader reader(ch, rd, in);
   read_header(reader, in);
   const int ndf = rd.dims.ndf, nc = rd.dims.nc;
@@ -418,15 +512,13 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
   return h.saved_time;
 }
 
-double read_restart_time(Channels& ch, const RunData& rd) {
+RestartHeader read_restart_header(Channels& ch, const RunData& rd) {
   const std::string name = rd.files.rootname + "_save.dat";
   const int unit = rd.units.restart_unit;
   if (!ch.open_input(unit, name)) throw std::runtime_error("file " + name + " cannot be opened");
-  int nstep = 0;
-  double saved_time = 0, dtime_conv = 0, factor = 0;
-  fio::read_fixed(ch.input(unit), header_format, {&nstep, &saved_time, &dtime_conv, &factor});
+  const RestartHeader h = read_header(ch.input(unit));
   ch.close(unit);
-  return saved_time;
+  return h;
 }
 
 double rounded_start(const RunData& rd) {
@@ -455,13 +547,17 @@ RestartCheck check_restart(const std::string& directory) {
     input::open_files(dry, rd);
     if (rd.files.irestart != 1) return c;
     c.restart = true;
+    c.rootname = rd.files.rootname;
     c.save_file = rd.files.save_file;
     c.gen_file = rd.files.gen_file;
     input::read_gen_dims(dry, rd);
     input::storage_sequence(dry, rd);
     input::check_iopthom(dry, rd);
     input::read_general_info(dry, rd);
-    c.saved = read_restart_time(dry, rd);
+    const RestartHeader h = read_restart_header(dry, rd);
+    c.read = true;
+    c.nstep = h.nstep;
+    c.saved = h.saved_time;
 
     // The general data as the preparation reads it, with arrays of their own.
     const Dimensions& d = rd.dims;
@@ -494,9 +590,9 @@ RestartCheck check_restart(const std::string& directory) {
   return c;
 }
 
-bool refuse_finished_restart(Channels& ch) {
+RestartCheck refuse_finished_restart(Channels& ch) {
   const RestartCheck c = check_restart(ch.directory());
-  if (!c.finished) return c.restart;
+  if (!c.finished) return c;
   const int err = Channels::error_console;
   const std::string t = fio::edit_e(c.saved, 15, 6);
   ch.write_line(err, "porvane: the restart file " + c.save_file + " holds the state at time" + t +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/channels.hpp"
@@ -33,41 +34,72 @@ std::string restart_file_name(const RunData& rd);
 // converged last (the current value less the value at the start of that step), from which the
 // continued run predicts its first step as the uninterrupted run does.
 //
+// Beside them goes the lengths file, <root>_outputs_save.dat (or <root>_<time>_outputs_save.dat):
+// the same first record, then one record per output file of the run, its length in bytes when
+// the restart file was written (I20), a blank and its name; a run that continues from the
+// restart file cuts every output file back to that length (run::carry_on_outputs).
+//
 // The writing goes in stages, so that a run ended at any moment (killed, or the machine
-// stopped) leaves a restart file and a chemistry file that continue the problem, and output
-// files that hold all the run wrote up to the restart file's time:
-//   written             both files complete on the disk under their temporary names (.tmp),
-//                       and every output file of the run flushed and on the disk (fsync);
-//   chemistry_in_place  the chemistry file renamed into place, the one it replaces kept as
-//                       <name>.previous;
-//   restart_in_place    the restart file renamed into place;
-//   done                the former chemistry file removed.
-// A test stops the writing after a stage, as a run ended there would.
-enum class RestartStage { written, chemistry_in_place, restart_in_place, done };
+// stopped) leaves a restart file with the chemistry and lengths files of its own step beside
+// it, and output files that hold all the run wrote up to the restart file's time:
+//   written              the restart and chemistry files complete on the disk under their
+//                        temporary names (.tmp), every output file of the run flushed and on
+//                        the disk (fsync), then the lengths file on the disk (.tmp);
+//   companions_in_place  the chemistry and lengths files renamed into place, each former one
+//                        kept as <name>.previous;
+//   restart_in_place     the restart file renamed into place;
+//   done                 the former chemistry and lengths files removed.
+// A test stops the writing after a stage, as a run ended there would.  The file of the former
+// step kept aside is the one of the restart file still in place until that is replaced; a run
+// that continues from it puts it back in place before it writes restart files of its own.
+enum class RestartStage { written, companions_in_place, restart_in_place, done };
 void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
                          const chemistry::ChemistryService* chem,
                          RestartStage stop_after = RestartStage::done);
 std::string chem_restart_file_name(const RunData& rd);
+std::string output_lengths_file_name(const RunData& rd);
+
+// The lengths of the output files recorded with <root>_save.dat, whose first record holds step
+// nstep and time saved (output units): from <root>_outputs_save.dat, or from the former one kept
+// aside (<root>_outputs_save.dat.previous) when that is the one of this step and time, which is
+// then put back in place.  None when neither is there or of this step and time (a restart file
+// written without one, or copied from elsewhere).  Read before any output file is opened: a file
+// that cannot be read throws fio::ReadError naming it and the record.
+struct RecordedLengths {
+  std::string file;  // the lengths file in place
+  Channels::Lengths lengths;
+};
+std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root, int nstep,
+                                                   double saved);
 
 // Reads the chemistry restart file back into unk and the node chemistries, after read_restart
 // (whose step number it must share, and whose saved time is saved): <root>_chem_save.dat, or
 // <root>_chem_save.dat.previous when that is the one of the restart file's step and time (a
-// run ended between the two renames).  No file stops the run with a message naming it; files
-// of another step or time stop it saying that the two are out of step; a file that does not
-// match the problem stops it with a message naming the file and the record.
+// run ended between the renames), which is then put back in place.  No file stops the run with
+// a message naming it; files of another step or time stop it saying that the two are out of
+// step; a file that does not match the problem, or that was cut short (its last record without
+// the line end the writer ends it with), stops it with a message naming the file and the record.
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
                        chemistry::ChemistryService& chem, double saved);
 
 // Reads <root>_save.dat into unk2, stress_new, hvar, depve and depvn, sets nstep and dtime_conv
 // and returns the saved time in output units.  A file that does not match the problem (a
-// record missing, a count of values or a leading number that differs), or that holds values
+// record missing, a count of values or a leading number that differs), that was cut short
+// (its last record without the line end the writer ends it with), or that holds values
 // no state can have (an unknown that is not a finite number, a saturation outside 0 to 1, a
 // porosity outside 0 to 1, or of 0 where a fluid flows), stops the run with a message naming
 // the file and the record.
 double read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
 
-// The saved time of <root>_save.dat in output units, from its first record alone.
-double read_restart_time(Channels& ch, const RunData& rd);
+// The first record of a restart file (and of the files beside it): step number, time in
+// output units, last step size and the time factor.
+struct RestartHeader {
+  int nstep = 0;
+  double saved_time = 0, dtime_conv = 0, factor = 0;
+};
+
+// The first record of <root>_save.dat alone.
+RestartHeader read_restart_header(Channels& ch, const RunData& rd);
 
 // The start time of the current interval in output units, rounded as the restart file
 // holds its time (E15.6).
@@ -87,14 +119,15 @@ bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>&
 struct RestartCheck {
   bool restart = false;   // <root>_save.dat exists
   bool finished = false;  // and no time interval starts at or after its time
-  double saved = 0.0;     // its time in output units
-  std::string save_file, gen_file;
+  bool read = false;      // its first record was read:
+  int nstep = 0;          //   its step
+  double saved = 0.0;     //   and its time in output units
+  std::string rootname, save_file, gen_file;
 };
 RestartCheck check_restart(const std::string& directory);
 
 // Ends the run, before any output file is opened, when the restart file holds the end of the
-// last time interval: the message goes to standard error.  Returns whether the run continues
-// from a restart file.
-bool refuse_finished_restart(Channels& ch);
+// last time interval: the message goes to standard error.  Otherwise returns what it found.
+RestartCheck refuse_finished_restart(Channels& ch);
 
 }  // namespace porvane::run

@@ -39,8 +39,9 @@ void read_general_data(Channels& ch, RunData& rd, WorkArrays& wa) {
   // A problem that continues from a restart file: unless nothing is left to run (then the
   // run ends here, before any file is opened), the output files of the run before are
   // carried on, not emptied.
-  if (refuse_finished_restart(ch)) ch.carry_on(carry_of);
+  const RunStart start = carry_on_outputs(ch);
   input::open_files(ch, rd);
+  note_run_start(ch, rd, start);
   input::read_gen_dims(ch, rd);
   input::storage_sequence(ch, rd);
   input::check_iopthom(ch, rd);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -150,6 +151,66 @@ TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRun) {
   EXPECT_EQ(slurp(dir / "cut_log.txt"), "first run\nheader again\n");
   EXPECT_EQ(slurp(dir / "fresh.txt"), "header again\n");
   EXPECT_EQ(slurp(dir / "new.txt"), "header again\n");
+}
+
+// Carrying on the files of an earlier run by the lengths it recorded with its restart file:
+// every carried file is cut back to exactly its recorded length, whatever its records (a table
+// held until resume, a log when opened, a file opened for appending held like a table); a file
+// not among the recorded ones is emptied; a recorded length the file cannot have had (beyond
+// its end, or inside a record) gives way to the rule without lengths.  The lengths of the run's
+// own files follow: those it wrote, and those carried on that it did not open.
+TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRunByTheirRecordedLengths) {
+  struct Case {
+    const char* file;
+    std::string before;
+    std::uintmax_t recorded;  // 0 and not listed: not among the recorded files
+    bool listed;
+    std::string after;  // once "again" is written after resume
+  };
+  const std::vector<Case> cases = {
+      {"table.txt", "header\nrow 1\nrow 2\n", 13, true, "header\nrow 1\nagain\n"},
+      {"untimed.txt", "0.1 0.2\n0.3 0.4\n0.3 0.4\n", 16, true, "0.1 0.2\n0.3 0.4\nagain\n"},
+      {"log.txt", "first run\nlater\nlat", 10, true, "first run\nheader again\nagain\n"},
+      {"appended.txt", "kept\nlater\n", 5, true, "kept\nagain\n"},
+      {"later.txt", "written after the restart file\n", 0, false, "again\n"},
+      {"fort.44", "a\nb\n", 2, true, "a\nagain\n"},
+      {"inside a record.txt", "header\nrow 1\nrow 2\n", 10, true, "header\nrow 1\nagain\n"},
+      {"beyond its end.txt", "header\n", 99, true, "header\nagain\n"},
+  };
+  Channels::Lengths recorded = {{"untouched.txt", 4}};
+  std::ofstream(dir / "untouched.txt") << "abc\nlater\n";
+  for (const Case& c : cases) {
+    std::ofstream(dir / c.file) << c.before;
+    if (c.listed) recorded[c.file] = c.recorded;
+  }
+  {
+    Channels ch(dir.string());
+    ch.carry_on([](std::string_view owner) { return owner == "log" ? Carry::append : Carry::records; },
+                recorded);
+    ch.open_output(10, "table.txt", OpenStatus::unknown, "table");
+    ch.open_output(11, "untimed.txt", OpenStatus::unknown, "table");
+    ch.open_output(12, "log.txt", OpenStatus::unknown, "log");
+    ch.open_output(13, "appended.txt", OpenStatus::append, "table");
+    ch.open_output(14, "later.txt", OpenStatus::unknown, "table");
+    ch.claim(44, "table");
+    ch.open_output(15, "inside a record.txt", OpenStatus::unknown, "table");
+    ch.open_output(16, "beyond its end.txt", OpenStatus::unknown, "table");
+    for (int u : {10, 11, 12, 13, 14, 44, 15, 16}) ch.write_line(u, "header again");
+    EXPECT_TRUE(ch.holds(13));
+    ch.flush_all();
+    EXPECT_EQ(slurp(dir / "table.txt"), "header\nrow 1\nrow 2\n");
+    EXPECT_EQ(slurp(dir / "log.txt"), "first run\nheader again\n");
+    // Without a usable recorded length: the records up to "row 1" (13 bytes), as a time rule.
+    ch.resume([](std::string_view, const std::string&) -> std::uintmax_t { return 13; });
+    for (int u : {10, 11, 12, 13, 14, 44, 15, 16}) ch.write_line(u, "again");
+    std::map<std::string, std::uintmax_t> lengths;
+    for (const Channels::OutputFile& f : ch.output_files()) lengths[f.name] = f.bytes;
+    std::map<std::string, std::uintmax_t> expected = {{"untouched.txt", 4}};
+    for (const Case& c : cases) expected[c.file] = c.after.size();
+    EXPECT_EQ(lengths, expected);
+  }
+  for (const Case& c : cases) EXPECT_EQ(slurp(dir / c.file), c.after) << c.file;
+  EXPECT_EQ(slurp(dir / "untouched.txt"), "abc\nlater\n");
 }
 
 // A reading that leaves no trace: no file is created, the consoles print nothing, the inputs

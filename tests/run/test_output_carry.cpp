@@ -1,6 +1,6 @@
-// What a run that continues from a restart file keeps of the output files of the run before
-// it: for every kind of record, the part before the first output time later than the restart
-// time, compared as the records print their time.
+// What a run that continues from a restart file without recorded lengths keeps of the output
+// files of the run before it: for every kind of record, the part before the first output time
+// later than the restart time, compared as the records print their time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,13 +101,19 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
   }
 }
 
+// Without recorded lengths the post-processing results are positioned by their writer; with
+// them they are cut back to their length like every table.
 TEST(OutputCarry, EachOutputGoesOnAsItsKindAsks) {
-  EXPECT_EQ(run::carry_of(input::echo_listing_owner), Carry::append);
-  for (std::string_view owner : {post_results_owner, post_mesh_owner, run::restart_file_owner})
-    EXPECT_EQ(run::carry_of(owner), Carry::anew) << owner;
-  for (std::string_view owner : {input::results_listing_owner, input::mesh_export_owner,
-                                 std::string_view(stress_path_owner)})
-    EXPECT_EQ(run::carry_of(owner), Carry::records) << owner;
+  for (bool lengths : {false, true}) {
+    SCOPED_TRACE(lengths ? "with recorded lengths" : "without");
+    EXPECT_EQ(run::carry_of(input::echo_listing_owner, lengths), Carry::append);
+    for (std::string_view owner : {post_mesh_owner, run::restart_file_owner})
+      EXPECT_EQ(run::carry_of(owner, lengths), Carry::anew) << owner;
+    EXPECT_EQ(run::carry_of(post_results_owner, lengths), lengths ? Carry::records : Carry::anew);
+    for (std::string_view owner : {input::results_listing_owner, input::mesh_export_owner,
+                                   std::string_view(stress_path_owner)})
+      EXPECT_EQ(run::carry_of(owner, lengths), Carry::records) << owner;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "base/fortran_format.hpp"
 #include "loop_fixture.hpp"
@@ -138,6 +139,40 @@ TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
   }
 }
 
+// A lengths file of the restart file's step that cannot be read stops the continued run before
+// it opens any file, naming the file and the record; nothing is changed.
+TEST(RestartFile, LengthsFileThatCannotBeReadStopsTheRunBeforeAnyFileIsOpened) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+    const char* expected;  // text of the message
+  };
+  const std::vector<Case> cases = {
+      {"cut inside its last record", [](const std::string& t) { return t.substr(0, t.size() - 3); },
+       "case_outputs_save.dat, record "},
+      {"a record without its length",
+       [](const std::string& t) { return t + "case_gen.out\n"; }, "is not a length of 20 columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
+    dir.write("case_outputs_save.dat", c.damage(dir.read("case_outputs_save.dat")));
+    const auto before = outputs_of(dir);
+    DiagonalAssembly a2;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1),
+                                           {time_card(0, 1, 10), time_card(10, 1, 20)}),
+                       a2),
+              exit_io_error);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a2.calls, 0);
+    EXPECT_EQ(outputs_of(dir), before);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  }
+}
+
 TEST(RestartFile, SaveOptionTwoNamesTheFileWithTheTime) {
   RunData rd;
   rd.files.rootname = "case";
@@ -238,25 +273,65 @@ SmallProblem chemistry_problem(int nstep, double t) {
   return p;
 }
 
+// A continued run's reading of the restart file and the chemistry restart file in dir, with the
+// echo listing open; the exit status.
+int read_restart_files(const ProblemDir& dir, SmallProblem& q, NodeValueChemistry& chem) {
+  Channels ch(dir.path());
+  ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+  return run_program(ch, [&] {
+    const double saved = run::read_restart(ch, q.rd, q.wa);
+    run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
+  });
+}
+
+// A continued run's reading of the restart files: the restart file, the lengths file (as the
+// start-up reads it) and the chemistry restart file.
+struct Continued {
+  SmallProblem q = chemistry_problem(0, 0.0);
+  NodeValueChemistry chem;
+  bool lengths = false;  // a lengths file of the restart file's step and time was found
+};
+void continue_from(const ProblemDir& dir, Continued& c) {
+  c.q.wa.unk.assign(6, 0.0);
+  Channels ch(dir.path());
+  ASSERT_EQ(run_program(ch, [&] {
+              const double saved = run::read_restart(ch, c.q.rd, c.q.wa);
+              c.lengths = run::read_output_lengths(ch, "small", c.q.rd.ts.nstep, saved).has_value();
+              run::read_chem_restart(ch, c.q.rd, c.q.wa, c.chem, saved);
+            }),
+            0);
+}
+
 // A run ended at any stage of writing its restart files: the continued run takes up one state
-// whole, the restart file's and the chemistry's of the same step (the former pair up to the
-// restart file's rename, the new pair after it), and no former chemistry file stays once the
-// writing is done.
+// whole, the restart file's and the chemistry's and lengths' of the same step (the former ones
+// up to the restart file's rename, the new ones after it), and no former file stays once the
+// writing is done.  Two runs ended in the same window: the run that continued from the former
+// files (put back in place) is ended in the writing of its own first restart files too; the
+// files of the restart file still in place are there all the same.
 TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
+  using run::RestartStage;
   struct Case {
-    run::RestartStage stop_after;
-    int nstep;           // the step the continued run starts from
-    double chemistry;    // the chemistry value it restores at node 1
-    bool previous_left;  // <root>_chem_save.dat.previous is there
+    const char* name;
+    RestartStage stop_after;           // the first run's second writing ended after this stage
+    std::optional<RestartStage> again;  // then a continued run's writing, ended after this one
+    int nstep;                          // the step the last continued run starts from
+    double chemistry;                   // the chemistry value it restores at node 1
+    bool previous_left;                 // <root>_chem_save.dat.previous is there
   };
   const Case cases[] = {
-      {run::RestartStage::written, 5, 101.0, false},
-      {run::RestartStage::chemistry_in_place, 5, 101.0, true},  // between the two renames
-      {run::RestartStage::restart_in_place, 8, 201.0, true},    // right after the restart file's
-      {run::RestartStage::done, 8, 201.0, false},
+      {"complete on the disk", RestartStage::written, {}, 5, 101.0, false},
+      {"between the renames", RestartStage::companions_in_place, {}, 5, 101.0, true},
+      {"right after the restart file's rename", RestartStage::restart_in_place, {}, 8, 201.0, true},
+      {"done", RestartStage::done, {}, 8, 201.0, false},
+      {"between the renames, twice", RestartStage::companions_in_place,
+       RestartStage::companions_in_place, 5, 101.0, true},
+      {"between the renames, then complete on the disk", RestartStage::companions_in_place,
+       RestartStage::written, 5, 101.0, false},
+      {"between the renames, then done", RestartStage::companions_in_place, RestartStage::done, 9,
+       301.0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.stop_after));
+    SCOPED_TRACE(c.name);
     ProblemDir dir;
     {
       Channels ch(dir.path());
@@ -268,20 +343,24 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
       chem.value = 200.0;
       ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, c.stop_after); }), 0);
     }
+    if (c.again) {
+      Continued first;
+      continue_from(dir, first);
+      Channels ch(dir.path());
+      NodeValueChemistry chem;
+      SmallProblem b = chemistry_problem(9, 20.0);
+      chem.value = 300.0;
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, *c.again); }), 0);
+    }
     EXPECT_EQ(dir.exists("small_chem_save.dat.previous"), c.previous_left);
-    SmallProblem q = chemistry_problem(0, 0.0);
-    q.wa.unk.assign(6, 0.0);
-    NodeValueChemistry chem;
-    Channels ch(dir.path());
-    ASSERT_EQ(run_program(ch, [&] {
-                const double saved = run::read_restart(ch, q.rd, q.wa);
-                run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
-              }),
-              0);
-    EXPECT_EQ(q.rd.ts.nstep, c.nstep);
-    ASSERT_EQ(chem.restored.size(), 2u);
-    EXPECT_EQ(chem.restored[0], c.chemistry);
-    EXPECT_EQ(q.wa.unk[0], c.nstep == 5 ? 10.0 : 20.0);  // the chemical unknowns of the same state
+    EXPECT_EQ(dir.exists("small_outputs_save.dat.previous"), c.previous_left);
+    Continued last;
+    continue_from(dir, last);
+    EXPECT_EQ(last.q.rd.ts.nstep, c.nstep);
+    EXPECT_TRUE(last.lengths);
+    ASSERT_EQ(last.chem.restored.size(), 2u);
+    EXPECT_EQ(last.chem.restored[0], c.chemistry);
+    EXPECT_EQ(last.q.wa.unk[0], c.nstep == 5 ? 10.0 : 20.0);  // the chemical unknowns of the same state
   }
 }
 
@@ -296,22 +375,14 @@ TEST(RestartFile, ChemistryFileOfAnotherStepIsRefused) {
     ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
     SmallProblem b = chemistry_problem(8, 20.0);
     ASSERT_EQ(run_program(ch, [&] {
-                run::write_restart_files(ch, b.rd, b.wa, &chem, run::RestartStage::chemistry_in_place);
+                run::write_restart_files(ch, b.rd, b.wa, &chem, run::RestartStage::companions_in_place);
               }),
               0);
   }
   std::filesystem::remove(dir.path() + "/small_chem_save.dat.previous");
   SmallProblem q = chemistry_problem(0, 0.0);
   NodeValueChemistry chem;
-  {
-    Channels ch(dir.path());
-    ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
-    EXPECT_EQ(run_program(ch, [&] {
-                const double saved = run::read_restart(ch, q.rd, q.wa);
-                run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
-              }),
-              exit_stopped);
-  }
+  EXPECT_EQ(read_restart_files(dir, q, chem), exit_stopped);
   EXPECT_EQ(dir.read("small_gen.out"),
             "  Error: the chemistry restart file and the restart file small_save.dat are out of step:\n"
             "  small_save.dat: step 5, time   0.100000E+02\n"
@@ -370,6 +441,44 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
     const std::string listing = dir.read("small_gen.out");
     EXPECT_NE(listing.find("small_save.dat, " + std::string(c.expected)), std::string::npos) << listing;
     EXPECT_NE(listing.find(" the restart file does not match the problem, stop"), std::string::npos);
+  }
+}
+
+// A restart file or chemistry restart file cut short inside its last number reads as a whole
+// file holding another value (0.33333333333333331E+000 cut to 0.3333333333 is a number too):
+// the writer ends every record with a line end, so a last record without one is refused, with
+// the file and the record.
+TEST(RestartFile, FileCutInsideItsLastNumberIsRefused) {
+  struct Case {
+    const char* file;
+    const char* expected;  // text the message must hold
+  };
+  const Case cases[] = {
+      {"small_save.dat", "small_save.dat, record 7 (nodal dependent variables):"},
+      {"small_chem_save.dat", "small_chem_save.dat, record 3 (node chemistries):"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ProblemDir dir;
+    {
+      SmallProblem p = chemistry_problem(5, 10.0);
+      p.wa.depvn = {101325.0, 1.0 / 3.0};
+      NodeValueChemistry chem;
+      chem.value = 1.0 / 3.0;
+      Channels ch(dir.path());
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, &chem); }), 0);
+    }
+    const std::string whole = dir.read(c.file);
+    dir.write(c.file, whole.substr(0, whole.size() - 10));
+    SmallProblem q = chemistry_problem(0, 0.0);
+    NodeValueChemistry chem;
+    EXPECT_EQ(read_restart_files(dir, q, chem), exit_stopped);
+    const std::string listing = dir.read("small_gen.out");
+    EXPECT_NE(listing.find(c.expected), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" the record has no line end: the file was cut short in it;\n"
+                           "  the restart file is not complete, stop"),
+              std::string::npos)
+        << listing;
   }
 }
 

@@ -1,8 +1,9 @@
 // The restart file reaches the disk before it takes the place of the former one, and so does
-// every output file the run wrote up to it; the chemistry restart file takes its place before
-// the restart file, the one it replaces kept aside until the restart file is in place: the
-// calls of the system that the writing makes are recorded (this test program puts its own fsync
-// and rename, which call the system's, in front of them) and their order is checked.
+// every output file the run wrote up to it (those it closed too), then the lengths file that
+// records them; the chemistry and lengths files take their places before the restart file, the
+// ones they replace kept aside until the restart file is in place: the calls of the system that
+// the writing makes are recorded (this test program puts its own fsync and rename, which call
+// the system's, in front of them) and their order is checked, and the lengths file is read back.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,12 +64,16 @@ TEST(RestartFileOnDisk, WrittenToTheDiskBeforeItIsRenamedIntoPlace) {
   wa.depvn.assign(1, 0.0);
   NodeValueChemistry chem;
   dir.write("small_chem_save.dat", "the former chemistry restart file\n");
+  dir.write("small_outputs_save.dat", "the former lengths file\n");
   calls.clear();
   {
     Channels ch(dir.path());
     ch.open_output(rd.units.genout_unit, "small_gen.out", OpenStatus::unknown, "echo listing");
     ch.write_line(rd.units.genout_unit, " the log up to the restart time");
     ch.write_line(50, " a history row");
+    ch.open_output(60, "closed table.txt", OpenStatus::unknown, "a table");
+    ch.write_line(60, " written and closed");
+    ch.close(60);
     ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, rd, wa, &chem); }), 0);
   }
   const auto at = [&](const std::string& call) {
@@ -76,14 +82,31 @@ TEST(RestartFileOnDisk, WrittenToTheDiskBeforeItIsRenamedIntoPlace) {
     return i;
   };
   const auto renamed = at("rename small_save.dat.tmp small_save.dat");
-  for (const char* file : {"small_save.dat.tmp", "small_chem_save.dat.tmp", "small_gen.out", "fort.50"})
-    EXPECT_LT(at(std::string("fsync ") + file), renamed) << file << " is not on the disk before";
-  EXPECT_LT(at("rename small_chem_save.dat small_chem_save.dat.previous"),
-            at("rename small_chem_save.dat.tmp small_chem_save.dat"));
-  EXPECT_LT(at("rename small_chem_save.dat.tmp small_chem_save.dat"), renamed);
+  const auto lengths = at("fsync small_outputs_save.dat.tmp");
+  for (const char* file : {"small_save.dat.tmp", "small_chem_save.dat.tmp", "small_gen.out",
+                           "fort.50", "closed table.txt"})
+    EXPECT_LT(at(std::string("fsync ") + file), lengths) << file << " is not on the disk before";
+  EXPECT_LT(lengths, renamed);
+  for (const char* name : {"small_chem_save.dat", "small_outputs_save.dat"}) {
+    const std::string n = name;
+    EXPECT_LT(at("rename " + n + " " + n + ".previous"), at("rename " + n + ".tmp " + n));
+    EXPECT_LT(at("rename " + n + ".tmp " + n), renamed);
+    EXPECT_TRUE(dir.exists(n));
+    EXPECT_FALSE(dir.exists(n + ".previous"));
+  }
   EXPECT_TRUE(dir.exists("small_save.dat"));
-  EXPECT_TRUE(dir.exists("small_chem_save.dat"));
-  EXPECT_FALSE(dir.exists("small_chem_save.dat.previous"));
+  // Every output file with its length, the restart files aside.
+  EXPECT_EQ(dir.read("small_outputs_save.dat"),
+            dir.read("small_save.dat").substr(0, dir.read("small_save.dat").find('\n') + 1) +
+                "                  20 closed table.txt\n"
+                "                  15 fort.50\n"
+                "                  32 small_gen.out\n");
+  Channels ch(dir.path());
+  std::optional<run::RecordedLengths> read;
+  ASSERT_EQ(run_program(ch, [&] { read = run::read_output_lengths(ch, "small", 0, 0.0); }), 0);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->file, "small_outputs_save.dat");
+  EXPECT_EQ(read->lengths, (Channels::Lengths{{"closed table.txt", 20}, {"fort.50", 15}, {"small_gen.out", 32}}));
 }
 
 }  // namespace

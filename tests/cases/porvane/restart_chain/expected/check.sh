@@ -7,15 +7,16 @@ run=$PORVANE_PROGRAM
 fail=0
 inputs="root.dat col_gri.dat"
 
-# Every output of folder $1 as in folder $2 (the echo listing is the log of each run; the
-# convergence table is compared without its two CPU-time columns).
+# Every output of folder $1 as in folder $2 (the echo listing is the log of each run, and the
+# lengths file beside the restart file records its length; the convergence table is compared
+# without its two CPU-time columns).
 same_outputs() {
   local a=$1 b=$2 what=$3 f n
   for f in "$a"/*; do
     n=$(basename "$f")
     [ -f "$f" ] || continue
     case $n in
-      col_gen.out|col_gen.dat|root.dat|col_gri.dat|stdout.actual|stderr.actual|split|post|saved) continue ;;
+      col_gen.out|col_outputs_save.dat|col_gen.dat|root.dat|col_gri.dat|stdout.actual|stderr.actual|split|post|saved) continue ;;
       fort.396)
         cmp -s <(cut -c1-36,73- "$f") <(cut -c1-36,73- "$b/$n") ||
           { echo "$what: $n differs (without the CPU columns)"; fail=1; } ;;

@@ -10,9 +10,10 @@ fail=0
 inputs="root.dat cc_gri.dat cc_ChemSys.xml cc_LocalChem.xml"
 
 # Every output of folder $1 as in folder $2, and no other file in either (the echo listing is
-# the log of each run; the convergence table is compared without its two CPU-time columns).
+# the log of each run, and the lengths file beside the restart file records its length; the
+# convergence table is compared without its two CPU-time columns).
 same_outputs() {
-  diff -rq -x cc_gen.out -x cc_gen.dat -x fort.396 -x pieces -x ended -x saved -x split \
+  diff -rq -x cc_gen.out -x cc_outputs_save.dat -x cc_gen.dat -x fort.396 -x pieces -x ended -x saved -x split \
     -x 'std*.actual' "$1" "$2" || { echo "$3: the files above differ"; fail=1; }
   cmp -s <(cut -c1-36,73- "$1/fort.396") <(cut -c1-36,73- "$2/fort.396") ||
     { echo "$3: fort.396 differs (without the CPU columns)"; fail=1; }
