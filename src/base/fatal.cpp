@@ -81,8 +81,6 @@ void stop_after_message(Channels& ch, int unit, std::vector<std::string> records
   throw RunStop(status, std::move(records), file_name(ch.path_of(unit)));
 }
 
-void stop_run() { throw RunStop(exit_stopped); }
-
 int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity who) {
   int status = exit_ok;
   const auto listing = [&] {

@@ -58,10 +58,6 @@ class RunStop : public std::exception {
 // perhaps to others as well.
 [[noreturn]] void stop_after_message(Channels& ch, int unit, std::vector<std::string> records,
                                      int status = exit_stopped);
-// Stops after a message that the caller wrote to standard error itself: nothing is copied.
-// Every other stop hands its message over (the functions above), so that standard error
-// holds it too.
-[[noreturn]] void stop_run();
 
 // The program a body runs for: its name on the console and the channel of its listing
 // (-1: none), where read errors are recorded too.

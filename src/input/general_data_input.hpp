@@ -4,7 +4,7 @@
 // atmospheric and boundary time-function tables.
 //
 // Every reader echoes what it reads to the echo listing <root>_gen.out (channel genout_unit)
-// and stops the run through fatal_stop / stop_run on input it refuses.  Cards are read in the
+// and stops the run through fatal_stop on input it refuses.  Cards are read in the
 // read mode rd.readmode: fixed format with the card's layout, or free format.
 #pragma once
 

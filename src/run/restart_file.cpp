@@ -593,18 +593,16 @@ RestartCheck check_restart(const std::string& directory) {
 RestartCheck refuse_finished_restart(Channels& ch) {
   const RestartCheck c = check_restart(ch.directory());
   if (!c.finished) return c;
-  const int err = Channels::error_console;
   const std::string t = fio::edit_e(c.saved, 15, 6);
-  ch.write_line(err, "porvane: the restart file " + c.save_file + " holds the state at time" + t +
-                         ", at or after the start of");
-  ch.write_line(err, "porvane: the last time interval of " + c.gen_file +
-                         ": the problem has been run to its end, nothing is left to run.");
-  ch.write_line(err, "porvane: No file has been changed.  To go on, add time intervals to " +
-                         c.gen_file + ";");
-  ch.write_line(err, "porvane: to run the problem again from its start, remove or rename " +
-                         c.save_file + ".");
+  // Nothing is open yet: the message goes to standard error alone.
   ch.flush_all();
-  stop_run();
+  throw RunStop(exit_stopped,
+                {"the restart file " + c.save_file + " holds the state at time" + t +
+                     ", at or after the start of",
+                 "the last time interval of " + c.gen_file +
+                     ": the problem has been run to its end, nothing is left to run.",
+                 "No file has been changed.  To go on, add time intervals to " + c.gen_file + ";",
+                 "to run the problem again from its start, remove or rename " + c.save_file + "."});
 }
 
 }  // namespace porvane::run
