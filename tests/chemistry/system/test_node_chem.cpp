@@ -560,7 +560,14 @@ TEST(NodeChem, SpeciationOfEveryNodeAndTheStepBack) {
     for (int c = 1; c < r.ndf; ++c) block.push_back(u[static_cast<std::size_t>(n * r.ndf + c)]);
   ChemBackStep(r.sys, r.nodes, 1, 3);
   ASSERT_EQ(nodal_speciation(r.sys, r.nodes, block, 3, r.ndf - 1), 0);
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(r.nodes(n).Cur.ComLiq, gathered(n).Cur.ComLiq);
+  // Two speciations that start from different states (the gathered unknowns, the old state
+  // after the step back) meet at the same totals to the rounding of their last Newton steps.
+  for (int n = 1; n <= 3; ++n) {
+    const ChemVector& again = r.nodes(n).Cur.ComLiq;
+    const ChemVector& first = gathered(n).Cur.ComLiq;
+    ASSERT_EQ(again.size(), first.size()) << n;
+    for (int k = 1; k <= first.size(); ++k) EXPECT_NEAR(again(k), first(k), 1e-13 * std::abs(first(k))) << n << " " << k;
+  }
   EXPECT_NEAR(r.unknowns()[4], u[4], 1e-12 * std::abs(u[4]));
   // The second node fails: the third is still speciated, and then every node is back at its
   // old state with the unknowns it had.
