@@ -659,7 +659,11 @@ TEST(RuntimeChemistryService, NodesWatersAndUnknowns) {
   EXPECT_NEAR(t[0], 5.754399e-2, 5e-9);
   r.chem.water_com(2, "liq", t);
   EXPECT_DOUBLE_EQ(t[0], r.chem.local_chemistries()[1].Cur.ComLiq(1));
-  EXPECT_NE(t[0], r.chem.node_chemistries()[0].Cur.ComLiq(1));
+  // Both waters end at the calcite equilibrium: their dissolved totals differ by rounding only.
+  // Their calcite tells them apart: a trace precipitated from the water, the node's 1 %.
+  r.chem.water_com(2, "imm", t);
+  EXPECT_DOUBLE_EQ(t[0], r.chem.local_chemistries()[1].Cur.ComImm(1));
+  EXPECT_LT(t[0], 1e-2 * r.chem.node_chemistries()[0].Cur.ComImm(1));
   std::vector<double> d(4);
   r.chem.get_der_com(2, "liq", d);
   EXPECT_EQ(d[3], r.chem.node_chemistries()[1].Der.DerLiq(2, 2));
