@@ -29,12 +29,12 @@ std::vector<double> times(const std::vector<double>& a, const std::vector<double
 constexpr double accepted_ratio = 30.0;
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
-// The 1-norm (largest column sum of magnitudes) of an n x n column-major matrix.
-double norm1(const std::vector<double>& a, int n) {
+// The 1-norm (largest column sum of magnitudes) of an n x n matrix.
+double norm1(FView<const double, 2> a, int n) {
   double worst = 0.0;
-  for (int j = 0; j < n; ++j) {
+  for (int j = 1; j <= n; ++j) {
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += std::fabs(a[i + n * j]);
+    for (int i = 1; i <= n; ++i) sum += std::fabs(a(i, j));
     worst = std::max(worst, sum);
   }
   return worst;
@@ -42,28 +42,33 @@ double norm1(const std::vector<double>& a, int n) {
 
 // ||P A - L U||_1 / (n ||A||_1 eps) of the factors of dgetrf (L below the diagonal with a unit
 // diagonal, U on and above it; row i interchanged with row ipiv(i), in order).
-double factor_ratio(const std::vector<double>& a, const std::vector<double>& lu, const std::vector<int>& ipiv,
+double factor_ratio(const std::vector<double>& a0, const std::vector<double>& lu0, const std::vector<int>& ipiv0,
                     int n) {
-  std::vector<double> r = a;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) std::swap(r[i + n * j], r[ipiv[static_cast<std::size_t>(i)] - 1 + n * j]);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      double s = i <= j ? lu[i + n * j] : 0.0;  // the unit diagonal of L times U(i, j)
-      for (int k = 0; k < std::min(i, j + 1); ++k) s += lu[i + n * k] * lu[k + n * j];
-      r[i + n * j] -= s;
+  const FView<const double, 2> a(a0.data(), n, n), lu(lu0.data(), n, n);
+  const FView<const int, 1> ipiv(ipiv0.data(), n);
+  std::vector<double> r0 = a0;
+  const FView<double, 2> r(r0.data(), n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) std::swap(r(i, j), r(ipiv(i), j));
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      double s = i <= j ? lu(i, j) : 0.0;  // the unit diagonal of L times U(i, j)
+      for (int k = 1; k < i && k <= j; ++k) s += lu(i, k) * lu(k, j);
+      r(i, j) -= s;
     }
   return norm1(r, n) / (n * norm1(a, n) * eps);
 }
 
 // ||I - A X||_1 / (n ||A||_1 ||X||_1 eps) of an inverse X of A.
-double inverse_ratio(const std::vector<double>& a, const std::vector<double>& x, int n) {
-  std::vector<double> r(static_cast<std::size_t>(n * n));
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
+double inverse_ratio(const std::vector<double>& a0, const std::vector<double>& x0, int n) {
+  const FView<const double, 2> a(a0.data(), n, n), x(x0.data(), n, n);
+  std::vector<double> r0(static_cast<std::size_t>(n * n));
+  const FView<double, 2> r(r0.data(), n, n);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
       double s = i == j ? 1.0 : 0.0;
-      for (int k = 0; k < n; ++k) s -= a[i + n * k] * x[k + n * j];
-      r[i + n * j] = s;
+      for (int k = 1; k <= n; ++k) s -= a(i, k) * x(k, j);
+      r(i, j) = s;
     }
   return norm1(r, n) / (n * norm1(a, n) * norm1(x, n) * eps);
 }
