@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only those missing.
 set -euo pipefail
+# libblas3 and liblapack3: the reference BLAS and LAPACK, beside OpenBLAS (which stays the
+# default); ./test.sh runs the release tests once more with them.
 packages=(g++ cmake ninja-build liblapack-dev libopenblas-dev libgtest-dev libgmock-dev
-          libbenchmark-dev python3)
+          libbenchmark-dev libblas3 liblapack3 python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

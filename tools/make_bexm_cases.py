@@ -56,7 +56,9 @@ def confined_wetting(folder, root, title, steps, history):
         nodes=nodes, node_types=[[1, 0, 0]] * len(nodes), node_flux=[[1, 0, 0]] * len(nodes),
         elements=[(3, [a + 1, a + 2, a + 4, a + 3, a + 5, a + 6, a + 8, a + 7]) for a in (0, 4, 8)],
         mnval=8, materials={1: SW_LAWS + SW_FLOW}, mech_types=[held], flux_types=[liquid],
-        tolerances=[[1e-14, 0.0, 1e-11, 1.0], [1e-12, 0.0, 1e-10, 1.0]],
+        # The step's cap of the liquid pressure correction, 2 MPa, stays clear of the 1 MPa that
+        # a day moves the held pressures: at 1 MPa the cut would hang on the last bit of the solve.
+        tolerances=[[1e-14, 0.0, 1e-11, 1.0], [1e-12, 0.0, 1e-10, 2.0]],
         initial=[[0.0, 0.0, 0.0, pl0]] * len(nodes),
         stresses=[[s0, s0, s0, 0.0, 0.0, 0.0] + history] * 3,
         porosity=SW_POROSITY,

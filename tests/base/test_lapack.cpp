@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <vector>
 
@@ -19,6 +21,57 @@ std::vector<double> times(const std::vector<double>& a, const std::vector<double
     for (int i = 0; i < 3; ++i) b[i] += a[i + 3 * j] * x[j];
   return b;
 }
+
+// Two correct factorisations or inverses of one matrix differ entry by entry by rounding times
+// the growth of the elimination, which hangs on the library's kernels.  What holds for every
+// correct one is a small backward error; LAPACK's own tests measure it by the ratios below and
+// accept a factorisation or an inverse while the ratio stays under 30.
+constexpr double accepted_ratio = 30.0;
+constexpr double eps = std::numeric_limits<double>::epsilon();
+
+// The 1-norm (largest column sum of magnitudes) of an n x n matrix.
+double norm1(FView<const double, 2> a, int n) {
+  double worst = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) sum += std::fabs(a(i, j));
+    worst = std::max(worst, sum);
+  }
+  return worst;
+}
+
+// ||P A - L U||_1 / (n ||A||_1 eps) of the factors of dgetrf (L below the diagonal with a unit
+// diagonal, U on and above it; row i interchanged with row ipiv(i), in order).
+double factor_ratio(const std::vector<double>& a0, const std::vector<double>& lu0, const std::vector<int>& ipiv0,
+                    int n) {
+  const FView<const double, 2> a(a0.data(), n, n), lu(lu0.data(), n, n);
+  const FView<const int, 1> ipiv(ipiv0.data(), n);
+  std::vector<double> r0 = a0;
+  const FView<double, 2> r(r0.data(), n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) std::swap(r(i, j), r(ipiv(i), j));
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      double s = i <= j ? lu(i, j) : 0.0;  // the unit diagonal of L times U(i, j)
+      for (int k = 1; k < i && k <= j; ++k) s += lu(i, k) * lu(k, j);
+      r(i, j) -= s;
+    }
+  return norm1(r, n) / (n * norm1(a, n) * eps);
+}
+
+// ||I - A X||_1 / (n ||A||_1 ||X||_1 eps) of an inverse X of A.
+double inverse_ratio(const std::vector<double>& a0, const std::vector<double>& x0, int n) {
+  const FView<const double, 2> a(a0.data(), n, n), x(x0.data(), n, n);
+  std::vector<double> r0(static_cast<std::size_t>(n * n));
+  const FView<double, 2> r(r0.data(), n, n);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      double s = i == j ? 1.0 : 0.0;
+      for (int k = 1; k <= n; ++k) s -= a(i, k) * x(k, j);
+      r(i, j) = s;
+    }
+  return norm1(r, n) / (n * norm1(a, n) * norm1(x, n) * eps);
+}
 }  // namespace
 
 TEST(Lapack, DenseFactorSolveAndInverse) {
@@ -32,14 +85,7 @@ TEST(Lapack, DenseFactorSolveAndInverse) {
 
   double work[3];
   ASSERT_EQ(lapack::dgetri(3, lu.data(), 3, ipiv, work, 3), 0);
-  auto a = FView<const double, 2>(A.data(), 3, 3);
-  auto inv = FView<double, 2>(lu.data(), 3, 3);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      double s = 0;
-      for (int k = 1; k <= 3; ++k) s += a(i, k) * inv(k, j);
-      EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-14);
-    }
+  EXPECT_LT(inverse_ratio(A, lu, 3), accepted_ratio);
 }
 
 TEST(Lapack, SingularMatrixReportsZeroPivot) {
@@ -78,17 +124,14 @@ TEST(Lapack, SmallFactorsAndInverseMatchTheLibrary) {
     std::vector<int> ipiv(n), ipiv_small(n);
     ASSERT_EQ(lapack::dgetrf(n, n, lu.data(), n, ipiv.data()), 0);
     ASSERT_EQ(lapack::small_dgetrf(n, small.data(), n, ipiv_small.data()), 0);
+    // The same row interchanges: each pivot here leads the rest of its column by 0.3 % or more,
+    // far beyond rounding, so every library picks the same rows.
     EXPECT_EQ(ipiv_small, ipiv);
-    for (int k = 0; k < n * n; ++k) EXPECT_NEAR(small[k], lu[k], 1e-13 * (1 + std::fabs(lu[k])));
+    // Both are LU factors of P A, and the small inverse inverts A, to the library's standard.
+    EXPECT_LT(factor_ratio(a0, lu, ipiv, n), accepted_ratio) << n;
+    EXPECT_LT(factor_ratio(a0, small, ipiv_small, n), accepted_ratio) << n;
     ASSERT_EQ(lapack::small_dgetri(n, small.data(), n, ipiv_small.data()), 0);
-    auto a = FView<const double, 2>(a0.data(), n, n);
-    auto inv = FView<double, 2>(small.data(), n, n);
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) {
-        double s = 0;
-        for (int k = 1; k <= n; ++k) s += a(i, k) * inv(k, j);
-        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-12);
-      }
+    EXPECT_LT(inverse_ratio(a0, small, n), accepted_ratio) << n;
   }
   // A zero pivot is reported as the library does, and the inverse is refused.
   std::vector<double> s = {1, 2, 2, 4};

@@ -16,7 +16,9 @@ TEST(VapourGasLaws, TextbookValues) {
   // Saturated vapour pressure of water at 20 degrees Celsius: 2.34 kPa.
   const double pv20 = vapour_pressure(20.0, {}, LawRequest::all()).value;
   EXPECT_NEAR(pv20, 2.34e-3, 0.02e-3);
-  EXPECT_EQ(pv20, 136075.0 * std::exp(-5239.7 / 293.15));
+  // The law turns 20 degrees into kelvin itself: its exponent may differ from this one in
+  // the last bit, and the exponential by its rounding (17.9 times that, relative).
+  EXPECT_NEAR(pv20, 136075.0 * std::exp(-5239.7 / 293.15), 1e-14 * pv20);
   EXPECT_NEAR(vapour_pressure(20.0, {-0.8, 0, 0}, LawRequest::all()).value, 0.8 * pv20, 1e-18);
   // Relative humidity over a suction of 1 MPa at 20 degrees Celsius: 0.9926.
   const LawValue pv{pv20, 0, 0, 0};

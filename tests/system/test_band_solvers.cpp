@@ -39,7 +39,8 @@ TEST_F(BandSolvers, BandLuAndCgsAgreeOnSymmetricAndAdvectiveSystems) {
       std::vector<double> work(static_cast<size_t>(sys.sparse.ncgsvec) * sys.sparse.numnu);
       auto w = CgsVectors::slices(work, sys.sparse);
       CgsSettings set;
-      set.tolres = 1e-14;
+      // The residual reaches about 1e-14 only where rounding leaves it: 1e-12 is clear of that.
+      set.tolres = 1e-12;
       set.itersol = 1000;
       set.listing_unit = 7;
       int status = -1;

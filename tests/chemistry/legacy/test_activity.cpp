@@ -158,7 +158,9 @@ TEST(LegacyActivity, DerivativesOfLogActivitiesAgainstCentralDifferences) {
   const Activities r = activities(d, conc_of(c0));
   for (int col = 1; col <= d.ns_total; ++col) {
     std::vector<double> up = c0, down = c0;
-    const double h = 1e-6 * c0[static_cast<std::size_t>(col - 1)];
+    // A step of 1e-4 of the concentration: the truncation (h/c)^2 stays near 1e-8 relative,
+    // and the rounding of the logarithms (a few 1e-16 over 2h) near 1e-8 too.
+    const double h = 1e-4 * c0[static_cast<std::size_t>(col - 1)];
     up[static_cast<std::size_t>(col - 1)] += h;
     down[static_cast<std::size_t>(col - 1)] -= h;
     const Activities ru = activities(d, conc_of(up)), rd = activities(d, conc_of(down));

@@ -616,7 +616,14 @@ TEST(NodeChem, SpeciationOfEveryNodeAndTheStepBack) {
     for (int c = 1; c < r.ndf; ++c) block.push_back(u[static_cast<std::size_t>(n * r.ndf + c)]);
   ChemBackStep(r.sys, r.nodes, 1, 3);
   ASSERT_EQ(nodal_speciation(r.sys, r.nodes, block, 3, r.ndf - 1), 0);
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(r.nodes(n).Cur.ComLiq, gathered(n).Cur.ComLiq);
+  // Two speciations that start from different states (the gathered unknowns, the old state
+  // after the step back) meet at the same totals to the rounding of their last Newton steps.
+  for (int n = 1; n <= 3; ++n) {
+    const ChemVector& again = r.nodes(n).Cur.ComLiq;
+    const ChemVector& first = gathered(n).Cur.ComLiq;
+    ASSERT_EQ(again.size(), first.size()) << n;
+    for (int k = 1; k <= first.size(); ++k) EXPECT_NEAR(again(k), first(k), 1e-13 * std::abs(first(k))) << n << " " << k;
+  }
   EXPECT_NEAR(r.unknowns()[4], u[4], 1e-12 * std::abs(u[4]));
   // The second node fails: the third is still speciated, and then every node is back at its
   // old state with the unknowns it had.
@@ -712,7 +719,11 @@ TEST(RuntimeChemistryService, NodesWatersAndUnknowns) {
   EXPECT_NEAR(t[0], 5.754399e-2, 5e-9);
   r.chem.water_com(2, "liq", t);
   EXPECT_DOUBLE_EQ(t[0], r.chem.local_chemistries()[1].Cur.ComLiq(1));
-  EXPECT_NE(t[0], r.chem.node_chemistries()[0].Cur.ComLiq(1));
+  // Both waters end at the calcite equilibrium: their dissolved totals differ by rounding only.
+  // Their calcite tells them apart: a trace precipitated from the water, the node's 1 %.
+  r.chem.water_com(2, "imm", t);
+  EXPECT_DOUBLE_EQ(t[0], r.chem.local_chemistries()[1].Cur.ComImm(1));
+  EXPECT_LT(t[0], 1e-2 * r.chem.node_chemistries()[0].Cur.ComImm(1));
   std::vector<double> d(4);
   r.chem.get_der_com(2, "liq", d);
   EXPECT_EQ(d[3], r.chem.node_chemistries()[1].Der.DerLiq(2, 2));

@@ -621,7 +621,8 @@ TEST(CasmUnsaturated, WettingCrossesTheLoadingCollapseCurve) {
   ASSERT_EQ(r.code, 0) << r.message;
   EXPECT_EQ(wet.state(state2::f1_flag), 1.0);
   EXPECT_LE(std::fabs(wet.state(state2::f1)), 1e-6);
-  EXPECT_EQ(wet.state(state2::s), 0.0);
+  // The sub-steps add their shares of the 1 MPa change: the end suction is 0 to rounding.
+  EXPECT_NEAR(wet.state(state2::s), 0.0, 1e-15);
   EXPECT_NEAR(wet.state(state2::p0s), wet.state(state2::p0), 1e-12);  // p0(0) = p0*
   EXPECT_LE(std::fabs(casm_f1(prm, gen(wet.sig, wet.state(state2::p0)), CasmVars{1.0, 0.0, 0.0, 0.0})), 1e-6);
 
