@@ -235,21 +235,41 @@ struct FlaviaModel {
   }
 };
 
-TEST(FlaviaResults, OneTriangleFlowBlocks) {
-  TempDir dir;
-  FlaviaModel f(2, 3, 1, 3, 1);
+// One triangle with the liquid pressure solved and ndvn nodal dependent variables, the liquid
+// density last, at the first step (converged in its first iteration: no log line).
+void one_flow_triangle(FlaviaModel& f, int ndvn) {
   Model& m = f.m;
   m.coord = {0, 0, 1, 0, 0, 1};
   m.lnods = {1, 2, 3};
-  m.set_unknowns(1, 1);
+  m.set_unknowns(1, ndvn);
   m.rd.opts.ioptpl = 1;
   m.rd.seq.iordpl = 1;
-  m.rd.seq.iordrhol = 1;
+  m.rd.seq.iordrhol = ndvn;
   m.rd.info.iwrres = 2;
   m.rd.ts.time = 86400;
   m.rd.ts.dtime = 86400;
   m.rd.ts.nstep = 1;
-  m.rd.ts.iter = 1;  // converged in its first iteration: no log line
+  m.rd.ts.iter = 1;
+  f.ipweight = {0.5};
+}
+
+// The older post-processing results of f written to case.flavia.res of dir; the echo listing
+// is case_gen.out.
+void write_flavia(const TempDir& dir, FlaviaModel& f) {
+  Channels ch(dir.path());
+  ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
+  ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
+  OutputState st;
+  FlaviaScratch scratch(f.m.rd);
+  EXPECT_TRUE(flavia_results(ch, f.m.rd, st, f.arrays(), scratch));
+  ch.close_all();
+}
+
+TEST(FlaviaResults, OneTriangleFlowBlocks) {
+  TempDir dir;
+  FlaviaModel f(2, 3, 1, 3, 1);
+  one_flow_triangle(f, 1);
+  Model& m = f.m;
   const double pl[] = {-0.5, -1.0, 0.25}, sat[] = {0.7, 0.8, 0.9};
   for (int n = 1; n <= 3; ++n) {
     m.unknown(n, 1) = pl[n - 1];
@@ -258,14 +278,7 @@ TEST(FlaviaResults, OneTriangleFlowBlocks) {
   }
   m.flux_v()(1, 1, 1) = 1e-3;
   m.flux_v()(2, 1, 1) = -2e-3;
-  f.ipweight = {0.5};
-  Channels ch(dir.path());
-  ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
-  ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
-  OutputState st;
-  FlaviaScratch scratch(m.rd);
-  EXPECT_TRUE(flavia_results(ch, m.rd, st, f.arrays(), scratch));
-  ch.close_all();
+  write_flavia(dir, f);
   const std::string h = "    1   0.100000E+01    1    1    0";  // step 1, t, scalar, nodes, 0
   const std::string v = "    1   0.100000E+01    2    1    0";  // vector
   EXPECT_EQ(dir.read("case.flavia.res"),
@@ -287,34 +300,17 @@ TEST(FlaviaResults, SaltOfTheChemistryNamesEveryNodalBlock) {
   TempDir dir;
   FlaviaModel f(2, 3, 1, 3, 1);
   f.nodal_names = {"Liq. Pres.", "    xhl   ", "  w-acti  ", "Liq. Dens."};
+  one_flow_triangle(f, 3);
   Model& m = f.m;
-  m.coord = {0, 0, 1, 0, 0, 1};
-  m.lnods = {1, 2, 3};
-  m.set_unknowns(1, 3);
-  m.rd.opts.ioptpl = 1;
   m.rd.opts.ioptxhl = 2;
-  m.rd.seq.iordpl = 1;
   m.rd.seq.iordxhl = 1;
-  m.rd.seq.iordrhol = 3;
-  m.rd.info.iwrres = 2;
-  m.rd.ts.time = 86400;
-  m.rd.ts.dtime = 86400;
-  m.rd.ts.nstep = 1;
-  m.rd.ts.iter = 1;
   for (int n = 1; n <= 3; ++n) {
     m.unknown(n, 1) = -0.5;
     m.depvn_v()(2, 1, n) = 0.01;
     m.depvn_v()(2, 2, n) = 0.98;
     m.depvn_v()(2, 3, n) = 1000;
   }
-  f.ipweight = {0.5};
-  Channels ch(dir.path());
-  ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
-  ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
-  OutputState st;
-  FlaviaScratch scratch(m.rd);
-  EXPECT_TRUE(flavia_results(ch, m.rd, st, f.arrays(), scratch));
-  ch.close_all();
+  write_flavia(dir, f);
   const std::string text = dir.read("case.flavia.res");
   // Each name, then the value of node 1 under it.
   for (auto [name, value] : {std::pair{"    xhl   ", " 0.10000E-01"}, {"  w-acti  ", " 0.98000E+00"},
