@@ -140,7 +140,7 @@ void ElementLoop::flow_views(const RunData& rd, WorkArrays& wa, Views& v) {
     fa.hysnode = view<3>(wa.hysnod, 4, numnp, d.nummat);
     fa.hyselem = view<2>(wa.hysel, 4, numel);
   }
-  fa.elfactor = view<2>(std::as_const(wa.elanis), ndim + 3, numel);
+  fa.elfactor = wa.elfactor_view(rd);
   fa.hvar = v.hvar;
   fa.salt_acc = std::span<double>(wa.poresrc.data(), usize(numnp));
   fa.grhs = v.grhs;

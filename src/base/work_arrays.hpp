@@ -185,6 +185,13 @@ class WorkArrays {
     return view<3>(depvn, rd.seq.nvdvn, rd.seq.ndvn, rd.dims.numnp);
   }
   FView<double, 2> depve_view(const RunData& rd) { return view<2>(depve, rd.seq.ndve, rd.dims.numel); }
+  // elanis(ndim + 3, numel) as its readers take it: the element data of the grid, whose values
+  // ndim + 1 .. ndim + 3 scale the retention law; empty where it is not sized for the elements.
+  FView<const double, 2> elfactor_view(const RunData& rd) const {
+    const std::size_t n = static_cast<std::size_t>(rd.dims.ndim + 3) * static_cast<std::size_t>(rd.dims.numel);
+    if (rd.dims.numel <= 0 || elanis.size() < n) return {};
+    return FView<const double, 2>(elanis.data(), rd.dims.ndim + 3, rd.dims.numel);
+  }
 
  private:
   ArrayExtents extents_{};

@@ -600,8 +600,7 @@ BcArrays make_bc_arrays(const RunData& rd, WorkArrays& wa, const flow::MaterialM
   a.bcf.listing_unit = rd.units.genout_unit;
   a.depvn = wa.depvn_view(rd);
   a.depve = wa.depve_view(rd);
-  if (wa.elanis.size() >= static_cast<std::size_t>(rd.dims.ndim + 3) * static_cast<std::size_t>(rd.dims.numel))
-    a.elfactor = FView<const double, 2>(wa.elanis.data(), rd.dims.ndim + 3, rd.dims.numel);
+  a.elfactor = wa.elfactor_view(rd);
   a.nodvol = std::span<const double>(wa.nodvol).first(
       std::min<std::size_t>(wa.nodvol.size(), static_cast<std::size_t>(rd.dims.numnp)));
   a.unk = wa.unk_view(rd);

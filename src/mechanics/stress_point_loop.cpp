@@ -198,8 +198,7 @@ StressPointArrays StressPointArrays::of(const RunData& rd, WorkArrays& wa) {
   if (wa.porrate.size() >= usize(numel)) a.elem_rate = view<1>(std::as_const(wa.porrate), numel);
   if (wa.matflag.size() >= usize(d.nummat)) a.mat_hyst = view<1>(std::as_const(wa.matflag), d.nummat);
   if (rd.opts.iopthys == 1) a.hyst_state = view<2>(std::as_const(wa.hysel), 4, numel);
-  if (wa.elanis.size() >= usize(1LL * (d.ndim + 3) * numel))
-    a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, numel);
+  a.elfactor = wa.elfactor_view(rd);
   a.stress = wa.stress_view(rd);
   a.stress_new = view<3>(wa.stress_new, d.nstress, d.mnval, d.nelstr);
   a.hvar = wa.hvar_view(rd);

@@ -24,7 +24,7 @@ ExchangeArrays exchange_arrays(const RunData& rd, WorkArrays& wa, const RunScala
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.ipvol = view<2>(std::as_const(wa.ipvol), d.mnval, d.numel);
   a.models = &sc.models;
-  a.elanis = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
+  a.elanis = wa.elfactor_view(rd);
   a.ihysmat = std::span<const int>(wa.matflag.data(), static_cast<std::size_t>(d.nummat));
   a.hysnode = view<3>(wa.hysnod, d.nhys[0], d.nhys[1], d.nhys[2]);
   a.ifluxnode = FView<const int, 2>(wa.ifluxnode_view(rd));
@@ -71,7 +71,7 @@ void gas_phase_flows(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars
   a.unk2 = FView<const double, 2>(wa.unk2.data(), d.numnu, 3);
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.depve = wa.depve_view(rd);
-  a.elanis = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
+  a.elanis = wa.elfactor_view(rd);
   a.hysnode = view<3>(wa.hysnod, d.nhys[0], d.nhys[1], d.nhys[2]);
   a.hyselem = view<2>(wa.hysel, d.nhys[3], d.nhys[4]);
   a.nodfac = sc.nodwidth;

@@ -49,7 +49,7 @@ flow::HystArrays hyst_arrays(const RunData& rd, WorkArrays& wa,
   a.models = &models;
   a.depve = wa.depve_view(rd);
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
-  a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
+  a.elfactor = wa.elfactor_view(rd);
   a.hysnode = view<3>(wa.hysnod, d.nhys[0], d.nhys[1], d.nhys[2]);
   a.hyselem = view<2>(wa.hysel, d.nhys[3], d.nhys[4]);
   a.suctelem = view<1>(wa.hysel2, d.nhys[5]);

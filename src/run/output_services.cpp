@@ -113,7 +113,7 @@ void RunOutput::flow_post_update(Channels& ch, const RunData& rd, WorkArrays& wa
   a.depvn = FView<const double, 3>(wa.depvn_view(rd));
   a.depve = FView<const double, 2>(wa.depve_view(rd));
   a.hysnode = view<3>(std::as_const(wa.hysnod), d.nhys[0], d.nhys[1], d.nhys[2]);
-  a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
+  a.elfactor = wa.elfactor_view(rd);
   a.elem_flux = FView<double, 3>(elem_flux.data(), d.ndim, d.numel, 3);
   a.elem_flux_nd = FView<double, 3>(elem_flux_nd.data(), d.ndim, d.numel, 4);
   const ShapeFluxKernels kernels(rd, wa, ed_);
@@ -194,7 +194,7 @@ FlowTableArrays RunOutput::flow_table_arrays(const RunData& rd, WorkArrays& wa,
   a.imatel = FView<const int, 1>(wa.imatel.data(), d.numel);
   a.models = &sc.models;
   a.depve = FView<const double, 2>(wa.depve_view(rd));
-  a.elfactor = view<2>(std::as_const(wa.elanis), d.ndim + 3, d.numel);
+  a.elfactor = wa.elfactor_view(rd);
   a.ihysmat = std::span<const int>(wa.matflag.data(), static_cast<std::size_t>(d.nummat));
   a.hysnode = view<3>(std::as_const(wa.hysnod), d.nhys[0], d.nhys[1], d.nhys[2]);
   return a;
