@@ -133,4 +133,10 @@ std::string message_value(double v) {
   return buf;
 }
 
+std::string message_real(double v) {
+  const std::string t = fio::edit_g(v, 14, 6);
+  const auto first = t.find_first_not_of(' '), last = t.find_last_not_of(' ');
+  return first == std::string::npos ? t : t.substr(first, last - first + 1);
+}
+
 }  // namespace porvane

@@ -79,5 +79,7 @@ std::string console_line(std::string_view program, std::string_view file, std::s
 // A value as the refusals of the laws and models quote it: six significant digits, in the
 // shorter of fixed and exponent notation (printf's %g).
 std::string message_value(double v);
+// A real as the listing's G14.6 shows it, without the blanks of its field.
+std::string message_real(double v);
 
 }  // namespace porvane

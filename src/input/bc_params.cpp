@@ -100,7 +100,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
         // The coupled chemistry needs a chemical type and the phase densities; the message
         // names the flux type and the parameter to give.
         auto incomplete = [&](int k, const char* what, const std::string& needed) {
-          const std::string value = trim_right(trim_left(fio::edit_g(pflux(k, t), 14, 6)));
+          const std::string value = message_real(pflux(k, t));
           fatal_stop(ch, out,
                      {" Boundary condtion is not complete for Lumerix/TAVREL:", what,
                       " (flux boundary-condition type " + std::to_string(t) + ": parameter P" +

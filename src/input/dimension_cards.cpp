@@ -238,7 +238,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     if (!(second >= 1 && second <= most && second == static_cast<int>(second))) {
       const std::string value = second == std::trunc(second) && std::abs(second) < 1e15
                                     ? std::to_string(static_cast<long long>(second))
-                                    : trim_right(trim_left(fio::edit_g(second, 14, 6)));
+                                    : message_real(second);
       fatal_stop(ch, out,
                  {" Error: the number of chemical components (nc) " + value + " in " +
                       chem.name() + ", record " + std::to_string(chem.record_number()) +

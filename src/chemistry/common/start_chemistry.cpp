@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "base/fortran_format.hpp"
+#include "base/fatal.hpp"
 
 namespace porvane::chem {
 
@@ -20,12 +20,6 @@ StartChemistry start_chemistry(std::span<const double> unk, int ndf, int nc, int
 std::string names_no_chemistry(const StartChemistry& s, int count, std::string_view what) {
   return "its first chemical unknown " + message_real(s.value) + " names no " + std::string(what) +
          (count > 0 ? " of 1.." + std::to_string(count) : " (there is none)");
-}
-
-std::string message_real(double v) {
-  const std::string t = fio::edit_g(v, 14, 6);
-  const auto first = t.find_first_not_of(' '), last = t.find_last_not_of(' ');
-  return first == std::string::npos ? t : t.substr(first, last - first + 1);
 }
 
 }  // namespace porvane::chem

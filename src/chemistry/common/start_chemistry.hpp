@@ -24,7 +24,4 @@ StartChemistry start_chemistry(std::span<const double> unk, int ndf, int nc, int
 // <what> of 1..<count>" (" (there is none)" when count is 0).
 std::string names_no_chemistry(const StartChemistry& s, int count, std::string_view what);
 
-// A real of a message as G14.6 shows it, without the blanks of its field.
-std::string message_real(double v);
-
 }  // namespace porvane::chem
