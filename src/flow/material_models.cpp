@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
@@ -35,8 +36,9 @@ std::string no_block_line(int m, int nummat) {
 void ModelCheck::refuse(LawName law, const std::string& what) const {
   const std::string line = "Material " + std::to_string(imat_) + ", law ICL " +
                            std::to_string(law.icl) + " (" + law.name + "): " + what;
-  if (given_) fatal_stop(ch_, rd_.units.genout_unit, {line});
-  fatal_stop(ch_, rd_.units.genout_unit, {line, no_block_line(imat_, rd_.dims.nummat)});
+  std::vector<std::string> lines = {line};
+  if (!given_) lines.push_back(no_block_line(imat_, rd_.dims.nummat));
+  fatal_stop(ch_, rd_.units.genout_unit, lines);
 }
 
 void ModelCheck::stop(std::initializer_list<std::string_view> lines) const {

@@ -178,15 +178,20 @@ void finish_temporary(Channels& ch, int unit) {
   ch.close(unit);
 }
 
-// A file renamed into place, in one step that the disk keeps.
-void put_in_place(Channels& ch, const RunData& rd, const std::string& from, const std::string& to) {
+// A file renamed, in one step that the disk keeps; the error of the rename, if any.
+std::error_code rename_kept(const Channels& ch, const std::string& from, const std::string& to) {
   std::error_code ec;
   std::filesystem::rename(ch.full_path(from), ch.full_path(to), ec);
-  if (ec)
+  if (!ec) sync_directory(ch.full_path(to));
+  return ec;
+}
+
+// A file renamed into place; a rename that fails stops the run.
+void put_in_place(Channels& ch, const RunData& rd, const std::string& from, const std::string& to) {
+  if (const std::error_code ec = rename_kept(ch, from, to))
     fatal_stop(ch, rd.units.genout_unit,
                {" Error: the restart file " + to + " cannot be written: " + ec.message(),
                 " (the state is kept in " + from + "), stop"});
-  sync_directory(ch.full_path(to));
 }
 
 constexpr std::string_view temporary_suffix = ".tmp";
@@ -395,8 +400,9 @@ std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::stri
   // The former file of the restart file's step: back in place, so that the restart files this
   // run writes set it aside again rather than the newer one.
   if (b.found != name) {
-    std::filesystem::rename(ch.full_path(b.found), ch.full_path(name));
-    sync_directory(ch.full_path(name));
+    if (const std::error_code ec = rename_kept(ch, b.found, name))
+      throw std::filesystem::filesystem_error("rename", ch.full_path(b.found),
+                                              ch.full_path(name), ec);
   }
   return r;
 }
