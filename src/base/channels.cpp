@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 namespace porvane {
@@ -248,10 +249,10 @@ void Channels::sync(int unit) {
 }
 
 void Channels::sync_all() {
-  std::map<std::string, bool> open;
+  std::set<std::string> open;
   for (const auto& [u, out] : outputs_) {
     sync(u);
-    if (out->file) open[out->path] = true;
+    if (out->file) open.insert(out->path);
   }
   // The files the run wrote and closed.
   for (const auto& [path, f] : files_) {
