@@ -174,28 +174,54 @@ TEST(TangentChecks, ViscousPlasticTangentAgainstTheResidual) {
 // the hardening, a bedded rock turned by both angles, and a model stress that differs from
 // the stress of the damage law by a reference stress.  The step's stress is
 // exp(-dd) (B_start + D deps) at the end of an exact solve, so its derivative is exact as
-// well: within the differences' error, 1e-6 of the largest entry.
+// well: within the differences' error, 1e-6 of the largest entry.  So is that of the coupled
+// rock (k1 = 0.5, k4 = 1.2) whose plastic branch stays elastic, for the damage branch's
+// stiffness exp(-d) L/(1 + b) with L = k1 exp(-k3 d) at the end of the step: its share of the
+// step's own strain falls with the damage faster than exp(-d) for k3 > 0.  The tangent is that
+// of the point's entry, which reads the start and the end of the step from the pairs.
 TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
-  for (int variant : {1, 2, 3}) {
-    SCOPED_TRACE("variant " + std::to_string(variant));
+  struct Row {
+    const char* what;
+    int variant;
+    bool coupled;
+    double k3;
+  };
+  const std::vector<Row> rows = {{"variant 1", 1, false, 0.0},
+                                 {"variant 2", 2, false, 0.0},
+                                 {"variant 3", 3, false, 0.0},
+                                 {"coupled rock, variant 1, k3 0.5", 1, true, 0.5},
+                                 {"coupled rock, variant 3, k3 2", 3, true, 2.0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Material mat;
     mat.law(col::elastic, 0, {});
-    mat.law(col::damage, variant, {4000, 0.2, 0.01, 0.001, 0.004, 2, 0.3, 1000});
+    mat.law(col::damage, row.variant, {4000, 0.2, 0.01, 0.001, 0.004, 2, 0.3, 1000});
+    if (row.coupled) {
+      mat.law(col::elastic, 1, {1000, 0.25});
+      mat.law(col::coupling, 1, {0.5, 0, row.k3, 1.2});
+      mat.law(col::criterion, 4, {30, 100.0});  // a cohesion out of reach: no plastic flow
+    }
     mat.law(col::delayed, 1, {0.02});
     mat.law(col::integration, 1, {1e-14, 0, 0, -1});
     PointSetting setting;
     setting.alpha = 0.4;
     setting.beta = 0.9;
+    setting.porosity = 0.2;
     const Records rec = argil_control(mat.columns(), setting);
     const double dt = 2.0, suction = 0.3, d0 = 0.2;
+    const double b0 = row.coupled ? 1.2 * 0.5 * std::exp(-row.k3 * d0) : 0.0;
     const Vec6 reference = vec({2.0, 2.5, 3.0, 0.1, 0.0, -0.2});
 
-    // A damaged start on the path from the reference state, below its threshold.
+    // A damaged start on the path from the reference state, below its threshold (the strain
+    // exp(d) C0 B of the damage-law stress B is the total strain here); with the coupling the
+    // model stress is (1 + b) sigma_p + b B with the plastic-branch stress sigma_p =
+    // reference/(1 + b).
     Carried start;
     start.eps_total = vec({3e-4, -1e-4, 6e-4, 2e-4, -1e-4, 1e-4});
     start.damage_b = d0;
     start.eps_damage = mech::product(damaged_stiffness(3, rec.par, std::exp(-d0)), start.eps_total);
-    for (int i = 1; i <= 6; ++i) start.sig(i) = reference(i) + start.eps_damage(i);
+    for (int i = 1; i <= 6; ++i)
+      start.sig(i) = reference(i) + (row.coupled ? b0 : 1.0) * start.eps_damage(i);
     start.damage_a = 0.8 * damage_energy(start.eps_damage, start.eps_total);
     start.suction = suction;
     const Vec6 deps = vec({1e-4, -2e-5, 2e-4, 1e-4, 5e-5, -3e-5});
@@ -205,22 +231,29 @@ TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
       d.deps = e;
       d.dtime = dt;
       int iterations = 0;
-      const int r = argil_damage_step(d, c, rec, 3, iterations, nullptr);
+      const int r = row.coupled
+                        ? argil_damage_plastic_step(d, c, rec, 3, NonLocal{}, iterations, nullptr)
+                        : argil_damage_step(d, c, rec, 3, iterations, nullptr);
       return std::make_pair(r, c);
     };
     const auto [r, end] = step_from(deps);
     ASSERT_EQ(r, 1);
 
-    std::array<double, nstate> st{};
-    FView<double, 1> state(st.data(), nstate);
-    for (int i = 1; i <= 6; ++i) state(11 + i) = 0.7 * reference(i);  // any reference vector
-    state_from_carried(end, r, rec.ctrl.ihvopt, state);
-    TangentStep step;
-    step.dt = dt;
-    Mat6 tangent;
-    ASSERT_EQ(argil_tangent(end.sig, suction, rec, FView<const double, 1>(st.data(), nstate), 3,
-                            tangent, step),
-              TangentOutcome::written);
+    // The pairs of the point: the start and the end of the step.
+    std::array<double, 2 * nstate> pairs{};
+    auto put = [&](const Carried& c, int result, int at) {
+      std::array<double, nstate> st{};
+      FView<double, 1> state(st.data(), nstate);
+      for (int i = 1; i <= 6; ++i) state(11 + i) = 0.7 * reference(i);  // any reference vector
+      state_from_carried(c, result, rec.ctrl.ihvopt, state);
+      for (int i = 0; i < nstate; ++i) pairs[2 * i + at] = st[i];
+    };
+    put(start, 0, 0);
+    put(end, r, 1);
+    const PointTangent tangent =
+        tangent_argil(end.sig, 0.0, suction, 1.0, rec, FView<const double, 1>(pairs.data(), 2 * nstate),
+                      3, 0.0, dt);
+    ASSERT_EQ(tangent.outcome, TangentOutcome::written);
     Mat6 want;
     const double h = 1e-8;
     for (int j = 1; j <= 6; ++j) {
@@ -235,7 +268,8 @@ TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
     }
     const double scale = largest_entry(want);
     for (int j = 1; j <= 6; ++j)
-      for (int i = 1; i <= 6; ++i) EXPECT_NEAR(tangent(i, j), want(i, j), 1e-6 * scale) << i << "," << j;
+      for (int i = 1; i <= 6; ++i)
+        EXPECT_NEAR(tangent.D(i, j), want(i, j), 1e-6 * scale) << i << "," << j;
   }
 }
 
