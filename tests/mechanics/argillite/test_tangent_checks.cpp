@@ -280,11 +280,12 @@ TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
 // are plastic in the plastic branch alone (status -2), damaging in the damage branch alone
 // (-1), both (-3) or elastic (1); the tangent is then the derivative of the coupled step's
 // stress by the strain increment, by central differences about that increment, within 1e-3
-// of its largest entry.  The damage correction alone -- the tangent less that of the same
-// step without the damage (status 1 or -2) -- is held against the differences less the same
-// within 1e-3 of its own largest entry: a continuum tangent leaves out the change of the
-// coupling's share of the step's own stress increment, k3/(1 + b) exp(-d) L/(1 + b) D0 deps
-// per unit of damage, 1e-4 of the branch stress for these increments of 1e-7.
+// of its largest entry (the plastic correction is that of the continuum).  The damage
+// correction alone -- the tangent less that of the same step without the damage (status 1 or
+// -2) -- is exact, with the stress that the step's strain gave the damage branch handed in:
+// it is held against the differences less the same within 1e-5 of its own largest entry
+// where the damage acts alone, within 1e-3 where the plastic branch flows as well (the
+// differences then keep the continuum error of the plastic correction).
 TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
   Material mat;
   mat.law(col::damage, 1, {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000});
@@ -344,15 +345,21 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     const int r = argil_damage_plastic_step(d, c, rec, 3, NonLocal{}, iterations, nullptr);
     return std::make_pair(r, c);
   };
-  auto tangent_at = [&](const Carried& end, double status) {
+  auto tangent_at = [&](const Carried& start, const Carried& end, double status) {
     std::array<double, nstate> st{};
     st[0] = end.hardening;
     st[1] = end.damage_a;
     st[2] = status;
     st[4] = end.damage_b;
     for (int i = 1; i <= 6; ++i) st[4 + i] = end.eps_damage(i);
+    // The branch stress of the end less the start's share of it, exp(-dd) B_start.
+    TangentStep step;
+    const double shrink = std::exp(start.damage_b - end.damage_b);
+    for (int i = 1; i <= 6; ++i)
+      step.damage_strained(i) = end.eps_damage(i) - shrink * start.eps_damage(i);
     Mat6 tangent;
-    EXPECT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, tangent),
+    EXPECT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, tangent,
+                            step),
               TangentOutcome::written);
     return tangent;
   };
@@ -400,7 +407,7 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     if (r % 2 == 0) {
       EXPECT_EQ(end.damage_b, dmg);
     }
-    const Mat6 tangent = tangent_at(end, r == 0 ? 1.0 : -r);
+    const Mat6 tangent = tangent_at(start, end, r == 0 ? 1.0 : -r);
     Mat6 want;
     const double h = 1e-9;
     for (int j = 1; j <= 6; ++j) {
@@ -417,7 +424,7 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     for (int j = 1; j <= 6; ++j)
       for (int i = 1; i <= 6; ++i) EXPECT_NEAR(tangent(i, j), want(i, j), 1e-3 * scale) << i << "," << j;
     if (r % 2 == 1) {
-      const Mat6 without = tangent_at(end, r == 1 ? 1.0 : -2.0);
+      const Mat6 without = tangent_at(start, end, r == 1 ? 1.0 : -2.0);
       Mat6 correction, differences;
       for (int q = 0; q < 36; ++q) {
         correction.a[q] = tangent.a[q] - without.a[q];
@@ -427,7 +434,8 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
       EXPECT_GT(size, 1e-3 * scale);
       for (int j = 1; j <= 6; ++j)
         for (int i = 1; i <= 6; ++i)
-          EXPECT_NEAR(correction(i, j), differences(i, j), 1e-3 * size) << "correction " << i << "," << j;
+          EXPECT_NEAR(correction(i, j), differences(i, j), (r == 1 ? 1e-5 : 1e-3) * size)
+              << "correction " << i << "," << j;
     }
   }
 }
