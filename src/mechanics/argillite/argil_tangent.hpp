@@ -1,7 +1,9 @@
 // Tangent matrix of the rock model at one integration point for the element matrix, with the
-// pressure and temperature coupling vectors.  Every form is a continuum tangent: the elastic
-// matrix of the current stress and state, plus the corrections of the mechanisms that the
-// last stress update found active (status, state 3).
+// pressure and temperature coupling vectors: the elastic matrix of the current stress and
+// state, plus the corrections of the mechanisms that the last stress update found active
+// (status, state 3).  The plastic corrections are those of the continuum; the damage
+// corrections are the derivatives of the stress that the damage steps compute, which for the
+// coupled rock read the step's own strain of the damage branch (TangentStep).
 #pragma once
 
 #include "base/fview.hpp"
