@@ -34,6 +34,16 @@ Vec6 damage_law_stress(FView<const double, 1> state) {
   return x;
 }
 
+// The stress that the strain of a step gave the damage law: its stress at the end less
+// exp(-dd) times that at the start, dd the growth of the damage (state 5) over the step.
+Vec6 damage_strained(FView<const double, 1> start, FView<const double, 1> end) {
+  const Vec6 x_start = damage_law_stress(start), x_end = damage_law_stress(end);
+  const double shrink = std::exp(start(5) - end(5));
+  Vec6 xs;
+  for (int i = 1; i <= mech::nstress; ++i) xs(i) = x_end(i) - shrink * x_start(i);
+  return xs;
+}
+
 // The growth of the damage threshold with the damage at the point's threshold (state 2) and
 // damage (state 5), with e1 at the suction.
 double point_threshold_slope(const Records& rec, FView<const double, 1> state, double suction) {
@@ -77,14 +87,17 @@ RateTerms rate_terms(const Params& par, double fy, const TangentStep& step, bool
 }
 
 // Damage with plasticity: the damage branch (the damaged elastic matrix, with the exact
-// correction -g v^T/J of damage_correction after a damaging step: its stress x shrinks by x
-// per unit of damage and the coupling b falls by k3 b, so that the point's stress
-// (1 + b) sigma~ + b x loses b (k3 sigma~ + (1 + k3) x) = b g; the energy release of x is taken
-// at the strain exp(d) C0 x of x) and the plastic branch (the elastic matrix of the plastic
-// law, with the plastic correction at the branch stress sigma~ = (sigma - b x)/(1 + b) after a
-// plastic step) added with the weights of the coupling:
+// correction -g v^T/J of damage_correction after a damaging step) and the plastic branch (the
+// elastic matrix of the plastic law, with the plastic correction at the branch stress
+// sigma~ = (sigma - b x)/(1 + b) after a plastic step) added with the weights of the coupling:
 // D = (L b/(1 + b)) D_damage + (1 + b) D_plastic.  x = state 6..11 less 12..17 is the stress of
-// the damage branch.  A correction whose denominator is 0 is skipped.
+// the damage branch, exp(-dd) times its start plus the stress x_s that the step's strain gave
+// it through the stiffness exp(-d) L/(1 + b) of the end.  Per unit of damage the coupling b
+// falls by k3 b, the start's share by itself and that stiffness by (1 + k3/(1 + b)) of itself,
+// so that x loses x + k3/(1 + b) x_s and the point's stress (1 + b) sigma~ + b x loses
+// b (k3 sigma~ + (1 + k3) x + k3/(1 + b) x_s) = b g.  The energy release of x, taken at its
+// strain exp(d) C0 x, then falls by Y + k3/(1 + b) (Y(x, x_s) + Y(x_s, x)), Y(p, q) the release
+// of p at the strain of q, which J takes.  A correction whose denominator is 0 is skipped.
 void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
                      FView<const double, 1> state, int ndim, Mat6& D, const TangentStep& step) {
   const Params& par = rec.par;
@@ -123,12 +136,16 @@ void coupled_tangent(const Vec6& sig, double suction, const Records& rec,
   // Damage branch.
   D = damaged_stiffness(ndim, par, std::exp(-dmg));
   if (status == -1 || status == -3 || status == -4 || status == -6) {
-    Vec6 eps = mech::product(undamaged_compliance(ndim, par), x);
-    for (double& e : eps.a) e *= std::exp(dmg);
+    const Mat6 C0 = undamaged_compliance(ndim, par);
+    const Vec6& xs = step.damage_strained;
+    const Vec6 eps = damaged_strain(C0, x, dmg), eps_s = damaged_strain(C0, xs, dmg);
+    const double shed = k3 / (1.0 + b);
     Vec6 g;
-    for (int i = 1; i <= mech::nstress; ++i) g(i) = k3 * sig_p(i) + (1.0 + k3) * x(i);
+    for (int i = 1; i <= mech::nstress; ++i)
+      g(i) = k3 * sig_p(i) + (1.0 + k3) * x(i) + shed * xs(i);
     const double j = damage_viscous(par, step.dt) + point_threshold_slope(rec, state, suction) +
-                     damage_energy(x, eps);
+                     damage_energy(x, eps) +
+                     shed * (damage_energy(x, eps_s) + damage_energy(xs, eps));
     damage_correction(D, g, x, eps, j);
   }
   for (int c = 1; c <= mech::nstress; ++c)
@@ -246,6 +263,12 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   step.dt = dt;
   step.nonlocal = nonlocal;
   if (npairs >= 4) step.dlambda = hv(8) - hv(7);
+  if (npairs >= 17) {
+    std::array<double, nstate> start_buf{};
+    FView<double, 1> start(start_buf.data(), nstate);
+    for (int i = 1; i <= npairs; ++i) start(i) = hv(2 * i - 1);
+    step.damage_strained = damage_strained(start, state);
+  }
   Vec6 yield_suction;
   out.outcome = argil_tangent(sig, suction, rec, state, ndim, out.D, step, &yield_suction);
 

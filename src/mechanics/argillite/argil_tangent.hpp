@@ -1,7 +1,9 @@
 // Tangent matrix of the rock model at one integration point for the element matrix, with the
-// pressure and temperature coupling vectors.  Every form is a continuum tangent: the elastic
-// matrix of the current stress and state, plus the corrections of the mechanisms that the
-// last stress update found active (status, state 3).
+// pressure and temperature coupling vectors: the elastic matrix of the current stress and
+// state, plus the corrections of the mechanisms that the last stress update found active
+// (status, state 3).  The plastic corrections are those of the continuum; the damage
+// corrections are the derivatives of the stress that the damage steps compute, which for the
+// coupled rock read the step's own strain of the damage branch (TangentStep).
 #pragma once
 
 #include "base/fview.hpp"
@@ -20,14 +22,18 @@ enum class TangentOutcome {
   not_available,  // the form needs what this build does not have: D is untouched
 };
 
-// What the plastic correction reads of the step besides the point's state: the temperature,
-// the growth of the plastic multiplier (state 4) over the step and the time increment.
-// The point's non-local value of the hardening measure reaches the criteria 6 and 7.
+// What the corrections read of the step besides the point's state: the temperature, the
+// growth of the plastic multiplier (state 4) over the step and the time increment.  The
+// point's non-local value of the hardening measure reaches the criteria 6 and 7.
+// damage_strained: the stress that the strain of the step gave the damage branch of the
+// coupled rock, the stress of the damage law at the end less exp(-dd) times that at the start
+// (dd the growth of the damage, state 5, over the step); zero at the start of a step.
 struct TangentStep {
   double temperature = 0.0;
   double dlambda = 0.0;
   double dt = 0.0;
   NonLocal nonlocal = {};
+  Vec6 damage_strained;
 };
 
 // The tangent at the model stress sig with suction s and the state values state(1..41) at
@@ -76,7 +82,8 @@ struct RunPressure {
 // the suction vector being -D m/(3 C), the strain of the suction modulus C of the general
 // scheme turned into stress by the tangent (0 for the return mapping and the damage-only
 // rock), and the thermal column D times the thermal strain per degree in the global axes.
-// temperature and dt: of the step; the growth of the plastic multiplier is read from the pair.
+// temperature and dt: of the step; the growth of the plastic multiplier and the stress that
+// the step's strain gave the damage branch are read from the pairs (start and end).
 // nonlocal: the point's non-local flag and value.
 PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double sl,
                            const Records& rec, FView<const double, 1> hv, int ndim,

@@ -50,10 +50,7 @@ DamageOutcome damage_newton(const DamageStage& st, int& iterations, PivotNote* m
   // The strain the energy release is taken at: fixed, or that of the stress B through the
   // compliance of the damaged rock, exp(d) C0 B.
   auto energy_strain = [&](const Vec6& b, double d) {
-    if (st.compliance == nullptr) return st.strain;
-    Vec6 e = mech::product(*st.compliance, b);
-    for (double& v : e.a) v *= std::exp(d);
-    return e;
+    return st.compliance == nullptr ? st.strain : damaged_strain(*st.compliance, b, d);
   };
   const double d0 = st.d0, kappa0 = st.kappa0, e1 = st.e1;
   Vec6 x = st.x0, b;
@@ -154,6 +151,12 @@ Mat6 undamaged_compliance(int ndim, const Params& par) {
   Mat6 C;
   argil_compliance_matrix(ndim, C, par(3), n, nu, nu_axis, g_axis, par(35), beta);
   return C;
+}
+
+Vec6 damaged_strain(const Mat6& compliance, const Vec6& b, double d) {
+  Vec6 e = mech::product(compliance, b);
+  for (double& v : e.a) v *= std::exp(d);
+  return e;
 }
 
 int argil_damage_step(const SubstepIncrements& d, Carried& c, const Records& rec, int ndim,

@@ -59,6 +59,10 @@ mech::Mat6 damaged_stiffness(int ndim, const Params& par, double f);
 // -nu E and -nu E' to both.
 mech::Mat6 undamaged_compliance(int ndim, const Params& par);
 
+// The strain exp(d) C0 b of the stress b of the rock damaged to d, C0 the compliance of the
+// undamaged rock.
+Vec6 damaged_strain(const mech::Mat6& compliance, const Vec6& b, double d);
+
 inline constexpr int nlocal_damage = 8;
 
 // The damage equations of one sub-step.  The trial stress change x0 of the damage branch is

@@ -174,28 +174,54 @@ TEST(TangentChecks, ViscousPlasticTangentAgainstTheResidual) {
 // the hardening, a bedded rock turned by both angles, and a model stress that differs from
 // the stress of the damage law by a reference stress.  The step's stress is
 // exp(-dd) (B_start + D deps) at the end of an exact solve, so its derivative is exact as
-// well: within the differences' error, 1e-6 of the largest entry.
+// well: within the differences' error, 1e-6 of the largest entry.  So is that of the coupled
+// rock (k1 = 0.5, k4 = 1.2) whose plastic branch stays elastic, for the damage branch's
+// stiffness exp(-d) L/(1 + b) with L = k1 exp(-k3 d) at the end of the step: its share of the
+// step's own strain falls with the damage faster than exp(-d) for k3 > 0.  The tangent is that
+// of the point's entry, which reads the start and the end of the step from the pairs.
 TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
-  for (int variant : {1, 2, 3}) {
-    SCOPED_TRACE("variant " + std::to_string(variant));
+  struct Row {
+    const char* what;
+    int variant;
+    bool coupled;
+    double k3;
+  };
+  const std::vector<Row> rows = {{"variant 1", 1, false, 0.0},
+                                 {"variant 2", 2, false, 0.0},
+                                 {"variant 3", 3, false, 0.0},
+                                 {"coupled rock, variant 1, k3 0.5", 1, true, 0.5},
+                                 {"coupled rock, variant 3, k3 2", 3, true, 2.0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Material mat;
     mat.law(col::elastic, 0, {});
-    mat.law(col::damage, variant, {4000, 0.2, 0.01, 0.001, 0.004, 2, 0.3, 1000});
+    mat.law(col::damage, row.variant, {4000, 0.2, 0.01, 0.001, 0.004, 2, 0.3, 1000});
+    if (row.coupled) {
+      mat.law(col::elastic, 1, {1000, 0.25});
+      mat.law(col::coupling, 1, {0.5, 0, row.k3, 1.2});
+      mat.law(col::criterion, 4, {30, 100.0});  // a cohesion out of reach: no plastic flow
+    }
     mat.law(col::delayed, 1, {0.02});
     mat.law(col::integration, 1, {1e-14, 0, 0, -1});
     PointSetting setting;
     setting.alpha = 0.4;
     setting.beta = 0.9;
+    setting.porosity = 0.2;
     const Records rec = argil_control(mat.columns(), setting);
     const double dt = 2.0, suction = 0.3, d0 = 0.2;
+    const double b0 = row.coupled ? 1.2 * 0.5 * std::exp(-row.k3 * d0) : 0.0;
     const Vec6 reference = vec({2.0, 2.5, 3.0, 0.1, 0.0, -0.2});
 
-    // A damaged start on the path from the reference state, below its threshold.
+    // A damaged start on the path from the reference state, below its threshold (the strain
+    // exp(d) C0 B of the damage-law stress B is the total strain here); with the coupling the
+    // model stress is (1 + b) sigma_p + b B with the plastic-branch stress sigma_p =
+    // reference/(1 + b).
     Carried start;
     start.eps_total = vec({3e-4, -1e-4, 6e-4, 2e-4, -1e-4, 1e-4});
     start.damage_b = d0;
     start.eps_damage = mech::product(damaged_stiffness(3, rec.par, std::exp(-d0)), start.eps_total);
-    for (int i = 1; i <= 6; ++i) start.sig(i) = reference(i) + start.eps_damage(i);
+    for (int i = 1; i <= 6; ++i)
+      start.sig(i) = reference(i) + (row.coupled ? b0 : 1.0) * start.eps_damage(i);
     start.damage_a = 0.8 * damage_energy(start.eps_damage, start.eps_total);
     start.suction = suction;
     const Vec6 deps = vec({1e-4, -2e-5, 2e-4, 1e-4, 5e-5, -3e-5});
@@ -205,22 +231,29 @@ TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
       d.deps = e;
       d.dtime = dt;
       int iterations = 0;
-      const int r = argil_damage_step(d, c, rec, 3, iterations, nullptr);
+      const int r = row.coupled
+                        ? argil_damage_plastic_step(d, c, rec, 3, NonLocal{}, iterations, nullptr)
+                        : argil_damage_step(d, c, rec, 3, iterations, nullptr);
       return std::make_pair(r, c);
     };
     const auto [r, end] = step_from(deps);
     ASSERT_EQ(r, 1);
 
-    std::array<double, nstate> st{};
-    FView<double, 1> state(st.data(), nstate);
-    for (int i = 1; i <= 6; ++i) state(11 + i) = 0.7 * reference(i);  // any reference vector
-    state_from_carried(end, r, rec.ctrl.ihvopt, state);
-    TangentStep step;
-    step.dt = dt;
-    Mat6 tangent;
-    ASSERT_EQ(argil_tangent(end.sig, suction, rec, FView<const double, 1>(st.data(), nstate), 3,
-                            tangent, step),
-              TangentOutcome::written);
+    // The pairs of the point: the start and the end of the step.
+    std::array<double, 2 * nstate> pairs{};
+    auto put = [&](const Carried& c, int result, int at) {
+      std::array<double, nstate> st{};
+      FView<double, 1> state(st.data(), nstate);
+      for (int i = 1; i <= 6; ++i) state(11 + i) = 0.7 * reference(i);  // any reference vector
+      state_from_carried(c, result, rec.ctrl.ihvopt, state);
+      for (int i = 0; i < nstate; ++i) pairs[2 * i + at] = st[i];
+    };
+    put(start, 0, 0);
+    put(end, r, 1);
+    const PointTangent tangent =
+        tangent_argil(end.sig, 0.0, suction, 1.0, rec, FView<const double, 1>(pairs.data(), 2 * nstate),
+                      3, 0.0, dt);
+    ASSERT_EQ(tangent.outcome, TangentOutcome::written);
     Mat6 want;
     const double h = 1e-8;
     for (int j = 1; j <= 6; ++j) {
@@ -235,7 +268,8 @@ TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
     }
     const double scale = largest_entry(want);
     for (int j = 1; j <= 6; ++j)
-      for (int i = 1; i <= 6; ++i) EXPECT_NEAR(tangent(i, j), want(i, j), 1e-6 * scale) << i << "," << j;
+      for (int i = 1; i <= 6; ++i)
+        EXPECT_NEAR(tangent.D(i, j), want(i, j), 1e-6 * scale) << i << "," << j;
   }
 }
 
@@ -246,11 +280,12 @@ TEST(TangentChecks, DamageTangentAgainstTheDamageStep) {
 // are plastic in the plastic branch alone (status -2), damaging in the damage branch alone
 // (-1), both (-3) or elastic (1); the tangent is then the derivative of the coupled step's
 // stress by the strain increment, by central differences about that increment, within 1e-3
-// of its largest entry.  The damage correction alone -- the tangent less that of the same
-// step without the damage (status 1 or -2) -- is held against the differences less the same
-// within 1e-3 of its own largest entry: a continuum tangent leaves out the change of the
-// coupling's share of the step's own stress increment, k3/(1 + b) exp(-d) L/(1 + b) D0 deps
-// per unit of damage, 1e-4 of the branch stress for these increments of 1e-7.
+// of its largest entry (the plastic correction is that of the continuum).  The damage
+// correction alone -- the tangent less that of the same step without the damage (status 1 or
+// -2) -- is exact, with the stress that the step's strain gave the damage branch handed in:
+// it is held against the differences less the same within 1e-5 of its own largest entry
+// where the damage acts alone, within 1e-3 where the plastic branch flows as well (the
+// differences then keep the continuum error of the plastic correction).
 TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
   Material mat;
   mat.law(col::damage, 1, {4000, 0.2, 0.01, 0, 0, 2, 0.3, 1000});
@@ -310,15 +345,21 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     const int r = argil_damage_plastic_step(d, c, rec, 3, NonLocal{}, iterations, nullptr);
     return std::make_pair(r, c);
   };
-  auto tangent_at = [&](const Carried& end, double status) {
+  auto tangent_at = [&](const Carried& start, const Carried& end, double status) {
     std::array<double, nstate> st{};
     st[0] = end.hardening;
     st[1] = end.damage_a;
     st[2] = status;
     st[4] = end.damage_b;
     for (int i = 1; i <= 6; ++i) st[4 + i] = end.eps_damage(i);
+    // The branch stress of the end less the start's share of it, exp(-dd) B_start.
+    TangentStep step;
+    const double shrink = std::exp(start.damage_b - end.damage_b);
+    for (int i = 1; i <= 6; ++i)
+      step.damage_strained(i) = end.eps_damage(i) - shrink * start.eps_damage(i);
     Mat6 tangent;
-    EXPECT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, tangent),
+    EXPECT_EQ(argil_tangent(end.sig, 0.0, rec, FView<const double, 1>(st.data(), nstate), 3, tangent,
+                            step),
               TangentOutcome::written);
     return tangent;
   };
@@ -366,7 +407,7 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     if (r % 2 == 0) {
       EXPECT_EQ(end.damage_b, dmg);
     }
-    const Mat6 tangent = tangent_at(end, r == 0 ? 1.0 : -r);
+    const Mat6 tangent = tangent_at(start, end, r == 0 ? 1.0 : -r);
     Mat6 want;
     const double h = 1e-9;
     for (int j = 1; j <= 6; ++j) {
@@ -383,7 +424,7 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
     for (int j = 1; j <= 6; ++j)
       for (int i = 1; i <= 6; ++i) EXPECT_NEAR(tangent(i, j), want(i, j), 1e-3 * scale) << i << "," << j;
     if (r % 2 == 1) {
-      const Mat6 without = tangent_at(end, r == 1 ? 1.0 : -2.0);
+      const Mat6 without = tangent_at(start, end, r == 1 ? 1.0 : -2.0);
       Mat6 correction, differences;
       for (int q = 0; q < 36; ++q) {
         correction.a[q] = tangent.a[q] - without.a[q];
@@ -393,7 +434,8 @@ TEST(TangentChecks, CoupledTangentWithACouplingStiffness) {
       EXPECT_GT(size, 1e-3 * scale);
       for (int j = 1; j <= 6; ++j)
         for (int i = 1; i <= 6; ++i)
-          EXPECT_NEAR(correction(i, j), differences(i, j), 1e-3 * size) << "correction " << i << "," << j;
+          EXPECT_NEAR(correction(i, j), differences(i, j), (r == 1 ? 1e-5 : 1e-3) * size)
+              << "correction " << i << "," << j;
     }
   }
 }
