@@ -336,6 +336,15 @@ const std::vector<Row>& rows() {
       folder_row("chemistry_components_far_beyond_the_species", "porvane/tracer_column_legacy",
                  {"tracer_chem.dat", 0, "1 5000"},
                  "Error: the number of chemical components (nc) 5000 in tracer_chem.dat, record 1,"),
+      // A count within the range that the definition contradicts stops before anything is
+      // sized, with both counts, instead of sizing the unknowns by it.
+      folder_row("chemistry_components_not_those_of_the_definition", "porvane/tracer_column_legacy",
+                 {"tracer_chem.dat", 0, "1 999       nphases, nc"},
+                 "nc_read = 999 (the second value of record 1), but the phases hold ns_total = 1 "
+                 "species and record 6 gives nrequi = 0 equilibrium reactions: nc = 1;"),
+      folder_row("chemistry_components_one_too_many", "porvane/tracer_column_legacy",
+                 {"tracer_chem.dat", 0, "1 2       nphases, nc"},
+                 "give 1 as the second value of record 1, or correct the species or the reactions"),
       folder_row("negative_volume_fraction_of_a_local_chemistry", "porvane/tracer_column_xml",
                  {"tracer_LocalChem.xml", 3, "  <Phase Name=\"Aqueous\" VolF=\"-0.01\">"},
                  "Error: the volume fraction of phase Aqueous is negative: VolF=\"-0.01\" - at or "
