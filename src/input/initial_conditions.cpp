@@ -34,6 +34,21 @@ void read_initial_conditions(Channels& ch, const RunData& rd, const GridState& g
   fio::InputFile& in = ch.input(unit);
   // Value f of node n is entry (n-1)*ndf + f of the first column of unk.
   auto u = view<2>(wa.unk, ndf, d.numnp);
+  // The fixed-format card has room for ten values after the node number.
+  constexpr int fixed_card_values = 10;
+  if (rd.readmode == 0 && ndf > fixed_card_values) {
+    const bool chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
+    stop_listing(
+        ch, rd,
+        {" Initial conditions (" + next_card_record(in).place + "): a node has ndf = " +
+             std::to_string(ndf) + " unknowns" +
+             (chemistry ? " (its " + std::to_string(d.nc) + " chemical components included)"
+                        : std::string()) +
+             ", but the fixed-format card holds at most " + std::to_string(fixed_card_values) +
+             " values (layout I5,10F15.0), stop",
+         " (give the general data and the grid in free format, -999 in columns 1-5 of the first "
+         "DIMENSIONS card: a free-format card holds the node number and all ndf values)"});
+  }
   std::vector<double> values(std::max(ndf, 1));
   int m = 0, last = 0;
   while (last < d.numnp) {

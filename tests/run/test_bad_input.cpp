@@ -74,6 +74,20 @@ std::string water_system(const std::string& attributes, const std::string& more)
          more + "\n</ChemSys>\n";
 }
 
+// A text-format chemistry of one ideal phase of ten species, each its own component.
+std::string ten_species_definition() {
+  std::string t = "1 10       nphases, nc\nphases\nwater 2 10\n";
+  for (int i = 1; i <= 10; ++i) t += "S" + std::to_string(i) + " 0 0 0\n";
+  t += "end of the phase\n0 nrequi\n--\n0 nrkin\n--\n";
+  for (int j = 1; j <= 10; ++j)
+    for (int i = 1; i <= 10; ++i) t += (i == j ? "1" : "0") + std::string(i == 10 ? "\n" : " ");
+  t += "isphase\n";
+  for (int i = 1; i <= 10; ++i) t += "1\n";
+  t += "ind_prim\n";
+  for (int i = 1; i <= 10; ++i) t += std::to_string(i) + "\n";
+  return t;
+}
+
 std::vector<std::string> free_gen_lines() {
   std::vector<std::string> l = {
       "Base problem in free format", "-999", "4 1 2 0 1 0", "1 3 0 1 4 3", "0 1", "0 1 0 0 0",
@@ -353,6 +367,15 @@ const std::vector<Row>& rows() {
                  {"tracer_ChemSys.xml", 4, "   <PhaseModel Type=\"Aqueous\" Dens=\"-1\"/>"},
                  "Error: the density of phase Aqueous is not positive: Dens=\"-1\" - at or near "
                  "line           6 - in file tracer_ChemSys.xml"),
+      // ---- a node's unknowns beyond the ten values of the fixed-format initial conditions:
+      // pressure and ten chemical components.
+      {"fixed_format_initial_conditions_beyond_ten_unknowns", Base::fixed,
+       {gen_with({"    1.0E-6    1.0E-3    1.0E-8       1.0"}, liquid_tolerance_line + 1),
+        {"case_gen.dat", d2_line, "    1    3    0    2    4    3"},
+        {"case_gen.dat", main_options_line, "    0    1    0    0    3"},
+        {"case_chem.dat", -1, ten_species_definition()}},
+       "Initial conditions (case_gri.dat, record 7): a node has ndf = 11 unknowns (its 10 "
+       "chemical components included), but the fixed-format card holds at most 10 values", 1},
       // ---- messages that point at the card or the count that is wrong.
       {"time_card_missing", Base::fixed,
        {gen_without(time_card_line)},
