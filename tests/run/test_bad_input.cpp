@@ -399,6 +399,30 @@ const std::vector<Row>& rows() {
       {"time_card_with_eight_values_said", Base::free_format,
        {{"case_gen.dat", free_time_card, "0.0 1.0 0.0 0.0 100.0 1.0 0.0 1.0"}},
        "if that record is no material card, the time card before it has fewer than nine values", 1},
+      // Cards counted, not named: the likely cause of a card out of step.
+      {"general_information_block_with_a_tolerance_card_too_many", Base::heater,
+       {{"heater_gen.dat", 13, "1.0E-9 0.0 1.0E-4 50.0\n-1"}},
+       "(the -1 that ends the general information block was expected here: an extra card "
+       "before the -1? This problem's block holds CONSTANTS, one record passed over, "
+       "CONVERGENCE, 2 tolerance cards (liquid pressure, temperature) and -1)", 2},
+      {"general_information_block_with_a_card_too_many_in_fixed_format", Base::fixed,
+       {{"case_gen.dat", closing_line, "    1.0E-4"}},
+       "(case_gen.dat, record 12, holds 1 where the -1 was expected: a card too many or too "
+       "few before it? This problem's block holds CONSTANTS, one record passed over, "
+       "CONVERGENCE, 1 tolerance card (liquid pressure) and -1)", 1},
+      {"flux_type_with_a_parameter_card_too_many", Base::heater,
+       {{"heater_gen.dat", 69, "P20 1 I20 0\nP21 0 I21 0"}},
+       "(a type card of the flux block, or the -1 that ends it, was expected here: has flux "
+       "type 1 before it (type card at record 50) a card too many?", 2},
+      {"flux_type_with_a_card_too_many_that_reads_as_a_type", Base::heater,
+       {{"heater_gen.dat", 90, "P20 1 I20 0\n1 0 I1 0"}},
+       "(parameter card 1 of 20 of flux type 1, whose type card is heater_gen.dat, record 92: "
+       "is that record a parameter card too many of the type before it", 2},
+      folder_row("initial_stress_card_without_its_po", "porvane/lame_cylinder",
+                 {"lame_gri.dat", 243, "39 0.0 0.0 0.0 0.0 0.0 0.0 0"},
+                 "(the card before, of element 39, took values from lame_gri.dat, records 244 to "
+                 "245: a free-format initial-stress card holds 9 values, the element number, 6 "
+                 "stresses, 1 history variable and po*, whatever nhv is;"),
       folder_row("nummat_above_the_material_blocks", "porvane/oedometer_elastic",
                  {"oed_gen.dat", 2, "12 5 2 0 2 0"},
                  "(material 2 has no material block: nummat = 2 counts it, but no material card of "
