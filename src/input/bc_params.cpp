@@ -33,8 +33,8 @@ int read_type_card(Channels& ch, int out, fio::InputFile& in, int readmode, Bloc
         if (place.type > 0)
           hint += ": has " + std::string(place.block) + " type " + str(place.type) +
                   " before it (type card at record " + str(place.type_record) +
-                  ") a card too many? A type is its type card and exactly " + str(place.cards) +
-                  " parameter cards";
+                  ") a card too many or too few? A type is its type card and exactly " +
+                  str(place.cards) + " parameter cards";
         return std::vector<std::string>{hint + ")"};
       });
   place.type = t;
@@ -52,8 +52,9 @@ void read_parameter_card(Channels& ch, int out, fio::InputFile& in, int readmode
         return std::vector<std::string>{
             " (parameter card " + str(j) + " of " + str(place.cards) + " of " + place.block +
             " type " + str(place.type) + ", whose type card is " + in.name() + ", record " +
-            str(place.type_record) + ": is that record a parameter card too many of the type "
-            "before it, or does the block lack its -1?)"};
+            str(place.type_record) + ": a parameter card holds a label, a value, a label and a "
+            "value; has this type a card too few, is record " + str(place.type_record) +
+            " a card too many of the type before it, or does the block lack its -1?)"};
       });
 }
 

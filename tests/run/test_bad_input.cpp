@@ -77,10 +77,16 @@ std::string water_system(const std::string& attributes, const std::string& more)
 // A text-format chemistry of one ideal phase of ten species, each its own component.
 std::string ten_species_definition() {
   std::string t = "1 10       nphases, nc\nphases\nwater 2 10\n";
-  for (int i = 1; i <= 10; ++i) t += "S" + std::to_string(i) + " 0 0 0\n";
+  for (int i = 1; i <= 10; ++i) {
+    t += 'S';
+    t += std::to_string(i) + " 0 0 0\n";
+  }
   t += "end of the phase\n0 nrequi\n--\n0 nrkin\n--\n";
   for (int j = 1; j <= 10; ++j)
-    for (int i = 1; i <= 10; ++i) t += (i == j ? "1" : "0") + std::string(i == 10 ? "\n" : " ");
+    for (int i = 1; i <= 10; ++i) {
+      t += i == j ? '1' : '0';
+      t += i == 10 ? '\n' : ' ';
+    }
   t += "isphase\n";
   for (int i = 1; i <= 10; ++i) t += "1\n";
   t += "ind_prim\n";
@@ -413,11 +419,17 @@ const std::vector<Row>& rows() {
       {"flux_type_with_a_parameter_card_too_many", Base::heater,
        {{"heater_gen.dat", 69, "P20 1 I20 0\nP21 0 I21 0"}},
        "(a type card of the flux block, or the -1 that ends it, was expected here: has flux "
-       "type 1 before it (type card at record 50) a card too many?", 2},
+       "type 1 before it (type card at record 50) a card too many or too few?", 2},
       {"flux_type_with_a_card_too_many_that_reads_as_a_type", Base::heater,
        {{"heater_gen.dat", 90, "P20 1 I20 0\n1 0 I1 0"}},
        "(parameter card 1 of 20 of flux type 1, whose type card is heater_gen.dat, record 92: "
-       "is that record a parameter card too many of the type before it", 2},
+       "a parameter card holds a label, a value, a label and a value; has this type a card too "
+       "few, is record 92 a card too many of the type before it", 2},
+      {"flux_type_with_a_parameter_card_too_few", Base::heater,
+       {{"heater_gen.dat", 69, ""}},
+       "(parameter card 20 of 20 of flux type 1, whose type card is heater_gen.dat, record 50: "
+       "a parameter card holds a label, a value, a label and a value; has this type a card too "
+       "few,", 2},
       folder_row("initial_stress_card_without_its_po", "porvane/lame_cylinder",
                  {"lame_gri.dat", 243, "39 0.0 0.0 0.0 0.0 0.0 0.0 0"},
                  "(the card before, of element 39, took values from lame_gri.dat, records 244 to "
