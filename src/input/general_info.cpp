@@ -84,7 +84,10 @@ std::vector<ToleranceCard> tolerance_cards(const Options& o, GeneralInfo& g) {
 // The cards of this problem's block, as the messages about its end name them.
 std::string block_cards(const std::vector<ToleranceCard>& tolerances, int isolve) {
   std::string fields;
-  for (const ToleranceCard& t : tolerances) fields += (fields.empty() ? "" : ", ") + std::string(t.field);
+  for (const ToleranceCard& t : tolerances) {
+    if (!fields.empty()) fields += ", ";
+    fields += t.field;
+  }
   const std::size_t n = tolerances.size();
   return "CONSTANTS, one record passed over, CONVERGENCE, " + std::to_string(n) +
          (n == 1 ? " tolerance card" : " tolerance cards") +

@@ -144,9 +144,9 @@ void read_init_stress(Channels& ch, const RunData& rd, const GridState& grid, in
   // next record: it lacked a value, most often po*, which every card holds.
   auto spill_hint = [&]() -> std::vector<std::string> {
     if (rd.readmode == 0 || before.last <= before.first) return {};
-    return {" (the card before, of element " + std::to_string(before.number) + ", took values from " +
-                in.name() + ", records " + std::to_string(before.first) + " to " +
-                std::to_string(before.last) + ": a free-format initial-stress card holds " +
+    return {" (the card before, of element " + std::to_string(before.number) +
+                ", took values from " + in.name() + ", records " + std::to_string(before.first) +
+                " to " + std::to_string(before.last) + ": a free-format initial-stress card holds " +
                 std::to_string(1 + nstress + nh + 1) + " values, the element number, " +
                 std::to_string(nstress) + " stresses, " + std::to_string(nh) +
                 (nh == 1 ? " history variable" : " history variables") +
