@@ -1,5 +1,7 @@
 // The mechanical and flux boundary-condition blocks of a time interval.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "input/card_io.hpp"
@@ -9,11 +11,51 @@ namespace porvane::input {
 
 namespace {
 
-// A type card: the type number in columns 1-5.
-int read_type_card(fio::InputFile& in, int readmode) {
+// Where the reading of a block stands, for the likely cause of a card that cannot be read:
+// the cards are counted, so a card too many in one type puts the cards after it out of step.
+struct BlockPlace {
+  const char* block;  // "flux", "mechanical"
+  int cards;          // parameter cards of a type
+  int type = 0;       // the type being read (0: none yet)
+  int type_record = 0;
+};
+
+std::string str(int v) { return std::to_string(v); }
+
+// A type card: the type number in columns 1-5.  Before it, the type just read.
+int read_type_card(Channels& ch, int out, fio::InputFile& in, int readmode, BlockPlace& place) {
   int t = 0;
-  read_card(in, readmode, "(I5)", {&t});
+  read_or_explain(
+      ch, out, [&] { read_card(in, readmode, "(I5)", {&t}); },
+      [&] {
+        std::string hint = std::string(" (a type card of the ") + place.block +
+                           " block, or the -1 that ends it, was expected here";
+        if (place.type > 0)
+          hint += ": has " + std::string(place.block) + " type " + str(place.type) +
+                  " before it (type card at record " + str(place.type_record) +
+                  ") a card too many or too few? A type is its type card and exactly " +
+                  str(place.cards) + " parameter cards";
+        return std::vector<std::string>{hint + ")"};
+      });
+  place.type = t;
+  place.type_record = in.record_number();
   return t;
+}
+
+// Parameter card j of the type being read: label, value, label, value.
+void read_parameter_card(Channels& ch, int out, fio::InputFile& in, int readmode,
+                         const BlockPlace& place, int j, std::string& l1, double& v1,
+                         std::string& l2, double& v2) {
+  read_or_explain(
+      ch, out, [&] { read_card(in, readmode, "(A20,F10.0,A20,F10.0)", {&l1, &v1, &l2, &v2}); },
+      [&] {
+        return std::vector<std::string>{
+            " (parameter card " + str(j) + " of " + str(place.cards) + " of " + place.block +
+            " type " + str(place.type) + ", whose type card is " + in.name() + ", record " +
+            str(place.type_record) + ": a parameter card holds a label, a value, a label and a "
+            "value; has this type a card too few, is record " + str(place.type_record) +
+            " a card too many of the type before it, or does the block lack its -1?)"};
+      });
 }
 
 // A flux label keeps the last 18 of its 20 columns (in free format the first 18 characters of
@@ -36,8 +78,9 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
 
   // Mechanical block.
   if (o.ioptdispl == 1) {
+    BlockPlace place{"mechanical", d.npfd / 2};
     for (int c = 1;; ++c) {
-      const int t = read_type_card(gen, rd.readmode);
+      const int t = read_type_card(ch, out, gen, rd.readmode, place);
       if (t > mech_types_declared(d))
         fatal_stop(ch, out,
                    {" boundary condition with ", " index higher than nfdtype, stop",
@@ -55,7 +98,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
       for (int j = 1; j <= half; ++j) {
         std::string l1, l2;
         double v1 = 0, v2 = 0;
-        read_card(gen, rd.readmode, "(A20,F10.0,A20,F10.0)", {&l1, &v1, &l2, &v2});
+        read_parameter_card(ch, out, gen, rd.readmode, place, j, l1, v1, l2, v2);
         pfd(j, t) = v1;
         pfd(j + half, t) = v2;
         ch.write(out, "(A20,E14.6,A20,E14.6)", {fit(l1, 20), v1, fit(l2, 20), v2});
@@ -67,8 +110,9 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
     // Flux block.
     int kind5 = 0, kind6 = 0;
     int c = 1;
+    BlockPlace place{"flux", 20};
     for (;;) {
-      const int t = read_type_card(gen, rd.readmode);
+      const int t = read_type_card(ch, out, gen, rd.readmode, place);
       if (t > flux_types_declared(d))
         fatal_stop(ch, out,
                    {" boundary condition with ", " index higher than nfluxtype, stop",
@@ -85,7 +129,7 @@ void read_bc_params(Channels& ch, const RunData& rd, FView<double, 2> pflux, FVi
       for (int j = 1; j <= 20; ++j) {
         std::string l1, l2;
         double v1 = 0, v2 = 0;
-        read_card(gen, rd.readmode, "(A20,F10.0,A20,F10.0)", {&l1, &v1, &l2, &v2});
+        read_parameter_card(ch, out, gen, rd.readmode, place, j, l1, v1, l2, v2);
         pflux(j, t) = v1;
         pflux(j + 20, t) = v2;
         ch.write(out, "(A20,E14.6,A20,E14.6)",

@@ -4,7 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/channels.hpp"
+#include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
 
 namespace porvane::input {
@@ -17,6 +20,21 @@ inline void read_card(fio::InputFile& in, int readmode, std::string_view fixed_l
     fio::read_fixed(in, fixed_layout, targets);
   else
     fio::read_free(in, targets);
+}
+
+// Reads a card through read(); a card that cannot be read ends the run with the read error
+// followed by the lines of hint(), the likely cause as far as the reader can tell, in the
+// listing on channel `listing` and on standard error, with the exit status of a read error.
+template <class Read, class Hint>
+void read_or_explain(Channels& ch, int listing, Read&& read, Hint&& hint) {
+  try {
+    read();
+  } catch (const fio::ReadError& e) {
+    std::vector<std::string> lines = {std::string(" Read error: ") + e.what()};
+    for (std::string& l : hint()) lines.push_back(std::move(l));
+    for (const std::string& l : lines) ch.write_list(listing, {l});
+    stop_after_message(ch, listing, std::move(lines), exit_io_error);
+  }
 }
 
 // The text cut or padded with blanks to n characters (a character variable of length n).

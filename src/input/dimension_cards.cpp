@@ -10,6 +10,7 @@
 
 #include "base/fatal.hpp"
 #include "chemistry/legacy/chem_def.hpp"
+#include "chemistry/legacy/definition_file.hpp"
 #include "chemistry/system/chemsys.hpp"
 #include "elements/element_dims.hpp"
 #include "input/card_io.hpp"
@@ -228,6 +229,7 @@ void read_gen_dims(Channels& ch, RunData& rd) {
   // Chemical components add to the unknowns per node.
   d.nc = 0;
   d.component_names.clear();
+  bool built = false;
   if (rd.files.ichemfile == 901) {
     fio::InputFile& chem = ch.input(rd.units.chem_unit);
     double first = 0, second = 0;
@@ -247,6 +249,16 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     }
     d.nc = static_cast<int>(second);
     ch.rewind(rd.units.chem_unit);
+    // A chemistry that is built sizes its unknowns by nc: the definition's own count of
+    // components (its species less its equilibrium reactions, from the head of the file)
+    // must agree before anything is sized.
+    built = chemistry_built(rd.files.ichemfile, ioptxws_ahead(ch, rd));
+    if (built) {
+      const chem::legacy::component_count count =
+          chem::legacy::read_component_count(ch, chem, out);
+      chem::legacy::check_component_count(ch, out, chem, count);
+      ch.rewind(rd.units.chem_unit);
+    }
     ch.close(rd.units.chem_unit);
   }
   // The components of the chemical system of <root>_ChemSys.xml, from a system read for the
@@ -258,11 +270,11 @@ void read_gen_dims(Channels& ch, RunData& rd) {
     d.nc = chem::ChemSysNumCom(sys);
     for (int k = 1; k <= d.nc; ++k) d.component_names.push_back(sys.comps(k).name);
     chem::ChemSysDestroy(ch, sys);
+    built = chemistry_built(rd.files.ichemfile, ioptxws_ahead(ch, rd));
   }
   // The chemical unknowns take the place of the one solute unknown only when the chemistry is
   // built: a chemistry file beside a run without solute transport (ioptxws = 0) leaves ndf.
-  if (rd.files.ichemfile > 0 && chemistry_built(rd.files.ichemfile, ioptxws_ahead(ch, rd)))
-    d.ndf += d.nc - 1;
+  if (built) d.ndf += d.nc - 1;
 
   // Sizes of the block-sparse storage of the iterative solver; none for the band solver.
   if (d.isolve == 5) {

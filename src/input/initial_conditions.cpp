@@ -34,6 +34,21 @@ void read_initial_conditions(Channels& ch, const RunData& rd, const GridState& g
   fio::InputFile& in = ch.input(unit);
   // Value f of node n is entry (n-1)*ndf + f of the first column of unk.
   auto u = view<2>(wa.unk, ndf, d.numnp);
+  // The fixed-format card has room for ten values after the node number.
+  constexpr int fixed_card_values = 10;
+  if (rd.readmode == 0 && ndf > fixed_card_values) {
+    const bool chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
+    stop_listing(
+        ch, rd,
+        {" Initial conditions (" + next_card_record(in).place + "): a node has ndf = " +
+             std::to_string(ndf) + " unknowns" +
+             (chemistry ? " (its " + std::to_string(d.nc) + " chemical components included)"
+                        : std::string()) +
+             ", but the fixed-format card holds at most " + std::to_string(fixed_card_values) +
+             " values (layout I5,10F15.0), stop",
+         " (give the general data and the grid in free format, -999 in columns 1-5 of the first "
+         "DIMENSIONS card: a free-format card holds the node number and all ndf values)"});
+  }
   std::vector<double> values(std::max(ndf, 1));
   int m = 0, last = 0;
   while (last < d.numnp) {
@@ -119,17 +134,44 @@ void read_init_stress(Channels& ch, const RunData& rd, const GridState& grid, in
   double po = 0;
   int m = 0;
 
+  // The records of the card read last and of the one before it: a free-format card that
+  // lacks a value takes it from the next record, and the card after it starts one card late.
+  struct CardRecords {
+    int number = 0, first = 0, last = 0;
+  };
+  CardRecords before, current;
+  // The likely cause of a stop at the current card, when the card before it ran on into the
+  // next record: it lacked a value, most often po*, which every card holds.
+  auto spill_hint = [&]() -> std::vector<std::string> {
+    if (rd.readmode == 0 || before.last <= before.first) return {};
+    return {" (the card before, of element " + std::to_string(before.number) +
+                ", took values from " + in.name() + ", records " + std::to_string(before.first) +
+                " to " + std::to_string(before.last) + ": a free-format initial-stress card holds " +
+                std::to_string(1 + nstress + nh + 1) + " values, the element number, " +
+                std::to_string(nstress) + " stresses, " + std::to_string(nh) +
+                (nh == 1 ? " history variable" : " history variables") +
+                " and po*, whatever nhv is; a card without po* takes it from the next card)"};
+  };
+  auto stop_card = [&](std::string line) {
+    std::vector<std::string> lines = {std::move(line)};
+    for (std::string& l : spill_hint()) lines.push_back(std::move(l));
+    fatal_stop(ch, rd.units.genout_unit, lines);
+  };
   auto read_card = [&](const char* what) {
     std::span<double> ss(s), hs(h);
+    before = current;
+    current.first = in.record_number() + 1;
     if (rd.readmode == 0) {
       const fio::Target t[] = {&m, ss, hs, &po};
       fio::read_fixed(in, fio::cached_format("(I5,30F15.0)"), t);
     } else {
       const fio::ReadOutcome r = fio::read_free_tolerant(in, {&m, ss, hs, &po});
       if (nothing_read(r))
-        stop_listing(ch, rd, {std::string(" Initial stresses: no ") + what +
-                              " card (end of file or unreadable record), stop"});
+        stop_card(std::string(" Initial stresses: no ") + what +
+                  " card (end of file or unreadable record), stop");
     }
+    current.number = m == 0 ? before.number : m;
+    current.last = in.record_number();
   };
   // Stores the card into point p of element e.
   auto store = [&](int p, int e) {
@@ -166,13 +208,12 @@ void read_init_stress(Channels& ch, const RunData& rd, const GridState& grid, in
       continue;
     }
     if (m > numel || m < 0)
-      stop_listing(ch, rd, {" Initial stress card " + std::to_string(m) +
-                            ": element number not between 1 and numel=" + std::to_string(numel) +
-                            ", stop"});
+      stop_card(" Initial stress card " + std::to_string(m) +
+                ": element number not between 1 and numel=" + std::to_string(numel) + ", stop");
     if (m < next)
-      stop_listing(ch, rd, {" Initial stress card " + std::to_string(m) +
-                            ": element numbers must increase (expected " + std::to_string(next) +
-                            " or higher), stop"});
+      stop_card(" Initial stress card " + std::to_string(m) +
+                ": element numbers must increase (expected " + std::to_string(next) +
+                " or higher), stop");
     if (last == 0 && m > 1)
       stop_listing(ch, rd, {" Initial stress card " + std::to_string(m) +
                             ": the first card must be element 1 (no element to copy from), stop"});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -34,13 +35,8 @@ namespace {
 // match the grid is named.
 template <class Read>
 void read_group_card(Channels& ch, const RunData& rd, const std::string& expected, Read&& read) {
-  try {
-    read();
-  } catch (const fio::ReadError& e) {
-    const std::vector<std::string> lines = {std::string(" Read error: ") + e.what(), expected};
-    for (const auto& l : lines) ch.write_list(rd.units.genout_unit, {l});
-    stop_after_message(ch, rd.units.genout_unit, lines, exit_io_error);
-  }
+  read_or_explain(ch, rd.units.genout_unit, std::forward<Read>(read),
+                  [&] { return std::vector<std::string>{expected}; });
 }
 
 std::string node_record_format(int ndim) {

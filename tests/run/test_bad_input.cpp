@@ -74,6 +74,26 @@ std::string water_system(const std::string& attributes, const std::string& more)
          more + "\n</ChemSys>\n";
 }
 
+// A text-format chemistry of one ideal phase of ten species, each its own component.
+std::string ten_species_definition() {
+  std::string t = "1 10       nphases, nc\nphases\nwater 2 10\n";
+  for (int i = 1; i <= 10; ++i) {
+    t += 'S';
+    t += std::to_string(i) + " 0 0 0\n";
+  }
+  t += "end of the phase\n0 nrequi\n--\n0 nrkin\n--\n";
+  for (int j = 1; j <= 10; ++j)
+    for (int i = 1; i <= 10; ++i) {
+      t += i == j ? '1' : '0';
+      t += i == 10 ? '\n' : ' ';
+    }
+  t += "isphase\n";
+  for (int i = 1; i <= 10; ++i) t += "1\n";
+  t += "ind_prim\n";
+  for (int i = 1; i <= 10; ++i) t += std::to_string(i) + "\n";
+  return t;
+}
+
 std::vector<std::string> free_gen_lines() {
   std::vector<std::string> l = {
       "Base problem in free format", "-999", "4 1 2 0 1 0", "1 3 0 1 4 3", "0 1", "0 1 0 0 0",
@@ -336,6 +356,15 @@ const std::vector<Row>& rows() {
       folder_row("chemistry_components_far_beyond_the_species", "porvane/tracer_column_legacy",
                  {"tracer_chem.dat", 0, "1 5000"},
                  "Error: the number of chemical components (nc) 5000 in tracer_chem.dat, record 1,"),
+      // A count within the range that the definition contradicts stops before anything is
+      // sized, with both counts, instead of sizing the unknowns by it.
+      folder_row("chemistry_components_not_those_of_the_definition", "porvane/tracer_column_legacy",
+                 {"tracer_chem.dat", 0, "1 999       nphases, nc"},
+                 "nc_read = 999 (the second value of record 1), but the phases hold ns_total = 1 "
+                 "species and record 6 gives nrequi = 0 equilibrium reactions: nc = 1;"),
+      folder_row("chemistry_components_one_too_many", "porvane/tracer_column_legacy",
+                 {"tracer_chem.dat", 0, "1 2       nphases, nc"},
+                 "give 1 as the second value of record 1, or correct the species or the reactions"),
       folder_row("negative_volume_fraction_of_a_local_chemistry", "porvane/tracer_column_xml",
                  {"tracer_LocalChem.xml", 3, "  <Phase Name=\"Aqueous\" VolF=\"-0.01\">"},
                  "Error: the volume fraction of phase Aqueous is negative: VolF=\"-0.01\" - at or "
@@ -344,6 +373,15 @@ const std::vector<Row>& rows() {
                  {"tracer_ChemSys.xml", 4, "   <PhaseModel Type=\"Aqueous\" Dens=\"-1\"/>"},
                  "Error: the density of phase Aqueous is not positive: Dens=\"-1\" - at or near "
                  "line           6 - in file tracer_ChemSys.xml"),
+      // ---- a node's unknowns beyond the ten values of the fixed-format initial conditions:
+      // pressure and ten chemical components.
+      {"fixed_format_initial_conditions_beyond_ten_unknowns", Base::fixed,
+       {gen_with({"    1.0E-6    1.0E-3    1.0E-8       1.0"}, liquid_tolerance_line + 1),
+        {"case_gen.dat", d2_line, "    1    3    0    2    4    3"},
+        {"case_gen.dat", main_options_line, "    0    1    0    0    3"},
+        {"case_chem.dat", -1, ten_species_definition()}},
+       "Initial conditions (case_gri.dat, record 7): a node has ndf = 11 unknowns (its 10 "
+       "chemical components included), but the fixed-format card holds at most 10 values", 1},
       // ---- messages that point at the card or the count that is wrong.
       {"time_card_missing", Base::fixed,
        {gen_without(time_card_line)},
@@ -367,6 +405,36 @@ const std::vector<Row>& rows() {
       {"time_card_with_eight_values_said", Base::free_format,
        {{"case_gen.dat", free_time_card, "0.0 1.0 0.0 0.0 100.0 1.0 0.0 1.0"}},
        "if that record is no material card, the time card before it has fewer than nine values", 1},
+      // Cards counted, not named: the likely cause of a card out of step.
+      {"general_information_block_with_a_tolerance_card_too_many", Base::heater,
+       {{"heater_gen.dat", 13, "1.0E-9 0.0 1.0E-4 50.0\n-1"}},
+       "(the -1 that ends the general information block was expected here: an extra card "
+       "before the -1? This problem's block holds CONSTANTS, one record passed over, "
+       "CONVERGENCE, 2 tolerance cards (liquid pressure, temperature) and -1)", 2},
+      {"general_information_block_with_a_card_too_many_in_fixed_format", Base::fixed,
+       {{"case_gen.dat", closing_line, "    1.0E-4"}},
+       "(case_gen.dat, record 12, holds 1 where the -1 was expected: a card too many or too "
+       "few before it? This problem's block holds CONSTANTS, one record passed over, "
+       "CONVERGENCE, 1 tolerance card (liquid pressure) and -1)", 1},
+      {"flux_type_with_a_parameter_card_too_many", Base::heater,
+       {{"heater_gen.dat", 69, "P20 1 I20 0\nP21 0 I21 0"}},
+       "(a type card of the flux block, or the -1 that ends it, was expected here: has flux "
+       "type 1 before it (type card at record 50) a card too many or too few?", 2},
+      {"flux_type_with_a_card_too_many_that_reads_as_a_type", Base::heater,
+       {{"heater_gen.dat", 90, "P20 1 I20 0\n1 0 I1 0"}},
+       "(parameter card 1 of 20 of flux type 1, whose type card is heater_gen.dat, record 92: "
+       "a parameter card holds a label, a value, a label and a value; has this type a card too "
+       "few, is record 92 a card too many of the type before it", 2},
+      {"flux_type_with_a_parameter_card_too_few", Base::heater,
+       {{"heater_gen.dat", 69, ""}},
+       "(parameter card 20 of 20 of flux type 1, whose type card is heater_gen.dat, record 50: "
+       "a parameter card holds a label, a value, a label and a value; has this type a card too "
+       "few,", 2},
+      folder_row("initial_stress_card_without_its_po", "porvane/lame_cylinder",
+                 {"lame_gri.dat", 243, "39 0.0 0.0 0.0 0.0 0.0 0.0 0"},
+                 "(the card before, of element 39, took values from lame_gri.dat, records 244 to "
+                 "245: a free-format initial-stress card holds 9 values, the element number, 6 "
+                 "stresses, 1 history variable and po*, whatever nhv is;"),
       folder_row("nummat_above_the_material_blocks", "porvane/oedometer_elastic",
                  {"oed_gen.dat", 2, "12 5 2 0 2 0"},
                  "(material 2 has no material block: nummat = 2 counts it, but no material card of "

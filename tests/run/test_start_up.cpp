@@ -29,6 +29,11 @@ const char* const three_component_system =
     "  <Reaction Form=\"Calcite = Ca+2 + CO3-2\" LogK=\"-8.48\"/>\n </ReactionS>\n"
     " <ComponentS Method=\"rref\"/>\n</ChemSys>\n";
 
+// A text-format chemistry of three species in one ideal phase, each its own component.
+const char* const three_component_definition =
+    "1 3       nphases, nc\nphases\nwater 2 3\nA 0 0 0\nB 0 0 0\nC 0 0 0\nend of the phase\n"
+    "0 nrequi\n--\n0 nrkin\n--\n1 0 0\n0 1 0\n0 0 1\nisphase\n1\n1\n1\nind_prim\n1\n2\n3\n";
+
 const std::vector<StopCase>& stop_cases() {
   static const std::vector<StopCase> cases = {
       {"base problem runs through", [](auto&, auto&) {},
@@ -82,7 +87,7 @@ const std::vector<StopCase>& stop_cases() {
        0},
       {"text-format chemistry counts its components into the unknowns",
        [](auto& g, auto& d) {
-         d.write("case_chem.dat", "  7  3\n");
+         d.write("case_chem.dat", three_component_definition);
          set(g, d2_line, "    1    3    0    2    4    3");
          set(g, main_options_line, "    0    1    0    0    1");
        },
@@ -91,7 +96,7 @@ const std::vector<StopCase>& stop_cases() {
        1},
       {"text-format chemistry without a flow or heat equation",
        [](auto& g, auto& d) {
-         d.write("case_chem.dat", "  7  3\n");
+         d.write("case_chem.dat", three_component_definition);
          set(g, d2_line, "    1    3    0    3    4    3");
          set(g, main_options_line, "    0    0    0    0    1");
        },

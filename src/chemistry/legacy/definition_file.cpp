@@ -52,8 +52,11 @@ void check_count(Channels& ch, const InputFile& in, int echo, const std::string&
     refuse_input(ch, echo, in, name + " " + str(v) + " is outside " + str(lo) + ".." + str(hi));
 }
 
-void read_phases(Channels& ch, InputFile& in, int echo, chem_def& def, int& nc_read) {
-  fio::read_free(in, {&def.nphases, &nc_read});
+// Cards 1 to 3: the counts of the first card and the phases with their species; ns_total.
+void read_phase_cards(Channels& ch, InputFile& in, int echo, chem_def& def,
+                      component_count& count) {
+  fio::read_free(in, {&def.nphases, &count.nc_read});
+  count.nc_record = in.record_number();
   check_count(ch, in, echo, "the number of phases (nphases)", def.nphases, 1, max_phases);
   skip_line(in);
   def.phases.assign(static_cast<std::size_t>(def.nphases), {});
@@ -85,7 +88,11 @@ void read_phases(Channels& ch, InputFile& in, int echo, chem_def& def, int& nc_r
     }
     skip_line(in);
   }
+  def.ns_total = next - 1;
+  count.ns_total = def.ns_total;
+}
 
+void echo_phases(Channels& ch, int echo, const chem_def& def) {
   ch.write_list(echo, {" Number of phases (nphases) = ", def.nphases});
   ch.write_line(echo, "");
   for (const phase_record& p : def.phases) {
@@ -103,20 +110,24 @@ void read_phases(Channels& ch, InputFile& in, int echo, chem_def& def, int& nc_r
   }
 }
 
-void count_species(Channels& ch, const InputFile& in, int echo, chem_def& def) {
-  def.ns_total = 0;
-  for (const phase_record& p : def.phases) def.ns_total += p.ns_phase;
-  ch.write_line(echo, "");
-  ch.write_list(echo, {" Total number of species (ns_total) = ", def.ns_total});
+void check_species(Channels& ch, const InputFile& in, int echo, const chem_def& def) {
   if (def.ns_total < 1) refuse_input(ch, echo, in, "the phases hold no species (ns_total = 0)");
 }
 
-void read_reactions(Channels& ch, InputFile& in, int echo, chem_def& def) {
+// Card 4: the number of equilibrium reactions and its skipped line.
+void read_nrequi(Channels& ch, InputFile& in, int echo, chem_def& def, component_count& count) {
   fio::read_free(in, {&def.nrequi});
+  count.nrequi = def.nrequi;
+  count.nrequi_record = in.record_number();
   // Every equilibrium reaction fixes one species: at least one is left for a component.
   check_count(ch, in, echo, "the number of equilibrium reactions (nrequi)", def.nrequi, 0,
               def.ns_total - 1);
   skip_line(in);
+}
+
+void read_reactions(Channels& ch, InputFile& in, int echo, chem_def& def,
+                    component_count& count) {
+  read_nrequi(ch, in, echo, def, count);
   fio::read_free(in, {&def.nrkin});
   check_count(ch, in, echo, "the number of kinetic reactions (nrkin)", def.nrkin, 0,
               max_kinetic_reactions);
@@ -190,16 +201,43 @@ void refuse_input(Channels& ch, int echo, const fio::InputFile& in, const std::s
              {"Error in " + in.name() + ", record " + str(in.record_number()) + ":", what});
 }
 
+component_count read_component_count(Channels& ch, fio::InputFile& in, int echo) {
+  chem_def def;
+  component_count count;
+  read_phase_cards(ch, in, echo, def, count);
+  check_species(ch, in, echo, def);
+  read_nrequi(ch, in, echo, def, count);
+  return count;
+}
+
+void check_component_count(Channels& ch, int echo, const fio::InputFile& in,
+                           const component_count& count) {
+  const int nc = count.ns_total - count.nrequi;
+  if (nc == count.nc_read) return;
+  fatal_stop(ch, echo,
+             {"Error in " + in.name() + ", record " + str(count.nc_record) + ":",
+              "nc_read not equal nc calculated (nc = ns_total - nrequi), stop",
+              "nc_read = " + str(count.nc_read) + " (the second value of record " +
+                  str(count.nc_record) + "), but the phases hold ns_total = " +
+                  str(count.ns_total) + " species and record " + str(count.nrequi_record) +
+                  " gives nrequi = " + str(count.nrequi) + " equilibrium reactions: nc = " +
+                  str(nc) + ";",
+              "give " + str(nc) + " as the second value of record " + str(count.nc_record) +
+                  ", or correct the species or the reactions"});
+}
+
 void read_chem_def(Channels& ch, int in_unit, int echo, chem_def& def) {
   InputFile& in = ch.input(in_unit);
-  int nc_read = 0;
-  read_phases(ch, in, echo, def, nc_read);
-  count_species(ch, in, echo, def);
-  read_reactions(ch, in, echo, def);
+  component_count count;
+  read_phase_cards(ch, in, echo, def, count);
+  echo_phases(ch, echo, def);
+  ch.write_line(echo, "");
+  ch.write_list(echo, {" Total number of species (ns_total) = ", def.ns_total});
+  check_species(ch, in, echo, def);
+  read_reactions(ch, in, echo, def, count);
 
+  check_component_count(ch, echo, in, count);
   def.nc = def.ns_total - def.nrequi;
-  if (def.nc != nc_read)
-    fatal_stop(ch, echo, {"nc_read not equal nc calculated (nc = ns_total - nrequi), stop"});
   def.nsecond = std::max(1, def.ns_total - def.nc);
 
   ch.write_line(echo, "");

@@ -216,6 +216,9 @@ TEST(LegacyDefinitionFile, RefusedDefinitions) {
   const std::vector<Refusal> table = {
       {"nc_read", replaced(c, "1 3 ", "1 4 "),
        "nc_read not equal nc calculated (nc = ns_total - nrequi), stop"},
+      {"nc_read with both counts and their records", replaced(c, "1 3 ", "1 4 "),
+       "nc_read = 4 (the second value of record 1), but the phases hold ns_total = 5 species "
+       "and record 10 gives nrequi = 2 equilibrium reactions: nc = 3;"},
       {"activity model 4", replaced(c, "water 1 5", "water 4 5"),
        "the activity model (name_phase_2) 4 of phase water is not 1, 2 or 3"},
       {"activity model 0", replaced(c, "water 1 5", "water 0 5"),
