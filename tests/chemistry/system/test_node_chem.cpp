@@ -1006,14 +1006,57 @@ TEST(RuntimeChemistryService, KineticCalciteInAClosedCellKeepsCalciumAndCarbon) 
       << "the calcite did not dissolve at its rate";
 }
 
+namespace {
+
+// The halite of a node that neither takes nor gives water after `steps` steps of dt, by the
+// stepping rule n1 = n0 - dt (w R(n1) + (1 - w) R(n0)) solved by Newton's method on n1 (mol per
+// m3 of medium).  The rate law of halite_system, R = 1e-3 (1 - [Na+][Cl-] / (1e-8 x)), takes
+// the water of the node, which holds what the halite lost: [Na+] = [Cl-] = c0 + (n0 - n) /
+// (1000 theta) mol/kg for a water of c0 mol/kg of each at the start, 1000 kg/m3 and a liquid
+// volume fraction theta; x is the mole fraction of the halite, its activity.  Under the
+// speciation from component totals the halite's constraint holds x at 1 and its volume
+// fraction follows its amount; from primary species no phase has a constraint, its volume
+// fraction stays and x follows the amount instead (`fraction_follows`: x = n / n0, the start
+// at x = 1).
+double halite_by_its_rule(double n0, double c0, double theta, bool fraction_follows, double w,
+                          double dt, int steps) {
+  const double start = n0;
+  const double dc_dn = -1.0 / (1000.0 * theta);
+  const double dx_dn = fraction_follows ? 1.0 / start : 0.0;
+  const auto conc = [&](double n) { return c0 + (n - start) * dc_dn; };
+  const auto fraction = [&](double n) { return fraction_follows ? n / start : 1.0; };
+  const auto rate = [&](double n) { return 1e-3 * (1.0 - conc(n) * conc(n) / (1e-8 * fraction(n))); };
+  const auto rate_dn = [&](double n) {
+    const double c = conc(n), x = fraction(n);
+    return -1e-3 / 1e-8 * (2.0 * c * dc_dn / x - c * c * dx_dn / (x * x));
+  };
+  double n = n0;
+  for (int step = 1; step <= steps; ++step) {
+    const double old_part = n0 - dt * (1.0 - w) * rate(n0);
+    // f(n) = n - old_part + dt w R(n) rises with n (R rises as the water is less salty).
+    for (int it = 0; it < 50; ++it) {
+      const double f = n - old_part + dt * w * rate(n);
+      const double dn = -f / (1.0 + dt * w * rate_dn(n));
+      n += dn;
+      if (std::abs(dn) <= 1e-17 * std::abs(n)) break;
+    }
+    n0 = n;
+  }
+  return n;
+}
+
+}  // namespace
+
 // Halite dissolving at a falling rate in a closed bar, held in an immobile-only component:
 // whatever the weight w of the end of the step (TimeWeight), the water gains over the step
 // what the halite loses, so that sodium and chlorine, dissolved plus halite, are kept over ten
 // steps of 1 s, with both speciation methods; and the Jacobian of the transport terms, whose
-// kinetic source moves with the unknowns by w, matches central differences.
+// kinetic source moves with the unknowns by w, matches central differences.  With the nodes
+// closed to each other (no flux, no diffusion), the halite of each node follows its own
+// stepping rule, solved apart.
 TEST(RuntimeChemistryService, HaliteAtAFallingRateKeepsSodiumAndChlorineAtEveryTimeWeight) {
   for (const char* method : {"Speciation=\"FromComAqu\"", "Speciation=\"FromPrim\" Primaries=\"Na+;Cl-\""})
-    for (const char* weight : {"1", "0.5", "0"}) {
+    for (const char* weight : {"1", "0.5", "0.3", "0"}) {
       SCOPED_TRACE(std::string(method) + ", TimeWeight " + weight);
       RuntimeTransport r(halite_system(std::string(method) + " Tol=\"1e-14\" TimeWeight=\"" + weight + "\""),
                          halite_waters);
@@ -1034,6 +1077,29 @@ TEST(RuntimeChemistryService, HaliteAtAFallingRateKeepsSodiumAndChlorineAtEveryT
       EXPECT_NEAR(chlorine(), cl0, 1e-10 * cl0);
       EXPECT_LT(rate(), 0.9 * rate0) << "the rate did not fall";
       EXPECT_LT(halite(), halite0 - 5e-3) << "the halite did not dissolve";
+
+      RuntimeTransport closed(halite_system(std::string(method) + " Tol=\"1e-14\" TimeWeight=\"" + weight + "\""),
+                              halite_waters);
+      closed.m.ql = {0.0};
+      closed.m.air[0] = 0.0;
+      closed.m.rd.ts.dtime = 1.0;
+      const double theta = closed.m.por * closed.m.saturation(0.0);
+      const bool from_primaries = std::string(method).find("FromPrim") != std::string::npos;
+      std::vector<double> expected;
+      for (const CHEM_T& c : closed.chem.node_chemistries())
+        expected.push_back(halite_by_its_rule(c.Cur.ComImm(halite_component), c.Cur.Chep(1).Conc(1),
+                                              theta, from_primaries, std::stod(weight), 1.0, 10));
+      for (int step = 1; step <= 10; ++step) {
+        EXPECT_LT(closed.m.newton(closed.terms(), [&] { closed.speciate(); }, 1e-14), 30) << "step " << step;
+        closed.start_step();
+      }
+      // Ten steps, each speciated to within Tol (1e-14) of the halite; the water, solved to
+      // 1e-14 of the largest unknown, moves the rate by far less.
+      for (int n = 1; n <= 2; ++n) {
+        const double got = closed.chem.node_chemistries()[static_cast<std::size_t>(n - 1)].Cur.ComImm(halite_component);
+        const double want = expected[static_cast<std::size_t>(n - 1)];
+        EXPECT_NEAR(got, want, 10 * 1e-14 * want) << "node " << n;
+      }
     }
 }
 
