@@ -1,5 +1,7 @@
 #include "base/fatal.hpp"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -131,6 +133,12 @@ std::string message_value(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
+}
+
+std::string message_exact(double v) {
+  std::array<char, 32> text{};
+  const auto r = std::to_chars(text.data(), text.data() + text.size(), v);
+  return std::string(text.data(), r.ptr);
 }
 
 std::string message_real(double v) {

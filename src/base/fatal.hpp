@@ -81,5 +81,9 @@ std::string console_line(std::string_view program, std::string_view file, std::s
 std::string message_value(double v);
 // A real as the listing's G14.6 shows it, without the blanks of its field.
 std::string message_real(double v);
+// A value as the shortest text that reads back as the same double ("1.7000000000000002"):
+// what a refusal shows when the value must be seen to its last bit, a bound beside the value
+// it refused.
+std::string message_exact(double v);
 
 }  // namespace porvane

@@ -382,6 +382,27 @@ const std::vector<Row>& rows() {
         {"case_chem.dat", -1, ten_species_definition()}},
        "Initial conditions (case_gri.dat, record 7): a node has ndf = 11 unknowns (its 10 "
        "chemical components included), but the fixed-format card holds at most 10 values", 1},
+      // ---- amounts that could only be negative or vanish: a molar volume or a reference
+      // pressure of 0 or below, a gas at no pressure, a PHREEQC output of negative moles.
+      folder_row("molar_volume_0_of_a_mineral", "porvane/calcite_closed_cell",
+                 {"cell_ChemSys.xml", 9, "   <PhaseModel Type=\"Mineral\" MolVol=\"0\"/>"},
+                 "Error: the molar volume of phase Calcite is not positive: MolVol=\"0\" - at or "
+                 "near line          11 - in file cell_ChemSys.xml"),
+      folder_row("negative_molar_volume_of_a_mineral", "porvane/calcite_closed_cell",
+                 {"cell_ChemSys.xml", 9, "   <PhaseModel Type=\"Mineral\" MolVol=\"-542\"/>"},
+                 "Error: the molar volume of phase Calcite is not positive: MolVol=\"-542\""),
+      folder_row("reference_pressure_0_of_a_gas", "porvane/phreeqc_gas_cell",
+                 {"gas_ChemSys.xml", 13, "   <PhaseModel Type=\"Gas\" PresRef=\"0\"/>"},
+                 "Error: the reference pressure of phase Gas is not positive: PresRef=\"0\" - at "
+                 "or near line          15 - in file gas_ChemSys.xml"),
+      folder_row("negative_pressure_of_a_gas_of_a_local_chemistry", "porvane/phreeqc_gas_cell",
+                 {"gas_LocalChem.xml", 3, "  <Phase Name=\"Gas\" Pres=\"-1\"/>"},
+                 "Error: the pressure of phase Gas is not positive: Pres=\"-1\" - at or near line"
+                 "           5 - in file gas_LocalChem.xml"),
+      folder_row("negative_moles_of_a_gas_in_a_phreeqc_output", "porvane/phreeqc_gas_cell",
+                 {"gas.out", 43, "   CO2(g)          -1.5408e+00 -3.0088e+00 -1.4680e+00  "
+                                 "2.0000e-03 -2.0000e-03  0.0000e+00"},
+                 "Error: the volume fraction of phase Gas is negative: VolF=-4.957"),
       // ---- messages that point at the card or the count that is wrong.
       {"time_card_missing", Base::fixed,
        {gen_without(time_card_line)},

@@ -66,14 +66,30 @@ double attr_number(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_v
   return v;
 }
 
+std::string amount_refusal(double v, std::string_view what, std::string_view setting,
+                           bool positive) {
+  if (positive ? v > 0.0 : v >= 0.0) return {};
+  return "Error: the " + std::string(what) + (positive ? " is not positive: " : " is negative: ") +
+         std::string(setting);
+}
+
 double attr_amount(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
                    double dflt, std::string_view what, bool positive) {
   const double v = attr_number(io, r, t, name, dflt);
-  if (positive ? v > 0.0 : v >= 0.0) return v;
   std::string value;
   XML_FINDATTRIB(t.attribs, name, value);
-  chem_stop(io, r, "Error: the " + std::string(what) + (positive ? " is not positive: " : " is negative: ") +
-                       std::string(name) + "=\"" + std::string(rtrim(ltrim(value))) + "\"");
+  const std::string refusal =
+      amount_refusal(v, what, std::string(name) + "=\"" + std::string(rtrim(ltrim(value))) + "\"",
+                     positive);
+  if (!refusal.empty()) chem_stop(io, r, refusal);
+  return v;
+}
+
+void chem_stop_at(Channels& ch, int report, std::string_view message, int line,
+                  std::string_view file_name) {
+  const std::string record = located_error_record(message, line, file_name);
+  ch.write_line(report, record);
+  stop_after_message(ch, report, {record});
 }
 
 }  // namespace porvane::chem

@@ -57,11 +57,24 @@ void read_to_end(XmlIo& io, XMLFILE_T& r, XmlTag& t, std::string_view name);
 // absent.  A value that is not a number stops the run.
 double attr_number(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name, double dflt);
 
-// The number of an attribute that is an amount (a concentration, a volume fraction, a density),
-// as attr_number; a value below 0 stops the run naming what it is, whose it is and the value as
-// written: "Error: the concentration of species Ca+2 is negative: Conc="-1e-3"".  With positive,
-// 0 stops it as well ("... is not positive: ...").
+// The check of every amount the chemistry reads (a concentration, a volume fraction, a
+// density, a molar volume, a pressure): empty when the value v is at least 0 (above 0 with
+// positive, for an amount that another is divided by or that scales one), else the refusal
+// naming what it is, whose it is and the setting that gave it as its file writes it:
+// "Error: the concentration of species Ca+2 is negative: Conc="-1e-3"", "Error: the molar
+// volume of phase Calcite is not positive: MolVol="0"".
+std::string amount_refusal(double v, std::string_view what, std::string_view setting,
+                           bool positive = false);
+
+// The number of an attribute that is an amount, as attr_number, checked by amount_refusal
+// with the value as written; a refusal stops the run.
 double attr_amount(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_view name,
                    double dflt, std::string_view what, bool positive = false);
+
+// The stop of a chemistry reader of a file that is no XML file (a PHREEQC output file or
+// database) at a line of it: the message with the line and the file as XML_ERROR writes them
+// ("... - at or near line 44 - in file gas.out"), on the report channel.
+[[noreturn]] void chem_stop_at(Channels& ch, int report, std::string_view message, int line,
+                               std::string_view file_name);
 
 }  // namespace porvane::chem

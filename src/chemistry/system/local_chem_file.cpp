@@ -46,9 +46,14 @@ void read_phase(XmlIo& io, XMLFILE_T& h, XmlTag& t, const CHEMSYS_T& sys, LOCALC
   if (p == 0)
     chem_stop(io, h, "Error: phase " + std::string(rtrim(name)) + " is not in chemical system.");
   CHEP_T& chep = cur.Chep(p);
-  chep.VolF = attr_amount(io, h, t, "VolF", chep.VolF,
-                          "volume fraction of phase " + std::string(rtrim(name)));
-  chep.Pres = attr_number(io, h, t, "Pres", chep.Pres);
+  const std::string phase = " of phase " + std::string(rtrim(name));
+  chep.VolF = attr_amount(io, h, t, "VolF", chep.VolF, "volume fraction" + phase);
+  // The pressure of a gas gives its partial pressures their sum and its moles their volume,
+  // so it must be above 0; no other kind of phase reads its pressure.
+  if (std::holds_alternative<GAS_T>(*sys.phases(p).model))
+    chep.Pres = attr_amount(io, h, t, "Pres", chep.Pres, "pressure" + phase, true);
+  else
+    chep.Pres = attr_number(io, h, t, "Pres", chep.Pres);
   if (t.end_tag) return;  // an empty element
   for (;;) {
     next_local_tag(io, h, t);

@@ -55,6 +55,15 @@ class PhreeqcOutput {
     return v;
   }
   int report() const { return report_; }
+  // A volume fraction taken from the current line, refused below 0 as the local-chemistry
+  // file refuses one: "Error: the volume fraction of phase Calcite is negative: VolF=-0.0001
+  // - at or near line 44 - in file initial.out".
+  double volume_fraction(const PHASE_T& phase, double v) const {
+    const std::string refusal = amount_refusal(
+        v, "volume fraction of phase " + std::string(rtrim(phase.Name)), "VolF=" + message_exact(v));
+    if (!refusal.empty()) chem_stop_at(io_.ch, report_, refusal, in_.record_number(), name_);
+    return v;
+  }
 
  private:
   XmlIo& io_;
@@ -86,12 +95,15 @@ void read_block(PhreeqcOutput& out, const CHEMSYS_T& sys, LOCALCHEM_T& cur) {
           if (s.iphase == 0) continue;
           CHEP_T& chep = cur.Chep(s.iphase);
           // Moles of gas into its volume at the phase's pressure and the temperature.
-          chep.VolF += moles * PhaseModelUnitFactor(phases(s.iphase), chep.Pres, cur.Temp);
+          chep.VolF = out.volume_fraction(
+              phases(s.iphase),
+              chep.VolF + moles * PhaseModelUnitFactor(phases(s.iphase), chep.Pres, cur.Temp));
         } else {
           const int p = PhaseFind(phases, name, 1, nphases);
           if (p == 0) continue;
           CHEP_T& chep = cur.Chep(p);
-          chep.VolF = moles * PhaseModelUnitFactor(phases(p), chep.Pres, cur.Temp);
+          chep.VolF = out.volume_fraction(phases(p),
+                                          moles * PhaseModelUnitFactor(phases(p), chep.Pres, cur.Temp));
         }
       }
     } else if (holds(line, "--Exchange composition--")) {
@@ -106,7 +118,7 @@ void read_block(PhreeqcOutput& out, const CHEMSYS_T& sys, LOCALCHEM_T& cur) {
         out.next();
         continue;
       }
-      cur.Chep(p).VolF = moles;
+      cur.Chep(p).VolF = out.volume_fraction(phases(p), moles);
       out.skip(4);
       while (out.row(name, std::span<double>(v.data(), 3))) {
         const SPEC_T s = PhaseFindSpecies(phases, ltrim(name), nphases);
@@ -118,7 +130,7 @@ void read_block(PhreeqcOutput& out, const CHEMSYS_T& sys, LOCALCHEM_T& cur) {
         out.next();
         if (is_blank(out.line())) break;
         if (holds(out.line(), "Volume (L)"))
-          cur.Chep(1).VolF = out.columns_45_56() / 1000.0;
+          cur.Chep(1).VolF = out.volume_fraction(phases(1), out.columns_45_56() / 1000.0);
         else if (holds(out.line(), "Temperature"))
           cur.Temp = out.columns_45_56();
       }

@@ -1,12 +1,11 @@
 // The Numerics element of <root>_ChemSys.xml: the options of the Newton-Raphson speciation and,
 // for the speciation from primary species, the primary and secondary species.
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/fatal.hpp"
 #include "chemistry/system/chem_options.hpp"
 #include "chemistry/system/chem_reading.hpp"
 
@@ -44,11 +43,13 @@ void refuse_unless(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, std::string_v
                        std::string(where));
 }
 
-// 1 + 10 Tol, the least MaxFac, as a text.
-std::string least_max_fac(double tol) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.15g", 1.0 + 10.0 * tol);
-  return text.data();
+// Whether MaxFac reaches 1 + 10 Tol, the least step limit.  The bound is computed in binary
+// from Tol as read, so that a MaxFac written as the decimal of 1 + 10 Tol may lie an ulp or
+// two below it (Tol 0.07 gives 1.7000000000000002, MaxFac 1.7 reads as 1.7): a value within 4
+// ulps of the bound (a relative 4 x 2.2e-16, beyond the rounding of Tol, of 10 Tol, of the sum
+// and of MaxFac itself, each half an ulp) counts as reaching it.
+bool reaches_least_max_fac(double max_fac, double least) {
+  return max_fac >= least * (1.0 - 4.0 * std::numeric_limits<double>::epsilon());
 }
 
 // A whole number of an attribute, or the value kept when the attribute is absent.
@@ -130,9 +131,11 @@ void ChemSysReadNumerics(XmlIo& io, NUMERICS_T& numerics, const PhaseList& phase
   // A step held at the factor MaxFac changes its concentration by 1 - 1/MaxFac at least:
   // from 1 + 10 Tol on that is 10 Tol / (1 + 10 Tol), more than Tol for any Tol below 0.9, so
   // that a step the limit cut short does not count as converged.
+  // The bound is shown to its last bit, so that a refused value is seen to lie below it.
+  const double least_max_fac = 1.0 + 10.0 * num.Tol;
   num.MaxFac = attr_number(io, r, t, "MaxFac", num.MaxFac);
-  refuse_unless(io, r, t, "MaxFac", num.MaxFac >= 1.0 + 10.0 * num.Tol,
-                "lies below 1 + 10 Tol = " + least_max_fac(num.Tol));
+  refuse_unless(io, r, t, "MaxFac", reaches_least_max_fac(num.MaxFac, least_max_fac),
+                "lies below 1 + 10 Tol = " + message_exact(least_max_fac));
   if (XML_FINDATTRIB(t.attribs, "UseLn", value) > 0) {
     if (same_name(value, "yes"))
       num.UseLn = true;

@@ -41,19 +41,26 @@ std::int32_t water_index(const SpeciesList& species, std::string_view water) {
 }
 
 // The fields of a model from the attributes of its PhaseModel element; absent attributes keep
-// the defaults.  Only the aqueous, mineral and gas kinds read anything.
+// the defaults.  Only the aqueous, mineral and gas kinds read anything, and each of them a
+// quantity that amounts are divided by: the density (the water's kilograms), the molar volume
+// (the mineral's moles per m3 of mineral) and the reference pressure (the gas's partial
+// pressures summing to Pres/PresRef), all above 0.
 void read_fields(XmlIo& io, const XMLFILE_T& r, const XmlTag& t, const SpeciesList& species,
                  std::string_view phase_name, MODEL_T& model) {
+  const std::string phase = " of phase " + std::string(rtrim(phase_name));
   std::visit(Branches{[&](AQUEOUS_T& m) {
                         std::string water = "h2o";
                         XML_FINDATTRIB(t.attribs, "Water", water);
                         m.Water = water_index(species, water);
-                        m.Dens = attr_amount(io, r, t, "Dens", 1000.0,
-                                             "density of phase " + std::string(rtrim(phase_name)),
-                                             true);
+                        m.Dens = attr_amount(io, r, t, "Dens", 1000.0, "density" + phase, true);
                       },
-                      [&](MINERAL_T& m) { m.MolVol = attr_number(io, r, t, "MolVol", 1.0); },
-                      [&](GAS_T& m) { m.PresRef = attr_number(io, r, t, "PresRef", 1.0); },
+                      [&](MINERAL_T& m) {
+                        m.MolVol = attr_amount(io, r, t, "MolVol", 1.0, "molar volume" + phase, true);
+                      },
+                      [&](GAS_T& m) {
+                        m.PresRef = attr_amount(io, r, t, "PresRef", 1.0,
+                                                "reference pressure" + phase, true);
+                      },
                       [](EXCHANGE_T&) {}},
              model);
 }
@@ -121,6 +128,12 @@ std::string PhaseModelUnit(const MODEL_T& model) {
                               model));
   unit.resize(20, ' ');
   return unit;
+}
+
+bool is_mineral(const MODEL_T& model) {
+  return std::visit(Branches{[](const MINERAL_T&) { return true; }, [](const AQUEOUS_T&) { return false; },
+                             [](const GAS_T&) { return false; }, [](const EXCHANGE_T&) { return false; }},
+                    model);
 }
 
 void PhaseModelSetMineral(MODEL_T& model, double MolVol) {

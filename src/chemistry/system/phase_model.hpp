@@ -68,6 +68,9 @@ bool PhaseModelHasVolume(const MODEL_T& model);
 // The unit of the phase's concentrations, 20 characters blank-padded: "(mol/kg_water)",
 // "(eq/eq_phase)", "(mol/mol_phase)", "(bar)".
 std::string PhaseModelUnit(const MODEL_T& model);
+// Whether the model is of the mineral branch (MINERAL_T, MINERAL_UBIQ_T): the kinds that have
+// a molar volume.
+bool is_mineral(const MODEL_T& model);
 // Sets the molar volume of a mineral model; other kinds are left as they are.
 void PhaseModelSetMineral(MODEL_T& model, double MolVol);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "chemistry/system/chem_reading.hpp"
 #include "chemistry/system/chem_text.hpp"
 #include "chemistry/system/phase_model.hpp"
 #include "chemistry/system/phreeqc_internal.hpp"
@@ -174,7 +175,15 @@ struct Completion {
                                   : holds(unit_text, "dm3/mol") ? 1e-3
                                   : holds(unit_text, "m3/mol")  ? 1.0
                                                                 : 1e-6;
-            PhaseModelSetMineral(*phases(target).model, v * factor);
+            // A mineral's molar volume divides its moles, as in the chemical-system file.
+            MODEL_T& model = *phases(target).model;
+            if (is_mineral(model)) {
+              const std::string refusal =
+                  amount_refusal(v * factor, "molar volume of phase " + std::string(rtrim(phases(target).Name)),
+                                 rtrim(text().substr(vm)), true);
+              if (!refusal.empty()) chem_stop_at(ch, report, refusal, in.record_number(), in.name());
+            }
+            PhaseModelSetMineral(model, v * factor);
           }
         next();
       }

@@ -416,8 +416,12 @@ int XML_FINDATTRIB(std::span<const XmlAttrib> attribs, std::string_view name, st
 }
 
 std::string xml_error_record(const XMLFILE_T& h, std::string_view message) {
+  return located_error_record(message, h.line_count, h.file_name);
+}
+
+std::string located_error_record(std::string_view message, int line, std::string_view file_name) {
   return fio::list_record(
-      {rtrim(message), " - at or near line", h.line_count, " - in file ", rtrim(h.file_name)});
+      {rtrim(message), " - at or near line", line, " - in file ", rtrim(file_name)});
 }
 
 void XML_ERROR(XmlIo& io, const XMLFILE_T& h, std::string_view message) {

@@ -123,6 +123,8 @@ int XML_FINDATTRIB(std::span<const XmlAttrib> attribs, std::string_view name, st
 void XML_ERROR(XmlIo& io, const XMLFILE_T& h, std::string_view message);
 // The record XML_ERROR writes.
 std::string xml_error_record(const XMLFILE_T& h, std::string_view message);
+// The same record for a line of any file: "<message> - at or near line <n> - in file <name>".
+std::string located_error_record(std::string_view message, int line, std::string_view file_name);
 
 // Closes the file of the handle; a closed handle stays closed.
 void XML_CLOSE(XmlIo& io, XMLFILE_T& h);

@@ -326,6 +326,51 @@ TEST(ChemSysFile, RefusedNumericalOptions) {
                "Error: Primary species must be specified or Rref method used for components.");
 }
 
+// MaxFac written as the decimal of 1 + 10 Tol reaches its bound, whatever the rounding of the
+// bound in binary (Tol 0.07 gives 1.7000000000000002 against a MaxFac of 1.7), for every Tol
+// of one or two digits from 1e-3 to 1; 1e-9 below it is refused, with the bound shown to its
+// last bit, above the value refused.
+TEST(ChemSysFile, LeastStepLimitAsWritten) {
+  // A number given as an integer scaled by 10^decimals, as a decimal text.
+  const auto decimal = [](long long scaled, int decimals) {
+    std::string digits = std::to_string(scaled);
+    if (decimals == 0) return digits;
+    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    return digits;
+  };
+  for (int k = 1; k <= 5; ++k)
+    for (int d = 1; d <= 99; ++d) {
+      long long ten = 1;  // 10^(k-1)
+      for (int i = 1; i < k; ++i) ten *= 10;
+      const long long tol_e5 = d * 10000LL / ten;  // Tol in units of 1e-5
+      if (tol_e5 < 100 || tol_e5 > 100000) continue;
+      const std::string tol = std::to_string(d) + "e-" + std::to_string(k);
+      const std::string at_bound = decimal(ten + d, k - 1);
+      long long below_scaled = ten + d;  // the bound less 1e-9, with nine decimals
+      for (int i = k - 1; i < 9; ++i) below_scaled *= 10;
+      const std::string below = decimal(below_scaled - 1, 9);
+      SCOPED_TRACE("Tol " + tol + ", MaxFac " + at_bound + " and " + below);
+      {
+        ChemFiles f;
+        CHEMSYS_T sys;
+        EXPECT_NO_THROW(sys = sysf_read(f, sysf_with(" <Numerics Tol=\"" + tol + "\" MaxFac=\"" +
+                                                     at_bound + "\"/>\n")))
+            << f.report();
+        EXPECT_EQ(sys.numerics.MaxFac, std::stod(at_bound));
+      }
+      ChemFiles f;
+      EXPECT_THROW(sysf_read(f, sysf_with(" <Numerics Tol=\"" + tol + "\" MaxFac=\"" + below + "\"/>\n")),
+                   RunStop);
+      const std::string head = " Error: MaxFac=" + below + " lies below 1 + 10 Tol = ";
+      const std::string report = f.report();
+      ASSERT_TRUE(report.starts_with(head)) << report;
+      const std::string bound = report.substr(head.size(), report.find(' ', head.size()) - head.size());
+      // The bound as the reading computes it, read back bit for bit, and the value below it.
+      EXPECT_EQ(std::stod(bound), 1.0 + 10.0 * std::stod(tol)) << bound;
+      EXPECT_LT(std::stod(below), std::stod(bound)) << bound;
+    }
+}
+
 TEST(ChemSysFile, OutputOptionsAndFiles) {
   ChemFiles f;
   f.write("lime_ChemT.txt", "kept\n");

@@ -38,6 +38,15 @@ std::string calcite_system(const std::string& numerics = "Tol=\"1e-10\"") {
          " <Numerics " + numerics + "/>\n</ChemSys>\n";
 }
 
+// Carbon dioxide dissolved in water under a gas of it (ideal solution, reference pressure 1 bar).
+const std::string co2_system =
+    "<?xml version=\"1.0\"?>\n<ChemSys Name=\"gas\">\n <PhaseS>\n"
+    "  <Phase Name=\"Aqueous\">\n   <PhaseModel Type=\"Aqueous\"/>\n   <Species Name=\"CO2\"/>\n"
+    "  </Phase>\n  <Phase Name=\"Gas\" Mob=\"gas\">\n   <PhaseModel Type=\"Gas\"/>\n"
+    "   <Species Name=\"CO2(g)\"/>\n  </Phase>\n </PhaseS>\n <ReactionS>\n"
+    "  <Reaction Name=\"co2\" Form=\"CO2(g) = CO2\" LogK=\"-1.468\"/>\n </ReactionS>\n"
+    " <ComponentS Method=\"rref\"/>\n</ChemSys>\n";
+
 // Two local chemistries: a solution with calcite, and a solution alone.
 const std::string two_waters =
     "<?xml version=\"1.0\"?>\n<LocalChemS>\n"
@@ -201,6 +210,7 @@ TEST(LocalChemFile, Refusals) {
     std::string body;
     std::string message;
     int line;
+    std::string system = calcite_system();
   };
   const std::string water = "  <Phase Name=\"Aqueous\" VolF=\"0.3\"/>\n";
   const std::vector<Case> cases = {
@@ -229,15 +239,33 @@ TEST(LocalChemFile, Refusals) {
       {"no liquid: a volume fraction of 0",
        " <LocalChem Name=\"dry\">\n  <Phase Name=\"Aqueous\" VolF=\"0\"/>\n </LocalChem>\n",
        "Error: local chemistry dry has no liquid volume fraction", 9},
+      // The pressure of a gas phase: its partial pressures sum to it, its moles take their
+      // volume from it.
+      {"negative pressure of a gas", " <LocalChem>\n" + water + "  <Phase Name=\"Gas\" Pres=\"-1\"/>\n",
+       "Error: the pressure of phase Gas is not positive: Pres=\"-1\"", 9, co2_system},
+      {"pressure 0 of a gas", " <LocalChem>\n" + water + "  <Phase Name=\"gas\" Pres=\"0.0\" VolF=\"0.1\"/>\n",
+       "Error: the pressure of phase gas is not positive: Pres=\"0.0\"", 9, co2_system},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SystemCase s;
+    SystemCase s(c.system);
     int count = 0;
     EXPECT_THROW(s.local(local_file(" <LocalChem>\n" + water + " </LocalChem>\n" + c.body), count),
                  RunStop);
     // The reader has read the line after the element when it reports.
     EXPECT_EQ(s.f.report(), chem::test::error_line(c.message, c.line, "cell_LocalChem.xml"));
+  }
+  // The pressure of a phase that is no gas is read by nothing: accepted as it is.
+  {
+    SystemCase gas(co2_system);
+    int count = 0;
+    const ChemList<CHEM_T> chems = gas.local(
+        local_file(" <LocalChem>\n  <Phase Name=\"Aqueous\" VolF=\"0.3\" Pres=\"0\"/>\n"
+                   "  <Phase Name=\"Gas\" Pres=\"2\"/>\n </LocalChem>\n"),
+        count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(chems(1).Cur.Chep(1).Pres, 0.0);
+    EXPECT_EQ(chems(1).Cur.Chep(2).Pres, 2.0);
   }
   // Without liquid the speciation from primary species has nothing to divide by: accepted.
   SystemCase prim(calcite_system("Speciation=\"fromprim\" Primaries=\"Ca+2;CO3-2\""));
@@ -369,6 +397,53 @@ TEST(LocalChemPhreeqc, CompositionsOfTheNamedBlocks) {
   // The second chemistry keeps what it had.
   EXPECT_EQ(p.chems(2).Cur.Chep(1).VolF, 0.0);
   EXPECT_EQ(console, "Warning: river cannot be found in Phreeqc output file cell.out\n");
+}
+
+// A volume fraction that a section gives below 0 is refused as the local-chemistry file
+// refuses one, naming the phase, the value and the line of the output file; 0, a phase that
+// is absent, is taken.
+TEST(LocalChemPhreeqc, NegativeVolumeFractionsRefused) {
+  const std::string header = "Initial solution 1.\tPore water\n";
+  const std::string assemblage = "-------Phase assemblage-------\n\n\n\n\n";
+  struct Case {
+    const char* name;
+    std::string section;  // from line 2, after the header
+    std::string phase;
+    double volf;          // what the section gives
+    int line;
+  };
+  const double gas_volume = 8.314e-5 * (273.15 + 25.0);  // m3 per mole at 1 bar
+  const std::vector<Case> cases = {
+      {"mineral of negative moles", assemblage + "Calcite  0 -8.48 -8.48 1.0 -2.0 -3.0\n\n",
+       "Calcite", -2.0 * 3.69e-5, 7},
+      {"gas of negative moles", assemblage + "CO2(g)  -3.5 -21.6 -18.1 1.0 -0.5 -1.5\n\n", "Gas",
+       -0.5 * gas_volume, 7},
+      {"gases summing below 0", assemblage + "CO2(g)  -3.5 -21.6 -18.1 1.0 0.5 -0.5\n"
+                                 "O2(g)  -0.7 -86.0 -85.3 1.0 -0.75 -1.75\n\n",
+       "Gas", 0.5 * gas_volume - 0.75 * gas_volume, 8},
+      {"exchanger of negative moles", "-----Exchange composition-----\n\nX  -1.0e-01 mol\n\n", "X",
+       -0.1, 4},
+      {"solution of negative volume",
+       "-----Description of solution-----\n\n" +
+           described("                             Volume (L)  =", "-300.0") + "\n",
+       "Aqueous", -0.3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhreeqcCase p({"Pore water"});
+    EXPECT_THROW(p.read(header + c.section + "End of Run\n"), RunStop);
+    const std::string report = p.f.report();
+    const std::string head = " Error: the volume fraction of phase " + c.phase + " is negative: VolF=";
+    const std::string tail = chem::test::error_line("", c.line, "cell.out").substr(1);
+    ASSERT_TRUE(report.starts_with(head)) << report;
+    ASSERT_TRUE(report.ends_with(tail)) << report;
+    // The value to its last bit.
+    EXPECT_DOUBLE_EQ(std::stod(report.substr(head.size())), c.volf) << report;
+  }
+  // No moles: the phase is absent.
+  PhreeqcCase none({"Pore water"});
+  none.read(header + assemblage + "Calcite  -1.0 -9.48 -8.48 0.0 0.0 0.0\n\nEnd of Run\n");
+  EXPECT_EQ(none.chems(1).Cur.Chep(3).VolF, 0.0);
 }
 
 TEST(LocalChemPhreeqc, OneLineFileChangesNothing) {
@@ -931,14 +1006,57 @@ TEST(RuntimeChemistryService, KineticCalciteInAClosedCellKeepsCalciumAndCarbon) 
       << "the calcite did not dissolve at its rate";
 }
 
+namespace {
+
+// The halite of a node that neither takes nor gives water after `steps` steps of dt, by the
+// stepping rule n1 = n0 - dt (w R(n1) + (1 - w) R(n0)) solved by Newton's method on n1 (mol per
+// m3 of medium).  The rate law of halite_system, R = 1e-3 (1 - [Na+][Cl-] / (1e-8 x)), takes
+// the water of the node, which holds what the halite lost: [Na+] = [Cl-] = c0 + (n0 - n) /
+// (1000 theta) mol/kg for a water of c0 mol/kg of each at the start, 1000 kg/m3 and a liquid
+// volume fraction theta; x is the mole fraction of the halite, its activity.  Under the
+// speciation from component totals the halite's constraint holds x at 1 and its volume
+// fraction follows its amount; from primary species no phase has a constraint, its volume
+// fraction stays and x follows the amount instead (`fraction_follows`: x = n / n0, the start
+// at x = 1).
+double halite_by_its_rule(double n0, double c0, double theta, bool fraction_follows, double w,
+                          double dt, int steps) {
+  const double start = n0;
+  const double dc_dn = -1.0 / (1000.0 * theta);
+  const double dx_dn = fraction_follows ? 1.0 / start : 0.0;
+  const auto conc = [&](double n) { return c0 + (n - start) * dc_dn; };
+  const auto fraction = [&](double n) { return fraction_follows ? n / start : 1.0; };
+  const auto rate = [&](double n) { return 1e-3 * (1.0 - conc(n) * conc(n) / (1e-8 * fraction(n))); };
+  const auto rate_dn = [&](double n) {
+    const double c = conc(n), x = fraction(n);
+    return -1e-3 / 1e-8 * (2.0 * c * dc_dn / x - c * c * dx_dn / (x * x));
+  };
+  double n = n0;
+  for (int step = 1; step <= steps; ++step) {
+    const double old_part = n0 - dt * (1.0 - w) * rate(n0);
+    // f(n) = n - old_part + dt w R(n) rises with n (R rises as the water is less salty).
+    for (int it = 0; it < 50; ++it) {
+      const double f = n - old_part + dt * w * rate(n);
+      const double dn = -f / (1.0 + dt * w * rate_dn(n));
+      n += dn;
+      if (std::abs(dn) <= 1e-17 * std::abs(n)) break;
+    }
+    n0 = n;
+  }
+  return n;
+}
+
+}  // namespace
+
 // Halite dissolving at a falling rate in a closed bar, held in an immobile-only component:
 // whatever the weight w of the end of the step (TimeWeight), the water gains over the step
 // what the halite loses, so that sodium and chlorine, dissolved plus halite, are kept over ten
 // steps of 1 s, with both speciation methods; and the Jacobian of the transport terms, whose
-// kinetic source moves with the unknowns by w, matches central differences.
+// kinetic source moves with the unknowns by w, matches central differences.  With the nodes
+// closed to each other (no flux, no diffusion), the halite of each node follows its own
+// stepping rule, solved apart.
 TEST(RuntimeChemistryService, HaliteAtAFallingRateKeepsSodiumAndChlorineAtEveryTimeWeight) {
   for (const char* method : {"Speciation=\"FromComAqu\"", "Speciation=\"FromPrim\" Primaries=\"Na+;Cl-\""})
-    for (const char* weight : {"1", "0.5", "0"}) {
+    for (const char* weight : {"1", "0.5", "0.3", "0"}) {
       SCOPED_TRACE(std::string(method) + ", TimeWeight " + weight);
       RuntimeTransport r(halite_system(std::string(method) + " Tol=\"1e-14\" TimeWeight=\"" + weight + "\""),
                          halite_waters);
@@ -959,6 +1077,29 @@ TEST(RuntimeChemistryService, HaliteAtAFallingRateKeepsSodiumAndChlorineAtEveryT
       EXPECT_NEAR(chlorine(), cl0, 1e-10 * cl0);
       EXPECT_LT(rate(), 0.9 * rate0) << "the rate did not fall";
       EXPECT_LT(halite(), halite0 - 5e-3) << "the halite did not dissolve";
+
+      RuntimeTransport closed(halite_system(std::string(method) + " Tol=\"1e-14\" TimeWeight=\"" + weight + "\""),
+                              halite_waters);
+      closed.m.ql = {0.0};
+      closed.m.air[0] = 0.0;
+      closed.m.rd.ts.dtime = 1.0;
+      const double theta = closed.m.por * closed.m.saturation(0.0);
+      const bool from_primaries = std::string(method).find("FromPrim") != std::string::npos;
+      std::vector<double> expected;
+      for (const CHEM_T& c : closed.chem.node_chemistries())
+        expected.push_back(halite_by_its_rule(c.Cur.ComImm(halite_component), c.Cur.Chep(1).Conc(1),
+                                              theta, from_primaries, std::stod(weight), 1.0, 10));
+      for (int step = 1; step <= 10; ++step) {
+        EXPECT_LT(closed.m.newton(closed.terms(), [&] { closed.speciate(); }, 1e-14), 30) << "step " << step;
+        closed.start_step();
+      }
+      // Ten steps, each speciated to within Tol (1e-14) of the halite; the water, solved to
+      // 1e-14 of the largest unknown, moves the rate by far less.
+      for (int n = 1; n <= 2; ++n) {
+        const double got = closed.chem.node_chemistries()[static_cast<std::size_t>(n - 1)].Cur.ComImm(halite_component);
+        const double want = expected[static_cast<std::size_t>(n - 1)];
+        EXPECT_NEAR(got, want, 10 * 1e-14 * want) << "node " << n;
+      }
     }
 }
 

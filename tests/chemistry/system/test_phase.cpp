@@ -107,6 +107,18 @@ TEST(Phases, ErrorsStopTheRun) {
        "Error: the density of phase Pore water is not positive: Dens=\"-1\"", 6},
       {"density 0", "  <Phase Name=\"Aqueous\">\n   <PhaseModel Dens=\"0.0\"/>\n  </Phase>\n",
        "Error: the density of phase Aqueous is not positive: Dens=\"0.0\"", 6},
+      // The molar volume divides a mineral's moles, the reference pressure a gas's partial
+      // pressures: below 0 they give negative amounts, at 0 none that are finite.
+      {"negative molar volume", "  <Phase Name=\"Calcite\">\n   <PhaseModel Type=\"Mineral\" MolVol=\"-542\"/>\n  </Phase>\n",
+       "Error: the molar volume of phase Calcite is not positive: MolVol=\"-542\"", 6},
+      {"molar volume 0 of a ubiquitous mineral",
+       "  <Phase Name=\"Quartz\">\n   <PhaseModel Type=\"Mineral_ubiq\" MolVol=\"0\"/>\n  </Phase>\n",
+       "Error: the molar volume of phase Quartz is not positive: MolVol=\"0\"", 6},
+      {"reference pressure 0", "  <Phase Name=\"CO2\" Mob=\"gas\">\n   <PhaseModel Type=\"Gas\" PresRef=\"0\"/>\n  </Phase>\n",
+       "Error: the reference pressure of phase CO2 is not positive: PresRef=\"0\"", 6},
+      {"negative reference pressure of the gas a name gives",
+       "  <Phase Name=\"gas\">\n   <PhaseModel PresRef=\"-1.5\"/>\n  </Phase>\n",
+       "Error: the reference pressure of phase gas is not positive: PresRef=\"-1.5\"", 6},
       {"water without a positive molar mass",
        "  <Phase Name=\"Aqueous\">\n   <Species Name=\"H2O\" MolMass=\"0\"/>\n  </Phase>\n",
        "Error: The water species must have a positive MolMass", 5},
@@ -155,6 +167,15 @@ TEST(Phases, ModelsByKind) {
       {"<Phase Name=\"Calcite\"><PhaseModel Type=\"Mineral\" Dens=\"not read\" PresRef=\"x\"/></Phase>",
        fields("Mineral", " MolVol=" + real(1.0))},
       {"<Phase Name=\"X\"><PhaseModel Type=\"Exchange\" MolVol=\"x\"/></Phase>", "Exchange"},
+      // A molar volume or reference pressure of 0 or below is refused only where the kind
+      // reads it: elsewhere it is ignored as any attribute of another kind.
+      {"<Phase Name=\"X\"><PhaseModel Type=\"Exchange\" MolVol=\"0\" PresRef=\"0\"/></Phase>", "Exchange"},
+      {"<Phase Name=\"aqueous\"><PhaseModel MolVol=\"-1\" PresRef=\"0\"/></Phase>",
+       fields("Aqueous", " Water=0 Dens=" + real(1000.0))},
+      {"<Phase Name=\"Calcite\"><PhaseModel Type=\"Mineral\" MolVol=\"3.69e-5\" PresRef=\"-1\"/></Phase>",
+       fields("Mineral", " MolVol=" + real(3.69e-5))},
+      {"<Phase Name=\"CO2\" Mob=\"gas\"><PhaseModel Type=\"Gas\" MolVol=\"0\" PresRef=\"0.5\"/></Phase>",
+       fields("Gas", " PresRef=" + real(0.5))},
   };
   for (const auto& c : cases) {
     ChemFiles f;

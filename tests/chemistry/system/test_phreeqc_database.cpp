@@ -165,6 +165,25 @@ TEST(PhreeqcDatabase, MolarVolumeUnits) {
   }
 }
 
+// A molar volume of 0 or below would give a mineral of the system no amount or a negative
+// one: refused, with the option as written, its line and the database.  A gas takes no molar
+// volume, so its -Vm is not looked at.
+TEST(PhreeqcDatabase, MolarVolumesOfNoAmountRefused) {
+  for (const std::string vm : {"-Vm -36.9 cm3/mol", "-Vm 0", "-Vm -1e-300 m3/mol"}) {
+    SCOPED_TRACE(vm);
+    ChemFiles f;
+    EXPECT_THROW(completed(f, replaced(database, "-Vm 36.9 cm3/mol", vm)), RunStop);
+    EXPECT_EQ(f.report(), porvane::chem::test::error_line(
+                              "Error: the molar volume of phase calcite is not positive: " + vm, 20,
+                              "test.dat"));
+  }
+  ChemFiles f;
+  const CHEMSYS_T sys =
+      completed(f, replaced(database, "  CO2(g) = CO2\n", "  CO2(g) = CO2\n  -Vm 0\n"));
+  EXPECT_DOUBLE_EQ(molvol(sys, 3), 3.69e-5);
+  EXPECT_EQ(f.report(), "");
+}
+
 TEST(PhreeqcDatabase, ReactionsOfTheSystem) {
   ChemFiles f;
   EXPECT_EQ(reactions(f, database),
