@@ -30,8 +30,9 @@ void cut_file(const std::string& path, std::uintmax_t keep) {
   if (ec) throw std::runtime_error("cannot cut " + path + ": " + ec.message());
 }
 
-// Whether the first `length` bytes of a file end with a line end (0 bytes do).
-bool ends_a_record(const std::string& path, std::uintmax_t length) {
+}  // namespace
+
+bool length_fits(const std::string& path, std::uintmax_t length) {
   if (length == 0) return true;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -39,7 +40,6 @@ bool ends_a_record(const std::string& path, std::uintmax_t length) {
   std::fclose(f);
   return ends;
 }
-}  // namespace
 
 CompleteRecords complete_records(const std::string& path) {
   CompleteRecords c;
@@ -153,7 +153,7 @@ std::optional<std::uintmax_t> Channels::recorded_length(const std::string& path)
   // A file that is not among the recorded ones had not been written by then.
   if (it == files_.end() || !it->second.recorded) return 0;
   const std::uintmax_t length = *it->second.recorded;
-  if (!ends_a_record(path, length)) return std::nullopt;
+  if (!length_fits(path, length)) return std::nullopt;
   return length;
 }
 

@@ -47,6 +47,11 @@ struct CompleteRecords {
 };
 CompleteRecords complete_records(const std::string& path);
 
+// Whether a file can have had a recorded length: its first `length` bytes end with a line end
+// (0 bytes do).  Not when the file is shorter (it lost storage since) or the length falls
+// inside a record (the file was changed since).
+bool length_fits(const std::string& path, std::uintmax_t length);
+
 class Channels {
  public:
   static constexpr int console = 6;

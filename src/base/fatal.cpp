@@ -83,6 +83,17 @@ void stop_after_message(Channels& ch, int unit, std::vector<std::string> records
   throw RunStop(status, std::move(records), file_name(ch.path_of(unit)));
 }
 
+void stop_on_console(Channels& ch, std::vector<std::string> lines, int status) {
+  ch.flush_all();
+  throw RunStop(status, std::move(lines));
+}
+
+void warn_on_console(Channels& ch, std::string_view line) {
+  const std::string text = console_line(ProgramIdentity{}.name, {}, "Warning: " + std::string(line));
+  ch.write_line(Channels::error_console, text);
+  ch.flush(Channels::error_console);
+}
+
 int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity who) {
   int status = exit_ok;
   const auto listing = [&] {

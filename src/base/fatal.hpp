@@ -59,6 +59,13 @@ class RunStop : public std::exception {
 [[noreturn]] void stop_after_message(Channels& ch, int unit, std::vector<std::string> records,
                                      int status = exit_stopped);
 
+// Stops before any file of the run is opened (nothing may be written or changed yet): the
+// message goes to standard error alone.
+[[noreturn]] void stop_on_console(Channels& ch, std::vector<std::string> lines,
+                                  int status = exit_stopped);
+// A warning on standard error ("porvane: Warning: <line>"); the run goes on.
+void warn_on_console(Channels& ch, std::string_view line);
+
 // The program a body runs for: its name on the console and the channel of its listing
 // (-1: none), where read errors are recorded too.
 struct ProgramIdentity {

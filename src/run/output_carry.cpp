@@ -1,10 +1,12 @@
 // What a run that continues from a restart file keeps of the outputs of the run before it.
 #include "run/output_carry.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
 
+#include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
 #include "input/general_data_input.hpp"
 #include "input/output_selections.hpp"
@@ -185,21 +187,47 @@ Channels::KeptLength carried_outputs(const RunData& rd) {
   };
 }
 
+namespace {
+
+// The output files whose recorded length they cannot have had (beyond their end, or not at
+// the end of a record: storage lost, or the file changed, since the restart file was written),
+// each with what was found.
+std::vector<std::string> misfits_of(const Channels& ch, const Channels::Lengths& lengths) {
+  std::vector<std::string> misfits;
+  for (const auto& [name, length] : lengths) {
+    const std::string path = ch.full_path(name);
+    if (!ch.exists(name) || length_fits(path, length)) continue;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    misfits.push_back(name + ": " + std::to_string(length) + " bytes recorded, " +
+                      (size < length ? "the file holds " + std::to_string(size)
+                                     : std::string("which is not the end of a record")));
+  }
+  return misfits;
+}
+
+}  // namespace
+
 RunStart carry_on_outputs(Channels& ch) {
   const RestartCheck r = refuse_finished_restart(ch);
   RunStart start;
   if (!r.restart) return start;
   start.restart = true;
   start.save_file = r.save_file;
-  start.nstep = r.nstep;
-  start.saved = r.saved;
-  // A restart file whose first record cannot be read is refused by the run when it reads it.
-  std::optional<RecordedLengths> recorded;
-  if (r.read) recorded = read_output_lengths(ch, r.rootname, r.nstep, r.saved);
+  std::optional<RecordedLengths> recorded =
+      read_output_lengths(ch, r.rootname, r.chemistry.value_or(true));
   std::optional<Channels::Lengths> lengths;
   if (recorded) {
     start.lengths_file = recorded->file;
+    start.chem_file = recorded->chem_file;
+    start.misfits = misfits_of(ch, recorded->lengths);
+    for (const std::string& m : start.misfits)
+      warn_on_console(ch, m + ": the file is kept up to its records of the restart time, not "
+                              "by its recorded length");
     lengths = std::move(recorded->lengths);
+  } else {
+    warn_on_console(ch, "no lengths file beside the restart file " + r.save_file +
+                            ": the output files are kept up to their records of its time");
   }
   const bool by_length = lengths.has_value();
   ch.carry_on([by_length](std::string_view owner) { return carry_of(owner, by_length); },
@@ -207,17 +235,28 @@ RunStart carry_on_outputs(Channels& ch) {
   return start;
 }
 
-void note_run_start(Channels& ch, const RunData& rd, const RunStart& start) {
+void note_run_start(Channels& ch, const RunData& rd, const RunStart& start, const RestartHeader& h) {
   if (!start.restart) return;
+  const int out = rd.units.genout_unit;
   const std::string from = " Continued from the restart file " + start.save_file + " (step " +
-                           std::to_string(start.nstep) + ", time" + fio::edit_e(start.saved, 15, 6) +
+                           std::to_string(h.nstep) + ", time" + fio::edit_e(h.saved_time, 15, 6) +
                            "): ";
-  ch.write_line(rd.units.genout_unit,
-                from + (start.lengths_file.empty()
-                            ? "the output files are kept up to their records of that time (no "
-                              "lengths file of that step and time beside it)"
-                            : "every output file is kept as long as it was then (" +
-                                  start.lengths_file + "); this run's records follow"));
+  if (start.lengths_file.empty()) {
+    ch.write_line(out, from + "the output files are kept up to their records of that time (no "
+                              "lengths file beside it)");
+    return;
+  }
+  if (start.misfits.empty()) {
+    ch.write_line(out, from + "every output file is kept as long as it was then (" +
+                           start.lengths_file + "); this run's records follow");
+    return;
+  }
+  ch.write_line(out, from + "the output files are kept as long as they were then (" +
+                         start.lengths_file + "), but " + std::to_string(start.misfits.size()) +
+                         " whose recorded length does not fit them are kept up to their records "
+                         "of that time:");
+  for (const std::string& m : start.misfits) ch.write_line(out, "   " + m);
+  ch.write_line(out, " this run's records follow");
 }
 
 }  // namespace porvane::run

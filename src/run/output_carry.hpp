@@ -1,19 +1,21 @@
 // What a run that continues from a restart file keeps of the output files that the run
 // before it wrote: each file as it was when the restart file was written, cut back to the
 // length recorded beside the restart file; the later records (of an interval the earlier run
-// did not finish) are replaced by those the continued run writes.  A restart file without
-// recorded lengths (written before they were kept, or by hand) falls back on the times of the
+// did not finish) are replaced by those the continued run writes.  A restart file without any
+// lengths file beside it (written before they were kept) falls back on the times of the
 // records: the records up to the restart time stay, and the post-processing results files are
-// positioned by their own writer.
+// positioned by their own writer; so does a file whose recorded length it cannot have had.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
+#include "run/restart_file.hpp"
 
 namespace porvane::run {
 
@@ -53,19 +55,26 @@ Channels::KeptLength carried_outputs(const RunData& rd);
 struct RunStart {
   bool restart = false;
   std::string save_file;     // the restart file
-  int nstep = 0;             // its step
-  double saved = 0.0;        // and time (output units)
-  std::string lengths_file;  // the lengths file of that step and time; empty: none
+  std::string lengths_file;  // the lengths file written with it; empty: none beside it
+  std::string chem_file;     // the chemistry restart file that the lengths file recorded, as
+                             // found (checked); empty: none
+  // The output files whose recorded length they cannot have had, each with what was found
+  // ("kill_out.out: 87888 bytes recorded, the file holds 80000"): kept by their times.
+  std::vector<std::string> misfits;
 };
 
 // Before any file is opened: ends the run when the problem has been run to its end
-// (run::refuse_finished_restart); otherwise, for a run that continues from a restart file,
-// carries on the output files of the run before it (Channels::carry_on), cut back to the
-// lengths recorded with the restart file, or by their times when it has none.
+// (run::refuse_finished_restart), or when the files beside the restart file are damaged or do
+// not belong to it (run::read_output_lengths); otherwise, for a run that continues from a
+// restart file, carries on the output files of the run before it (Channels::carry_on), cut
+// back to the lengths recorded with the restart file, or by their times when no lengths file
+// is there (a warning on standard error says so, and names each file whose recorded length
+// does not fit it).
 RunStart carry_on_outputs(Channels& ch);
 
-// The record of the echo listing, after the banner, that says where a continued run starts and
-// how the files of the run before were kept.
-void note_run_start(Channels& ch, const RunData& rd, const RunStart& start);
+// The record of the echo listing that says where a continued run starts (the step and time of
+// the restart file it read, h) and how the files of the run before were kept; written once the
+// restart files have been read.
+void note_run_start(Channels& ch, const RunData& rd, const RunStart& start, const RestartHeader& h);
 
 }  // namespace porvane::run

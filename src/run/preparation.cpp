@@ -48,7 +48,7 @@ void read_materials(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars&
 }
 
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
-                 chemistry::ChemistryService& chem) {
+                 chemistry::ChemistryService& chem, const RunStart& start) {
   // Gravity.
   input::read_gravity(ch, rd, wa.grav);
 
@@ -100,14 +100,23 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   // A run that continues from a restart file: its state, then the time cards already done.
   double restart_time = 0.0;
+  RestartHeader restart;
   if (rd.files.irestart == 1) {
-    const double saved = read_restart(ch, rd, wa);
+    // The earliest start of the time intervals run up to the restart file's time: its last
+    // step lies after it.
+    double earliest_start = rd.ts.timei;
+    restart = read_restart(ch, rd, wa);
     if (!pass_done_intervals(
-            ch, rd, [&] { read_materials(ch, rd, wa, sc, 1); }, wa.pflux_view(rd),
-            wa.pfd_view(rd), saved))
+            ch, rd,
+            [&] {
+              earliest_start = std::min(earliest_start, rd.ts.timei);
+              read_materials(ch, rd, wa, sc, 1);
+            },
+            wa.pflux_view(rd), wa.pfd_view(rd), restart.saved_time))
       no_interval(ch, rd);
+    check_last_step_size(ch, rd, restart, earliest_start);
     new_time_card(rd, sc);
-    restart_time = saved;
+    restart_time = restart.saved_time;
     // The run that wrote the restart file wrote its results at that time, the end of an
     // interval; the writers go on from that write.
     carry_on_output_state(rd, sc.output);
@@ -146,7 +155,9 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   if (rd.opts.ioptxws == 4) chem.ChemInit(ch, rd, wa);
   // A continued run takes the node chemistries where the run before left them.
   if ((rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) && rd.files.irestart == 1)
-    read_chem_restart(ch, rd, wa, chem, restart_time);
+    read_chem_restart(ch, rd, wa, chem, restart_time, start.chem_file);
+  // The restart files read and checked: where the run continues.
+  if (rd.files.irestart == 1) note_run_start(ch, rd, start, restart);
   return true;
 }
 

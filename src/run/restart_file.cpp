@@ -7,12 +7,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
 #include "input/general_data_input.hpp"
+#include "run/lengths_file.hpp"
 
 namespace porvane::run {
 
@@ -36,6 +40,16 @@ void sync_directory(const std::string& path) {
   ::fsync(fd);
   ::close(fd);
 }
+
+// Stops the run at a record of a restart file that cannot be taken.
+[[noreturn]] void refuse_record(Channels& ch, const RunData& rd, const std::string& file, int record,
+                                const char* section, const std::string& why, const char* verdict) {
+  fatal_stop(ch, rd.units.genout_unit,
+             {" Error reading the restart file " + file + ", record " + std::to_string(record) +
+                  " (" + section + "):",
+              " " + why + ";", " " + std::string(verdict) + ", stop"});
+}
+constexpr const char* impossible_value = "no state of the problem has this value";
 
 // Reads the records of the file one by one and checks them against the counts of the problem.
 class RestartReader {
@@ -102,15 +116,12 @@ class RestartReader {
 
   [[noreturn]] void refuse(const char* section, const std::string& why, int record,
                            const char* verdict = "the restart file does not match the problem") {
-    fatal_stop(ch_, rd_.units.genout_unit,
-               {" Error reading the restart file " + in_.name() + ", record " +
-                    std::to_string(record) + " (" + section + "):",
-                " " + why + ";", " " + std::string(verdict) + ", stop"});
+    refuse_record(ch_, rd_, in_.name(), record, section, why, verdict);
   }
 
   // A value of the record just read that no state can have.
   [[noreturn]] void impossible(const char* section, const std::string& why) {
-    refuse(section, why, in_.record_number(), "no state of the problem has this value");
+    refuse(section, why, in_.record_number(), impossible_value);
   }
 
  private:
@@ -134,11 +145,50 @@ class RestartReader {
 
 constexpr std::string_view save_suffix = "_save.dat";
 
-// The first record of a restart file: step number, time in output units, last step size and
-// the time factor.
+// The first record of a restart file (and of the files beside it), without its line end: step
+// number, time in output units, last step size and the time factor.
+std::string header_text(const RunData& rd) {
+  std::string text = fio::format_records(
+      "(' **Time step#',I15,' Time: ',E15.6,G,1X,G)",
+      {rd.ts.nstep, rd.ts.timei / rd.ts.facttime, rd.ts.dtime_conv, rd.ts.facttime});
+  text.pop_back();
+  return text;
+}
+
 void write_header(Channels& ch, const RunData& rd, int unit) {
-  ch.write(unit, "(' **Time step#',I15,' Time: ',E15.6,G,1X,G)",
-           {rd.ts.nstep, rd.ts.timei / rd.ts.facttime, rd.ts.dtime_conv, rd.ts.facttime});
+  ch.write_line(unit, header_text(rd));
+}
+
+// The first record of a restart file as read (its fields, and its text in `line`).
+RestartHeader read_header_record(fio::InputFile& in, std::string& line) {
+  if (in.next_record(line)) in.unread_record();
+  RestartHeader h;
+  fio::read_fixed(in, header_format, {&h.nstep, &h.saved_time, &h.dtime_conv, &h.factor});
+  return h;
+}
+
+// What is wrong with a field of a restart file's first record (its text `line`); empty when
+// nothing is.  The writer writes a step after the first, a finite time, then two values: the
+// size of a step that converged (a finite number above 0) and the time factor of a time card
+// (a finite number other than 0).
+std::string header_fault(const RestartHeader& h, std::string_view line) {
+  constexpr std::size_t time_end = 50;  // the last column of the time
+  if (h.nstep < 1) return "the step number (nstep) " + std::to_string(h.nstep) + " is below 1";
+  if (!std::isfinite(h.saved_time))
+    return "the time " + shown(h.saved_time) + " is not a finite number";
+  std::istringstream after(std::string(line.substr(std::min(line.size(), time_end))));
+  int values = 0;
+  for (std::string word; after >> word;) ++values;
+  if (values != 2)
+    return "the record holds " + std::to_string(values) +
+           " values after the time where two are expected, the last step size (dtime_conv) and "
+           "the time factor (facttime)";
+  if (!(std::isfinite(h.dtime_conv) && h.dtime_conv > 0.0))
+    return "the last step size (dtime_conv) " + shown(h.dtime_conv) +
+           " is not a finite number above 0";
+  if (!(std::isfinite(h.factor) && h.factor != 0.0))
+    return "the time factor (facttime) " + shown(h.factor) + " is not a finite number other than 0";
+  return {};
 }
 
 // Opens a restart file for reading on the restart unit; a file that cannot be opened stops
@@ -152,23 +202,29 @@ fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
   return ch.input(unit);
 }
 
-// The first record, strictly: a ReadError naming the file and the record when it cannot be read.
+// The first record, strictly: a ReadError naming the file and the record when it cannot be read
+// or holds a value that the writer never writes.
 RestartHeader read_header(fio::InputFile& in) {
-  RestartHeader h;
-  fio::read_fixed(in, header_format, {&h.nstep, &h.saved_time, &h.dtime_conv, &h.factor});
+  std::string line;
+  const RestartHeader h = read_header_record(in, line);
   if (!in.record_ended()) in.fail("the record has no line end: the file was cut short in it");
+  if (const std::string fault = header_fault(h, line); !fault.empty()) in.fail(fault);
   return h;
 }
 
-// The first record, a file that cannot be read refused by the reader.
+// The first record, a file that cannot be read, or that holds a value that the writer never
+// writes, refused by the reader.
 RestartHeader read_header(RestartReader& reader, fio::InputFile& in) {
   RestartHeader h;
+  std::string line;
   try {
-    fio::read_fixed(in, header_format, {&h.nstep, &h.saved_time, &h.dtime_conv, &h.factor});
+    h = read_header_record(in, line);
   } catch (const fio::ReadError& e) {
     reader.refuse("header", e.what(), in.record_number());
   }
   reader.whole("header");
+  if (const std::string fault = header_fault(h, line); !fault.empty())
+    reader.refuse("header", fault, in.record_number(), impossible_value);
   return h;
 }
 
@@ -325,17 +381,30 @@ std::string output_lengths_file_name(const RunData& rd) { return beside_name(rd,
 
 namespace {
 
+// A restart file written under its temporary name (complete on the disk), as the lengths file
+// records it under its own name.
+RecordedFile recorded_file(const Channels& ch, const std::string& temporary, std::string name) {
+  const std::optional<FileSum> sum = file_sum(ch.full_path(temporary));
+  if (!sum) throw std::runtime_error("cannot read back " + ch.full_path(temporary));
+  return {*sum, std::move(name)};
+}
+
 // The lengths file under its temporary name: the length of every output file of the run as it
-// stands (the restart files aside).
-std::string write_lengths_temporary(Channels& ch, const RunData& rd) {
+// stands (the restart files aside), and the restart file and chemistry restart file written
+// under their temporary names (the chemistry's empty when there is none), as they are on the
+// disk: their renames leave their bytes as they are.
+std::string write_lengths_temporary(Channels& ch, const RunData& rd, const std::string& restart,
+                                    const std::string& chemistry) {
   const std::string temporary = output_lengths_file_name(rd) + std::string(temporary_suffix);
-  const std::vector<Channels::OutputFile> files = ch.output_files();
+  LengthsFile f;
+  f.header = header_text(rd);
+  for (const Channels::OutputFile& o : ch.output_files())
+    if (o.owner != restart_file_owner) f.outputs.emplace_back(o.name, o.bytes);
+  f.restart = recorded_file(ch, restart, restart_file_name(rd));
+  if (!chemistry.empty()) f.chemistry = recorded_file(ch, chemistry, chem_restart_file_name(rd));
   const int unit = rd.units.restart_unit;
   ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
-  write_header(ch, rd, unit);
-  for (const Channels::OutputFile& f : files)
-    if (f.owner != restart_file_owner)
-      ch.write(unit, "(I20,1X,A)", {static_cast<unsigned long>(f.bytes), f.name});
+  ch.write_text(unit, lengths_file_text(f));
   finish_temporary(ch, unit);
   return temporary;
 }
@@ -350,7 +419,7 @@ void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
   // Everything the run wrote up to this state reaches the disk before the restart file that
   // continues from it takes its place; the lengths file then records how far each file goes.
   ch.sync_all();
-  const std::string lengths_temporary = write_lengths_temporary(ch, rd);
+  const std::string lengths_temporary = write_lengths_temporary(ch, rd, temporary, chem_temporary);
   if (stop_after == RestartStage::written) return;
 
   // Each file beside the restart file replaces its former one, which stays under its own name
@@ -376,50 +445,188 @@ void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
   }
 }
 
-std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root, int nstep,
-                                                   double saved) {
+namespace {
+
+// The whole contents of a file; none when it cannot be read.
+std::optional<std::string> contents_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// The step and time of a restart file's first line, as a message shows them.
+std::string step_and_time(std::string_view header) {
+  long long step = 0;
+  double t = 0;
+  if (header.size() >= 50 && fio::parse_int(header.substr(14, 14), step) &&
+      fio::parse_real(header.substr(35, 15), t))
+    return "step " + std::to_string(step) + ", time" + fio::edit_e(t, 15, 6);
+  return "first line \"" + std::string(header.substr(0, 100)) + "\"";
+}
+
+std::string sum_shown(const FileSum& s) {
+  return std::to_string(s.bytes) + " bytes, CRC-32 " + crc_text(s.crc);
+}
+
+// A restart file as it is in the folder: its length and CRC-32 and its first line.
+struct FoundFile {
+  std::optional<FileSum> sum;
+  std::string header;
+  std::string shown() const {
+    if (!sum) return "cannot be read";
+    return step_and_time(header) + ", " + sum_shown(*sum);
+  }
+};
+FoundFile found_file(const Channels& ch, const std::string& name) {
+  FoundFile f;
+  const std::string path = ch.full_path(name);
+  f.sum = file_sum(path);
+  std::ifstream in(path, std::ios::binary);
+  std::getline(in, f.header);
+  return f;
+}
+
+// What of a recorded restart file differs from the one in the folder ("the time and the
+// CRC-32"); empty when nothing does.
+std::string differences(const std::string& recorded_header, const FileSum& recorded,
+                        const FoundFile& found) {
+  std::vector<std::string> d;
+  if (recorded_header != found.header) {
+    const std::string a = step_and_time(recorded_header), b = step_and_time(found.header);
+    const bool step = a.substr(0, a.find(',')) != b.substr(0, b.find(','));
+    const bool time = a.substr(a.find(',') + 1) != b.substr(b.find(',') + 1);
+    if (step) d.push_back("the step");
+    if (time) d.push_back("the time");
+    if (!step && !time) d.push_back("the first line");
+  }
+  if (!found.sum || found.sum->bytes != recorded.bytes) d.push_back("the length");
+  if (!found.sum || found.sum->crc != recorded.crc) d.push_back("the CRC-32");
+  std::string text;
+  for (std::size_t i = 0; i < d.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == d.size() ? " and " : ", ") + d[i];
+  return text;
+}
+
+}  // namespace
+
+std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root,
+                                                   bool chemistry) {
   const std::string name = root + std::string(outputs_part) + std::string(save_suffix);
-  const Beside b = beside_restart(ch, name, nstep, saved,
-                                  [](fio::InputFile& in) { return read_header(in); });
-  if (b.found.empty()) return std::nullopt;
+  const std::string restart_name = root + std::string(save_suffix);
+  std::vector<std::string> candidates;
+  for (const std::string& c : {name, name + std::string(previous_suffix)})
+    if (ch.exists(c)) candidates.push_back(c);
+  if (candidates.empty()) return std::nullopt;
+
+  // Every lengths file there is whole: a damaged one may be the one of the restart file.
+  std::vector<LengthsFile> read;
+  for (const std::string& c : candidates) {
+    const std::optional<std::string> text = contents_of(ch.full_path(c));
+    const std::variant<LengthsFile, LengthsDamage> r =
+        text ? read_lengths_text(*text) : LengthsDamage{0, "the file cannot be read"};
+    if (const LengthsDamage* d = std::get_if<LengthsDamage>(&r))
+      stop_on_console(
+          ch,
+          {"Error: the lengths file " + c +
+               (d->record > 0 ? ", record " + std::to_string(d->record) : std::string()) +
+               ", is damaged:",
+           d->why + ";",
+           "it cannot tell how long each output file was when the restart file " + restart_name +
+               " was written; no file has been changed.",
+           "Delete " + c + " to continue without it (with no lengths file left beside the "
+               "restart file, the output files are kept up to their records of the restart "
+               "time), stop"},
+          exit_io_error);
+    read.push_back(std::get<LengthsFile>(r));
+  }
+
+  // The one written with the restart file as it is.
+  const FoundFile restart = found_file(ch, restart_name);
+  std::size_t taken = candidates.size();
+  std::vector<std::string> lines = {"Error: the restart file " + restart_name +
+                                        " and the lengths file beside it do not belong together:",
+                                    restart_name + ": " + restart.shown()};
+  for (std::size_t i = 0; i < candidates.size() && taken == candidates.size(); ++i) {
+    const std::string d = differences(read[i].header, read[i].restart.sum, restart);
+    if (d.empty()) taken = i;
+    lines.push_back(candidates[i] + ": written with " + step_and_time(read[i].header) + ", " +
+                    sum_shown(read[i].restart.sum) + ": " + d + " differ" +
+                    (d.find(" and ") == std::string::npos ? "s" : ""));
+  }
+  if (taken == candidates.size()) {
+    lines.push_back("the restart file was changed after it was written, or the lengths file is "
+                    "another run's; no file has been changed.");
+    std::string there = candidates[0];
+    for (std::size_t i = 1; i < candidates.size(); ++i) there += " and " + candidates[i];
+    lines.push_back("Put back the restart file and the lengths file written with it, or delete " +
+                    there + " to continue by the times of the records, stop");
+    stop_on_console(ch, std::move(lines));
+  }
+  const LengthsFile& f = read[taken];
   RecordedLengths r;
   r.file = name;
-  fio::InputFile in(ch.full_path(b.found), b.found);
-  read_header(in);
-  // A record: the length in 20 columns, a blank, the file name.
-  constexpr std::size_t width = 20;
-  std::string line;
-  while (in.next_record(line)) {
-    if (!in.record_ended()) in.fail("the record has no line end: the file was cut short in it");
-    long long length = -1;
-    if (line.size() <= width + 1 || line[width] != ' ' ||
-        !fio::parse_int(std::string_view(line).substr(0, width), length) || length < 0)
-      in.fail("the record is not a length of 20 columns, a blank and a file name");
-    r.lengths[line.substr(width + 1)] = static_cast<std::uintmax_t>(length);
+  for (const auto& [output, bytes] : f.outputs) r.lengths[output] = bytes;
+
+  // The chemistry restart file written with the restart file: the one in place, or the former
+  // one that a run stopped before its new restart file was in place left beside it.
+  if (chemistry && f.chemistry) {
+    const std::string chem_name = root + std::string(chem_part) + std::string(save_suffix);
+    std::vector<std::string> chem_lines = {
+        "Error: the chemistry restart file and the lengths file " + candidates[taken] +
+            " do not belong together:",
+        candidates[taken] + ": written with " + f.chemistry->name + " of " +
+            sum_shown(f.chemistry->sum)};
+    for (const std::string& c : {chem_name, chem_name + std::string(previous_suffix)}) {
+      if (!ch.exists(c)) {
+        chem_lines.push_back(c + ": not there");
+        continue;
+      }
+      const std::optional<FileSum> sum = file_sum(ch.full_path(c));
+      if (sum && *sum == f.chemistry->sum) {
+        r.chem_file = c;
+        break;
+      }
+      chem_lines.push_back(c + ": " + (sum ? sum_shown(*sum) : std::string("cannot be read")));
+    }
+    if (r.chem_file.empty()) {
+      chem_lines.push_back("the chemistry restart file was changed after it was written, or is "
+                           "another run's; no file has been changed.");
+      chem_lines.push_back("Put back the chemistry restart file written with the restart file " +
+                           restart_name + ", stop");
+      stop_on_console(ch, std::move(chem_lines));
+    }
   }
+
   // The former file of the restart file's step: back in place, so that the restart files this
   // run writes set it aside again rather than the newer one.
-  if (b.found != name) {
-    if (const std::error_code ec = rename_kept(ch, b.found, name))
-      throw std::filesystem::filesystem_error("rename", ch.full_path(b.found),
+  if (candidates[taken] != name) {
+    if (const std::error_code ec = rename_kept(ch, candidates[taken], name))
+      throw std::filesystem::filesystem_error("rename", ch.full_path(candidates[taken]),
                                               ch.full_path(name), ec);
   }
   return r;
 }
 
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
-                       chemistry::ChemistryService& chem, double saved) {
+                       chemistry::ChemistryService& chem, double saved, const std::string& checked) {
   const int size = chem.restart_size();
   if (size <= 0) return;
   const std::string name = rd.files.rootname + std::string(chem_part) + std::string(save_suffix);
   const std::string restart_name = rd.files.rootname + std::string(save_suffix);
   const int unit = rd.units.restart_unit;
-  // The chemistry file written with the restart file: the one in place, or the former one that
-  // a run stopped before its new restart file was in place left beside it.
-  const Beside b = beside_restart(ch, name, rd.ts.nstep, saved, [&](fio::InputFile& in) {
-    RestartReader reader(ch, rd, in);
-    return read_header(reader, in);
-  });
+  // The chemistry file written with the restart file: the one that the lengths file showed to be
+  // it, or without one the one whose step and time are the restart file's, the one in place or
+  // the former one that a run stopped before its new restart file was in place left beside it.
+  Beside b;
+  if (!checked.empty())
+    b.found = checked;
+  else
+    b = beside_restart(ch, name, rd.ts.nstep, saved, [&](fio::InputFile& in) {
+      RestartReader reader(ch, rd, in);
+      return read_header(reader, in);
+    });
   if (b.found.empty() && !b.out_of_step.empty()) {
     std::vector<std::string> lines = {" Error: the chemistry restart file and the restart file " +
                                       restart_name + " are out of step:"};
@@ -452,7 +659,7 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
   ch.close(unit);
 }
 
-double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
+RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
   const std::string name = rd.files.rootname + "_save.dat";
   const int unit = rd.units.restart_unit;
   const Dimensions& d = rd.dims;
@@ -515,7 +722,21 @@ double read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
 
   rd.ts.nstep = h.nstep;
   rd.ts.dtime_conv = h.dtime_conv;
-  return h.saved_time;
+  return h;
+}
+
+void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& h,
+                          double earliest_start) {
+  const double t = h.saved_time * h.factor;  // seconds
+  // The time is written with 6 digits: its value within 5e-6 of it.
+  const double longest =
+      t - earliest_start + 5e-6 * std::fabs(t) + 1e-9 * std::fabs(earliest_start);
+  if (h.dtime_conv <= longest) return;
+  refuse_record(ch, rd, rd.files.rootname + std::string(save_suffix), 1, "header",
+                "the last step size (dtime_conv) " + shown(h.dtime_conv) +
+                    " s is longer than the time from the earliest start of the time intervals (" +
+                    shown(earliest_start) + " s) to the saved time (" + shown(t) + " s)",
+                impossible_value);
 }
 
 RestartHeader read_restart_header(Channels& ch, const RunData& rd) {
@@ -560,6 +781,7 @@ RestartCheck check_restart(const std::string& directory) {
     input::storage_sequence(dry, rd);
     input::check_iopthom(dry, rd);
     input::read_general_info(dry, rd);
+    c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
     const RestartHeader h = read_restart_header(dry, rd);
     c.read = true;
     c.nstep = h.nstep;
@@ -600,15 +822,13 @@ RestartCheck refuse_finished_restart(Channels& ch) {
   const RestartCheck c = check_restart(ch.directory());
   if (!c.finished) return c;
   const std::string t = fio::edit_e(c.saved, 15, 6);
-  // Nothing is open yet: the message goes to standard error alone.
-  ch.flush_all();
-  throw RunStop(exit_stopped,
-                {"the restart file " + c.save_file + " holds the state at time" + t +
-                     ", at or after the start of",
-                 "the last time interval of " + c.gen_file +
-                     ": the problem has been run to its end, nothing is left to run.",
-                 "No file has been changed.  To go on, add time intervals to " + c.gen_file + ";",
-                 "to run the problem again from its start, remove or rename " + c.save_file + "."});
+  stop_on_console(
+      ch, {"the restart file " + c.save_file + " holds the state at time" + t +
+               ", at or after the start of",
+           "the last time interval of " + c.gen_file +
+               ": the problem has been run to its end, nothing is left to run.",
+           "No file has been changed.  To go on, add time intervals to " + c.gen_file + ";",
+           "to run the problem again from its start, remove or rename " + c.save_file + "."});
 }
 
 }  // namespace porvane::run

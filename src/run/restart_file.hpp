@@ -36,8 +36,10 @@ std::string restart_file_name(const RunData& rd);
 //
 // Beside them goes the lengths file, <root>_outputs_save.dat (or <root>_<time>_outputs_save.dat):
 // the same first record, then one record per output file of the run, its length in bytes when
-// the restart file was written (I20), a blank and its name; a run that continues from the
-// restart file cuts every output file back to that length (run::carry_on_outputs).
+// the restart file was written (I20), a blank and its name, then the length, CRC-32 and name of
+// the restart file and of the chemistry restart file, and a closing record that shows the file
+// whole (run/lengths_file.hpp); a run that continues from the restart file cuts every output
+// file back to that length (run::carry_on_outputs).
 //
 // The writing goes in stages, so that a run ended at any moment (killed, or the machine
 // stopped) leaves a restart file with the chemistry and lengths files of its own step beside
@@ -59,37 +61,37 @@ void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
 std::string chem_restart_file_name(const RunData& rd);
 std::string output_lengths_file_name(const RunData& rd);
 
-// The lengths of the output files recorded with <root>_save.dat, whose first record holds step
-// nstep and time saved (output units): from <root>_outputs_save.dat, or from the former one kept
-// aside (<root>_outputs_save.dat.previous) when that is the one of this step and time, which is
-// then put back in place.  None when neither is there or of this step and time (a restart file
-// written without one, or copied from elsewhere).  Read before any output file is opened: a file
-// that cannot be read throws fio::ReadError naming it and the record.
+// The lengths of the output files recorded with the restart file <root>_save.dat, read before
+// any output file is opened, with every check of the files beside the restart file that can be
+// made then.  Of <root>_outputs_save.dat and the former one kept aside
+// (<root>_outputs_save.dat.previous), every one there must be whole (each its own closing
+// record); the one taken is the one written with the restart file as it is (its first line,
+// length and CRC-32), which is put back in place when it is the former one.  With `chemistry`
+// (the run reads a chemistry restart file) and a chemistry restart file recorded in it, that
+// file must be there as it was written: <root>_chem_save.dat or its .previous.  Any of these
+// that fails stops the run (standard error alone; exit status exit_io_error for a damaged
+// lengths file, exit_stopped for files that do not belong together), with every file as it
+// was.  None when no lengths file is there (a restart file written without one).
 struct RecordedLengths {
-  std::string file;  // the lengths file in place
-  Channels::Lengths lengths;
+  std::string file;           // the lengths file in place
+  Channels::Lengths lengths;  // output file name as opened -> bytes
+  std::string chem_file;      // the chemistry restart file recorded, as found; empty: none
 };
-std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root, int nstep,
-                                                   double saved);
+std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root,
+                                                   bool chemistry = true);
 
 // Reads the chemistry restart file back into unk and the node chemistries, after read_restart
-// (whose step number it must share, and whose saved time is saved): <root>_chem_save.dat, or
-// <root>_chem_save.dat.previous when that is the one of the restart file's step and time (a
-// run ended between the renames), which is then put back in place.  No file stops the run with
-// a message naming it; files of another step or time stop it saying that the two are out of
-// step; a file that does not match the problem, or that was cut short (its last record without
-// the line end the writer ends it with), stops it with a message naming the file and the record.
+// (whose step number it must share, and whose saved time is saved): `checked`, the file that
+// the lengths file showed to be the one written with the restart file, or without it
+// <root>_chem_save.dat, or <root>_chem_save.dat.previous when that is the one of the restart
+// file's step and time (a run ended between the renames); a former file is put back in place.
+// No file stops the run with a message naming it; files of another step or time stop it
+// saying that the two are out of step; a file that does not match the problem, or that was
+// cut short (its last record without the line end the writer ends it with), stops it with a
+// message naming the file and the record.
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
-                       chemistry::ChemistryService& chem, double saved);
-
-// Reads <root>_save.dat into unk2, stress_new, hvar, depve and depvn, sets nstep and dtime_conv
-// and returns the saved time in output units.  A file that does not match the problem (a
-// record missing, a count of values or a leading number that differs), that was cut short
-// (its last record without the line end the writer ends it with), or that holds values
-// no state can have (an unknown that is not a finite number, a saturation outside 0 to 1, a
-// porosity outside 0 to 1, or of 0 where a fluid flows), stops the run with a message naming
-// the file and the record.
-double read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
+                       chemistry::ChemistryService& chem, double saved,
+                       const std::string& checked = {});
 
 // The first record of a restart file (and of the files beside it): step number, time in
 // output units, last step size and the time factor.
@@ -97,6 +99,22 @@ struct RestartHeader {
   int nstep = 0;
   double saved_time = 0, dtime_conv = 0, factor = 0;
 };
+
+// Reads <root>_save.dat into unk2, stress_new, hvar, depve and depvn, sets nstep and dtime_conv
+// and returns its first record (the saved time in output units).  A file that does not match
+// the problem (a record missing, a count of values or a leading number that differs), that was
+// cut short (its last record without the line end the writer ends it with), or that holds
+// values no state can have (a step number below 1, a time that is not a finite number, a last
+// step size that is not a finite number above 0, a time factor of 0; an unknown that is not a
+// finite number, a saturation outside 0 to 1, a porosity outside 0 to 1, or of 0 where a fluid
+// flows), stops the run with a message naming the file and the record.
+RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
+
+// The last step before the restart file lies within the time intervals run up to its time: a
+// last step size longer than the time from the earliest start of those intervals (seconds) to
+// the saved time stops the run, naming the restart file's first record.
+void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& h,
+                          double earliest_start);
 
 // The first record of <root>_save.dat alone.
 RestartHeader read_restart_header(Channels& ch, const RunData& rd);
@@ -122,6 +140,7 @@ struct RestartCheck {
   bool read = false;      // its first record was read:
   int nstep = 0;          //   its step
   double saved = 0.0;     //   and its time in output units
+  std::optional<bool> chemistry;  // the run has a chemistry (ioptxws 3 or 4); none: not read
   std::string rootname, save_file, gen_file;
 };
 RestartCheck check_restart(const std::string& directory);

@@ -18,6 +18,7 @@
 #include "output/output_state.hpp"
 #include "flow/gas_phase_flows.hpp"
 #include "output/coupling_exchange.hpp"
+#include "run/output_carry.hpp"
 
 namespace porvane::run {
 
@@ -68,9 +69,10 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa);
 // the first time card with its material and boundary-condition blocks, the element
 // geometry, the restart file and the time cards it has done, the element activity, the
 // meshes and the chemistry.  A list of time cards without an interval to run stops the run
-// after " Error, no parameters and b.c. read".
+// after " Error, no parameters and b.c. read".  A run that continues from a restart file (start,
+// from run::carry_on_outputs) says so in the echo listing once it has read the restart files.
 bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
-                 chemistry::ChemistryService& chem);
+                 chemistry::ChemistryService& chem, const RunStart& start);
 
 // Reads the material blocks of a time card (input::read_materials) and builds the run's model
 // set from the completed table: a law parameter out of range stops the run there.

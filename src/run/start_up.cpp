@@ -34,24 +34,24 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
 
 namespace {
 
-// The problem files, the general data and the work arrays.
-void read_general_data(Channels& ch, RunData& rd, WorkArrays& wa) {
-  // A problem that continues from a restart file: unless nothing is left to run (then the
-  // run ends here, before any file is opened), the output files of the run before are
-  // carried on, not emptied.
-  const RunStart start = carry_on_outputs(ch);
+// The problem files, the general data and the work arrays; where the run starts.
+RunStart read_general_data(Channels& ch, RunData& rd, WorkArrays& wa) {
+  // A problem that continues from a restart file: unless nothing is left to run, or the files
+  // beside the restart file do not belong to it (then the run ends here, before any file is
+  // opened), the output files of the run before are carried on, not emptied.
+  RunStart start = carry_on_outputs(ch);
   input::open_files(ch, rd);
-  note_run_start(ch, rd, start);
   input::read_gen_dims(ch, rd);
   input::storage_sequence(ch, rd);
   input::check_iopthom(ch, rd);
   input::read_general_info(ch, rd);
   allocate_work_arrays(ch, rd, wa);
+  return start;
 }
 
 void prepare_and_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
-                      Assembly& assembly, Services services) {
-  prepare_run(ch, rd, wa, sc, services.chemistry);
+                      Assembly& assembly, Services services, const RunStart& start) {
+  prepare_run(ch, rd, wa, sc, services.chemistry, start);
   sc.dtnext = rd.ts.dtime;
   time_loop(ch, rd, wa, sc, assembly, services);
 }
@@ -61,10 +61,10 @@ void prepare_and_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 void main_program(Channels& ch, Assembly& assembly, Services services) {
   RunData rd;
   WorkArrays wa;
-  read_general_data(ch, rd, wa);
+  const RunStart start = read_general_data(ch, rd, wa);
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
-  prepare_and_loop(ch, rd, wa, sc, assembly, services);
+  prepare_and_loop(ch, rd, wa, sc, assembly, services, start);
 }
 
 void main_program(Channels& ch, Assembly& assembly) {
@@ -76,7 +76,7 @@ void main_program(Channels& ch, Assembly& assembly) {
 void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& through) {
   RunData rd;
   WorkArrays wa;
-  read_general_data(ch, rd, wa);
+  const RunStart start = read_general_data(ch, rd, wa);
   RunScalars sc;
   sc.flow_params = flow::FlowParams::from(rd);
   // With displacements solved the stresses of the points are integrated and their element
@@ -96,7 +96,7 @@ void main_program(Channels& ch, const std::function<Assembly&(Assembly&)>& throu
                              : none;
   const Services services{mech, chem};
   ElementLoopAssembly assembly(ch, rd, sc.flow_params, sc.models, sc.laws, sc.atm, services);
-  prepare_and_loop(ch, rd, wa, sc, through(assembly), services);
+  prepare_and_loop(ch, rd, wa, sc, through(assembly), services, start);
 }
 
 void main_program(Channels& ch) {

@@ -139,37 +139,345 @@ TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
   }
 }
 
-// A lengths file of the restart file's step that cannot be read stops the continued run before
-// it opens any file, naming the file and the record; nothing is changed.
-TEST(RestartFile, LengthsFileThatCannotBeReadStopsTheRunBeforeAnyFileIsOpened) {
+// The text of lines, each ended by a line end.
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// The lines of a text with line k (counted from 1) changed by `change`.
+std::string with_line(const std::string& text, std::size_t k,
+                      const std::function<std::string(const std::string&)>& change) {
+  auto lines = split_lines(text);
+  lines.at(k - 1) = change(lines.at(k - 1));
+  return joined(lines);
+}
+
+// A length record (I20, a blank, the name) with another length.
+std::string other_length(const std::string& record, const std::function<long long(long long)>& f) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%20lld", f(std::stoll(record.substr(0, 20))));
+  return buf + record.substr(20);
+}
+
+// The first run: the interval 0 to 10 s, which leaves its restart files (isaveopt = 1).
+void run_first_interval(ProblemDir& dir, DiagonalAssembly& a) {
+  ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a), 0);
+}
+
+// The run that continues from it with the interval 10 to 20 s: its exit status; what it wrote
+// to standard error in `message`.
+int continue_second_interval(ProblemDir& dir, DiagonalAssembly& a, std::string& message) {
+  ::testing::internal::CaptureStderr();
+  const int status = run_loop(
+      dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10), time_card(10, 1, 20)}),
+      a);
+  message = ::testing::internal::GetCapturedStderr();
+  return status;
+}
+
+// A lengths file that is not whole (cut anywhere, a record lost, added or changed, or written
+// without the records that show it whole), the one in place or the former one beside it,
+// stops the continued run before it opens any file, naming the file and the record; nothing is
+// changed.
+TEST(RestartFile, DamagedLengthsFileStopsTheRunBeforeAnyFileIsOpened) {
+  using Text = const std::string&;
   struct Case {
     const char* name;
-    std::function<std::string(const std::string&)> damage;
-    const char* expected;  // text of the message
+    std::function<std::string(Text)> damage;
+    std::function<std::string(Text)> record;  // "record <n>" of the whole text
+    const char* expected;                     // text of the message
+    const char* file = "case_outputs_save.dat";  // the file damaged
   };
+  const auto count = [](Text t) { return split_lines(t).size(); };
+  const auto at = [](std::size_t n) { return "record " + std::to_string(n) + ","; };
+  const char* cut = "the record has no line end: the file was cut short in it";
+  const char* not_closing = "the last record is not the closing record";
+  const char* lost_or_added = "records were lost or added";
+  const char* changed = "a record was changed";
   const std::vector<Case> cases = {
-      {"cut inside its last record", [](const std::string& t) { return t.substr(0, t.size() - 3); },
-       "case_outputs_save.dat, record "},
-      {"a record without its length",
-       [](const std::string& t) { return t + "case_gen.out\n"; }, "is not a length of 20 columns"},
+      {"cut inside its last record", [](Text t) { return t.substr(0, t.size() - 3); },
+       [&](Text t) { return at(count(t)); }, cut},
+      {"cut inside its second record",
+       [](Text t) { return t.substr(0, t.find('\n') + 10); }, [&](Text) { return at(2); }, cut},
+      {"cut at the end of its third record",
+       [](Text t) {
+         const auto lines = split_lines(t);
+         return joined({lines[0], lines[1], lines[2]});
+       },
+       [&](Text) { return at(3); }, not_closing},
+      {"its first record alone", [](Text t) { return t.substr(0, t.find('\n') + 1); },
+       [&](Text) { return at(1); }, not_closing},
+      {"its last record lost",
+       [](Text t) { return t.substr(0, t.rfind('\n', t.size() - 2) + 1); },
+       [&](Text t) { return at(count(t) - 1); }, not_closing},
+      {"a record added after the last", [](Text t) { return t + "case_gen.out\n"; },
+       [&](Text t) { return at(count(t) + 1); }, not_closing},
+      {"a length record lost",
+       [](Text t) {
+         auto lines = split_lines(t);
+         lines.erase(lines.begin() + 1);
+         return joined(lines);
+       },
+       [&](Text t) { return at(count(t) - 1); }, lost_or_added},
+      {"a length record twice",
+       [](Text t) {
+         auto lines = split_lines(t);
+         lines.insert(lines.begin() + 1, lines[1]);
+         return joined(lines);
+       },
+       [&](Text t) { return at(count(t) + 1); }, lost_or_added},
+      {"a length one byte shorter",
+       [](Text t) { return with_line(t, 3, [](Text r) { return other_length(r, [](long long v) { return v - 1; }); }); },
+       [&](Text t) { return at(count(t)); }, changed},
+      {"a length of 0",
+       [](Text t) { return with_line(t, 3, [](Text r) { return other_length(r, [](long long) { return 0LL; }); }); },
+       [&](Text t) { return at(count(t)); }, changed},
+      {"a length halved",
+       [](Text t) { return with_line(t, 4, [](Text r) { return other_length(r, [](long long v) { return v / 2; }); }); },
+       [&](Text t) { return at(count(t)); }, changed},
+      {"a file name changed", [](Text t) { return with_line(t, 2, [](Text r) { return r + "x"; }); },
+       [&](Text t) { return at(count(t)); }, changed},
+      {"the CRC-32 of its closing record changed",
+       [](Text t) {
+         return with_line(t, split_lines(t).size(), [](Text r) {
+           std::string c = r;
+           c.back() = c.back() == '0' ? '1' : '0';
+           return c;
+         });
+       },
+       [&](Text t) { return at(count(t)); }, changed},
+      {"written by an earlier version: the lengths alone",
+       [](Text t) {
+         auto lines = split_lines(t);
+         lines.resize(lines.size() - 2);  // the restart file's record and the closing one
+         return joined(lines);
+       },
+       [&](Text t) { return at(count(t) - 2); }, "written by an earlier version of the program"},
+      {"the former lengths file beside a whole one, cut at a line end",
+       [](Text t) { return t.substr(0, t.rfind('\n', t.size() - 2) + 1); },
+       [&](Text t) { return at(count(t) - 1); }, not_closing, "case_outputs_save.dat.previous"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProblemDir dir;
     DiagonalAssembly a1;
-    ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
-    dir.write("case_outputs_save.dat", c.damage(dir.read("case_outputs_save.dat")));
+    run_first_interval(dir, a1);
+    const std::string whole = dir.read("case_outputs_save.dat");
+    // Lengths other than 0 in its third and fourth records.
+    ASSERT_GE(split_lines(whole).size(), 6u);
+    for (std::size_t k : {3, 4}) ASSERT_GT(std::stoll(split_lines(whole)[k - 1].substr(0, 20)), 0);
+    dir.write(c.file, c.damage(whole));
     const auto before = outputs_of(dir);
     DiagonalAssembly a2;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1),
-                                           {time_card(0, 1, 10), time_card(10, 1, 20)}),
-                       a2),
-              exit_io_error);
-    const std::string message = ::testing::internal::GetCapturedStderr();
+    std::string message;
+    EXPECT_EQ(continue_second_interval(dir, a2, message), exit_io_error);
     EXPECT_EQ(a2.calls, 0);
     EXPECT_EQ(outputs_of(dir), before);
+    EXPECT_NE(message.find("Error: the lengths file " + std::string(c.file) + ", " + c.record(whole) +
+                           " is damaged:"),
+              std::string::npos)
+        << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find("Delete " + std::string(c.file) + " to continue without it"),
+              std::string::npos)
+        << message;
+  }
+}
+
+// A whole lengths file that was not written with the restart file as it is (the restart file's
+// first line edited, or the lengths file of another run of the problem with the same first
+// line) stops the continued run before it opens any file, naming both files and what differs;
+// nothing is changed.
+TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpened) {
+  struct Case {
+    const char* name;
+    std::function<void(ProblemDir&)> change;
+    const char* differs;  // what the message says differs
+  };
+  const auto header_edit = [](const std::function<std::string(const std::string&)>& edit) {
+    return [edit](ProblemDir& dir) {
+      const std::string t = dir.read("case_save.dat");
+      const std::size_t end = t.find('\n');
+      dir.write("case_save.dat", edit(t.substr(0, end)) + t.substr(end));
+    };
+  };
+  const std::vector<Case> cases = {
+      {"the time of the restart file edited", header_edit([](const std::string& h) {
+         std::string e = h;
+         const std::size_t at = e.find("0.100000E+02");
+         e.replace(at, 12, "0.500000E+01");
+         return e;
+       }),
+       "the time and the CRC-32 differ"},
+      {"the columns of the restart file's first line shifted",
+       header_edit([](const std::string& h) { return " " + h.substr(0, h.size() - 1); }),
+       "the step, the time and the CRC-32 differ"},
+      {"the lengths file of another run with the same first line",
+       [](ProblemDir& dir) {
+         // The same problem run again in the folder with other corrections (the same steps),
+         // its lengths file put beside the first run's files.
+         const auto first = outputs_of(dir);
+         for (const auto& [name, text] : first) std::filesystem::remove(dir.path() + "/" + name);
+         DiagonalAssembly other = DiagonalAssembly([](const RunData& rd, int, std::span<double> r) {
+           if (rd.ts.iter == 1) r[0] = 0.01 * rd.ts.time;
+         });
+         run_first_interval(dir, other);
+         const std::string other_save = dir.read("case_save.dat");
+         const std::string other_lengths = dir.read("case_outputs_save.dat");
+         for (const auto& [name, text] : first) dir.write(name, text);
+         ASSERT_EQ(split_lines(other_save)[0], split_lines(first.at("case_save.dat"))[0]);
+         ASSERT_NE(other_save, first.at("case_save.dat"));
+         dir.write("case_outputs_save.dat", other_lengths);
+       },
+       "the CRC-32 differs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    c.change(dir);
+    const auto before = outputs_of(dir);
+    DiagonalAssembly a2;
+    std::string message;
+    EXPECT_EQ(continue_second_interval(dir, a2, message), exit_stopped);
+    EXPECT_EQ(a2.calls, 0);
+    EXPECT_EQ(outputs_of(dir), before);
+    EXPECT_NE(message.find("Error: the restart file case_save.dat and the lengths file beside it "
+                           "do not belong together:"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("case_save.dat: "), std::string::npos) << message;
+    EXPECT_NE(message.find("case_outputs_save.dat: written with "), std::string::npos) << message;
+    EXPECT_NE(message.find(c.differs), std::string::npos) << message;
+  }
+}
+
+// An output file that lost storage after the restart file was written (shorter than its
+// recorded length), or whose recorded length no longer ends a record, is kept by the times of
+// its records: the echo listing and standard error name it and say what was found.
+TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> change;  // of the convergence table
+    const char* found;
+  };
+  const std::vector<Case> cases = {
+      {"the file shorter", [](const std::string& t) { return t.substr(0, t.size() / 2); },
+       "the file holds "},
+      {"the recorded length inside a record",
+       [](const std::string& t) { return t.substr(0, t.size() - 1) + "x\n"; },
+       "which is not the end of a record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    const std::string table = dir.read("fort.396");
+    dir.write("fort.396", c.change(table));
+    DiagonalAssembly a2;
+    std::string message;
+    ASSERT_EQ(continue_second_interval(dir, a2, message), 0) << message;
+    const std::string fort396 = "fort.396: " + std::to_string(table.size()) + " bytes recorded, ";
+    const std::string listing = dir.read("case_gen.out");
+    EXPECT_NE(listing.find("the output files are kept as long as they were then "
+                           "(case_outputs_save.dat), but 1 whose recorded length does not fit "
+                           "them are kept up to their records of that time:\n   " +
+                           fort396 + c.found),
+              std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("every output file is kept as long as it was then"), std::string::npos);
+    EXPECT_NE(message.find("Warning: " + fort396 + c.found), std::string::npos) << message;
+  }
+}
+
+// Without any lengths file beside the restart file the output files are kept by the times of
+// their records, and the echo listing and standard error say so; where the run continues is
+// written once the restart file has been read, with its step and time.
+TEST(RestartFile, WithoutLengthsFileTheListingAndStandardErrorSayTheTimesOfTheRecordsApply) {
+  ProblemDir dir;
+  DiagonalAssembly a1;
+  run_first_interval(dir, a1);
+  std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
+  DiagonalAssembly a2;
+  std::string message;
+  ASSERT_EQ(continue_second_interval(dir, a2, message), 0) << message;
+  EXPECT_NE(message.find("porvane: Warning: no lengths file beside the restart file case_save.dat: "
+                         "the output files are kept up to their records of its time"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(dir.read("case_gen.out")
+                .find(" Continued from the restart file case_save.dat (step 6, time   "
+                      "0.100000E+02): the output files are kept up to their records of that "
+                      "time (no lengths file beside it)\n"),
+            std::string::npos);
+}
+
+// A continued run refused before it has read its restart file (here, a grid that cannot be
+// read) writes no line saying where it continues.
+TEST(RestartFile, RunRefusedBeforeTheRestartFileIsReadDoesNotSayItContinues) {
+  ProblemDir dir;
+  DiagonalAssembly a1;
+  run_first_interval(dir, a1);
+  dir.write("case_gri.dat", "a grid that cannot be read\n");
+  DiagonalAssembly a2;
+  std::string message;
+  EXPECT_NE(continue_second_interval(dir, a2, message), 0);
+  EXPECT_EQ(a2.calls, 0);
+  EXPECT_NE(message.find("case_gri.dat"), std::string::npos) << message;
+  const std::string listing = dir.read("case_gen.out");
+  EXPECT_NE(listing.find(" GRAVITY"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("Continued from"), std::string::npos) << listing;
+}
+
+// A first record of the restart file with a value that no run writes stops the continued run,
+// naming the file, the record and the field (no lengths file beside it, which would not belong
+// to the edited restart file).
+TEST(RestartFile, FirstRecordWithAValueNoRunWritesIsRefused) {
+  struct Case {
+    const char* name;
+    const char* step;  // the step number (I15)
+    const char* time_step;  // the last step size
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"step 0", "0", "1.0", "the step number (nstep) 0 is below 1"},
+      {"step -1", "-1", "1.0", "the step number (nstep) -1 is below 1"},
+      {"step size 0", "6", "0.0", "the last step size (dtime_conv) 0 is not a finite number above 0"},
+      {"step size -1", "6", "-1.0", "the last step size (dtime_conv) -1 is not a finite number above 0"},
+      {"step size blank", "6", "   ",
+       "the record holds 1 values after the time where two are expected, the last step size "
+       "(dtime_conv) and the time factor (facttime)"},
+      {"step size 1e300", "6", "0.1E+301",
+       "the last step size (dtime_conv) 1e+300 s is longer than the time from the earliest "
+       "start of the time intervals (0 s) to the saved time (10 s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
+    const std::string t = dir.read("case_save.dat");
+    ASSERT_EQ(split_lines(t)[0].substr(0, 50),
+              " **Time step#              6 Time:    0.100000E+02");
+    char header[160];
+    std::snprintf(header, sizeof header, " **Time step#%15s Time:    0.100000E+02  %s  1.0", c.step,
+                  c.time_step);
+    dir.write("case_save.dat", header + t.substr(t.find('\n')));
+    DiagonalAssembly a2;
+    std::string message;
+    EXPECT_EQ(continue_second_interval(dir, a2, message), exit_stopped);
+    EXPECT_EQ(a2.calls, 0);
+    const std::string listing = dir.read("case_gen.out");
+    EXPECT_NE(listing.find(" Error reading the restart file case_save.dat, record 1 (header):\n  " +
+                           std::string(c.expected) + ";\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("Continued from"), std::string::npos);
   }
 }
 
@@ -205,6 +513,10 @@ struct SmallProblem {
   WorkArrays wa;
   SmallProblem() {
     rd.files.rootname = "small";
+    // A first record as a run writes it: a step, a time and a step size that converged.
+    rd.ts.nstep = 1;
+    rd.ts.timei = 1.0;
+    rd.ts.dtime_conv = 0.5;
     rd.dims.numnp = 2;
     rd.dims.ndf = 1;
     rd.dims.numnu = 2;
@@ -246,7 +558,7 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   SmallProblem q;
   double saved = 0;
   Channels ch(dir.path());
-  ASSERT_EQ(run_program(ch, [&] { saved = run::read_restart(ch, q.rd, q.wa); }), 0);
+  ASSERT_EQ(run_program(ch, [&] { saved = run::read_restart(ch, q.rd, q.wa).saved_time; }), 0);
   EXPECT_EQ(saved, 3.0);
   EXPECT_EQ(q.rd.ts.nstep, 7);
   EXPECT_EQ(q.rd.ts.dtime_conv, 0.1);
@@ -279,7 +591,7 @@ int read_restart_files(const ProblemDir& dir, SmallProblem& q, NodeValueChemistr
   Channels ch(dir.path());
   ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
   return run_program(ch, [&] {
-    const double saved = run::read_restart(ch, q.rd, q.wa);
+    const double saved = run::read_restart(ch, q.rd, q.wa).saved_time;
     run::read_chem_restart(ch, q.rd, q.wa, chem, saved);
   });
 }
@@ -295,9 +607,11 @@ void continue_from(const ProblemDir& dir, Continued& c) {
   c.q.wa.unk.assign(6, 0.0);
   Channels ch(dir.path());
   ASSERT_EQ(run_program(ch, [&] {
-              const double saved = run::read_restart(ch, c.q.rd, c.q.wa);
-              c.lengths = run::read_output_lengths(ch, "small", c.q.rd.ts.nstep, saved).has_value();
-              run::read_chem_restart(ch, c.q.rd, c.q.wa, c.chem, saved);
+              const std::optional<run::RecordedLengths> lengths = run::read_output_lengths(ch, "small");
+              c.lengths = lengths.has_value();
+              const double saved = run::read_restart(ch, c.q.rd, c.q.wa).saved_time;
+              run::read_chem_restart(ch, c.q.rd, c.q.wa, c.chem, saved,
+                                     lengths ? lengths->chem_file : std::string());
             }),
             0);
 }
@@ -389,6 +703,54 @@ TEST(RestartFile, ChemistryFileOfAnotherStepIsRefused) {
             "  small_chem_save.dat: step 8, time   0.200000E+02\n"
             "  the chemistry of the restart time is not there, stop\n");
   EXPECT_TRUE(chem.restored.empty());
+}
+
+// With the lengths file, the chemistry restart file must be the one written with the restart
+// file, byte for byte: one of the same step and time but holding another state, in place or the
+// former one kept aside, stops the run before any file is opened or renamed, naming the files.
+TEST(RestartFile, ChemistryFileNotTheOneWrittenWithTheRestartFileIsRefusedBeforeAnyFileIsOpened) {
+  using run::RestartStage;
+  struct Case {
+    const char* name;
+    RestartStage stop_after;  // of the second writing
+    const char* changed;      // the chemistry restart file changed
+    const char* lengths;      // the lengths file of the restart file in place
+  };
+  const Case cases[] = {
+      {"in place", RestartStage::done, "small_chem_save.dat", "small_outputs_save.dat"},
+      {"the former one, between the renames", RestartStage::companions_in_place,
+       "small_chem_save.dat.previous", "small_outputs_save.dat.previous"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    {
+      Channels ch(dir.path());
+      NodeValueChemistry chem;
+      SmallProblem a = chemistry_problem(5, 10.0);
+      chem.value = 100.0;
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
+      SmallProblem b = chemistry_problem(8, 20.0);
+      chem.value = 200.0;
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, c.stop_after); }), 0);
+    }
+    // Another value of the last node's state, the first record as it was.
+    std::string text = dir.read(c.changed);
+    ASSERT_EQ(text.substr(text.size() - 5), "+003\n");
+    text[text.size() - 2] = '4';
+    dir.write(c.changed, text);
+    const auto before = outputs_of(dir);
+    Channels ch(dir.path());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_program(ch, [&] { run::read_output_lengths(ch, "small"); }), exit_stopped);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outputs_of(dir), before);
+    EXPECT_NE(message.find("Error: the chemistry restart file and the lengths file " +
+                           std::string(c.lengths) + " do not belong together:"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(std::string(c.changed) + ": "), std::string::npos) << message;
+  }
 }
 
 struct DamagedFile {

@@ -57,23 +57,55 @@ done
 cmp -s <(cut -c1-36,73- fort.396) <(cut -c1-36,73- pieces/fort.396) ||
   { echo "split run: fort.396 differs (without the CPU columns)"; fail=1; }
 
-# 4. A continued run needs the chemistry restart file of the same step and time: without it,
-#    or with the one of another step, it stops before its first step.
-for bad in missing other; do
-  rm -rf refused && cp -r first refused
-  cp "$case_dir/cell_gen.dat" refused/cell_gen.dat
-  if [ $bad = missing ]; then
-    rm refused/cell_chem_save.dat
-    want="Error: the chemistry restart file cell_chem_save.dat cannot be opened, stop"
-  else
-    cp cell_chem_save.dat refused/cell_chem_save.dat
-    want="Error: the chemistry restart file and the restart file cell_save.dat are out of step:"
-  fi
-  if (cd refused && "$run" </dev/null >/dev/null 2>stderr.actual); then
-    echo "chemistry restart file $bad: the run went on"; fail=1
-  fi
-  grep -qF "$want" refused/cell_gen.out || { echo "chemistry restart file $bad: no message \"$want\""; fail=1; }
-  grep -q 'Time step#' refused/cell_gen.out && grep 'Time step#' refused/cell_gen.out | tail -1 | grep -q '#              5 ' ||
-    { echo "chemistry restart file $bad: the run made steps"; fail=1; }
+# 4. A continued run needs the chemistry restart file written with its restart file.  With the
+#    lengths file beside the restart file, which records it, a chemistry restart file removed or
+#    replaced by the one of the end of the run stops the run before it opens any file, naming
+#    both files, and every file stays as it was.  Without the lengths file, the run stops before
+#    its first step, saying so in the echo listing.
+for lengths in kept deleted; do
+  for bad in missing other; do
+    rm -rf refused && cp -r first refused
+    cp "$case_dir/cell_gen.dat" refused/cell_gen.dat
+    [ $lengths = kept ] || rm refused/cell_outputs_save.dat
+    if [ $bad = missing ]; then
+      rm refused/cell_chem_save.dat
+    else
+      cp cell_chem_save.dat refused/cell_chem_save.dat
+    fi
+    before=$(cd refused && md5sum *)
+    if (cd refused && "$run" </dev/null >/dev/null 2>../stderr.refused); then
+      echo "chemistry restart file $bad, lengths file $lengths: the run went on"; fail=1
+    fi
+    if [ $lengths = kept ]; then
+      want="Error: the chemistry restart file and the lengths file cell_outputs_save.dat do not belong together:"
+      grep -qF "$want" stderr.refused && grep -qF "cell_chem_save.dat: " stderr.refused ||
+        { echo "chemistry restart file $bad: no message \"$want\""; cat stderr.refused; fail=1; }
+      [ "$(cd refused && md5sum *)" = "$before" ] ||
+        { echo "chemistry restart file $bad: the refused run changed files"; fail=1; }
+      continue
+    fi
+    if [ $bad = missing ]; then
+      want="Error: the chemistry restart file cell_chem_save.dat cannot be opened, stop"
+    else
+      want="Error: the chemistry restart file and the restart file cell_save.dat are out of step:"
+    fi
+    grep -qF "$want" refused/cell_gen.out || { echo "chemistry restart file $bad: no message \"$want\""; fail=1; }
+    grep -q 'Time step#' refused/cell_gen.out && grep 'Time step#' refused/cell_gen.out | tail -1 | grep -q '#              5 ' ||
+      { echo "chemistry restart file $bad: the run made steps"; fail=1; }
+  done
 done
+
+# 5. A continued run refused before it reads its restart files (the chemical system's
+#    TimeWeight outside 0 to 1) does not say in the echo listing that it continues from them.
+rm -rf refused && cp -r first refused
+cp "$case_dir/cell_gen.dat" refused/cell_gen.dat
+sed -i 's|<Numerics Tol="1e-10"/>|<Numerics Tol="1e-10" TimeWeight="2"/>|' refused/cell_ChemSys.xml
+grep -q 'TimeWeight="2"' refused/cell_ChemSys.xml || { echo "no TimeWeight put in"; fail=1; }
+if (cd refused && "$run" </dev/null >/dev/null 2>../stderr.refused); then
+  echo "TimeWeight 2: the run went on"; fail=1
+fi
+grep -q 'TimeWeight=2 lies outside 0 to 1' refused/cell_gen.out ||
+  { echo "TimeWeight 2: no message"; fail=1; }
+! grep -q 'Continued from' refused/cell_gen.out ||
+  { echo "TimeWeight 2: the refused run says it continued from the restart file"; fail=1; }
 exit $fail

@@ -69,12 +69,27 @@ rm -f pieces/stdout.actual pieces/stderr.actual
   { echo "a run of a finished problem changed files"; fail=1; }
 
 # 3. The run before went beyond the restart time (its results of the third interval are
-# there): they are replaced, none is repeated.
+# there): they are replaced, none is repeated.  An earlier restart file put back among the
+# files of the run that went on stops the run, before it changes any file, as long as that
+# run's lengths file (which is not the restart file's) is beside it; deleted, the files are
+# kept by the times of their records.
 rm -rf beyond && mkdir beyond
 for f in *; do [ -f "$f" ] && cp "$f" beyond/; done
 rm -f beyond/stdout.actual beyond/stderr.actual
 cp pieces/saved/col_save.dat beyond/
+before=$(cd beyond && md5sum *)
+if run_in beyond "$case_dir/col_gen.dat"; then
+  echo "beyond: the run went on beside the lengths file of another restart file"; fail=1
+fi
+grep -q 'Error: the restart file col_save.dat and the lengths file beside it do not belong together' beyond/stderr.actual ||
+  { echo "beyond: no message on the lengths file of another restart file:"; cat beyond/stderr.actual; fail=1; }
+rm -f beyond/stdout.actual beyond/stderr.actual
+[ "$(cd beyond && md5sum *)" = "$before" ] ||
+  { echo "beyond: the refused run changed files"; fail=1; }
+rm beyond/col_outputs_save.dat
 run_in beyond "$case_dir/col_gen.dat" || { echo "beyond: status $?"; fail=1; }
+grep -q 'Warning: no lengths file beside the restart file col_save.dat' beyond/stderr.actual ||
+  { echo "beyond: no warning that the times of the records apply"; fail=1; }
 rm -f beyond/stdout.actual beyond/stderr.actual
 same_outputs . beyond "continued from an earlier restart file"
 

@@ -43,6 +43,8 @@ same_outputs . pieces "split in two"
 rm -rf ended && mkdir ended
 find . -maxdepth 1 -type f ! -name 'std*.actual' -exec cp -t ended {} +
 cp saved/cc_save.dat saved/cc_chem_save.dat ended/
+# Without a lengths file (the one there is the later run's): by the times of the records.
+rm ended/cc_outputs_save.dat
 (cd saved && stat -c '%s %n' cc_out.out cc.flavia.res fort.52 fort.53 fort.80 fort.81 fort.83 fort.396 cc_gen.out) |
   while read -r size n; do truncate -s $((size + 5)) "ended/$n"; done
 run_in ended "$case_dir/cc_gen.dat"

@@ -1,0 +1,204 @@
+// The lengths file beside a restart file.
+#include "run/lengths_file.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "base/fortran_format.hpp"
+
+namespace porvane::run {
+
+namespace {
+
+constexpr std::size_t label_width = 24, number_width = 20, crc_width = 8;
+constexpr std::string_view restart_label = "restart file";
+constexpr std::string_view chemistry_label = "chemistry restart file";
+constexpr std::string_view closing_label = "end of the lengths file";
+
+std::uint32_t crc_update(std::uint32_t crc, const char* data, std::size_t n) {
+  // zlib takes the length as a uInt: long texts go in pieces.
+  constexpr std::size_t piece = 1u << 30;
+  for (; n > 0;) {
+    const std::size_t m = std::min(n, piece);
+    crc = static_cast<std::uint32_t>(
+        ::crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(m)));
+    data += m;
+    n -= m;
+  }
+  return crc;
+}
+
+std::string number_field(std::uintmax_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%20ju", v);
+  return buf;
+}
+
+// A record of the lengths file that begins with a label: the label in its columns, a number,
+// a blank and a CRC-32, then (a recorded file) a blank and the name.
+std::string labelled_record(std::string_view label, std::uintmax_t number, std::uint32_t crc,
+                            const std::string* name) {
+  std::string r(label);
+  r.resize(label_width, ' ');
+  r += number_field(number);
+  r += ' ';
+  r += crc_text(crc);
+  if (name) {
+    r += ' ';
+    r += *name;
+  }
+  r += '\n';
+  return r;
+}
+
+// A record that begins with `label`: its number, CRC-32 and the rest after them (the name of a
+// recorded file, with its separating blank); none when it is not such a record.
+struct Labelled {
+  std::uintmax_t number = 0;
+  std::uint32_t crc = 0;
+  std::string_view rest;
+};
+std::optional<Labelled> labelled_of(std::string_view line, std::string_view label) {
+  constexpr std::size_t crc_at = label_width + number_width + 1;
+  if (line.size() < crc_at + crc_width || line.substr(0, label.size()) != label ||
+      line.substr(label.size(), label_width - label.size()).find_first_not_of(' ') !=
+          std::string_view::npos ||
+      line[crc_at - 1] != ' ')
+    return std::nullopt;
+  long long number = -1;
+  if (!fio::parse_int(line.substr(label_width, number_width), number) || number < 0)
+    return std::nullopt;
+  Labelled l;
+  l.number = static_cast<std::uintmax_t>(number);
+  for (char c : line.substr(crc_at, crc_width)) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    l.crc = l.crc << 4 | static_cast<std::uint32_t>(d);
+  }
+  l.rest = line.substr(crc_at + crc_width);
+  return l;
+}
+
+// A recorded restart file: the labelled record with a blank and a name after its CRC-32.
+std::optional<RecordedFile> recorded_of(std::string_view line, std::string_view label) {
+  const std::optional<Labelled> l = labelled_of(line, label);
+  if (!l || l->rest.size() < 2 || l->rest[0] != ' ') return std::nullopt;
+  return RecordedFile{{l->number, l->crc}, std::string(l->rest.substr(1))};
+}
+
+}  // namespace
+
+std::optional<FileSum> file_sum(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  FileSum s;
+  s.crc = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
+  char buf[65536];
+  while (in) {
+    in.read(buf, sizeof buf);
+    const auto n = static_cast<std::size_t>(in.gcount());
+    s.crc = crc_update(s.crc, buf, n);
+    s.bytes += n;
+  }
+  if (in.bad()) return std::nullopt;
+  return s;
+}
+
+std::string crc_text(std::uint32_t crc) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(crc));
+  return buf;
+}
+
+std::string lengths_file_text(const LengthsFile& f) {
+  std::string text = f.header + '\n';
+  int records = 1;
+  for (const auto& [name, bytes] : f.outputs) {
+    text += number_field(bytes) + ' ' + name + '\n';
+    ++records;
+  }
+  text += labelled_record(restart_label, f.restart.sum.bytes, f.restart.sum.crc, &f.restart.name);
+  ++records;
+  if (f.chemistry) {
+    text += labelled_record(chemistry_label, f.chemistry->sum.bytes, f.chemistry->sum.crc,
+                            &f.chemistry->name);
+    ++records;
+  }
+  const std::uint32_t crc = crc_update(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)),
+                                       text.data(), text.size());
+  return text + labelled_record(closing_label, static_cast<std::uintmax_t>(records), crc, nullptr);
+}
+
+std::variant<LengthsFile, LengthsDamage> read_lengths_text(std::string_view text) {
+  if (text.empty()) return LengthsDamage{1, "the file is empty"};
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    at = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  const int count = static_cast<int>(lines.size());
+  if (text.back() != '\n')
+    return LengthsDamage{count, "the record has no line end: the file was cut short in it"};
+
+  // The closing record: the count and the CRC-32 of every byte before it.
+  const std::string_view last = lines.back();
+  const std::optional<Labelled> closing = labelled_of(last, closing_label);
+  if (!closing || !closing->rest.empty())
+    return LengthsDamage{count,
+                         "the last record is not the closing record (\"" +
+                             std::string(closing_label) +
+                             "\", the number of records before it and their CRC-32): the file "
+                             "was cut short, or written by an earlier version of the program"};
+  if (closing->number != static_cast<std::uintmax_t>(count - 1))
+    return LengthsDamage{count, "the closing record counts " + std::to_string(closing->number) +
+                                    " records before it where the file holds " +
+                                    std::to_string(count - 1) + ": records were lost or added"};
+  const std::string_view before = text.substr(0, text.size() - last.size() - 1);
+  const std::uint32_t crc = crc_update(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)),
+                                       before.data(), before.size());
+  if (crc != closing->crc)
+    return LengthsDamage{count, "the records before the closing record have the CRC-32 " +
+                                    crc_text(crc) + " where the closing record gives " +
+                                    crc_text(closing->crc) + ": a record was changed"};
+
+  // The records in their order (a whole file that a writer of its own made otherwise).
+  LengthsFile f;
+  f.header = std::string(lines[0]);
+  int r = 1;
+  for (; r < count - 1; ++r) {
+    const std::string_view line = lines[static_cast<std::size_t>(r)];
+    long long length = -1;
+    if (line.size() <= number_width + 1 || line[number_width] != ' ' ||
+        !fio::parse_int(line.substr(0, number_width), length) || length < 0)
+      break;
+    f.outputs.emplace_back(std::string(line.substr(number_width + 1)),
+                           static_cast<std::uintmax_t>(length));
+  }
+  const auto record = [&](int i) { return lines[static_cast<std::size_t>(i)]; };
+  std::optional<RecordedFile> restart;
+  if (r < count - 1) restart = recorded_of(record(r), restart_label);
+  if (!restart)
+    return LengthsDamage{r + 1, "the record is neither a length (20 columns, a blank and a file "
+                                "name) nor the record of the restart file (\"" +
+                                    std::string(restart_label) +
+                                    "\", its length, CRC-32 and name)"};
+  f.restart = *restart;
+  ++r;
+  if (r < count - 1) {
+    f.chemistry = recorded_of(record(r), chemistry_label);
+    if (!f.chemistry)
+      return LengthsDamage{r + 1, "the record is not the record of the chemistry restart file (\"" +
+                                      std::string(chemistry_label) +
+                                      "\", its length, CRC-32 and name)"};
+    ++r;
+  }
+  if (r < count - 1)
+    return LengthsDamage{r + 1, "a record follows the records of the restart files"};
+  return f;
+}
+
+}  // namespace porvane::run

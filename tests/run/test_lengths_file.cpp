@@ -1,0 +1,66 @@
+// The lengths file beside the restart file: its text byte for byte as its layout gives it, read
+// back; the length and CRC-32 of a file.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <variant>
+
+#include "../input/problem_fixture.hpp"
+#include "run/lengths_file.hpp"
+
+namespace porvane::testing {
+namespace {
+
+TEST(LengthsFile, TextAsItsLayoutGivesItAndReadBack) {
+  run::LengthsFile f;
+  f.header = " **Time step#              3 Time:    0.150000E+01  0.5 1.0";
+  f.outputs = {{"fort.50", 15}, {"two words.txt", 0}};
+  f.restart = {{9, 0xcbf43926u}, "small_save.dat"};
+  f.chemistry = run::RecordedFile{{1234567, 0xabcdu}, "small_chem_save.dat"};
+  // The lengths in 20 columns, a blank, the name; the restart files' records: the label in 24
+  // columns, the length in 20, a blank, the CRC-32 in 8 hexadecimal digits, a blank, the name.
+  const std::string records = f.header + "\n" +
+                              "                  15 fort.50\n"
+                              "                   0 two words.txt\n"
+                              "restart file            " "                   9" " cbf43926 small_save.dat\n"
+                              "chemistry restart file  " "             1234567" " 0000abcd small_chem_save.dat\n";
+  // The closing record: the number of records before it and the CRC-32 of all their bytes.
+  const unsigned long crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(records.data()), static_cast<uInt>(records.size()));
+  char closing[64];
+  std::snprintf(closing, sizeof closing, "end of the lengths file " "                   5" " %08lx\n", crc);
+  const std::string text = run::lengths_file_text(f);
+  EXPECT_EQ(text, records + closing);
+
+  const auto read = run::read_lengths_text(text);
+  ASSERT_TRUE(std::holds_alternative<run::LengthsFile>(read));
+  const run::LengthsFile& g = std::get<run::LengthsFile>(read);
+  EXPECT_EQ(g.header, f.header);
+  EXPECT_EQ(g.outputs, f.outputs);
+  EXPECT_EQ(g.restart.sum, f.restart.sum);
+  EXPECT_EQ(g.restart.name, f.restart.name);
+  ASSERT_TRUE(g.chemistry.has_value());
+  EXPECT_EQ(g.chemistry->sum, f.chemistry->sum);
+  EXPECT_EQ(g.chemistry->name, f.chemistry->name);
+
+  // Without a chemistry restart file.
+  f.chemistry.reset();
+  const auto without = run::read_lengths_text(run::lengths_file_text(f));
+  ASSERT_TRUE(std::holds_alternative<run::LengthsFile>(without));
+  EXPECT_FALSE(std::get<run::LengthsFile>(without).chemistry.has_value());
+}
+
+// The CRC-32 check value of the text "123456789" is cbf43926.
+TEST(LengthsFile, SumOfAFileIsItsLengthAndCrc32) {
+  ProblemDir dir;
+  dir.write("digits.txt", "123456789");
+  dir.write("empty.txt", "");
+  EXPECT_EQ(run::file_sum(dir.path() + "/digits.txt"), (run::FileSum{9, 0xcbf43926u}));
+  EXPECT_EQ(run::file_sum(dir.path() + "/empty.txt"), (run::FileSum{0, 0}));
+  EXPECT_FALSE(run::file_sum(dir.path() + "/missing.txt").has_value());
+  EXPECT_EQ(run::crc_text(0xabcdu), "0000abcd");
+}
+
+}  // namespace
+}  // namespace porvane::testing
