@@ -190,18 +190,28 @@ Channels::KeptLength carried_outputs(const RunData& rd) {
 namespace {
 
 // The output files whose recorded length they cannot have had (beyond their end, or not at
-// the end of a record: storage lost, or the file changed, since the restart file was written),
-// each with what was found.
-std::vector<std::string> misfits_of(const Channels& ch, const Channels::Lengths& lengths) {
-  std::vector<std::string> misfits;
+// the end of a record: storage lost, or the file changed, since the restart file was written;
+// or gone), each with what was found.  A file that is there is kept by the times of its
+// records; one that is gone is written anew.
+struct Misfit {
+  std::string found;  // "kill_out.out: 87888 bytes recorded, the file holds 80000"
+  bool gone = false;
+};
+std::vector<Misfit> misfits_of(const Channels& ch, const Channels::Lengths& lengths) {
+  std::vector<Misfit> misfits;
   for (const auto& [name, length] : lengths) {
+    const std::string recorded = name + ": " + std::to_string(length) + " bytes recorded, ";
+    if (!ch.exists(name)) {
+      if (length > 0) misfits.push_back({recorded + "the file is not there", true});
+      continue;
+    }
     const std::string path = ch.full_path(name);
-    if (!ch.exists(name) || length_fits(path, length)) continue;
+    if (length_fits(path, length)) continue;
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    misfits.push_back(name + ": " + std::to_string(length) + " bytes recorded, " +
-                      (size < length ? "the file holds " + std::to_string(size)
-                                     : std::string("which is not the end of a record")));
+    misfits.push_back({recorded + (size < length ? "the file holds " + std::to_string(size)
+                                                 : std::string("which is not the end of a record")),
+                       false});
   }
   return misfits;
 }
@@ -220,10 +230,12 @@ RunStart carry_on_outputs(Channels& ch) {
   if (recorded) {
     start.lengths_file = recorded->file;
     start.chem_file = recorded->chem_file;
-    start.misfits = misfits_of(ch, recorded->lengths);
-    for (const std::string& m : start.misfits)
-      warn_on_console(ch, m + ": the file is kept up to its records of the restart time, not "
-                              "by its recorded length");
+    for (const Misfit& m : misfits_of(ch, recorded->lengths)) {
+      warn_on_console(ch, m.found + (m.gone ? ": its records are lost, it is written anew"
+                                            : ": the file is kept up to its records of the "
+                                              "restart time, not by its recorded length"));
+      start.misfits.push_back(m.found);
+    }
     lengths = std::move(recorded->lengths);
   } else {
     warn_on_console(ch, "no lengths file beside the restart file " + r.save_file +

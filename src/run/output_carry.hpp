@@ -59,7 +59,8 @@ struct RunStart {
   std::string chem_file;     // the chemistry restart file that the lengths file recorded, as
                              // found (checked); empty: none
   // The output files whose recorded length they cannot have had, each with what was found
-  // ("kill_out.out: 87888 bytes recorded, the file holds 80000"): kept by their times.
+  // ("kill_out.out: 87888 bytes recorded, the file holds 80000"): kept by their times (one
+  // that is not there, "the file is not there", written anew).
   std::vector<std::string> misfits;
 };
 

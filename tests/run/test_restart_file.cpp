@@ -361,7 +361,8 @@ TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpene
 TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
   struct Case {
     const char* name;
-    std::function<std::string(const std::string&)> change;  // of the convergence table
+    std::function<std::optional<std::string>(const std::string&)> change;  // of the
+                                                     // convergence table; none: it is removed
     const char* found;
   };
   const std::vector<Case> cases = {
@@ -370,6 +371,8 @@ TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
       {"the recorded length inside a record",
        [](const std::string& t) { return t.substr(0, t.size() - 1) + "x\n"; },
        "which is not the end of a record"},
+      {"the file gone", [](const std::string&) { return std::nullopt; },
+       "the file is not there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,7 +380,10 @@ TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
     DiagonalAssembly a1;
     run_first_interval(dir, a1);
     const std::string table = dir.read("fort.396");
-    dir.write("fort.396", c.change(table));
+    if (const std::optional<std::string> changed = c.change(table))
+      dir.write("fort.396", *changed);
+    else
+      std::filesystem::remove(dir.path() + "/fort.396");
     DiagonalAssembly a2;
     std::string message;
     ASSERT_EQ(continue_second_interval(dir, a2, message), 0) << message;
