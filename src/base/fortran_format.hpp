@@ -218,5 +218,7 @@ std::string quoted_token(std::string_view s);
 // records themselves).  False when the text is not a number of that kind.
 bool parse_int(std::string_view text, long long& v);
 bool parse_real(std::string_view text, double& v);
+// The words of a text, separated by blanks and tabs.
+std::vector<std::string_view> words_of(std::string_view text);
 
 }  // namespace porvane::fio

@@ -672,4 +672,16 @@ bool parse_int(std::string_view text, long long& v) { return integer_text(trim(t
 
 bool parse_real(std::string_view text, double& v) { return real_text(trim(text), v, false); }
 
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> w;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    const std::size_t b = i;
+    while (i < text.size() && !is_blank(text[i])) ++i;
+    if (i > b) w.push_back(text.substr(b, i - b));
+  }
+  return w;
+}
+
 }  // namespace porvane::fio

@@ -27,18 +27,7 @@ using At = TimeStamps::At;
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-// The blank-separated words of a record.
-std::vector<std::string_view> words_of(std::string_view s) {
-  std::vector<std::string_view> w;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    const std::size_t b = i;
-    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
-    if (i > b) w.push_back(s.substr(b, i - b));
-  }
-  return w;
-}
+using fio::words_of;
 
 std::optional<double> real_of(std::string_view w) {
   double v = 0;

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -125,16 +124,7 @@ class RestartReader {
   }
 
  private:
-  void words(std::string_view s) {
-    words_.clear();
-    std::size_t i = 0;
-    while (i < s.size()) {
-      while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-      const std::size_t b = i;
-      while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
-      if (i > b) words_.push_back(s.substr(b, i - b));
-    }
-  }
+  void words(std::string_view s) { words_ = fio::words_of(s); }
 
   Channels& ch_;
   const RunData& rd_;
@@ -176,9 +166,7 @@ std::string header_fault(const RestartHeader& h, std::string_view line) {
   if (h.nstep < 1) return "the step number (nstep) " + std::to_string(h.nstep) + " is below 1";
   if (!std::isfinite(h.saved_time))
     return "the time " + shown(h.saved_time) + " is not a finite number";
-  std::istringstream after(std::string(line.substr(std::min(line.size(), time_end))));
-  int values = 0;
-  for (std::string word; after >> word;) ++values;
+  const std::size_t values = fio::words_of(line.substr(std::min(line.size(), time_end))).size();
   if (values != 2)
     return "the record holds " + std::to_string(values) +
            " values after the time where two are expected, the last step size (dtime_conv) and "
