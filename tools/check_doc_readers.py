@@ -1,27 +1,61 @@
-"""Checks the Python readers of docs/OUTPUT.md ("Reading the files with a script") on files the
-program wrote: takes the first python block of that section (the functions), and reads with
-them a GiD results file and, when given, a time-history table.
+"""Checks the Python of docs/OUTPUT.md ("Reading the files with a script") on files the program
+wrote.  The section holds two python blocks: the functions, then an example that uses them.
 
     python3 check_doc_readers.py OUTPUT.md RESULTS.post.res [HISTORY]
 
-The results file is read a second time line by line, independently of the reader: every
+takes the functions and reads with them a GiD results file and, when given, a time-history
+table.  The results file is read a second time line by line, independently of the reader: every
 "Result" line opens a block (its name the text between the double quotes, or its second
 word), every row that starts with a whole number is a node or element of it, and every value
 of every row of the file must be in the reader's blocks.  A history table's rows are its lines
-that start with a number after the line "time".  Exits 1 with the differences, 0 when the
-readers agree with the file.  Uses no package beyond the standard library.
+that start with a number after the line "time".
+
+    python3 check_doc_readers.py --example OUTPUT.md RUN-FOLDER
+
+runs the functions and the example, as printed, one after the other as one script in the folder
+of a run of the problem the example names, as a user who copied both would.  The example fails
+when it stops with an error, prints nothing, or prints an empty list or dictionary (a block
+name or file that is not there reads as nothing).
+
+Exits 1 with the differences or the failure, 0 when the readers agree with the files and the
+example runs.  Uses no package beyond the standard library.
 """
 import re
+import subprocess
 import sys
 
 
-def doc_readers(path):
+def section_code(path):
+    """The python blocks of the section "Reading the files with a script", as printed."""
     text = open(path, encoding="utf-8").read()
-    section = text.split("## Reading the files with a script", 1)[1]
-    code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
+    section = text.split("\n## Reading the files with a script\n", 1)[1].split("\n## ", 1)[0]
+    return re.findall(r"```python\n(.*?)```", section, re.S)
+
+
+def doc_readers(path):
     names = {}
-    exec(compile(code, path + " (the readers)", "exec"), names)
+    exec(compile(section_code(path)[0], path + " (the readers)", "exec"), names)
     return names
+
+
+def run_example(path, folder):
+    """The functions and the example of the section, run as one script in the run's folder."""
+    code = section_code(path)
+    if len(code) < 2:
+        print(f"{path}: the section holds {len(code)} python block(s), not the functions and an example")
+        return 1
+    run = subprocess.run([sys.executable, "-c", code[0] + "\n" + code[1]], cwd=folder,
+                         capture_output=True, text=True)
+    print(run.stdout, end="")
+    print(run.stderr, end="", file=sys.stderr)
+    if run.returncode != 0:
+        print(f"{path}: the example stopped with exit status {run.returncode} in {folder}")
+        return 1
+    empty = [line for line in run.stdout.splitlines() if re.search(r"[\[{]\s*[\]}]", line)]
+    if not run.stdout.strip() or empty:
+        print(f"{path}: the example read nothing in {folder}: {empty or 'no output'}")
+        return 1
+    return 0
 
 
 def fortran_number(text):
@@ -63,6 +97,8 @@ def close(a, b):
 
 
 def main(argv):
+    if argv[1] == "--example":
+        return run_example(argv[2], argv[3])
     readers = doc_readers(argv[1])
     faults = []
     got = readers["read_post_res"](argv[2])

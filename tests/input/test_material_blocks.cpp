@@ -186,7 +186,7 @@ TEST(Materials, RefusedIndices) {
 TEST(Materials, FreeFormatLawCardReadWholeOrRefused) {
   auto params = [](std::string_view p1) {
     std::vector<std::string> l = {"P1 " + std::string(p1) + " x 0"};
-    for (int k = 2; k <= 5; ++k) l.push_back("P" + std::to_string(k) + " 0 x 0");
+    for (int k = 2; k <= 5; ++k) l.push_back(std::string("P").append(std::to_string(k)).append(" 0 x 0"));
     return l;
   };
   struct Case {

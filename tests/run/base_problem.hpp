@@ -27,6 +27,14 @@ enum GenLine {
   flux_type_line = 23,  // first type card of the flux block
 };
 
+// The label "P<j>" of parameter j.  Built by appending: GCC 12 reports a false overlap
+// (-Wrestrict) for a literal + std::string.
+inline std::string p_label(std::size_t j) {
+  std::string s = "P";
+  s += std::to_string(j);
+  return s;
+}
+
 inline std::string param_card(const std::string& l1, const std::string& v1,
                               const std::string& l2 = "", const std::string& v2 = "") {
   auto pad = [](std::string s, std::size_t n, bool right) {
@@ -63,11 +71,7 @@ inline std::vector<std::string> base_gen_lines() {
       "   -1",
       "    1",
   };
-  for (int j = 1; j <= 20; ++j) {
-    std::string label = "P";
-    label += std::to_string(j);
-    l.push_back(param_card(label, j == 20 ? "1" : ""));
-  }
+  for (int j = 1; j <= 20; ++j) l.push_back(param_card(p_label(j), j == 20 ? "1" : ""));
   l.push_back("   -1");
   l.push_back("      -1.0");
   return l;

@@ -101,7 +101,7 @@ std::vector<std::string> free_gen_lines() {
       "0 1 10 5 100 0 0 0 0", "1.0E-4 1.0E-3 1.0E-8 0.5", "-1", "0.0 -9.81",
       "0.0 1.0 0.0 0.0 100.0 1.0 0.0 1.0 1.0", "1", "6 'Retention curve' 1", "P0 0.1 x 0",
       "sigma0 0.072 x 0", "lambda 0.3 x 0", "Srl 0 x 0", "Sls 1 x 0", "-1 /", "-1", "1"};
-  for (int j = 1; j <= 20; ++j) l.push_back("P" + std::to_string(j) + (j == 20 ? " 1" : " 0") + " x 0");
+  for (int j = 1; j <= 20; ++j) l.push_back(p_label(j).append(j == 20 ? " 1 x 0" : " 0 x 0"));
   l.push_back("-1");
   l.push_back("-1 /");
   return l;
@@ -151,7 +151,7 @@ Edit gen_two_flux_types(const std::vector<std::string>& material_extra) {
   auto l = base_gen_lines();
   l[b_line] = "    0    2";
   std::vector<std::string> second = {"    2"};
-  for (int j = 1; j <= 20; ++j) second.push_back(param_card("P" + std::to_string(j), j == 20 ? "1" : ""));
+  for (int j = 1; j <= 20; ++j) second.push_back(param_card(p_label(j), j == 20 ? "1" : ""));
   l.insert(l.begin() + flux_type_line + 21, second.begin(), second.end());
   l.insert(l.begin() + law_card_line + 6, material_extra.begin(), material_extra.end());
   std::string text;

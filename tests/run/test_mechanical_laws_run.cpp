@@ -22,7 +22,7 @@ std::vector<std::string> law_cards(int icl, int variant, const std::vector<doubl
   std::vector<std::string> c = {num(icl) + std::string(20, 'x') + num(variant)};
   auto value = [&](std::size_t k) { return k < p.size() ? std::to_string(p[k]) : std::string("0"); };
   for (std::size_t k = 0; k < 5; ++k)
-    c.push_back(param_card("P" + std::to_string(k + 1), value(k), "P" + std::to_string(k + 6), value(k + 5)));
+    c.push_back(param_card(p_label(k + 1), value(k), p_label(k + 6), value(k + 5)));
   return c;
 }
 

@@ -15,9 +15,17 @@ using namespace writer_detail;
 
 namespace {
 
+// A prefix followed by a text.  Built by appending to the prefix: GCC 12 reports a false
+// overlap ("9223372036854775810 or more bytes", -Wrestrict) for a literal + std::string.
+std::string joined(std::string_view prefix, std::string_view text) {
+  std::string s(prefix);
+  s += text;
+  return s;
+}
+
 constexpr int table_column = 20;
 const std::string blank_column(table_column, ' ');
-const std::string hyphen_column = " " + std::string(table_column - 1, '-');
+const std::string hyphen_column = joined(" ", std::string(table_column - 1, '-'));
 
 // A text right-aligned (or left-aligned) in a field of w characters; a longer text keeps its
 // first w characters.
@@ -65,7 +73,7 @@ std::vector<TableGroup> table_groups(const CHEMSYS_T& sys) {
   };
   auto blank = [](int) { return blank_column; };
   add({"-log(activity)", " p(=-log(Activity)) of species", out.Acti.size(), 1,
-       [&](int i) { return right_in("p" + first_of(species_name(sys, out.Acti(i)), 18), table_column); },
+       [&](int i) { return right_in(joined("p", first_of(species_name(sys, out.Acti(i)), 18)), table_column); },
        blank, blank, false,
        [&](const LOCALCHEM_T& c, int i) { return fixed_value(species_p_acti(c, out.Acti(i))); }});
   add({"Concentr. species", " Concentration of species", out.Conc.size(), 1,
@@ -76,7 +84,7 @@ std::vector<TableGroup> table_groups(const CHEMSYS_T& sys) {
        blank, true,
        [&](const LOCALCHEM_T& c, int i) { return exp_value(species_conc(c, out.Conc(i))); }});
   add({"Concentr. component", " Concentration of components", out.Comp.size(), 3,
-       [&](int i) { return left_in(" " + first_of(sys.comps(out.Comp(i)).name, 19), 3 * table_column); },
+       [&](int i) { return left_in(joined(" ", first_of(sys.comps(out.Comp(i)).name, 19)), 3 * table_column); },
        [](int) { return std::string("              Liquid                 Gas            Immobile"); },
        [](int) { return std::string("      (mol/m3_phase)      (mol/m3_phase)     (mol/m3_medium)"); },
        true,
@@ -158,13 +166,13 @@ void ChemWriteTable(Channels& ch, const CHEMSYS_T& sys, std::span<const CHEM_T> 
   if (label) {
     ch.write_line(unit, "");
     ch.write_line(unit, hyphen_column);
-    ch.write_line(unit, " " + std::string(rtrim(*label)));
+    ch.write_line(unit, joined(" ", rtrim(*label)));
     ch.write_line(unit, hyphen_column);
   }
   const std::string lead(table_column, ' ');
   for (const TableGroup& g : table_groups(sys)) {
     ch.write_line(unit, "");
-    ch.write_line(unit, " " + std::string(g.table_title.size() - 1, '-'));
+    ch.write_line(unit, joined(" ", std::string(g.table_title.size() - 1, '-')));
     ch.write_line(unit, g.table_title);
     ch.write_line(unit, "");
     ch.write_line(unit, right_in("Local Chemistry", 16) + "    " + per_item(g, g.title));
@@ -175,8 +183,9 @@ void ChemWriteTable(Channels& ch, const CHEMSYS_T& sys, std::span<const CHEM_T> 
     ch.write_line(unit, hyphens(1 + g.columns()));
     for (int k = first; k <= last; ++k) {
       const CHEM_T& c = chemistry_at(chemistries, k);
-      ch.write_line(unit, " " + left_in(c.Name, table_column - 1) +
-                              per_item(g, [&](int i) { return g.values(c.Cur, i); }));
+      std::string row = joined(" ", left_in(c.Name, table_column - 1));
+      row += per_item(g, [&](int i) { return g.values(c.Cur, i); });
+      ch.write_line(unit, row);
     }
   }
 }

@@ -53,7 +53,8 @@ void PhreeqcReadLine(PHREEQC_LINE_T& line, fio::InputFile& in) {
     }
     // The text after the first ";" is a line of its own, read next as an indented line.
     if (const auto semi = rec.find(';'); semi != std::string::npos) {
-      line.tail = " " + rec.substr(semi + 1);
+      // Appended to the blank: GCC 12 reports a false overlap for a literal + std::string.
+      line.tail.assign(1, ' ').append(rec, semi + 1);
       line.has_tail = true;
       rec.resize(semi);
     }

@@ -174,7 +174,7 @@ TEST(LegacyDefinitionFile, EchoOfTheCarbonateWater) {
 
 TEST(LegacyDefinitionFile, RowsOfManySpeciesContinueTenToALine) {
   std::string text = "1 23\n--\nwater 2 23\n";
-  for (int i = 1; i <= 23; ++i) text += "S" + std::to_string(i) + " 0 0 0\n";
+  for (int i = 1; i <= 23; ++i) text.append("S").append(std::to_string(i)).append(" 0 0 0\n");
   text += "--\n0\n--\n0\n--\n";
   for (int j = 1; j <= 23; ++j)
     text += std::to_string(j - 1) + "*0 2.5 " + std::to_string(23 - j) + "*0\n";

@@ -403,7 +403,7 @@ TEST(LegacyStartUp, SlashLeavesTheRestOfATypeZero) {
 
 TEST(LegacyStartUp, LinesOfManySpeciesContinueTwentyToALine) {
   std::string def_text = "1 25\n--\nsolid 2 25\n";
-  for (int i = 1; i <= 25; ++i) def_text += "S" + std::to_string(i) + " 0 0 0\n";
+  for (int i = 1; i <= 25; ++i) def_text.append("S").append(std::to_string(i)).append(" 0 0 0\n");
   def_text += "--\n0\n--\n0\n--\n";
   for (int j = 1; j <= 25; ++j) {
     for (int i = 1; i <= 25; ++i) def_text += i == j ? " 1" : " 0";

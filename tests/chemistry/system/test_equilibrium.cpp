@@ -89,7 +89,7 @@ struct EqmCase {
   explicit EqmCase(const std::string& text) {
     f.write("eq_ChemSys.xml", text);
     ChemSysReadXml(f.io(), sys, "eq_ChemSys.xml", report_unit);
-    LocalChemSetup(chems, sys).Name = "1";
+    LocalChemSetup(chems, sys).Name = std::string("1");  // not = "1": GCC 12's false -Wrestrict
   }
   CHEM_T& c() { return chems(1); }
   int nc() const { return ChemSysNumCom(sys); }
