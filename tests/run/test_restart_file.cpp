@@ -312,7 +312,10 @@ TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpene
        }),
        "the time and the CRC-32 differ"},
       {"the columns of the restart file's first line shifted",
-       header_edit([](const std::string& h) { return " " + h.substr(0, h.size() - 1); }),
+       header_edit([](const std::string& h) {
+         std::string e(1, ' ');
+         return e.append(h, 0, h.size() - 1);
+       }),
        "the step, the time and the CRC-32 differ"},
       {"the lengths file of another run with the same first line",
        [](ProblemDir& dir) {
