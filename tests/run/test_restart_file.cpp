@@ -594,6 +594,19 @@ SmallProblem chemistry_problem(int nstep, double t) {
   return p;
 }
 
+// The restart files of two states written one after the other in dir, the chemistry of each
+// node 100 then 200: step 5 at 10 s, then step 8 at 20 s, this one stopped after `second`.
+void write_two_states(const ProblemDir& dir, run::RestartStage second) {
+  Channels ch(dir.path());
+  NodeValueChemistry chem;
+  SmallProblem a = chemistry_problem(5, 10.0);
+  chem.value = 100.0;
+  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
+  SmallProblem b = chemistry_problem(8, 20.0);
+  chem.value = 200.0;
+  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, second); }), 0);
+}
+
 // A continued run's reading of the restart file and the chemistry restart file in dir, with the
 // echo listing open; the exit status.
 int read_restart_files(const ProblemDir& dir, SmallProblem& q, NodeValueChemistry& chem) {
@@ -656,16 +669,7 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProblemDir dir;
-    {
-      Channels ch(dir.path());
-      NodeValueChemistry chem;
-      SmallProblem a = chemistry_problem(5, 10.0);
-      chem.value = 100.0;
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
-      SmallProblem b = chemistry_problem(8, 20.0);
-      chem.value = 200.0;
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, c.stop_after); }), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_two_states(dir, c.stop_after));
     if (c.again) {
       Continued first;
       continue_from(dir, first);
@@ -691,17 +695,7 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
 // back on: the two are out of step.
 TEST(RestartFile, ChemistryFileOfAnotherStepIsRefused) {
   ProblemDir dir;
-  {
-    Channels ch(dir.path());
-    NodeValueChemistry chem;
-    SmallProblem a = chemistry_problem(5, 10.0);
-    ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
-    SmallProblem b = chemistry_problem(8, 20.0);
-    ASSERT_EQ(run_program(ch, [&] {
-                run::write_restart_files(ch, b.rd, b.wa, &chem, run::RestartStage::companions_in_place);
-              }),
-              0);
-  }
+  ASSERT_NO_FATAL_FAILURE(write_two_states(dir, run::RestartStage::companions_in_place));
   std::filesystem::remove(dir.path() + "/small_chem_save.dat.previous");
   SmallProblem q = chemistry_problem(0, 0.0);
   NodeValueChemistry chem;
@@ -733,16 +727,7 @@ TEST(RestartFile, ChemistryFileNotTheOneWrittenWithTheRestartFileIsRefusedBefore
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProblemDir dir;
-    {
-      Channels ch(dir.path());
-      NodeValueChemistry chem;
-      SmallProblem a = chemistry_problem(5, 10.0);
-      chem.value = 100.0;
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
-      SmallProblem b = chemistry_problem(8, 20.0);
-      chem.value = 200.0;
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, c.stop_after); }), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_two_states(dir, c.stop_after));
     // Another value of the last node's state, the first record as it was.
     std::string text = dir.read(c.changed);
     ASSERT_EQ(text.substr(text.size() - 5), "+003\n");

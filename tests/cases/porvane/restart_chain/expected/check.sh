@@ -38,6 +38,19 @@ run_in() {
   (cd "$1" && "$run" </dev/null >stdout.actual 2>stderr.actual)
 }
 
+# refused_in <folder> <general data> <message> <what>: a run there must stop with the message on
+# standard error and leave every file of the folder as it was.
+refused_in() {
+  local dir=$1 before
+  before=$(cd "$dir" && md5sum * 2>/dev/null)
+  if run_in "$dir" "$2"; then echo "$4: the run ended normally"; fail=1; fi
+  grep -q "$3" "$dir/stderr.actual" ||
+    { echo "$4: no message \"$3\":"; cat "$dir/stderr.actual"; fail=1; }
+  rm -f "$dir/stdout.actual" "$dir/stderr.actual"
+  [ "$(cd "$dir" && md5sum * 2>/dev/null)" = "$before" ] ||
+    { echo "$4: the refused run changed files"; fail=1; }
+}
+
 # A chain of three runs (the first interval, then the second, then the third) in folder $1,
 # with general data files $2, $3, $4; keeps the restart file after the second run in $1/saved.
 chain() {
@@ -58,15 +71,7 @@ same_outputs . pieces "split in three"
   { echo "the echo listing does not hold the log of all three runs"; fail=1; }
 
 # 2. The problem has been run to its end: a further run stops at once and changes nothing.
-before=$(cd pieces && md5sum * 2>/dev/null)
-if run_in pieces "$case_dir/col_gen.dat"; then
-  echo "a run of a finished problem ended normally"; fail=1
-fi
-grep -q 'nothing is left to run' pieces/stderr.actual ||
-  { echo "no message on a finished problem:"; cat pieces/stderr.actual; fail=1; }
-rm -f pieces/stdout.actual pieces/stderr.actual
-[ "$(cd pieces && md5sum * 2>/dev/null)" = "$before" ] ||
-  { echo "a run of a finished problem changed files"; fail=1; }
+refused_in pieces "$case_dir/col_gen.dat" 'nothing is left to run' "a finished problem"
 
 # 3. The run before went beyond the restart time (its results of the third interval are
 # there): they are replaced, none is repeated.  An earlier restart file put back among the
@@ -77,15 +82,9 @@ rm -rf beyond && mkdir beyond
 for f in *; do [ -f "$f" ] && cp "$f" beyond/; done
 rm -f beyond/stdout.actual beyond/stderr.actual
 cp pieces/saved/col_save.dat beyond/
-before=$(cd beyond && md5sum *)
-if run_in beyond "$case_dir/col_gen.dat"; then
-  echo "beyond: the run went on beside the lengths file of another restart file"; fail=1
-fi
-grep -q 'Error: the restart file col_save.dat and the lengths file beside it do not belong together' beyond/stderr.actual ||
-  { echo "beyond: no message on the lengths file of another restart file:"; cat beyond/stderr.actual; fail=1; }
-rm -f beyond/stdout.actual beyond/stderr.actual
-[ "$(cd beyond && md5sum *)" = "$before" ] ||
-  { echo "beyond: the refused run changed files"; fail=1; }
+refused_in beyond "$case_dir/col_gen.dat" \
+  'Error: the restart file col_save.dat and the lengths file beside it do not belong together' \
+  "beyond, beside the lengths file of another restart file"
 rm beyond/col_outputs_save.dat
 run_in beyond "$case_dir/col_gen.dat" || { echo "beyond: status $?"; fail=1; }
 grep -q 'Warning: no lengths file beside the restart file col_save.dat' beyond/stderr.actual ||
