@@ -177,6 +177,18 @@ int continue_second_interval(ProblemDir& dir, DiagonalAssembly& a, std::string& 
   return status;
 }
 
+// The continued run of the second interval, which must stop with `status` before its first step
+// and leave every file of the folder as it was: what it wrote to standard error.
+std::string refused_continuation(ProblemDir& dir, int status) {
+  const auto before = outputs_of(dir);
+  DiagonalAssembly a;
+  std::string message;
+  EXPECT_EQ(continue_second_interval(dir, a, message), status);
+  EXPECT_EQ(a.calls, 0);
+  EXPECT_EQ(outputs_of(dir), before);
+  return message;
+}
+
 // A lengths file that is not whole (cut anywhere, a record lost, added or changed, or written
 // without the records that show it whole), the one in place or the former one beside it,
 // stops the continued run before it opens any file, naming the file and the record; nothing is
@@ -269,12 +281,7 @@ TEST(RestartFile, DamagedLengthsFileStopsTheRunBeforeAnyFileIsOpened) {
     ASSERT_GE(split_lines(whole).size(), 6u);
     for (std::size_t k : {3, 4}) ASSERT_GT(std::stoll(split_lines(whole)[k - 1].substr(0, 20)), 0);
     dir.write(c.file, c.damage(whole));
-    const auto before = outputs_of(dir);
-    DiagonalAssembly a2;
-    std::string message;
-    EXPECT_EQ(continue_second_interval(dir, a2, message), exit_io_error);
-    EXPECT_EQ(a2.calls, 0);
-    EXPECT_EQ(outputs_of(dir), before);
+    const std::string message = refused_continuation(dir, exit_io_error);
     EXPECT_NE(message.find("Error: the lengths file " + std::string(c.file) + ", " + c.record(whole) +
                            " is damaged:"),
               std::string::npos)
@@ -342,12 +349,7 @@ TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpene
     DiagonalAssembly a1;
     run_first_interval(dir, a1);
     c.change(dir);
-    const auto before = outputs_of(dir);
-    DiagonalAssembly a2;
-    std::string message;
-    EXPECT_EQ(continue_second_interval(dir, a2, message), exit_stopped);
-    EXPECT_EQ(a2.calls, 0);
-    EXPECT_EQ(outputs_of(dir), before);
+    const std::string message = refused_continuation(dir, exit_stopped);
     EXPECT_NE(message.find("Error: the restart file case_save.dat and the lengths file beside it "
                            "do not belong together:"),
               std::string::npos)
