@@ -31,6 +31,11 @@ std::uint32_t crc_update(std::uint32_t crc, const char* data, std::size_t n) {
   return crc;
 }
 
+// The CRC-32 of a text, from zlib's starting value.
+std::uint32_t crc_of(std::string_view text) {
+  return crc_update(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)), text.data(), text.size());
+}
+
 std::string number_field(std::uintmax_t v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%20ju", v);
@@ -127,9 +132,8 @@ std::string lengths_file_text(const LengthsFile& f) {
                             &f.chemistry->name);
     ++records;
   }
-  const std::uint32_t crc = crc_update(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)),
-                                       text.data(), text.size());
-  return text + labelled_record(closing_label, static_cast<std::uintmax_t>(records), crc, nullptr);
+  return text + labelled_record(closing_label, static_cast<std::uintmax_t>(records), crc_of(text),
+                                nullptr);
 }
 
 std::variant<LengthsFile, LengthsDamage> read_lengths_text(std::string_view text) {
@@ -158,8 +162,7 @@ std::variant<LengthsFile, LengthsDamage> read_lengths_text(std::string_view text
                                     " records before it where the file holds " +
                                     std::to_string(count - 1) + ": records were lost or added"};
   const std::string_view before = text.substr(0, text.size() - last.size() - 1);
-  const std::uint32_t crc = crc_update(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)),
-                                       before.data(), before.size());
+  const std::uint32_t crc = crc_of(before);
   if (crc != closing->crc)
     return LengthsDamage{count, "the records before the closing record have the CRC-32 " +
                                     crc_text(crc) + " where the closing record gives " +

@@ -770,10 +770,7 @@ RestartCheck check_restart(const std::string& directory) {
     input::check_iopthom(dry, rd);
     input::read_general_info(dry, rd);
     c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
-    const RestartHeader h = read_restart_header(dry, rd);
-    c.read = true;
-    c.nstep = h.nstep;
-    c.saved = h.saved_time;
+    c.saved = read_restart_header(dry, rd).saved_time;
 
     // The general data as the preparation reads it, with arrays of their own.
     const Dimensions& d = rd.dims;

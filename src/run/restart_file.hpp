@@ -137,9 +137,7 @@ bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>&
 struct RestartCheck {
   bool restart = false;   // <root>_save.dat exists
   bool finished = false;  // and no time interval starts at or after its time
-  bool read = false;      // its first record was read:
-  int nstep = 0;          //   its step
-  double saved = 0.0;     //   and its time in output units
+  double saved = 0.0;     // its time in output units (its first record read)
   std::optional<bool> chemistry;  // the run has a chemistry (ioptxws 3 or 4); none: not read
   std::string rootname, save_file, gen_file;
 };

@@ -7,8 +7,7 @@
 namespace porvane::chem {
 
 void chem_stop(XmlIo& io, const XMLFILE_T& r, std::string_view message) {
-  XML_ERROR(io, r, message);
-  stop_after_message(io.ch, io.report_unit(), {xml_error_record(r, message)});
+  chem_stop_at(io.ch, io.report_unit(), message, r.line_count, r.file_name);
 }
 
 int open_chem_input(XmlIo& io, const std::string& name) {

@@ -263,7 +263,9 @@ PointTangent tangent_argil(const Vec6& sig_stored, double pl, double pg, double 
   step.dt = dt;
   step.nonlocal = nonlocal;
   if (npairs >= 4) step.dlambda = hv(8) - hv(7);
-  if (npairs >= 17) {
+  // The coupled rock's damage correction (elastic law and damage) alone reads the stress that
+  // the step's strain gave its damage branch.
+  if (npairs >= 17 && rec.ctrl.iela > 0 && rec.ctrl.idam > 0) {
     std::array<double, nstate> start_buf{};
     FView<double, 1> start(start_buf.data(), nstate);
     for (int i = 1; i <= npairs; ++i) start(i) = hv(2 * i - 1);
