@@ -7,14 +7,15 @@
 #   problem with <case dir>/split/<root>_gen_1.dat (the first piece), keeps that folder as
 #   ./first, then runs it again there with <case dir>/<root>_gen.dat (the continuation).
 #   Fails, saying which piece, when a piece ends with a status other than 0.
-# ended_run <case dir> <root> <percent> <input file>...: after split_run, the uninterrupted run
-#   as a run ended (killed) after the restart files of the split point would have left it, and
-#   its continuation: in ./ended, the input files, the restart files of ./first (with the
-#   chemistry and lengths files beside them) and every other file of the uninterrupted run cut
-#   back to <percent> % of the way from its length at the split point (its length in ./first,
-#   0 for a file written only later) to its whole length, as a kill leaves a file (a record
-#   cut short, perhaps); then the problem runs on there with <case dir>/<root>_gen.dat.
-#   Fails when that run ends with a status other than 0.
+# ended_run <case dir> <root> <percent> <input file>...: after split_run, a run ended (killed)
+#   after the restart files of the split point, and its continuation: in ./ended, the input
+#   files, the restart files of ./first (with the chemistry and lengths files beside them) and
+#   every other file of ./first followed by <percent> % of what the uninterrupted run wrote to
+#   it after the split point (its bytes beyond the length of the file in ./first; all of a file
+#   written only later), as a kill leaves a file (a record cut short, perhaps); then the problem
+#   runs on there with <case dir>/<root>_gen.dat.  Every output file holds the bytes that the
+#   lengths file of ./first records, as those of a run ended so do.  Fails when that run ends
+#   with a status other than 0.
 # same_as <folder> <file>...: each file of the uninterrupted run byte for byte as the run in
 #   <folder> left it; fails, showing the first differences, when one is not.
 # same_as_pieces <file>...: same_as pieces.
@@ -45,8 +46,9 @@ ended_run() {
     whole=$(stat -c %s "$f")
     at=0
     [ -f "first/$f" ] && at=$(stat -c %s "first/$f")
-    [ "$at" -le "$whole" ] || at=$whole
-    head -c $((at + (whole - at) * percent / 100)) "$f" >"ended/$f"
+    [ "$at" -le "$whole" ] || whole=$at
+    { [ -f "first/$f" ] && cat "first/$f"
+      tail -c +$((at + 1)) "$f" | head -c $(((whole - at) * percent / 100)); } >"ended/$f"
   done
   (cd ended && "$PORVANE_PROGRAM" </dev/null >stdout.actual 2>stderr.actual) ||
     { echo "run ended at $percent %, continued: status $?"; cat ended/stderr.actual; return 1; }

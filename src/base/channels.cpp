@@ -32,14 +32,8 @@ void cut_file(const std::string& path, std::uintmax_t keep) {
 
 }  // namespace
 
-bool length_fits(const std::string& path, std::uintmax_t length) {
-  if (length == 0) return true;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  const bool ends = fseeko(f, static_cast<off_t>(length - 1), SEEK_SET) == 0 && std::fgetc(f) == '\n';
-  std::fclose(f);
-  return ends;
-}
+WriteFailure::WriteFailure(const std::string& path, int error)
+    : std::runtime_error("cannot write " + path + ": " + std::strerror(error)) {}
 
 CompleteRecords complete_records(const std::string& path) {
   CompleteRecords c;
@@ -64,6 +58,7 @@ struct Channels::Output {
   std::string owner;
   bool owned = true;  // false for standard output and standard error
   bool held = false;  // an earlier run's file, kept as it is until the run resumes writing
+  RunFile* run = nullptr;  // the record of the file written; null for the consoles
   ~Output() {
     if (file && owned) std::fclose(file);
   }
@@ -120,41 +115,56 @@ void Channels::open_file(Output& out, std::string_view name, const char* mode, b
   RunFile& run_file = files_[out.path];
   run_file.name = out.name;
   run_file.owner = out.owner;
+  // A file of the run before, cut back to the part kept; its sum when the recorded length
+  // gives it.
+  bool cut = false;
+  std::optional<FileSum> kept;
   std::error_code ec;
   if (may_carry && carry_ && std::filesystem::is_regular_file(out.path, ec)) {
-    switch (carry_(owner)) {
-      case Carry::anew:
-        break;
-      case Carry::append:
-        cut_file(out.path, recorded_length(out.path).value_or(complete_records(out.path).bytes));
-        mode = "a";
-        break;
-      case Carry::records:
-        if (!kept_) {
-          out.held = true;
-          return;
-        }
-        {
-          const std::optional<std::uintmax_t> recorded = recorded_length(out.path);
-          cut_file(out.path, recorded ? *recorded : kept_(owner, out.path));
-        }
-        mode = "a";
-        break;
+    const Carry carry = carry_(owner);
+    if (carry == Carry::records && !kept_) {
+      out.held = true;
+      return;
+    }
+    if (carry != Carry::anew) {
+      if (const std::optional<RecordedLength> recorded = recorded_length(out.path)) {
+        cut_file(out.path, recorded->bytes);
+        if (recorded->crc) kept = FileSum{recorded->bytes, *recorded->crc};
+      } else {
+        cut_file(out.path, carry == Carry::append ? complete_records(out.path).bytes
+                                                  : kept_(owner, out.path));
+      }
+      cut = true;
+      mode = "a";
     }
   }
   out.file = std::fopen(out.path.c_str(), mode);
-  if (!out.file) throw std::runtime_error("cannot open file " + out.path + " for writing");
+  if (!out.file)
+    throw std::runtime_error("cannot open file " + out.path + " for writing: " + std::strerror(errno));
+  out.run = &run_file;
+  if (mode[0] == 'w') {
+    run_file.sum = {};
+  } else if (kept) {
+    run_file.sum = *kept;
+  } else if (cut || !run_file.written) {
+    // Written on after what it holds: that is read once.
+    const std::optional<FileSum> held = file_sum(out.path);
+    if (!held) throw std::runtime_error("cannot read " + out.path + " to write on after its end");
+    run_file.sum = *held;
+  }  // else this run's own file, written on: its sum goes on
   run_file.written = true;
 }
 
-std::optional<std::uintmax_t> Channels::recorded_length(const std::string& path) const {
+std::optional<RecordedLength> Channels::recorded_length(const std::string& path) const {
   if (!lengths_recorded_) return std::nullopt;
   const auto it = files_.find(path);
   // A file that is not among the recorded ones had not been written by then.
-  if (it == files_.end() || !it->second.recorded) return 0;
-  const std::uintmax_t length = *it->second.recorded;
-  if (!length_fits(path, length)) return std::nullopt;
-  return length;
+  if (it == files_.end() || !it->second.recorded) return RecordedLength{0, std::uint32_t{0}};
+  const RecordedLength& recorded = *it->second.recorded;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size < recorded.bytes) return std::nullopt;
+  return recorded;
 }
 
 void Channels::carry_on(CarryRule carry, std::optional<Lengths> recorded) {
@@ -171,17 +181,22 @@ void Channels::carry_on(CarryRule carry, std::optional<Lengths> recorded) {
 
 std::vector<Channels::OutputFile> Channels::output_files() {
   for (auto& [u, out] : outputs_)
-    if (out->file && out->owned) std::fflush(out->file);
+    if (out->file && out->owned) flush_output(*out);
   std::vector<OutputFile> list;
-  for (const auto& [path, f] : files_) {
+  for (auto& [path, f] : files_) {
+    if (f.failure) throw WriteFailure(path, f.failure);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) continue;
-    if (f.written || !lengths_recorded_) {
-      list.push_back({f.name, f.owner, size});
-    } else if (f.recorded) {
+    if (f.written) {
+      list.push_back({f.name, f.owner, {f.sum.bytes, f.sum.crc}});
+    } else if (f.recorded && size >= f.recorded->bytes) {
       // Carried on and not written since: as long as it was recorded.
-      list.push_back({f.name, f.owner, std::min(size, *f.recorded)});
+      list.push_back({f.name, f.owner, *f.recorded});
+    } else {
+      // Held and not written, or shorter than recorded (it lost storage): as it is.
+      if (!f.as_found) f.as_found = file_sum(path);
+      if (f.as_found) list.push_back({f.name, f.owner, {f.as_found->bytes, f.as_found->crc}});
     }
   }
   return list;
@@ -215,9 +230,13 @@ bool Channels::is_open(int unit) const { return outputs_.count(unit) || inputs_.
 bool Channels::in_use(int unit) const { return is_open(unit) || owners_.count(unit); }
 
 void Channels::close(int unit) {
-  outputs_.erase(unit);
   inputs_.erase(unit);
   owners_.erase(unit);
+  const auto it = outputs_.find(unit);
+  if (it == outputs_.end()) return;
+  const std::unique_ptr<Output> out = std::move(it->second);
+  outputs_.erase(it);
+  if (const int error = finish(*out)) throw WriteFailure(out->path, error);
 }
 
 void Channels::rewind(int unit) {
@@ -228,24 +247,52 @@ void Channels::rewind(int unit) {
   if (auto out = outputs_.find(unit);
       out != outputs_.end() && out->second->owned && out->second->file) {
     // Rewinding a written file and writing again replaces its contents.
-    std::FILE* f = std::freopen(out->second->path.c_str(), "w", out->second->file);
-    if (!f) throw std::runtime_error("cannot rewind " + out->second->path);
-    out->second->file = f;
+    Output& o = *out->second;
+    flush_output(o);
+    std::FILE* f = std::freopen(o.path.c_str(), "w", o.file);
+    o.file = f;
+    if (!f) throw std::runtime_error("cannot rewind " + o.path + ": " + std::strerror(errno));
+    if (o.run) o.run->sum = {};
   }
 }
 
+void Channels::fail(Output& out, int error) {
+  if (error == 0) error = EIO;
+  if (!out.run) throw std::runtime_error(std::string("cannot write to the console: ") + std::strerror(error));
+  if (out.run->failure == 0) out.run->failure = error;
+  throw WriteFailure(out.path, out.run->failure);
+}
+
+void Channels::flush_output(Output& out) {
+  if (out.run && out.run->failure) fail(out, out.run->failure);
+  if (std::fflush(out.file) != 0) fail(out, errno);
+}
+
+int Channels::finish(Output& out) {
+  if (!out.file || !out.owned) return 0;
+  int error = out.run ? out.run->failure : 0;
+  if (std::fflush(out.file) != 0 && error == 0) error = errno;
+  if (std::ferror(out.file) && error == 0) error = EIO;
+  if (std::fclose(out.file) != 0 && error == 0) error = errno;
+  out.file = nullptr;
+  if (error && out.run && out.run->failure == 0) out.run->failure = error;
+  return error;
+}
+
 void Channels::flush(int unit) {
-  if (auto out = outputs_.find(unit); out != outputs_.end() && out->second->file)
+  auto out = outputs_.find(unit);
+  if (out == outputs_.end() || !out->second->file) return;
+  if (out->second->owned)
+    flush_output(*out->second);
+  else
     std::fflush(out->second->file);
 }
 
 void Channels::sync(int unit) {
   auto out = outputs_.find(unit);
   if (out == outputs_.end() || !out->second->file || !out->second->owned) return;
-  std::FILE* f = out->second->file;
-  if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
-    throw std::runtime_error("cannot write " + out->second->path + " to the disk: " +
-                             std::strerror(errno));
+  flush_output(*out->second);
+  if (::fsync(::fileno(out->second->file)) != 0) fail(*out->second, errno);
 }
 
 void Channels::sync_all() {
@@ -255,30 +302,46 @@ void Channels::sync_all() {
     if (out->file) open.insert(out->path);
   }
   // The files the run wrote and closed.
-  for (const auto& [path, f] : files_) {
+  for (auto& [path, f] : files_) {
     if (!f.written || open.count(path)) continue;
+    if (f.failure) throw WriteFailure(path, f.failure);
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) continue;  // no longer there (a temporary file renamed)
     const bool synced = ::fsync(fd) == 0;
     const int error = errno;
     ::close(fd);
-    if (!synced)
-      throw std::runtime_error("cannot write " + path + " to the disk: " + std::strerror(error));
+    if (!synced) {
+      f.failure = error;
+      throw WriteFailure(path, error);
+    }
   }
 }
 
 void Channels::flush_all() {
-  for (auto& [u, out] : outputs_)
-    if (out->file) std::fflush(out->file);
+  std::optional<WriteFailure> first;
+  for (auto& [u, out] : outputs_) {
+    if (!out->file || !out->owned) continue;
+    try {
+      flush_output(*out);
+    } catch (const WriteFailure& f) {
+      if (!first) first = f;
+    }
+  }
   std::fflush(stdout);
   std::fflush(stderr);
+  if (first) throw *first;
 }
 
-void Channels::close_all() {
-  flush_all();
+std::vector<WriteFailure> Channels::close_all() {
+  std::vector<WriteFailure> failures;
+  for (auto& [u, out] : outputs_)
+    if (const int error = finish(*out)) failures.emplace_back(out->path, error);
+  std::fflush(stdout);
+  std::fflush(stderr);
   outputs_.clear();
   inputs_.clear();
   owners_.clear();
+  return failures;
 }
 
 fio::InputFile& Channels::input(int unit) {
@@ -317,8 +380,10 @@ void Channels::write_text(int unit, std::string_view text) {
   refuse_if_asked();
   Output& out = output(unit);
   if (!out.file) return;  // held or discarded
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out.file) != text.size())
-    throw std::runtime_error("cannot write to " + (out.path.empty() ? "the console" : out.path));
+  if (out.run && out.run->failure) fail(out, out.run->failure);
+  if (text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) fail(out, errno);
+  if (out.run) out.run->sum.add(text);
 }
 
 void Channels::write_line(int unit, std::string_view record) {

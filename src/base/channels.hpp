@@ -17,9 +17,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "base/file_sum.hpp"
 #include "base/fortran_format.hpp"
 
 namespace porvane {
@@ -47,10 +49,12 @@ struct CompleteRecords {
 };
 CompleteRecords complete_records(const std::string& path);
 
-// Whether a file can have had a recorded length: its first `length` bytes end with a line end
-// (0 bytes do).  Not when the file is shorter (it lost storage since) or the length falls
-// inside a record (the file was changed since).
-bool length_fits(const std::string& path, std::uintmax_t length);
+// A write, flush or close of an output file that the system refused (a full disk, a limit on
+// the size of files, a quota): "cannot write <file>: <the system's reason>".
+class WriteFailure : public std::runtime_error {
+ public:
+  WriteFailure(const std::string& path, int error);
+};
 
 class Channels {
  public:
@@ -84,6 +88,11 @@ class Channels {
   // channel must not take it.
   bool in_use(int unit) const;
   bool exists(const std::string& path) const;  // relative to the working directory
+  // Every write, flush and close of an output file is checked: one that the system refuses
+  // throws WriteFailure, and so does every later write, flush or close of that file.  The
+  // consoles are not checked.
+  //
+  // Closes the file of the channel (an output file flushed first).
   void close(int unit);
   void rewind(int unit);
   void flush(int unit);
@@ -92,8 +101,12 @@ class Channels {
   // The same for every output file of the run: those open on a channel, and those it wrote
   // and closed.
   void sync_all();
+  // Flushes every output file (and the consoles); the first failure is thrown once all are
+  // flushed.
   void flush_all();
-  void close_all();
+  // Flushes and closes every file; the failures of the output files that it meets (each
+  // file's), which a run must report.
+  std::vector<WriteFailure> close_all();
 
   fio::InputFile& input(int unit);
   std::string path_of(int unit) const;
@@ -122,27 +135,30 @@ class Channels {
   // when that was cut short.
   //
   // With `recorded`, the lengths of the output files when the restart file was written (file
-  // name as opened -> bytes), every carried file is cut back to exactly its recorded length
-  // instead, held files at resume, appended ones when opened; a file that is not among them
-  // was not written by then and is emptied.  A recorded length that the file cannot have had
-  // (beyond its end, or not at the end of a record: the file was changed since) gives way to
-  // the rules above.  A file opened for appending (OpenStatus::append) is then carried on by
+  // name as opened -> bytes, and the CRC-32 of those bytes, checked by the caller), every
+  // carried file is cut back to exactly its recorded length instead, held files at resume,
+  // appended ones when opened; a file that is not among them was not written by then and is
+  // emptied.  A recorded length beyond the file's end (the file lost storage since) gives way
+  // to the rules above.  A file opened for appending (OpenStatus::append) is then carried on by
   // carry(owner) too, where without recorded lengths it is appended to as it is.
   using CarryRule = std::function<Carry(std::string_view owner)>;
   using KeptLength = std::function<std::uintmax_t(std::string_view owner, const std::string& path)>;
-  using Lengths = std::map<std::string, std::uintmax_t>;
+  using Lengths = std::map<std::string, RecordedLength>;
   void carry_on(CarryRule carry, std::optional<Lengths> recorded = std::nullopt);
   void resume(KeptLength kept);
   bool holds(int unit) const;
 
-  // Every output file of the run, with its length as it stands (the open ones flushed): the
-  // files this run opened for writing (a file name as it was opened, the owner that opened it
-  // last) and the files carried on from the recorded lengths of the run before that this run
-  // has not opened (with that length; no owner).  Files that no longer exist are left out.
+  // Every output file of the run, with its length as it stands (the open ones flushed) and the
+  // CRC-32 of its bytes: the files this run opened for writing (a file name as it was opened,
+  // the owner that opened it last; the length and CRC-32 kept as the run wrote them, and as
+  // the run before left the part it kept), and the files carried on from the recorded lengths
+  // of the run before that this run has not opened (as recorded, or as the file is when it is
+  // shorter).  Files that no longer exist are left out; a file whose write failed throws its
+  // WriteFailure.  The outputs are not read back.
   struct OutputFile {
     std::string name;
     std::string owner;
-    std::uintmax_t bytes = 0;
+    RecordedLength length;
   };
   std::vector<OutputFile> output_files();
 
@@ -152,15 +168,25 @@ class Channels {
   // Opens the file of an output (full path) as the carrying on of outputs asks.
   void open_file(Output& out, std::string_view name, const char* mode, bool may_carry);
   // The recorded length to cut a carried file back to; none without recorded lengths, or when
-  // the file cannot have had it.
-  std::optional<std::uintmax_t> recorded_length(const std::string& path) const;
+  // the file is shorter.
+  std::optional<RecordedLength> recorded_length(const std::string& path) const;
+  // Flushes an output file; a failure is kept with the file and thrown.
+  void flush_output(Output& out);
+  // Flushes and closes the file of an output: the system's error of a write it refused (that
+  // one or an earlier one), 0 when none.
+  int finish(Output& out);
+  [[noreturn]] void fail(Output& out, int error);
   // Every output file of the run, by full path: its name as opened, its owner, whether this
-  // run wrote it, and its recorded length when it is carried on from recorded lengths.
+  // run wrote it, its length and CRC-32 as written, and its recorded length when it is
+  // carried on from recorded lengths.
   struct RunFile {
     std::string name;
     std::string owner;
     bool written = false;  // opened for writing by this run (not only held)
-    std::optional<std::uintmax_t> recorded;
+    FileSum sum;           // what the file holds, when written
+    int failure = 0;       // the system's error of the first write it refused
+    std::optional<RecordedLength> recorded;
+    std::optional<FileSum> as_found;  // not written and not as recorded: as it is (read once)
   };
   std::map<std::string, RunFile> files_;
   std::map<int, std::unique_ptr<Output>> outputs_;

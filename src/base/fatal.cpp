@@ -1,5 +1,6 @@
 #include "base/fatal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -32,6 +33,15 @@ void to_console(std::string_view program, std::string_view file, std::string_vie
   if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+// Every file flushed before a stop; a write that the system refuses now is reported when the
+// files are closed, after the stop's own message.
+void flush_before_stop(Channels& ch) {
+  try {
+    ch.flush_all();
+  } catch (const WriteFailure&) {
+  }
+}
+
 }  // namespace
 
 std::string console_line(std::string_view program, std::string_view file, std::string_view line) {
@@ -54,37 +64,37 @@ void fatal_stop(Channels& ch, int unit, std::initializer_list<std::string_view> 
     ch.write_list(unit, {line});
     records.emplace_back(line);
   }
-  ch.flush_all();
+  flush_before_stop(ch);
   throw RunStop(exit_stopped, std::move(records), file_name(ch.path_of(unit)));
 }
 
 void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) ch.write_list(unit, {line});
-  ch.flush_all();
+  flush_before_stop(ch);
   throw RunStop(exit_stopped, lines, file_name(ch.path_of(unit)));
 }
 
 void fatal_stop_list(Channels& ch, int unit, fio::Items items) {
   const std::string record = fio::list_record(items);
   ch.write_line(unit, record);
-  ch.flush_all();
+  flush_before_stop(ch);
   throw RunStop(exit_stopped, {record}, file_name(ch.path_of(unit)));
 }
 
 void fatal_stop_records(Channels& ch, int unit, std::string_view format, fio::Items items) {
   const std::string text = fio::format_records(format, items);
   ch.write_text(unit, text);
-  ch.flush_all();
+  flush_before_stop(ch);
   throw RunStop(exit_stopped, split_records(text), file_name(ch.path_of(unit)));
 }
 
 void stop_after_message(Channels& ch, int unit, std::vector<std::string> records, int status) {
-  ch.flush_all();
+  flush_before_stop(ch);
   throw RunStop(status, std::move(records), file_name(ch.path_of(unit)));
 }
 
 void stop_on_console(Channels& ch, std::vector<std::string> lines, int status) {
-  ch.flush_all();
+  flush_before_stop(ch);
   throw RunStop(status, std::move(lines));
 }
 
@@ -102,17 +112,28 @@ int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity
                : std::string();
   };
   // A failure of the file layer: on the console, and at the end of the listing when one is
-  // open, so that the listing does not end without a word.
+  // open and can be written, so that the listing does not end without a word.
   const auto report = [&](const std::string& message) {
-    const std::string file = listing();
+    std::string file = listing();
     if (!file.empty()) {
       try {
         ch.write_list(who.listing_unit, {" " + message});
       } catch (const std::exception&) {
-        // The listing itself cannot be written: the console copy remains.
+        file.clear();  // the listing itself cannot be written: the console copy remains
       }
     }
     to_console(who.name, file, message);
+  };
+  // A write that the system refused, each once; it fails a run that would have ended normally.
+  std::vector<std::string> refused;
+  const auto report_refused = [&](const WriteFailure& f) {
+    if (std::find(refused.begin(), refused.end(), f.what()) != refused.end()) return;
+    refused.emplace_back(f.what());
+    report(std::string("Error: ") + f.what());
+    if (refused.size() == 1)
+      report("the run stops; once the file can be written, run the problem again: it goes on from "
+             "its last restart file, or starts anew without one");
+    if (status == exit_ok) status = exit_io_error;
   };
   try {
     body();
@@ -125,6 +146,8 @@ int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity
       to_console(who.name, file,
                  file.empty() ? "the run stopped" : "the run stopped; the message ends this file");
     }
+  } catch (const WriteFailure& f) {
+    report_refused(f);
   } catch (const fio::ReadError& e) {
     report(std::string("Read error: ") + e.what());
     status = exit_io_error;
@@ -135,7 +158,14 @@ int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity
     report(std::string("Error: ") + e.what());
     status = exit_io_error;
   }
-  ch.close_all();
+  // Every file flushed and closed: what the system refuses now (the last records of the
+  // tables a run writes without restart files reach their files only here) fails the run too.
+  try {
+    ch.flush_all();
+  } catch (const WriteFailure& f) {
+    report_refused(f);
+  }
+  for (const WriteFailure& f : ch.close_all()) report_refused(f);
   std::fflush(stdout);
   return status;
 }

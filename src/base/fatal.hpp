@@ -76,7 +76,10 @@ struct ProgramIdentity {
 // Runs the body of a program: returns exit_ok when it returns normally, and the status of
 // the stop otherwise.  Read errors and failures of the file layer are written to standard
 // error with the file and record they concern (and to the listing when it is open); every
-// channel is flushed and closed.
+// channel is flushed and closed.  A write that the system refused (WriteFailure: the body
+// stopped at it, or met when the files are flushed and closed) is reported with the file and
+// the system's reason, and ends the program with exit_io_error where it would have ended
+// normally.
 int run_program(Channels& ch, const std::function<void()>& body, ProgramIdentity who = {});
 
 // The text of the record written to standard error for one message line (the line without

@@ -1,11 +1,7 @@
 // The lengths file beside a restart file.
 #include "run/lengths_file.hpp"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "base/fortran_format.hpp"
 
@@ -18,23 +14,15 @@ constexpr std::string_view restart_label = "restart file";
 constexpr std::string_view chemistry_label = "chemistry restart file";
 constexpr std::string_view closing_label = "end of the lengths file";
 
-std::uint32_t crc_update(std::uint32_t crc, const char* data, std::size_t n) {
-  // zlib takes the length as a uInt: long texts go in pieces.
-  constexpr std::size_t piece = 1u << 30;
-  for (; n > 0;) {
-    const std::size_t m = std::min(n, piece);
-    crc = static_cast<std::uint32_t>(
-        ::crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(m)));
-    data += m;
-    n -= m;
-  }
-  return crc;
+// The CRC-32 of a text.
+std::uint32_t crc_of(std::string_view text) {
+  FileSum s;
+  s.add(text);
+  return s.crc;
 }
 
-// The CRC-32 of a text, from zlib's starting value.
-std::uint32_t crc_of(std::string_view text) {
-  return crc_update(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)), text.data(), text.size());
-}
+// The CRC-32 of an output file's record: none (dashes) for a file written anew.
+constexpr std::string_view no_crc = "--------";
 
 std::string number_field(std::uintmax_t v) {
   char buf[32];
@@ -59,6 +47,18 @@ std::string labelled_record(std::string_view label, std::uintmax_t number, std::
   return r;
 }
 
+// The 8 hexadecimal digits of a CRC-32.
+std::optional<std::uint32_t> crc_of_text(std::string_view text) {
+  if (text.size() != crc_width) return std::nullopt;
+  std::uint32_t crc = 0;
+  for (char c : text) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    crc = crc << 4 | static_cast<std::uint32_t>(d);
+  }
+  return crc;
+}
+
 // A record that begins with `label`: its number, CRC-32 and the rest after them (the name of a
 // recorded file, with its separating blank); none when it is not such a record.
 struct Labelled {
@@ -78,11 +78,9 @@ std::optional<Labelled> labelled_of(std::string_view line, std::string_view labe
     return std::nullopt;
   Labelled l;
   l.number = static_cast<std::uintmax_t>(number);
-  for (char c : line.substr(crc_at, crc_width)) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) return std::nullopt;
-    l.crc = l.crc << 4 | static_cast<std::uint32_t>(d);
-  }
+  const std::optional<std::uint32_t> crc = crc_of_text(line.substr(crc_at, crc_width));
+  if (!crc) return std::nullopt;
+  l.crc = *crc;
   l.rest = line.substr(crc_at + crc_width);
   return l;
 }
@@ -94,35 +92,32 @@ std::optional<RecordedFile> recorded_of(std::string_view line, std::string_view 
   return RecordedFile{{l->number, l->crc}, std::string(l->rest.substr(1))};
 }
 
-}  // namespace
-
-std::optional<FileSum> file_sum(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  FileSum s;
-  s.crc = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    const auto n = static_cast<std::size_t>(in.gcount());
-    s.crc = crc_update(s.crc, buf, n);
-    s.bytes += n;
+// The record of an output file: its length in 20 columns, a blank, the CRC-32 (or dashes), a
+// blank and the name.
+std::optional<std::pair<std::string, RecordedLength>> output_of(std::string_view line) {
+  constexpr std::size_t crc_at = number_width + 1, name_at = crc_at + crc_width + 1;
+  long long length = -1;
+  if (line.size() <= name_at || line[number_width] != ' ' || line[name_at - 1] != ' ' ||
+      !fio::parse_int(line.substr(0, number_width), length) || length < 0)
+    return std::nullopt;
+  RecordedLength r;
+  r.bytes = static_cast<std::uintmax_t>(length);
+  const std::string_view crc = line.substr(crc_at, crc_width);
+  if (crc != no_crc) {
+    r.crc = crc_of_text(crc);
+    if (!r.crc) return std::nullopt;
   }
-  if (in.bad()) return std::nullopt;
-  return s;
+  return std::pair{std::string(line.substr(name_at)), r};
 }
 
-std::string crc_text(std::uint32_t crc) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(crc));
-  return buf;
-}
+}  // namespace
 
 std::string lengths_file_text(const LengthsFile& f) {
   std::string text = f.header + '\n';
   int records = 1;
-  for (const auto& [name, bytes] : f.outputs) {
-    text += number_field(bytes) + ' ' + name + '\n';
+  for (const auto& [name, length] : f.outputs) {
+    text += number_field(length.bytes) + ' ' + (length.crc ? crc_text(*length.crc) : std::string(no_crc)) +
+            ' ' + name + '\n';
     ++records;
   }
   text += labelled_record(restart_label, f.restart.sum.bytes, f.restart.sum.crc, &f.restart.name);
@@ -173,22 +168,20 @@ std::variant<LengthsFile, LengthsDamage> read_lengths_text(std::string_view text
   f.header = std::string(lines[0]);
   int r = 1;
   for (; r < count - 1; ++r) {
-    const std::string_view line = lines[static_cast<std::size_t>(r)];
-    long long length = -1;
-    if (line.size() <= number_width + 1 || line[number_width] != ' ' ||
-        !fio::parse_int(line.substr(0, number_width), length) || length < 0)
-      break;
-    f.outputs.emplace_back(std::string(line.substr(number_width + 1)),
-                           static_cast<std::uintmax_t>(length));
+    std::optional<std::pair<std::string, RecordedLength>> output = output_of(lines[static_cast<std::size_t>(r)]);
+    if (!output) break;
+    f.outputs.push_back(std::move(*output));
   }
   const auto record = [&](int i) { return lines[static_cast<std::size_t>(i)]; };
   std::optional<RecordedFile> restart;
   if (r < count - 1) restart = recorded_of(record(r), restart_label);
   if (!restart)
-    return LengthsDamage{r + 1, "the record is neither a length (20 columns, a blank and a file "
-                                "name) nor the record of the restart file (\"" +
+    return LengthsDamage{r + 1, "the record is neither the length of an output file (20 columns, "
+                                "a blank, the CRC-32 of its bytes, a blank and its name) nor the "
+                                "record of the restart file (\"" +
                                     std::string(restart_label) +
-                                    "\", its length, CRC-32 and name)"};
+                                    "\", its length, CRC-32 and name): the file was written by "
+                                    "an earlier version of the program, or by another writer"};
   f.restart = *restart;
   ++r;
   if (r < count - 1) {

@@ -178,10 +178,9 @@ Channels::KeptLength carried_outputs(const RunData& rd) {
 
 namespace {
 
-// The output files whose recorded length they cannot have had (beyond their end, or not at
-// the end of a record: storage lost, or the file changed, since the restart file was written;
-// or gone), each with what was found.  A file that is there is kept by the times of its
-// records; one that is gone is written anew.
+// The output files that lost storage after the restart file was written (shorter than their
+// recorded length) or that are gone, each with what was found.  A file that is there is kept
+// by the times of its records; one that is gone is written anew.
 struct Misfit {
   std::string found;  // "kill_out.out: 87888 bytes recorded, the file holds 80000"
   bool gone = false;
@@ -189,18 +188,15 @@ struct Misfit {
 std::vector<Misfit> misfits_of(const Channels& ch, const Channels::Lengths& lengths) {
   std::vector<Misfit> misfits;
   for (const auto& [name, length] : lengths) {
-    const std::string recorded = name + ": " + std::to_string(length) + " bytes recorded, ";
+    const std::string recorded = name + ": " + std::to_string(length.bytes) + " bytes recorded, ";
     if (!ch.exists(name)) {
-      if (length > 0) misfits.push_back({recorded + "the file is not there", true});
+      if (length.bytes > 0) misfits.push_back({recorded + "the file is not there", true});
       continue;
     }
-    const std::string path = ch.full_path(name);
-    if (length_fits(path, length)) continue;
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    misfits.push_back({recorded + (size < length ? "the file holds " + std::to_string(size)
-                                                 : std::string("which is not the end of a record")),
-                       false});
+    const std::uintmax_t size = std::filesystem::file_size(ch.full_path(name), ec);
+    if (!ec && size < length.bytes)
+      misfits.push_back({recorded + "the file holds " + std::to_string(size), false});
   }
   return misfits;
 }
@@ -208,15 +204,19 @@ std::vector<Misfit> misfits_of(const Channels& ch, const Channels::Lengths& leng
 }  // namespace
 
 RunStart carry_on_outputs(Channels& ch) {
-  const RestartCheck r = refuse_finished_restart(ch);
+  const RestartCheck r = check_restart(ch.directory());
   RunStart start;
   if (!r.restart) return start;
   start.restart = true;
   start.save_file = r.save_file;
+  // The files beside the restart file are checked first, so that a restart file that is not
+  // the one they were written with is named as such, whatever time it holds.
   std::optional<RecordedLengths> recorded =
       read_output_lengths(ch, r.rootname, r.chemistry.value_or(true));
+  refuse_finished_restart(ch, r);
   std::optional<Channels::Lengths> lengths;
   if (recorded) {
+    put_lengths_file_in_place(ch, *recorded);
     start.lengths_file = recorded->file;
     start.chem_file = recorded->chem_file;
     for (const Misfit& m : misfits_of(ch, recorded->lengths)) {

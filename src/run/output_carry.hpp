@@ -4,7 +4,8 @@
 // did not finish) are replaced by those the continued run writes.  A restart file without any
 // lengths file beside it (written before they were kept) falls back on the times of the
 // records: the records up to the restart time stay, and the post-processing results files are
-// positioned by their own writer; so does a file whose recorded length it cannot have had.
+// positioned by their own writer; so does a file shorter than its recorded length (it lost
+// storage since).
 #pragma once
 
 #include <cstdint>
@@ -58,19 +59,19 @@ struct RunStart {
   std::string lengths_file;  // the lengths file written with it; empty: none beside it
   std::string chem_file;     // the chemistry restart file that the lengths file recorded, as
                              // found (checked); empty: none
-  // The output files whose recorded length they cannot have had, each with what was found
+  // The output files shorter than their recorded length, each with what was found
   // ("kill_out.out: 87888 bytes recorded, the file holds 80000"): kept by their times (one
   // that is not there, "the file is not there", written anew).
   std::vector<std::string> misfits;
 };
 
-// Before any file is opened: ends the run when the problem has been run to its end
-// (run::refuse_finished_restart), or when the files beside the restart file are damaged or do
-// not belong to it (run::read_output_lengths); otherwise, for a run that continues from a
-// restart file, carries on the output files of the run before it (Channels::carry_on), cut
-// back to the lengths recorded with the restart file, or by their times when no lengths file
-// is there (a warning on standard error says so, and names each file whose recorded length
-// does not fit it).
+// Before any file is opened: ends the run when the files beside the restart file are damaged
+// or do not belong to it or to the output files (run::read_output_lengths), or when the
+// problem has been run to its end (run::refuse_finished_restart), in this order; otherwise,
+// for a run that continues from a restart file, carries on the output files of the run before
+// it (Channels::carry_on), cut back to the lengths recorded with the restart file, or by
+// their times when no lengths file is there (a warning on standard error says so, and names
+// each file that lost storage since, kept by its times).
 RunStart carry_on_outputs(Channels& ch);
 
 // The record of the echo listing that says where a continued run starts (the step and time of

@@ -16,6 +16,7 @@
 #include "base/fortran_format.hpp"
 #include "input/general_data_input.hpp"
 #include "run/lengths_file.hpp"
+#include "run/output_carry.hpp"
 
 namespace porvane::run {
 
@@ -386,8 +387,13 @@ std::string write_lengths_temporary(Channels& ch, const RunData& rd, const std::
   const std::string temporary = output_lengths_file_name(rd) + std::string(temporary_suffix);
   LengthsFile f;
   f.header = header_text(rd);
-  for (const Channels::OutputFile& o : ch.output_files())
-    if (o.owner != restart_file_owner) f.outputs.emplace_back(o.name, o.bytes);
+  for (const Channels::OutputFile& o : ch.output_files()) {
+    if (o.owner == restart_file_owner) continue;
+    // A file that a continued run writes anew is not checked: no CRC-32.
+    RecordedLength length = o.length;
+    if (carry_of(o.owner, true) == Carry::anew) length.crc.reset();
+    f.outputs.emplace_back(o.name, length);
+  }
   f.restart = recorded_file(ch, restart, restart_file_name(rd));
   if (!chemistry.empty()) f.chemistry = recorded_file(ch, chemistry, chem_restart_file_name(rd));
   const int unit = rd.units.restart_unit;
@@ -555,17 +561,17 @@ std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::stri
   const LengthsFile& f = read[taken];
   RecordedLengths r;
   r.file = name;
-  for (const auto& [output, bytes] : f.outputs) r.lengths[output] = bytes;
+  r.found = candidates[taken];
+  for (const auto& [output, length] : f.outputs) r.lengths[output] = length;
 
   // The chemistry restart file written with the restart file: the one in place, or the former
   // one that a run stopped before its new restart file was in place left beside it.
   if (chemistry && f.chemistry) {
     const std::string chem_name = root + std::string(chem_part) + std::string(save_suffix);
     std::vector<std::string> chem_lines = {
-        "Error: the chemistry restart file and the lengths file " + candidates[taken] +
+        "Error: the chemistry restart file and the lengths file " + r.found +
             " do not belong together:",
-        candidates[taken] + ": written with " + f.chemistry->name + " of " +
-            sum_shown(f.chemistry->sum)};
+        r.found + ": written with " + f.chemistry->name + " of " + sum_shown(f.chemistry->sum)};
     for (const std::string& c : {chem_name, chem_name + std::string(previous_suffix)}) {
       if (!ch.exists(c)) {
         chem_lines.push_back(c + ": not there");
@@ -587,14 +593,44 @@ std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::stri
     }
   }
 
-  // The former file of the restart file's step: back in place, so that the restart files this
-  // run writes set it aside again rather than the newer one.
-  if (candidates[taken] != name) {
-    if (const std::error_code ec = rename_kept(ch, candidates[taken], name))
-      throw std::filesystem::filesystem_error("rename", ch.full_path(candidates[taken]),
-                                              ch.full_path(name), ec);
+  // The output files hold the bytes recorded, up to the recorded lengths: the lengths file
+  // describes these files, not those of another run with the same restart file.  A file
+  // shorter than its length lost storage since (kept by the times of its records); a file
+  // written anew is not checked.
+  std::vector<std::string> lines_of_outputs = {
+      "Error: the output files and the lengths file " + r.found + " of the restart file " +
+      restart_name + " do not belong together:"};
+  for (const auto& [output, length] : f.outputs) {
+    if (!length.crc || !ch.exists(output)) continue;
+    const std::string path = ch.full_path(output);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size < length.bytes) continue;
+    const std::optional<FileSum> sum = file_sum(path, length.bytes);
+    if (sum && sum->crc == *length.crc) continue;
+    lines_of_outputs.push_back(
+        output + ": " +
+        (sum ? "its first " + std::to_string(length.bytes) + " bytes have the CRC-32 " +
+                   crc_text(sum->crc)
+             : std::string("cannot be read")) +
+        ", the lengths file records " + crc_text(*length.crc));
+  }
+  if (lines_of_outputs.size() > 1) {
+    lines_of_outputs.push_back("the output files were changed after the restart file was written, "
+                               "or the lengths file is another run's; no file has been changed.");
+    lines_of_outputs.push_back("Put back the output files of the run that wrote " + restart_name +
+                               " and " + r.found + ", or delete " + r.found +
+                               " to continue by the times of the records, stop");
+    stop_on_console(ch, std::move(lines_of_outputs));
   }
   return r;
+}
+
+void put_lengths_file_in_place(Channels& ch, const RecordedLengths& r) {
+  if (r.found == r.file) return;
+  if (const std::error_code ec = rename_kept(ch, r.found, r.file))
+    throw std::filesystem::filesystem_error("rename", ch.full_path(r.found), ch.full_path(r.file),
+                                            ec);
 }
 
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
@@ -803,9 +839,8 @@ RestartCheck check_restart(const std::string& directory) {
   return c;
 }
 
-RestartCheck refuse_finished_restart(Channels& ch) {
-  const RestartCheck c = check_restart(ch.directory());
-  if (!c.finished) return c;
+void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
+  if (!c.finished) return;
   const std::string t = fio::edit_e(c.saved, 15, 6);
   stop_on_console(
       ch, {"the restart file " + c.save_file + " holds the state at time" + t +

@@ -66,19 +66,27 @@ std::string output_lengths_file_name(const RunData& rd);
 // made then.  Of <root>_outputs_save.dat and the former one kept aside
 // (<root>_outputs_save.dat.previous), every one there must be whole (each its own closing
 // record); the one taken is the one written with the restart file as it is (its first line,
-// length and CRC-32), which is put back in place when it is the former one.  With `chemistry`
-// (the run reads a chemistry restart file) and a chemistry restart file recorded in it, that
-// file must be there as it was written: <root>_chem_save.dat or its .previous.  Any of these
-// that fails stops the run (standard error alone; exit status exit_io_error for a damaged
-// lengths file, exit_stopped for files that do not belong together), with every file as it
-// was.  None when no lengths file is there (a restart file written without one).
+// length and CRC-32).  With `chemistry` (the run reads a chemistry restart file) and a
+// chemistry restart file recorded in it, that file must be there as it was written:
+// <root>_chem_save.dat or its .previous.  Every output file it records must hold the bytes it
+// records: up to its recorded length, the recorded CRC-32 (a file shorter than that lost
+// storage since and is kept by the times of its records; a file written anew is not
+// checked).  Each file is read once.  Any of these that fails stops the run (standard error
+// alone; exit status exit_io_error for a damaged lengths file, exit_stopped for files that do
+// not belong together), with every file as it was: nothing is renamed here
+// (put_lengths_file_in_place does it).  None when no lengths file is there (a restart file
+// written without one).
 struct RecordedLengths {
-  std::string file;           // the lengths file in place
-  Channels::Lengths lengths;  // output file name as opened -> bytes
+  std::string file;           // the lengths file's name in place, <root>_outputs_save.dat
+  std::string found;          // the one taken: that name, or its .previous
+  Channels::Lengths lengths;  // output file name as opened -> bytes and CRC-32
   std::string chem_file;      // the chemistry restart file recorded, as found; empty: none
 };
 std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root,
                                                    bool chemistry = true);
+// The lengths file taken put in its place when it is the former one, so that the restart files
+// this run writes set it aside again rather than the newer one.
+void put_lengths_file_in_place(Channels& ch, const RecordedLengths& r);
 
 // Reads the chemistry restart file back into unk and the node chemistries, after read_restart
 // (whose step number it must share, and whose saved time is saved): `checked`, the file that
@@ -143,8 +151,8 @@ struct RestartCheck {
 };
 RestartCheck check_restart(const std::string& directory);
 
-// Ends the run, before any output file is opened, when the restart file holds the end of the
-// last time interval: the message goes to standard error.  Otherwise returns what it found.
-RestartCheck refuse_finished_restart(Channels& ch);
+// Ends the run, before any output file is opened, when the restart file of `c` holds the end
+// of the last time interval: the message goes to standard error.
+void refuse_finished_restart(Channels& ch, const RestartCheck& c);
 
 }  // namespace porvane::run

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -156,9 +157,10 @@ TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRun) {
 // Carrying on the files of an earlier run by the lengths it recorded with its restart file:
 // every carried file is cut back to exactly its recorded length, whatever its records (a table
 // held until resume, a log when opened, a file opened for appending held like a table); a file
-// not among the recorded ones is emptied; a recorded length the file cannot have had (beyond
-// its end, or inside a record) gives way to the rule without lengths.  The lengths of the run's
-// own files follow: those it wrote, and those carried on that it did not open.
+// not among the recorded ones is emptied; a recorded length beyond the file's end (it lost
+// storage since) gives way to the rule without lengths.  The lengths and CRC-32s of the run's
+// own files follow, kept as the files were cut and written (from the recorded CRC-32 where one
+// is given, else from the file): those it wrote, and those carried on that it did not open.
 TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRunByTheirRecordedLengths) {
   struct Case {
     const char* file;
@@ -174,14 +176,23 @@ TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRunByTheirRecordedLengths) {
       {"appended.txt", "kept\nlater\n", 5, true, "kept\nagain\n"},
       {"later.txt", "written after the restart file\n", 0, false, "again\n"},
       {"fort.44", "a\nb\n", 2, true, "a\nagain\n"},
-      {"inside a record.txt", "header\nrow 1\nrow 2\n", 10, true, "header\nrow 1\nagain\n"},
       {"beyond its end.txt", "header\n", 99, true, "header\nagain\n"},
   };
-  Channels::Lengths recorded = {{"untouched.txt", 4}};
+  const auto sum_of = [](std::string_view text) {
+    FileSum s;
+    s.add(text);
+    return s;
+  };
+  // The recorded CRC-32 of the bytes kept, given for every other file.
+  Channels::Lengths recorded = {{"untouched.txt", {4, sum_of("abc\n").crc}}};
   std::ofstream(dir / "untouched.txt") << "abc\nlater\n";
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     std::ofstream(dir / c.file) << c.before;
-    if (c.listed) recorded[c.file] = c.recorded;
+    if (!c.listed) continue;
+    recorded[c.file] = {c.recorded, std::nullopt};
+    if (i % 2 == 0 && c.recorded <= c.before.size())
+      recorded[c.file].crc = sum_of(std::string_view(c.before).substr(0, c.recorded)).crc;
   }
   {
     Channels ch(dir.string());
@@ -193,24 +204,171 @@ TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRunByTheirRecordedLengths) {
     ch.open_output(13, "appended.txt", OpenStatus::append, "table");
     ch.open_output(14, "later.txt", OpenStatus::unknown, "table");
     ch.claim(44, "table");
-    ch.open_output(15, "inside a record.txt", OpenStatus::unknown, "table");
     ch.open_output(16, "beyond its end.txt", OpenStatus::unknown, "table");
-    for (int u : {10, 11, 12, 13, 14, 44, 15, 16}) ch.write_line(u, "header again");
+    for (int u : {10, 11, 12, 13, 14, 44, 16}) ch.write_line(u, "header again");
     EXPECT_TRUE(ch.holds(13));
     ch.flush_all();
     EXPECT_EQ(slurp(dir / "table.txt"), "header\nrow 1\nrow 2\n");
     EXPECT_EQ(slurp(dir / "log.txt"), "first run\nheader again\n");
     // Without a usable recorded length: the records up to "row 1" (13 bytes), as a time rule.
     ch.resume([](std::string_view, const std::string&) -> std::uintmax_t { return 13; });
-    for (int u : {10, 11, 12, 13, 14, 44, 15, 16}) ch.write_line(u, "again");
-    std::map<std::string, std::uintmax_t> lengths;
-    for (const Channels::OutputFile& f : ch.output_files()) lengths[f.name] = f.bytes;
-    std::map<std::string, std::uintmax_t> expected = {{"untouched.txt", 4}};
-    for (const Case& c : cases) expected[c.file] = c.after.size();
+    for (int u : {10, 11, 12, 13, 14, 44, 16}) ch.write_line(u, "again");
+    std::map<std::string, RecordedLength> lengths;
+    for (const Channels::OutputFile& f : ch.output_files()) lengths[f.name] = f.length;
+    std::map<std::string, RecordedLength> expected = {{"untouched.txt", recorded["untouched.txt"]}};
+    for (const Case& c : cases) expected[c.file] = {c.after.size(), sum_of(c.after).crc};
     EXPECT_EQ(lengths, expected);
   }
   for (const Case& c : cases) EXPECT_EQ(slurp(dir / c.file), c.after) << c.file;
   EXPECT_EQ(slurp(dir / "untouched.txt"), "abc\nlater\n");
+}
+
+// The length and CRC-32 of every file the run wrote are kept as it writes them, whatever way it
+// opened, rewound, closed and opened again each one, and equal those of the file's bytes.
+TEST_F(ChannelsTest, LengthAndCrcOfEveryFileKeptAsItIsWritten) {
+  std::ofstream(dir / "existing log.txt") << "an earlier line\n";
+  {
+    Channels ch(dir.string());
+    ch.open_output(10, "existing log.txt", OpenStatus::append, "log");
+    ch.write_line(10, "appended");
+    ch.open_output(11, "rewound.txt", OpenStatus::unknown, "table");
+    ch.write_line(11, "replaced");
+    ch.rewind(11);
+    ch.write_line(11, "kept");
+    ch.open_output(12, "reopened.txt", OpenStatus::unknown, "table");
+    ch.write_line(12, "first");
+    ch.close(12);
+    ch.open_output(12, "reopened.txt", OpenStatus::append, "table");
+    ch.write_line(12, "second");
+    ch.write_line(50, std::string(100000, 'x'));
+    ch.open_output(13, "closed.txt", OpenStatus::unknown, "table");
+    ch.write_text(13, "");
+    ch.close(13);
+    std::map<std::string, RecordedLength> listed, on_disk;
+    for (const Channels::OutputFile& f : ch.output_files()) {
+      listed[f.name] = f.length;
+      const std::optional<FileSum> s = file_sum((dir / f.name).string());
+      ASSERT_TRUE(s.has_value()) << f.name;
+      on_disk[f.name] = {s->bytes, s->crc};
+    }
+    EXPECT_EQ(listed, on_disk);
+    EXPECT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed["existing log.txt"].bytes, 25u);
+  }
+}
+
+// A write, flush, sync or close that the system refuses (here every write to /dev/full: "No
+// space left on device") throws at once, naming the file and the reason; every later write,
+// flush or close of that file throws the same, and the closing of all files reports it.  The
+// other files are written as usual.
+TEST_F(ChannelsTest, WriteRefusedByTheSystemThrowsNamingTheFileAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(Channels&)> refused;  // writes to channel 20 (/dev/full) until refused
+    bool reported_at_close;                  // the file still open when the files are closed
+  };
+  const std::string many(10000, 'x');
+  const std::vector<Case> cases = {
+      {"closed", [](Channels& ch) { ch.write_line(20, "a record"); ch.close(20); }, false},
+      {"flushed", [](Channels& ch) { ch.write_line(20, "a record"); ch.flush(20); }, true},
+      {"synced", [](Channels& ch) { ch.write_line(20, "a record"); ch.sync(20); }, true},
+      {"all flushed", [](Channels& ch) { ch.write_line(20, "a record"); ch.flush_all(); }, true},
+      {"all synced", [](Channels& ch) { ch.write_line(20, "a record"); ch.sync_all(); }, true},
+      {"rewound", [](Channels& ch) { ch.write_line(20, "a record"); ch.rewind(20); }, true},
+      {"listed", [](Channels& ch) { ch.write_line(20, "a record"); ch.output_files(); }, true},
+      {"more than its buffer", [&](Channels& ch) { for (;;) ch.write_line(20, many); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_symlink("/dev/full", dir / "full.txt");
+    const std::string expected = "cannot write " + (dir / "full.txt").string() + ": No space left on device";
+    Channels ch(dir.string());
+    ch.open_output(21, "other.txt", OpenStatus::unknown, "other");
+    ch.write_line(21, "kept");
+    ch.open_output(20, "full.txt", OpenStatus::unknown, "table");
+    try {
+      c.refused(ch);
+      ADD_FAILURE() << "no failure";
+    } catch (const WriteFailure& f) {
+      EXPECT_EQ(std::string(f.what()), expected);
+    }
+    if (c.reported_at_close) {
+      EXPECT_THROW(ch.write_line(20, "later"), WriteFailure);
+      EXPECT_THROW(ch.flush(20), WriteFailure);
+      EXPECT_THROW(ch.flush_all(), WriteFailure);
+    }
+    EXPECT_THROW(ch.output_files(), WriteFailure);
+    const std::vector<WriteFailure> at_close = ch.close_all();
+    ASSERT_EQ(at_close.size(), c.reported_at_close ? 1u : 0u);
+    if (c.reported_at_close) {
+      EXPECT_EQ(std::string(at_close[0].what()), expected);
+    }
+    EXPECT_EQ(slurp(dir / "other.txt"), "kept\n");
+  }
+}
+
+// A run whose write is refused ends with exit_io_error and says which file and why, on standard
+// error and at the end of the listing (unless it is the listing that cannot be written), once:
+// refused during the run, at its last flush, after a stop (whose own message and status stay).
+TEST_F(ChannelsTest, RunWithARefusedWriteEndsNonZeroNamingTheFile) {
+  struct Case {
+    const char* name;
+    const char* full;  // the file that is /dev/full
+    std::function<void(Channels&)> body;
+    int status;
+    bool in_listing;  // the message also ends the listing
+  };
+  const std::vector<Case> cases = {
+      {"closed during the run", "table.txt",
+       [](Channels& ch) {
+         ch.open_output(20, "table.txt", OpenStatus::unknown, "table");
+         ch.write_line(20, "row");
+         ch.close(20);
+         ch.write_line(111, "never written");
+       },
+       exit_io_error, true},
+      {"flushed at the end", "table.txt",
+       [](Channels& ch) {
+         ch.open_output(20, "table.txt", OpenStatus::unknown, "table");
+         ch.write_line(20, "row");
+       },
+       exit_io_error, true},
+      {"the listing itself", "gen.out", [](Channels& ch) { ch.write_line(111, "echo"); },
+       exit_io_error, false},
+      {"a stop after the write", "table.txt",
+       [](Channels& ch) {
+         ch.open_output(20, "table.txt", OpenStatus::unknown, "table");
+         ch.write_line(20, "row");
+         fatal_stop(ch, 111, {"material higher than nummat. stop"});
+       },
+       exit_stopped, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_symlink("/dev/full", dir / c.full);
+    Channels ch(dir.string());
+    ch.open_output(111, "gen.out", OpenStatus::unknown, "echo listing");
+    ::testing::internal::CaptureStderr();
+    const int status = run_program(ch, [&] { c.body(ch); }, {"porvane", 111});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    const std::string message = "Error: cannot write " + (dir / c.full).string() + ": No space left on device";
+    const std::size_t at = err.find(message);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(message, at + 1), std::string::npos) << "reported twice: " << err;
+    EXPECT_NE(err.find("run the problem again"), std::string::npos) << err;
+    if (c.status == exit_stopped) {
+      EXPECT_NE(err.find("material higher than nummat. stop"), std::string::npos) << err;
+    }
+    if (c.in_listing) {  // (a listing of /dev/full is not read: it never ends)
+      EXPECT_NE(slurp(dir / "gen.out").find(message), std::string::npos);
+      EXPECT_EQ(slurp(dir / "gen.out").find("never written"), std::string::npos);
+    }
+  }
 }
 
 // A reading that leaves no trace: no file is created, the consoles print nothing, the inputs

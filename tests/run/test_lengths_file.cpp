@@ -15,21 +15,23 @@ namespace {
 TEST(LengthsFile, TextAsItsLayoutGivesItAndReadBack) {
   run::LengthsFile f;
   f.header = " **Time step#              3 Time:    0.150000E+01  0.5 1.0";
-  f.outputs = {{"fort.50", 15}, {"two words.txt", 0}};
+  f.outputs = {{"fort.50", {15, 0x1234abcdu}}, {"two words.txt", {0, 0u}}, {"case.post.msh", {7, std::nullopt}}};
   f.restart = {{9, 0xcbf43926u}, "small_save.dat"};
   f.chemistry = run::RecordedFile{{1234567, 0xabcdu}, "small_chem_save.dat"};
-  // The lengths in 20 columns, a blank, the name; the restart files' records: the label in 24
-  // columns, the length in 20, a blank, the CRC-32 in 8 hexadecimal digits, a blank, the name.
+  // The lengths in 20 columns, a blank, the CRC-32 in 8 hexadecimal digits (dashes for a file
+  // written anew), a blank, the name; the restart files' records: the label in 24 columns, the
+  // length in 20, a blank, the CRC-32, a blank, the name.
   const std::string records = f.header + "\n" +
-                              "                  15 fort.50\n"
-                              "                   0 two words.txt\n"
+                              "                  15 1234abcd fort.50\n"
+                              "                   0 00000000 two words.txt\n"
+                              "                   7 -------- case.post.msh\n"
                               "restart file            " "                   9" " cbf43926 small_save.dat\n"
                               "chemistry restart file  " "             1234567" " 0000abcd small_chem_save.dat\n";
   // The closing record: the number of records before it and the CRC-32 of all their bytes.
   const unsigned long crc =
       crc32(0L, reinterpret_cast<const Bytef*>(records.data()), static_cast<uInt>(records.size()));
   char closing[64];
-  std::snprintf(closing, sizeof closing, "end of the lengths file " "                   5" " %08lx\n", crc);
+  std::snprintf(closing, sizeof closing, "end of the lengths file " "                   6" " %08lx\n", crc);
   const std::string text = run::lengths_file_text(f);
   EXPECT_EQ(text, records + closing);
 
@@ -52,14 +54,25 @@ TEST(LengthsFile, TextAsItsLayoutGivesItAndReadBack) {
 }
 
 // The CRC-32 check value of the text "123456789" is cbf43926.
+// The sum of the first bytes of a file is that of the text they hold; a file shorter than the
+// bytes asked for has none.
 TEST(LengthsFile, SumOfAFileIsItsLengthAndCrc32) {
   ProblemDir dir;
   dir.write("digits.txt", "123456789");
   dir.write("empty.txt", "");
-  EXPECT_EQ(run::file_sum(dir.path() + "/digits.txt"), (run::FileSum{9, 0xcbf43926u}));
-  EXPECT_EQ(run::file_sum(dir.path() + "/empty.txt"), (run::FileSum{0, 0}));
-  EXPECT_FALSE(run::file_sum(dir.path() + "/missing.txt").has_value());
-  EXPECT_EQ(run::crc_text(0xabcdu), "0000abcd");
+  EXPECT_EQ(file_sum(dir.path() + "/digits.txt"), (FileSum{9, 0xcbf43926u}));
+  EXPECT_EQ(file_sum(dir.path() + "/empty.txt"), (FileSum{0, 0}));
+  EXPECT_FALSE(file_sum(dir.path() + "/missing.txt").has_value());
+  FileSum first_four;
+  first_four.add("1234");
+  EXPECT_EQ(file_sum(dir.path() + "/digits.txt", 4), first_four);
+  EXPECT_EQ(file_sum(dir.path() + "/digits.txt", 0), FileSum{});
+  EXPECT_FALSE(file_sum(dir.path() + "/digits.txt", 10).has_value());
+  // Added in pieces as it is written.
+  FileSum pieces = first_four;
+  pieces.add("56789");
+  EXPECT_EQ(pieces, (FileSum{9, 0xcbf43926u}));
+  EXPECT_EQ(crc_text(0xabcdu), "0000abcd");
 }
 
 }  // namespace

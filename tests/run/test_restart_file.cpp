@@ -318,6 +318,14 @@ TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpene
          return e;
        }),
        "the time and the CRC-32 differ"},
+      {"the time of the restart file edited to after the start of the last interval",
+       header_edit([](const std::string& h) {
+         std::string e = h;
+         const std::size_t at = e.find("0.100000E+02");
+         e.replace(at, 12, "0.100001E+02");
+         return e;
+       }),
+       "the time and the CRC-32 differ"},
       {"the columns of the restart file's first line shifted",
        header_edit([](const std::string& h) {
          std::string e(1, ' ');
@@ -360,9 +368,63 @@ TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpene
   }
 }
 
+// An output file whose bytes up to its recorded length are not the ones the lengths file
+// records (the lengths file of another run of the problem whose restart file is the same, byte
+// for byte, but whose output files are not; or an output file changed since) stops the
+// continued run before it opens any file, naming the lengths file, the output file and its
+// CRC-32s; nothing is changed.
+TEST(RestartFile, OutputFilesOtherThanTheLengthsFileRecordsStopTheRunBeforeAnyFileIsOpened) {
+  struct Case {
+    const char* name;
+    std::function<void(ProblemDir&)> change;
+    const char* file;  // the output file named
+  };
+  const std::vector<Case> cases = {
+      {"the lengths file of another run with the same restart file",
+       [](ProblemDir& dir) {
+         // The same problem run again with results every second step: the same steps, so the
+         // same restart file, but other output files.
+         const auto first = outputs_of(dir);
+         for (const auto& [name, text] : first) std::filesystem::remove(dir.path() + "/" + name);
+         std::string every_second = time_card(0, 1, 10);
+         every_second.replace(70, 10, "       2.0");
+         DiagonalAssembly other;
+         ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {every_second}), other), 0);
+         const std::string other_save = dir.read("case_save.dat");
+         const std::string other_lengths = dir.read("case_outputs_save.dat");
+         for (const auto& [name, text] : first) dir.write(name, text);
+         ASSERT_EQ(other_save, first.at("case_save.dat"));
+         dir.write("case_outputs_save.dat", other_lengths);
+       },
+       "case_gen.out"},  // (it echoes the output frequency)
+      {"an output file changed before its recorded length",
+       [](ProblemDir& dir) {
+         const std::string t = dir.read("fort.396");
+         dir.write("fort.396", t.substr(0, t.size() - 2) + "x\n");
+       },
+       "fort.396"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    ASSERT_NO_FATAL_FAILURE(c.change(dir));
+    const std::string message = refused_continuation(dir, exit_stopped);
+    EXPECT_NE(message.find("Error: the output files and the lengths file case_outputs_save.dat of "
+                           "the restart file case_save.dat do not belong together:"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(std::string(c.file) + ": its first "), std::string::npos) << message;
+    EXPECT_NE(message.find("or delete case_outputs_save.dat to continue by the times of the records"),
+              std::string::npos)
+        << message;
+  }
+}
+
 // An output file that lost storage after the restart file was written (shorter than its
-// recorded length), or whose recorded length no longer ends a record, is kept by the times of
-// its records: the echo listing and standard error name it and say what was found.
+// recorded length) is kept by the times of its records: the echo listing and standard error
+// name it and say what was found.
 TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
   struct Case {
     const char* name;
@@ -373,9 +435,6 @@ TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
   const std::vector<Case> cases = {
       {"the file shorter", [](const std::string& t) { return t.substr(0, t.size() / 2); },
        "the file holds "},
-      {"the recorded length inside a record",
-       [](const std::string& t) { return t.substr(0, t.size() - 1) + "x\n"; },
-       "which is not the end of a record"},
       {"the file gone", [](const std::string&) { return std::nullopt; },
        "the file is not there"},
   };
@@ -633,6 +692,7 @@ void continue_from(const ProblemDir& dir, Continued& c) {
   ASSERT_EQ(run_program(ch, [&] {
               const std::optional<run::RecordedLengths> lengths = run::read_output_lengths(ch, "small");
               c.lengths = lengths.has_value();
+              if (lengths) run::put_lengths_file_in_place(ch, *lengths);
               const double saved = run::read_restart(ch, c.q.rd, c.q.wa).saved_time;
               run::read_chem_restart(ch, c.q.rd, c.q.wa, c.chem, saved,
                                      lengths ? lengths->chem_file : std::string());

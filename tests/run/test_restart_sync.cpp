@@ -97,29 +97,39 @@ TEST(RestartFileOnDisk, WrittenToTheDiskBeforeItIsRenamedIntoPlace) {
     EXPECT_FALSE(dir.exists(n + ".previous"));
   }
   EXPECT_TRUE(dir.exists("small_save.dat"));
-  // Every output file with its length, the restart files aside; then the restart files as they
-  // are on the disk under their own names.
+  // Every output file with its length and the CRC-32 of its bytes, the restart files aside;
+  // then the restart files as they are on the disk under their own names.
+  const std::vector<std::string> outputs = {"closed table.txt", "fort.50", "small_gen.out"};
+  const std::vector<std::uintmax_t> sizes = {20, 15, 32};
+  std::string records;
+  Channels::Lengths expected;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::optional<FileSum> sum = file_sum(dir.path() + "/" + outputs[i]);
+    ASSERT_TRUE(sum.has_value());
+    ASSERT_EQ(sum->bytes, sizes[i]);
+    char length[32];
+    std::snprintf(length, sizeof length, "%20ju", sum->bytes);
+    records += std::string(length) + " " + crc_text(sum->crc) + " " + outputs[i] + "\n";
+    expected[outputs[i]] = {sum->bytes, sum->crc};
+  }
   const std::string lengths_text = dir.read("small_outputs_save.dat");
   EXPECT_EQ(lengths_text.substr(0, lengths_text.find("restart file")),
-            dir.read("small_save.dat").substr(0, dir.read("small_save.dat").find('\n') + 1) +
-                "                  20 closed table.txt\n"
-                "                  15 fort.50\n"
-                "                  32 small_gen.out\n");
+            dir.read("small_save.dat").substr(0, dir.read("small_save.dat").find('\n') + 1) + records);
   const auto parsed = run::read_lengths_text(lengths_text);
   ASSERT_TRUE(std::holds_alternative<run::LengthsFile>(parsed));
   const run::LengthsFile& f = std::get<run::LengthsFile>(parsed);
   EXPECT_EQ(f.restart.name, "small_save.dat");
-  EXPECT_EQ(f.restart.sum, run::file_sum(dir.path() + "/small_save.dat"));
+  EXPECT_EQ(f.restart.sum, file_sum(dir.path() + "/small_save.dat"));
   ASSERT_TRUE(f.chemistry.has_value());
   EXPECT_EQ(f.chemistry->name, "small_chem_save.dat");
-  EXPECT_EQ(f.chemistry->sum, run::file_sum(dir.path() + "/small_chem_save.dat"));
+  EXPECT_EQ(f.chemistry->sum, file_sum(dir.path() + "/small_chem_save.dat"));
   Channels ch(dir.path());
   std::optional<run::RecordedLengths> read;
   ASSERT_EQ(run_program(ch, [&] { read = run::read_output_lengths(ch, "small"); }), 0);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->file, "small_outputs_save.dat");
   EXPECT_EQ(read->chem_file, "small_chem_save.dat");
-  EXPECT_EQ(read->lengths, (Channels::Lengths{{"closed table.txt", 20}, {"fort.50", 15}, {"small_gen.out", 32}}));
+  EXPECT_EQ(read->lengths, expected);
 }
 
 }  // namespace
