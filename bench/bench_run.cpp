@@ -11,6 +11,8 @@
 // rollers at its sides, held at its base, drained (and for THM heated to 30 C) at its top,
 // loaded at its top nodes; one step of 1000 s solved with the iterative solver (block-sparse
 // storage, CGS).
+//
+// And the writing of the restart files next to output files of 1 and 200 MB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,7 +29,9 @@
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
 #include "base/general_data.hpp"
+#include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
+#include "run/restart_file.hpp"
 #include "run/run_control.hpp"
 #include "run/time_loop.hpp"
 #include "../tests/run/heater_problem.hpp"
@@ -464,6 +468,79 @@ BENCHMARK(BM_ConsolidationStep)
     ->Arg(8)
     ->UseManualTime()
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The writing of the restart files (restart file and lengths file, no chemistry) of a state
+// of one node and one element, beside four output files of the argument's megabytes in all
+// (the echo and results listings 40 % each, two history tables 10 % each, in records of 99
+// bytes), written and put on the disk before the timing.  Each iteration appends three
+// records to every output file, as a step would, then writes the restart files, which put
+// every output file on the disk and record its length.  The time per writing is to be the
+// same for both sizes: nothing of the outputs is read back.
+void BM_RestartWriting(benchmark::State& state) {
+  const long long megabytes = state.range(0);
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("porvane_bench_restart_" + std::to_string(megabytes));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  RunData rd;
+  rd.files.rootname = "bench";
+  rd.info.isaveopt = 1;
+  rd.ts.facttime = 1.0;
+  rd.dims.numnp = rd.dims.numnu = rd.dims.numel = rd.dims.mnval = rd.dims.nelstr = 1;
+  rd.dims.ndf = rd.dims.nstress = rd.dims.nc = 1;
+  rd.seq.ndve = rd.seq.ndvn = rd.seq.nvdvn = 1;
+  WorkArrays wa;
+  wa.unk2.assign(3, 0.5);
+  wa.unk.assign(3, 0.0);
+  wa.stress_new.assign(1, 0.0);
+  wa.hvar.assign(1, 0.0);
+  wa.depve.assign(1, 0.3);
+  wa.depvn.assign(1, 0.0);
+
+  struct Output {
+    int unit;
+    std::string name, owner;
+    double share;  // of the megabytes
+  };
+  const Output outputs[] = {{rd.units.genout_unit, "bench_gen.out", "echo listing", 0.4},
+                            {rd.units.outout_unit, "bench_out.out", "results listing", 0.4},
+                            {50, "fort.50", "nodal history 1", 0.1},
+                            {80, "fort.80", "element history 1", 0.1}};
+  std::string record;
+  for (int k = 0; k < 7; ++k) record += "  0.123457E+01";  // 98 bytes and the line end
+  double output_bytes = 0;
+  {
+    Channels ch(dir.string());
+    for (const Output& o : outputs) {
+      ch.open_output(o.unit, o.name, OpenStatus::unknown, o.owner);
+      const auto records = static_cast<long long>(o.share * 1e6 * static_cast<double>(megabytes) /
+                                                  static_cast<double>(record.size() + 1));
+      for (long long r = 0; r < records; ++r) ch.write_line(o.unit, record);
+    }
+    ch.sync_all();  // the set-up's bytes on the disk before the timing
+    for (const Channels::OutputFile& f : ch.output_files()) output_bytes += static_cast<double>(f.bytes);
+
+    for (auto _ : state) {
+      for (const Output& o : outputs)
+        for (int k = 0; k < 3; ++k) ch.write_line(o.unit, record);
+      // Not through run_program, which closes every channel at its end.
+      try {
+        run::write_restart_files(ch, rd, wa, nullptr);
+      } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        break;
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+  state.counters["output_MB"] = output_bytes / 1e6;
+}
+BENCHMARK(BM_RestartWriting)
+    ->ArgName("output_MB")
+    ->Arg(1)
+    ->Arg(200)
+    ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
