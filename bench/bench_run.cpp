@@ -475,8 +475,9 @@ BENCHMARK(BM_ConsolidationStep)
 // (the echo and results listings 40 % each, two history tables 10 % each, in records of 99
 // bytes), written and put on the disk before the timing.  Each iteration appends three
 // records to every output file, as a step would, then writes the restart files, which put
-// every output file on the disk and record its length.  The time per writing is to be the
-// same for both sizes: nothing of the outputs is read back.
+// every output file on the disk and record its length and the CRC-32 of its bytes (kept as
+// they were written).  The time per writing is to be the same for both sizes: nothing of the
+// outputs is read back.
 void BM_RestartWriting(benchmark::State& state) {
   const long long megabytes = state.range(0);
   const auto dir = std::filesystem::temp_directory_path() /
@@ -519,7 +520,8 @@ void BM_RestartWriting(benchmark::State& state) {
       for (long long r = 0; r < records; ++r) ch.write_line(o.unit, record);
     }
     ch.sync_all();  // the set-up's bytes on the disk before the timing
-    for (const Channels::OutputFile& f : ch.output_files()) output_bytes += static_cast<double>(f.bytes);
+    for (const Channels::OutputFile& f : ch.output_files())
+      output_bytes += static_cast<double>(f.length.bytes);
 
     for (auto _ : state) {
       for (const Output& o : outputs)

@@ -267,6 +267,20 @@ TEST(RestartFile, DamagedLengthsFileStopsTheRunBeforeAnyFileIsOpened) {
          return joined(lines);
        },
        [&](Text t) { return at(count(t) - 2); }, "written by an earlier version of the program"},
+      {"written by an earlier version: whole, its lengths without their CRC-32",
+       [](Text t) {
+         auto lines = split_lines(t);
+         lines.pop_back();
+         for (std::size_t k = 1; k + 1 < lines.size(); ++k) lines[k].erase(20, 9);
+         const std::string before = joined(lines);
+         FileSum sum;
+         sum.add(before);
+         char closing[80];
+         std::snprintf(closing, sizeof closing, "end of the lengths file %20zu %s\n", lines.size(),
+                       crc_text(sum.crc).c_str());
+         return before + closing;
+       },
+       [&](Text) { return at(2); }, "written by an earlier version of the program"},
       {"the former lengths file beside a whole one, cut at a line end",
        [](Text t) { return t.substr(0, t.rfind('\n', t.size() - 2) + 1); },
        [&](Text t) { return at(count(t) - 1); }, not_closing, "case_outputs_save.dat.previous"},
