@@ -29,12 +29,12 @@
 #include "base/channels.hpp"
 #include "base/fatal.hpp"
 #include "base/general_data.hpp"
-#include "base/work_arrays.hpp"
 #include "run/element_loop_assembly.hpp"
 #include "run/restart_file.hpp"
 #include "run/run_control.hpp"
 #include "run/time_loop.hpp"
 #include "../tests/run/heater_problem.hpp"
+#include "../tests/run/one_node_state.hpp"
 
 using namespace porvane;
 using porvane::testing::Heater;
@@ -484,28 +484,17 @@ void BM_RestartWriting(benchmark::State& state) {
                    ("porvane_bench_restart_" + std::to_string(megabytes));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  RunData rd;
-  rd.files.rootname = "bench";
-  rd.info.isaveopt = 1;
-  rd.ts.facttime = 1.0;
-  rd.dims.numnp = rd.dims.numnu = rd.dims.numel = rd.dims.mnval = rd.dims.nelstr = 1;
-  rd.dims.ndf = rd.dims.nstress = rd.dims.nc = 1;
-  rd.seq.ndve = rd.seq.ndvn = rd.seq.nvdvn = 1;
-  WorkArrays wa;
-  wa.unk2.assign(3, 0.5);
-  wa.unk.assign(3, 0.0);
-  wa.stress_new.assign(1, 0.0);
-  wa.hvar.assign(1, 0.0);
-  wa.depve.assign(1, 0.3);
-  wa.depvn.assign(1, 0.0);
+  const porvane::testing::OneNodeState small;
+  const RunData& rd = small.rd;
+  const WorkArrays& wa = small.wa;
 
   struct Output {
     int unit;
     std::string name, owner;
     double share;  // of the megabytes
   };
-  const Output outputs[] = {{rd.units.genout_unit, "bench_gen.out", "echo listing", 0.4},
-                            {rd.units.outout_unit, "bench_out.out", "results listing", 0.4},
+  const Output outputs[] = {{rd.units.genout_unit, "small_gen.out", "echo listing", 0.4},
+                            {rd.units.outout_unit, "small_out.out", "results listing", 0.4},
                             {50, "fort.50", "nodal history 1", 0.1},
                             {80, "fort.80", "element history 1", 0.1}};
   std::string record;

@@ -19,6 +19,7 @@
 #include "../input/problem_fixture.hpp"
 #include "base/fatal.hpp"
 #include "node_value_chemistry.hpp"
+#include "one_node_state.hpp"
 #include "run/lengths_file.hpp"
 #include "run/restart_file.hpp"
 
@@ -50,20 +51,9 @@ namespace {
 
 TEST(RestartFileOnDisk, WrittenToTheDiskBeforeItIsRenamedIntoPlace) {
   ProblemDir dir;
-  RunData rd;
-  rd.files.rootname = "small";
-  rd.info.isaveopt = 1;
-  rd.ts.facttime = 1.0;
-  rd.dims.numnp = rd.dims.numnu = rd.dims.numel = rd.dims.mnval = rd.dims.nelstr = 1;
-  rd.dims.ndf = rd.dims.nstress = rd.dims.nc = 1;
-  rd.seq.ndve = rd.seq.ndvn = rd.seq.nvdvn = 1;
-  WorkArrays wa;
-  wa.unk2.assign(3, 0.5);
-  wa.unk.assign(3, 0.0);
-  wa.stress_new.assign(1, 0.0);
-  wa.hvar.assign(1, 0.0);
-  wa.depve.assign(1, 0.3);
-  wa.depvn.assign(1, 0.0);
+  OneNodeState state;
+  const RunData& rd = state.rd;
+  const WorkArrays& wa = state.wa;
   NodeValueChemistry chem;
   dir.write("small_chem_save.dat", "the former chemistry restart file\n");
   dir.write("small_outputs_save.dat", "the former lengths file\n");
