@@ -16,6 +16,8 @@
 #   runs on there with <case dir>/<root>_gen.dat.  Every output file holds the bytes that the
 #   lengths file of ./first records, as those of a run ended so do.  Fails when that run ends
 #   with a status other than 0.
+# ended_files <folder> <case dir> <root> <percent> <input file>...: that folder made as ended_run
+#   makes ./ended, without running the problem there.
 # same_as <folder> <file>...: each file of the uninterrupted run byte for byte as the run in
 #   <folder> left it; fails, showing the first differences, when one is not.
 # same_as_pieces <file>...: same_as pieces.
@@ -33,23 +35,28 @@ split_run() {
   return $status
 }
 
-ended_run() {
-  local case_dir=$1 root=$2 percent=$3 f n whole at
-  shift 3
-  rm -rf ended && mkdir ended
-  for f in "$@"; do cp "$case_dir/$f" ended/; done
-  cp "$case_dir/${root}_gen.dat" ended/
-  cp first/"${root}"_*save.dat ended/
+ended_files() {
+  local dir=$1 case_dir=$2 root=$3 percent=$4 f whole at
+  shift 4
+  rm -rf "$dir" && mkdir "$dir"
+  for f in "$@"; do cp "$case_dir/$f" "$dir"/; done
+  cp "$case_dir/${root}_gen.dat" "$dir"/
+  cp first/"${root}"_*save.dat "$dir"/
   for f in *; do
-    [ -f "$f" ] && [ ! -e "ended/$f" ] || continue
+    [ -f "$f" ] && [ ! -e "$dir/$f" ] || continue
     case $f in *save.dat* | std*.actual) continue ;; esac
     whole=$(stat -c %s "$f")
     at=0
     [ -f "first/$f" ] && at=$(stat -c %s "first/$f")
     [ "$at" -le "$whole" ] || whole=$at
     { [ -f "first/$f" ] && cat "first/$f"
-      tail -c +$((at + 1)) "$f" | head -c $(((whole - at) * percent / 100)); } >"ended/$f"
+      tail -c +$((at + 1)) "$f" | head -c $(((whole - at) * percent / 100)); } >"$dir/$f"
   done
+}
+
+ended_run() {
+  local percent=$3
+  ended_files ended "$@"
   (cd ended && "$PORVANE_PROGRAM" </dev/null >stdout.actual 2>stderr.actual) ||
     { echo "run ended at $percent %, continued: status $?"; cat ended/stderr.actual; return 1; }
 }

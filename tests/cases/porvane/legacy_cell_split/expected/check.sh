@@ -5,20 +5,33 @@
 #    (the convergence table without its CPU-time columns).
 # 3. The same from the restart files of the first piece among the files of the uninterrupted
 #    run cut back halfway through what it wrote after them (a run killed there).
+# 4. Each chemistry echo file a link to /dev/full: the run stops, naming it and that no space
+#    is left on the device; the link removed, the problem run again writes every output as the
+#    uninterrupted run.
 set -u
 case_dir=$1
 fail=0
 . "$PORVANE_TOOLS/split_run.sh"
-split_run "$case_dir" cell root.dat cell_gri.dat cell_chem.dat cell_chem_ini.dat || fail=1
+. "$PORVANE_TOOLS/refused_writes.sh"
+inputs="root.dat cell_gri.dat cell_chem.dat cell_chem_ini.dat"
+outputs="cell_out.out cell.flavia.res cell.flavia.dat cellmsh.dat cell_chem.out cell_chem_ini.out
+         cell_save.dat cell_chem_save.dat"
+split_run "$case_dir" cell $inputs || fail=1
 # A node record of the chemistry restart file: the node, the two unknowns, X, Y and XY.
 for f in first/cell_chem_save.dat cell_chem_save.dat; do
   awk 'FNR > 1 && $1 == 2 { x = $4 } END { exit !(x < 0) }' "$f" ||
     { echo "$f: X of node 2 is not negative"; fail=1; }
 done
-ended_run "$case_dir" cell 50 root.dat cell_gri.dat cell_chem.dat cell_chem_ini.dat || fail=1
-for dir in pieces ended; do
-  same_as $dir cell_out.out cell.flavia.res cell_chem.out cell_chem_ini.out cell_save.dat \
-    cell_chem_save.dat || fail=1
+ended_run "$case_dir" cell 50 $inputs || fail=1
+for f in cell_chem.out cell_chem_ini.out; do
+  new_folder "full.$f" "$case_dir" $inputs cell_gen.dat
+  ln -s /dev/full "full.$f/$f"
+  stops_on "full.$f" "$f" 'No space left on device' || fail=1
+  rm "full.$f/$f"
+  goes_on "full.$f" || fail=1
+done
+for dir in pieces ended full.cell_chem.out full.cell_chem_ini.out; do
+  same_as $dir $outputs || fail=1
   cmp -s <(cut -c1-36,73- fort.396) <(cut -c1-36,73- $dir/fort.396) ||
     { echo "$dir: fort.396 differs (without the CPU columns)"; fail=1; }
 done
