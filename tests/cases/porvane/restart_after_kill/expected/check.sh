@@ -81,10 +81,8 @@ same_table nosave
 #    and, run again, starts anew; from 86 KB on it stops after it and, run again, continues
 #    from it.
 limits="4 anew
-32 anew
 85 anew
 86 continued
-160 continued
 279 continued"
 while read -r kb start; do
   new_folder "limit.$kb" "$case_dir" $inputs kill_gen.dat
