@@ -140,7 +140,8 @@ void Channels::open_file(Output& out, std::string_view name, const char* mode, b
   }
   out.file = std::fopen(out.path.c_str(), mode);
   if (!out.file)
-    throw std::runtime_error("cannot open file " + out.path + " for writing: " + std::strerror(errno));
+    throw std::runtime_error("cannot open file " + out.path +
+                             " for writing: " + std::strerror(errno));
   out.run = &run_file;
   if (mode[0] == 'w') {
     run_file.sum = {};
@@ -258,7 +259,8 @@ void Channels::rewind(int unit) {
 
 void Channels::fail(Output& out, int error) {
   if (error == 0) error = EIO;
-  if (!out.run) throw std::runtime_error(std::string("cannot write to the console: ") + std::strerror(error));
+  if (!out.run)
+    throw std::runtime_error(std::string("cannot write to the console: ") + std::strerror(error));
   if (out.run->failure == 0) out.run->failure = error;
   throw WriteFailure(out.path, out.run->failure);
 }

@@ -116,8 +116,8 @@ std::string lengths_file_text(const LengthsFile& f) {
   std::string text = f.header + '\n';
   int records = 1;
   for (const auto& [name, length] : f.outputs) {
-    text += number_field(length.bytes) + ' ' + (length.crc ? crc_text(*length.crc) : std::string(no_crc)) +
-            ' ' + name + '\n';
+    text += number_field(length.bytes) + ' ' +
+            (length.crc ? crc_text(*length.crc) : std::string(no_crc)) + ' ' + name + '\n';
     ++records;
   }
   text += labelled_record(restart_label, f.restart.sum.bytes, f.restart.sum.crc, &f.restart.name);
@@ -168,7 +168,8 @@ std::variant<LengthsFile, LengthsDamage> read_lengths_text(std::string_view text
   f.header = std::string(lines[0]);
   int r = 1;
   for (; r < count - 1; ++r) {
-    std::optional<std::pair<std::string, RecordedLength>> output = output_of(lines[static_cast<std::size_t>(r)]);
+    std::optional<std::pair<std::string, RecordedLength>> output =
+        output_of(lines[static_cast<std::size_t>(r)]);
     if (!output) break;
     f.outputs.push_back(std::move(*output));
   }
