@@ -307,6 +307,25 @@ TEST(RestartFile, DamagedLengthsFileStopsTheRunBeforeAnyFileIsOpened) {
   }
 }
 
+// The restart file and lengths file of another run of the problem in dir, made by `run_other`
+// in the folder emptied of the first run's files, which are then put back as they were: the
+// first run's restart file and the other run's lengths file are left beside its files.
+struct OtherRun {
+  std::string save;         // the other run's restart file
+  std::string first_save;   // the first run's
+};
+OtherRun with_lengths_file_of_other_run(ProblemDir& dir,
+                                        const std::function<void(ProblemDir&)>& run_other) {
+  const auto first = outputs_of(dir);
+  for (const auto& [name, text] : first) std::filesystem::remove(dir.path() + "/" + name);
+  run_other(dir);
+  const OtherRun other{dir.read("case_save.dat"), first.at("case_save.dat")};
+  const std::string other_lengths = dir.read("case_outputs_save.dat");
+  for (const auto& [name, text] : first) dir.write(name, text);
+  dir.write("case_outputs_save.dat", other_lengths);
+  return other;
+}
+
 // A whole lengths file that was not written with the restart file as it is (the restart file's
 // first line edited, or the lengths file of another run of the problem with the same first
 // line) stops the continued run before it opens any file, naming both files and what differs;
@@ -324,22 +343,19 @@ TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpene
       dir.write("case_save.dat", edit(t.substr(0, end)) + t.substr(end));
     };
   };
+  // The saved time, 0.100000E+02, edited to `time`.
+  const auto time_edit = [&](std::string time) {
+    return header_edit([time](const std::string& h) {
+      std::string e = h;
+      e.replace(e.find("0.100000E+02"), 12, time);
+      return e;
+    });
+  };
   const std::vector<Case> cases = {
-      {"the time of the restart file edited", header_edit([](const std::string& h) {
-         std::string e = h;
-         const std::size_t at = e.find("0.100000E+02");
-         e.replace(at, 12, "0.500000E+01");
-         return e;
-       }),
+      {"the time of the restart file edited", time_edit("0.500000E+01"),
        "the time and the CRC-32 differ"},
       {"the time of the restart file edited to after the start of the last interval",
-       header_edit([](const std::string& h) {
-         std::string e = h;
-         const std::size_t at = e.find("0.100000E+02");
-         e.replace(at, 12, "0.100001E+02");
-         return e;
-       }),
-       "the time and the CRC-32 differ"},
+       time_edit("0.100001E+02"), "the time and the CRC-32 differ"},
       {"the columns of the restart file's first line shifted",
        header_edit([](const std::string& h) {
          std::string e(1, ' ');
@@ -348,20 +364,15 @@ TEST(RestartFile, LengthsFileOfAnotherRestartFileStopsTheRunBeforeAnyFileIsOpene
        "the step, the time and the CRC-32 differ"},
       {"the lengths file of another run with the same first line",
        [](ProblemDir& dir) {
-         // The same problem run again in the folder with other corrections (the same steps),
-         // its lengths file put beside the first run's files.
-         const auto first = outputs_of(dir);
-         for (const auto& [name, text] : first) std::filesystem::remove(dir.path() + "/" + name);
-         DiagonalAssembly other = DiagonalAssembly([](const RunData& rd, int, std::span<double> r) {
-           if (rd.ts.iter == 1) r[0] = 0.01 * rd.ts.time;
+         // The same problem run again with other corrections (the same steps).
+         const OtherRun other = with_lengths_file_of_other_run(dir, [](ProblemDir& d) {
+           DiagonalAssembly a = DiagonalAssembly([](const RunData& rd, int, std::span<double> r) {
+             if (rd.ts.iter == 1) r[0] = 0.01 * rd.ts.time;
+           });
+           run_first_interval(d, a);
          });
-         run_first_interval(dir, other);
-         const std::string other_save = dir.read("case_save.dat");
-         const std::string other_lengths = dir.read("case_outputs_save.dat");
-         for (const auto& [name, text] : first) dir.write(name, text);
-         ASSERT_EQ(split_lines(other_save)[0], split_lines(first.at("case_save.dat"))[0]);
-         ASSERT_NE(other_save, first.at("case_save.dat"));
-         dir.write("case_outputs_save.dat", other_lengths);
+         ASSERT_EQ(split_lines(other.save)[0], split_lines(other.first_save)[0]);
+         ASSERT_NE(other.save, other.first_save);
        },
        "the CRC-32 differs"},
   };
@@ -398,17 +409,13 @@ TEST(RestartFile, OutputFilesOtherThanTheLengthsFileRecordsStopTheRunBeforeAnyFi
        [](ProblemDir& dir) {
          // The same problem run again with results every second step: the same steps, so the
          // same restart file, but other output files.
-         const auto first = outputs_of(dir);
-         for (const auto& [name, text] : first) std::filesystem::remove(dir.path() + "/" + name);
-         std::string every_second = time_card(0, 1, 10);
-         every_second.replace(70, 10, "       2.0");
-         DiagonalAssembly other;
-         ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {every_second}), other), 0);
-         const std::string other_save = dir.read("case_save.dat");
-         const std::string other_lengths = dir.read("case_outputs_save.dat");
-         for (const auto& [name, text] : first) dir.write(name, text);
-         ASSERT_EQ(other_save, first.at("case_save.dat"));
-         dir.write("case_outputs_save.dat", other_lengths);
+         const OtherRun other = with_lengths_file_of_other_run(dir, [](ProblemDir& d) {
+           std::string every_second = time_card(0, 1, 10);
+           every_second.replace(70, 10, "       2.0");
+           DiagonalAssembly a;
+           ASSERT_EQ(run_loop(d, loop_gen_lines(convergence_card(0, 10, 1), {every_second}), a), 0);
+         });
+         ASSERT_EQ(other.save, other.first_save);
        },
        "case_gen.out"},  // (it echoes the output frequency)
       {"an output file changed before its recorded length",
