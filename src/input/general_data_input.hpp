@@ -83,6 +83,10 @@ void read_general_info(Channels& ch, RunData& rd);
 void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav);
 // Reads one time card into the time state; returns endflag (1 when the card ends the list).
 int read_time_card(Channels& ch, RunData& rd);
+// The first step size of the interval of time card x (the nine values as read): the card's own
+// when it gives one, else the size the run carries into the interval (the size the last step
+// proposed), else the interval's length / 110000.
+double card_step_size(const std::array<double, 9>& x, double carried);
 
 // ---- material blocks --------------------------------------------------------------------
 

@@ -19,6 +19,11 @@ void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav) {
   for (double& g : grav) g *= 1e-6;
 }
 
+double card_step_size(const std::array<double, 9>& x, double carried) {
+  const double dtime = std::fabs(x[1]) > 1e-20 ? x[1] : carried;
+  return dtime < 1e-20 ? (x[4] - x[0]) / 110000 : dtime;
+}
+
 int read_time_card(Channels& ch, RunData& rd) {
   TimeState& ts = rd.ts;
   const int out = rd.units.genout_unit;
@@ -82,7 +87,6 @@ int read_time_card(Channels& ch, RunData& rd) {
   if (std::fabs(x[0]) < 1e-20)
     ch.write(out, "(' WARNING: *timei=0.0*, execution continues '/' from this new initial time ')",
              {});
-  if (std::fabs(x[1]) > 1e-20) ts.dtime = x[1];
   ts.time1 = std::fabs(x[2]) > 1e-20 ? x[2] : ts.timei;
   ts.dtimecin = x[3];
   if (x[5] >= 0) ts.epsilon = x[5];
@@ -91,7 +95,7 @@ int read_time_card(Channels& ch, RunData& rd) {
   if (std::fabs(x[8]) > 1e-20) ts.facttime = x[8];
   ts.timef = x[4];
   ts.dtimec = x[3] > 1e-20 ? x[3] : ts.timef - ts.timei;
-  if (ts.dtime < 1e-20) ts.dtime = (ts.timef - ts.timei) / 110000;
+  ts.dtime = card_step_size(x, ts.dtime);
 
   const double f = ts.facttime;
   ch.write(out,

@@ -219,6 +219,7 @@ RunStart carry_on_outputs(Channels& ch) {
     put_lengths_file_in_place(ch, *recorded);
     start.lengths_file = recorded->file;
     start.chem_file = recorded->chem_file;
+    start.step_file = recorded->step_file;
     for (const Misfit& m : misfits_of(ch, recorded->lengths)) {
       warn_on_console(ch, m.found + (m.gone ? ": its records are lost, it is written anew"
                                             : ": the file is kept up to its records of the "

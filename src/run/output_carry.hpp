@@ -59,6 +59,7 @@ struct RunStart {
   std::string lengths_file;  // the lengths file written with it; empty: none beside it
   std::string chem_file;     // the chemistry restart file that the lengths file recorded, as
                              // found (checked); empty: none
+  std::string step_file;     // the step file that the lengths file recorded, likewise
   // The output files shorter than their recorded length, each with what was found
   // ("kill_out.out: 87888 bytes recorded, the file holds 80000"): kept by their times (one
   // that is not there, "the file is not there", written anew).

@@ -156,6 +156,21 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   // A continued run takes the node chemistries where the run before left them.
   if ((rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) && rd.files.irestart == 1)
     read_chem_restart(ch, rd, wa, chem, restart_time, start.chem_file);
+  // The state of the time loop that the restart file lacks: the first step of a continued run is
+  // the uninterrupted run's.
+  if (rd.files.irestart == 1) {
+    sc.restored_step = read_step_file(ch, rd, wa, restart_time, start.step_file);
+    if (sc.restored_step) {
+      rd.files.step_file = 1;
+      sc.output.tlastwr = sc.restored_step->tlastwr;
+      rd.ts.dtime = input::card_step_size(rd.ts.last_card, sc.restored_step->dtnext);
+    } else {
+      warn_on_console(ch, "no step file beside the restart file " + rd.files.save_file +
+                              " (written by an earlier version): the run continues from the "
+                              "restart file alone, its first steps may differ in their last "
+                              "digits from those of the uninterrupted run");
+    }
+  }
   // The restart files read and checked: where the run continues.
   if (rd.files.irestart == 1) note_run_start(ch, rd, start, restart);
   return true;

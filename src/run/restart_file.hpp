@@ -4,9 +4,11 @@
 // and read back at the start of a run that continues from it.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/channels.hpp"
 #include "base/fview.hpp"
@@ -55,11 +57,46 @@ std::string restart_file_name(const RunData& rd);
 // step kept aside is the one of the restart file still in place until that is replaced; a run
 // that continues from it puts it back in place before it writes restart files of its own.
 enum class RestartStage { written, companions_in_place, restart_in_place, done };
+struct StepState;
 void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
-                         const chemistry::ChemistryService* chem,
+                         const chemistry::ChemistryService* chem, const StepState* step = nullptr,
                          RestartStage stop_after = RestartStage::done);
 std::string chem_restart_file_name(const RunData& rd);
+std::string step_file_name(const RunData& rd);
 std::string output_lengths_file_name(const RunData& rd);
+
+// What the step after the restart file's time needs besides the restart file, which the run
+// that continues from it must have to compute that step as the uninterrupted run does.  It
+// goes in the step file beside the restart file, <root>_step_save.dat (or
+// <root>_<time>_step_save.dat), written, renamed and recorded in the lengths file with the
+// chemistry restart file: the same first record, then one record each (the leading number
+// 1 to 9, 100 values to a line, further lines continuing the record):
+//   1  the time loop's values: the proposed size of the next step (dtnext), the growth factor,
+//      the tolerance of the error estimation, the time of the last results write, the largest
+//      stress change of the last stress integration and its element, the diverging fields of
+//      the last two passes, the reference corrections of the divergence test (5), and the
+//      gravity in use (ndim values: ramped over an interval before time 0, the first step of
+//      the next interval takes the value set before it started);
+//   2  the old level of the nodal unknowns, unk (value, rate and increment, column after
+//      column): the start of the step that converged last, whose rates the prediction of a
+//      negative itime and whose liquid pressures the boundary conditions kept at an interval
+//      start read;
+//   3  the increments of the current level (third column of unk2, the sum of the corrections
+//      of the step: with a negative itime the values are replaced by the trapezoidal rule and
+//      differ from the change of the value);
+//   4  the two auxiliary values of every unknown (unkaux);
+//   5  the element flux vectors of the last output time (liquid, gas, conduction: ndim values
+//      per element each), 6  those of the air, vapour, heat and solute (four);
+//   7, 8, 9  the hysteresis state of the nodes, of the elements and their suctions.
+// The values are the run's own, to the last bit (17 significant digits).
+struct StepState {
+  double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
+  int iel_dsig_max = 0;
+  std::array<int, 2> divhist{};
+  std::array<double, 5> corrprev{};
+  // (ndim, numel, 3) and (ndim, numel, 4), as the output keeps them.
+  std::vector<double> elem_flux, elem_flux_nd;
+};
 
 // The lengths of the output files recorded with the restart file <root>_save.dat, read before
 // any output file is opened, with every check of the files beside the restart file that can be
@@ -81,6 +118,7 @@ struct RecordedLengths {
   std::string found;          // the one taken: that name, or its .previous
   Channels::Lengths lengths;  // output file name as opened -> bytes and CRC-32
   std::string chem_file;      // the chemistry restart file recorded, as found; empty: none
+  std::string step_file;      // the step file recorded, as found; empty: none
 };
 std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root,
                                                    bool chemistry = true);
@@ -100,6 +138,18 @@ void put_lengths_file_in_place(Channels& ch, const RecordedLengths& r);
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
                        chemistry::ChemistryService& chem, double saved,
                        const std::string& checked = {});
+
+// Reads the step file back, after read_restart (whose step number it must share, and whose
+// saved time is saved): `checked`, the file that the lengths file showed to be the one written
+// with the restart file, or without it <root>_step_save.dat or its .previous when that is the
+// one of the restart file's step and time; a former file is put back in place.  Records 2 to 4
+// and 7 to 9 go into the work arrays, the rest into the result.  None when there is no step
+// file (a restart file written by an earlier version of the program): the run then continues
+// as those did, from the restart file alone.  A file of another step or time, one that does
+// not match the problem or that was cut short stops the run as for the chemistry restart
+// file.
+std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                        double saved, const std::string& checked = {});
 
 // The first record of a restart file (and of the files beside it): step number, time in
 // output units, last step size and the time factor.

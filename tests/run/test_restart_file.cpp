@@ -686,7 +686,7 @@ void write_two_states(const ProblemDir& dir, run::RestartStage second) {
   ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
   SmallProblem b = chemistry_problem(8, 20.0);
   chem.value = 200.0;
-  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, second); }), 0);
+  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, nullptr, second); }), 0);
 }
 
 // A continued run's reading of the restart file and the chemistry restart file in dir, with the
@@ -760,7 +760,7 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
       NodeValueChemistry chem;
       SmallProblem b = chemistry_problem(9, 20.0);
       chem.value = 300.0;
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, *c.again); }), 0);
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, nullptr, *c.again); }), 0);
     }
     EXPECT_EQ(dir.exists("small_chem_save.dat.previous"), c.previous_left);
     EXPECT_EQ(dir.exists("small_outputs_save.dat.previous"), c.previous_left);

@@ -52,14 +52,15 @@ refused_in() {
 }
 
 # A chain of three runs (the first interval, then the second, then the third) in folder $1,
-# with general data files $2, $3, $4; keeps the restart file after the second run in $1/saved.
+# with general data files $2, $3, $4; keeps the restart file and the step file beside it after
+# the second run in $1/saved.
 chain() {
   local dir=$1 status
   rm -rf "$dir" && mkdir -p "$dir/saved"
   for f in $inputs; do cp "$case_dir/$f" "$dir/"; done
   run_in "$dir" "$2" || { echo "$dir: first piece: status $?"; fail=1; }
   run_in "$dir" "$3" || { echo "$dir: second piece: status $?"; fail=1; }
-  cp "$dir/col_save.dat" "$dir/saved/"
+  cp "$dir/col_save.dat" "$dir/col_step_save.dat" "$dir/saved/"
   run_in "$dir" "$4" || { echo "$dir: third piece: status $?"; fail=1; }
   rm -f "$dir/stdout.actual" "$dir/stderr.actual"
 }
@@ -81,7 +82,7 @@ refused_in pieces "$case_dir/col_gen.dat" 'nothing is left to run' "a finished p
 rm -rf beyond && mkdir beyond
 for f in *; do [ -f "$f" ] && cp "$f" beyond/; done
 rm -f beyond/stdout.actual beyond/stderr.actual
-cp pieces/saved/col_save.dat beyond/
+cp pieces/saved/col_save.dat pieces/saved/col_step_save.dat beyond/
 refused_in beyond "$case_dir/col_gen.dat" \
   'Error: the restart file col_save.dat and the lengths file beside it do not belong together' \
   "beyond, beside the lengths file of another restart file"
