@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -661,6 +663,138 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   EXPECT_EQ(q.wa.stress_new, p.wa.stress_new);
   EXPECT_EQ(q.wa.depve, p.wa.depve);
   EXPECT_EQ(q.wa.depvn, p.wa.depvn);
+}
+
+// The bits of every value (a negative zero is not a zero).
+std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
+  std::vector<std::uint64_t> b(v.size());
+  std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+  return b;
+}
+
+// The small problem with what the step file holds besides the restart file: one dimension, the
+// gravity in use and as given, two auxiliary values per unknown, one hysteresis value each.
+void with_step_arrays(SmallProblem& p) {
+  p.rd.dims.ndim = 1;
+  p.wa.grav.assign(2, 0.0);
+  p.wa.unkaux.assign(4, 0.0);
+  p.wa.hysnod.assign(1, 0.0);
+  p.wa.hysel.assign(1, 0.0);
+  p.wa.hysel2.assign(1, 0.0);
+}
+
+// The step file beside the restart file gives back every value as the run had it, to the last
+// bit (signed zeros, values near the smallest ones, thirds): the old level of the unknowns, the
+// increments of the current one (not the change of its values), the auxiliary values, the
+// gravity in use and the time loop's values.  A restart file without a step file beside it
+// (written by an earlier version) gives none; one of another step stops the run.
+TEST(RestartFile, StepFileReadsBackExactly) {
+  ProblemDir dir;
+  SmallProblem p;
+  with_step_arrays(p);
+  p.rd.info.isaveopt = 1;
+  p.rd.ts.nstep = 7;
+  p.rd.ts.timei = 3.0;
+  p.rd.ts.facttime = 1.0;
+  p.rd.ts.dtime_conv = 0.1;
+  p.wa.unk2 = {1.0 / 3, 2.0 / 7, -1e-300, 5.5, 1e-17, -0.0};
+  p.wa.unk = {0.1, 1.0 / 3 - 1e-9, -0.0, 2.5e-308, 0.0, 7.0 / 3};
+  p.wa.unkaux = {-0.0, 1.0 / 7, 3e-320, -2.0};
+  p.wa.grav = {-9.81e-6 * 1.2, -9.81e-6};
+  p.wa.hysnod = {0.2};
+  p.wa.hysel = {-1.0 / 9};
+  p.wa.hysel2 = {4.0};
+  run::StepState step;
+  step.dtnext = 1.0 / 3;
+  step.dt_factor = 1.4142135623730951;
+  step.err_tolerance = 1e-4;
+  step.tlastwr = 3.0000000000000004;
+  step.dsig_max = 2.4447845854353272e-10;
+  step.iel_dsig_max = 1;
+  step.divhist = {2, 1};
+  step.corrprev = {0.0, 7.39e-5, -0.0, 1.0 / 3, 5.0};
+  step.elem_flux = {-0.0, 1.0 / 3, 2e-310};
+  step.elem_flux_nd = {1.0, -0.0, 3.0, 1e-300};
+  {
+    Channels ch(dir.path());
+    ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr, &step); }), 0);
+  }
+  ASSERT_TRUE(dir.exists("small_step_save.dat"));
+  EXPECT_NE(dir.read("small_outputs_save.dat").find("\nstep file  "), std::string::npos);
+
+  SmallProblem q;
+  with_step_arrays(q);
+  std::optional<run::StepState> back;
+  {
+    Channels ch(dir.path());
+    ASSERT_EQ(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, q.rd, q.wa).saved_time;
+                back = run::read_step_file(ch, q.rd, q.wa, saved);
+              }),
+              0);
+  }
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(bits_of(q.wa.unk), bits_of(p.wa.unk));
+  EXPECT_EQ(bits_of(q.wa.unk2), bits_of(p.wa.unk2));  // the increments too
+  EXPECT_EQ(bits_of(q.wa.unkaux), bits_of(p.wa.unkaux));
+  EXPECT_EQ(bits_of({q.wa.grav[0]}), bits_of({p.wa.grav[0]}));
+  EXPECT_EQ(q.wa.hysnod, p.wa.hysnod);
+  EXPECT_EQ(q.wa.hysel, p.wa.hysel);
+  EXPECT_EQ(q.wa.hysel2, p.wa.hysel2);
+  EXPECT_EQ(bits_of({back->dtnext, back->dt_factor, back->err_tolerance, back->tlastwr, back->dsig_max}),
+            bits_of({step.dtnext, step.dt_factor, step.err_tolerance, step.tlastwr, step.dsig_max}));
+  EXPECT_EQ(back->iel_dsig_max, step.iel_dsig_max);
+  EXPECT_EQ(back->divhist, step.divhist);
+  EXPECT_EQ(bits_of({back->corrprev.begin(), back->corrprev.end()}),
+            bits_of({step.corrprev.begin(), step.corrprev.end()}));
+  EXPECT_EQ(bits_of(back->elem_flux), bits_of(step.elem_flux));
+  EXPECT_EQ(bits_of(back->elem_flux_nd), bits_of(step.elem_flux_nd));
+
+  // Without a step file: none.
+  namespace fs = std::filesystem;
+  {
+    const std::string old = dir.path() + "/old";
+    fs::create_directory(old);
+    fs::copy_file(dir.path() + "/small_save.dat", old + "/small_save.dat");
+    SmallProblem r;
+    with_step_arrays(r);
+    Channels ch(old);
+    ASSERT_EQ(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, r.rd, r.wa).saved_time;
+                EXPECT_FALSE(run::read_step_file(ch, r.rd, r.wa, saved).has_value());
+              }),
+              0);
+  }
+  // A step file of another step, and no former one: the run stops, naming both files.
+  {
+    SmallProblem later = p;
+    later.rd.ts.nstep = 9;
+    later.rd.ts.timei = 4.0;
+    const std::string other = dir.path() + "/other";
+    fs::create_directory(other);
+    {
+      Channels ch(other);
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, later.rd, later.wa, nullptr, &step); }), 0);
+    }
+    fs::copy_file(dir.path() + "/small_save.dat", other + "/small_save.dat",
+                  fs::copy_options::overwrite_existing);
+    fs::remove(other + "/small_outputs_save.dat");
+    SmallProblem r;
+    with_step_arrays(r);
+    Channels ch(other);
+    ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+    EXPECT_NE(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, r.rd, r.wa).saved_time;
+                run::read_step_file(ch, r.rd, r.wa, saved);
+              }),
+              0);
+    const std::string listing = dir.read("other/small_gen.out");
+    EXPECT_NE(listing.find("Error: the step file and the restart file small_save.dat are out of step"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("small_step_save.dat: step 9, time   0.400000E+01"), std::string::npos)
+        << listing;
+  }
 }
 
 // The state of the small problem (one chemical unknown per node) at step `nstep`, time t.
