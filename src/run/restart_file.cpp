@@ -394,7 +394,7 @@ void loop_values_into(std::span<const double> v, WorkArrays& wa, StepState& step
   std::copy(v.begin() + step_loop_values, v.end(), wa.grav.begin());
 }
 
-// Records 2 to 9 of the step file, in their order, as spans of the work arrays and the state
+// Records 2 to 12 of the step file, in their order, as spans of the work arrays and the state
 // (of const values for the writer).
 template <class Arrays, class State>
 auto step_arrays(const RunData& rd, Arrays& wa, State& step) {
@@ -403,9 +403,10 @@ auto step_arrays(const RunData& rd, Arrays& wa, State& step) {
   auto third = [numnu](auto& v) {
     return v.size() >= 3 * numnu ? std::span(v).subspan(2 * numnu, numnu) : std::span(v).first(0);
   };
-  return std::array{first(wa.unk, 3 * numnu), third(wa.unk2),        first(wa.unkaux, 2 * numnu),
+  return std::array{std::span(step.unk),      third(wa.unk2),      first(wa.unkaux, 2 * numnu),
                     std::span(step.elem_flux), std::span(step.elem_flux_nd), std::span(wa.hysnod),
-                    std::span(wa.hysel),       std::span(wa.hysel2)};
+                    std::span(wa.hysel),       std::span(wa.hysel2), std::span(wa.coord),
+                    std::span(step.zelem),     std::span(step.ifluxnode)};
 }
 
 std::string write_step_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa,
@@ -781,6 +782,9 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
   const std::size_t nflux = static_cast<std::size_t>(rd.dims.ndim) * static_cast<std::size_t>(rd.dims.numel);
   step.elem_flux.assign(nflux * 3, 0.0);
   step.elem_flux_nd.assign(nflux * 4, 0.0);
+  step.unk.assign(3 * static_cast<std::size_t>(rd.dims.numnu), 0.0);
+  step.zelem.assign(static_cast<std::size_t>(rd.dims.nelstr), 0.0);
+  step.ifluxnode.assign(3 * static_cast<std::size_t>(rd.dims.numnp), 0.0);
   const char* section = "the state of the next step";
   auto finite = [&](std::span<const double> values, int number) {
     for (double v : values)

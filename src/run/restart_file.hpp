@@ -87,7 +87,12 @@ std::string output_lengths_file_name(const RunData& rd);
 //   4  the two auxiliary values of every unknown (unkaux);
 //   5  the element flux vectors of the last output time (liquid, gas, conduction: ndim values
 //      per element each), 6  those of the air, vapour, heat and solute (four);
-//   7, 8, 9  the hysteresis state of the nodes, of the elements and their suctions.
+//   7, 8, 9  the hysteresis state of the nodes, of the elements and their suctions;
+//   10  the nodal coordinates (every set: with the mesh updated by the displacements they are
+//       no longer the grid's), 11  the mean vertical coordinate of every element, which the
+//       time loop takes once from the grid's coordinates;
+//   12  the flux boundary-condition types of every node (three slots), which the materials
+//       switched off in earlier intervals have added to.
 // The values are the run's own, to the last bit (17 significant digits).
 struct StepState {
   double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
@@ -96,6 +101,9 @@ struct StepState {
   std::array<double, 5> corrprev{};
   // (ndim, numel, 3) and (ndim, numel, 4), as the output keeps them.
   std::vector<double> elem_flux, elem_flux_nd;
+  std::vector<double> unk;        // (numnu, 3): the old level of the nodal unknowns
+  std::vector<double> zelem;      // (nelstr), as the time loop keeps it
+  std::vector<double> ifluxnode;  // (numnp, 3): the types, as reals
 };
 
 // The lengths of the output files recorded with the restart file <root>_save.dat, read before
@@ -142,8 +150,9 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
 // Reads the step file back, after read_restart (whose step number it must share, and whose
 // saved time is saved): `checked`, the file that the lengths file showed to be the one written
 // with the restart file, or without it <root>_step_save.dat or its .previous when that is the
-// one of the restart file's step and time; a former file is put back in place.  Records 2 to 4
-// and 7 to 9 go into the work arrays, the rest into the result.  None when there is no step
+// one of the restart file's step and time; a former file is put back in place.  The gravity
+// and records 3, 4, 7 to 10 go into the work arrays, the rest into the result (the old level of
+// the unknowns after the chemistry has started from the grid's initial unknowns).  None when there is no step
 // file (a restart file written by an earlier version of the program): the run then continues
 // as those did, from the restart file alone.  A file of another step or time, one that does
 // not match the problem or that was cut short stops the run as for the chemistry restart

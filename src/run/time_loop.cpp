@@ -142,6 +142,9 @@ StepState step_state(const LoopContext& c) {
   s.corrprev = c.st.corrprev;
   s.elem_flux = c.out.elem_flux;
   s.elem_flux_nd = c.out.elem_flux_nd;
+  s.unk.assign(c.wa.unk.begin(), c.wa.unk.begin() + 3 * static_cast<long>(c.rd.dims.numnu));
+  s.zelem = c.la.zelem;
+  s.ifluxnode.assign(c.wa.ifluxnode.begin(), c.wa.ifluxnode.end());
   return s;
 }
 
@@ -159,6 +162,7 @@ void take_up_step_state(LoopContext& c) {
   c.st.corrprev = s.corrprev;
   if (s.elem_flux.size() == c.out.elem_flux.size()) c.out.elem_flux = s.elem_flux;
   if (s.elem_flux_nd.size() == c.out.elem_flux_nd.size()) c.out.elem_flux_nd = s.elem_flux_nd;
+  if (s.zelem.size() == c.la.zelem.size()) c.la.zelem = s.zelem;
   c.sc.restored_step.reset();
 }
 
@@ -273,7 +277,11 @@ void output_converged_step(LoopContext& c) {
     c.out.post_results(ch, rd, wa, c.sc, c.assembly.root_uptake_flag());
   }
   if (c.sc.selections.iwhead == 1) c.out.write_piezometric_head(ch, rd, wa, c.sc);
-  if (o.iupdc == 1 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la, c.svc.mechanics);
+  // (The run before a continued run updated the mesh with the state it starts from before it
+  // wrote the restart file: the coordinates are those of the step file.)
+  const bool updated = rd.files.irestart == 1 && rd.files.step_file == 1;
+  if (o.iupdc == 1 && o.ioptdispl == 1 && !updated)
+    mesh_update(ch, rd, wa, c.sc, c.la, c.svc.mechanics);
 }
 
 // Work after a converged step; false when the run ends here.

@@ -715,6 +715,9 @@ TEST(RestartFile, StepFileReadsBackExactly) {
   step.corrprev = {0.0, 7.39e-5, -0.0, 1.0 / 3, 5.0};
   step.elem_flux = {-0.0, 1.0 / 3, 2e-310};
   step.elem_flux_nd = {1.0, -0.0, 3.0, 1e-300};
+  step.unk = p.wa.unk;
+  step.zelem = {0.75};
+  step.ifluxnode = {1.0, 0.0, 0.0, 2.0, 3.0, 0.0};
   {
     Channels ch(dir.path());
     ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr, &step); }), 0);
@@ -734,7 +737,7 @@ TEST(RestartFile, StepFileReadsBackExactly) {
               0);
   }
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(bits_of(q.wa.unk), bits_of(p.wa.unk));
+  EXPECT_EQ(bits_of(back->unk), bits_of(p.wa.unk));
   EXPECT_EQ(bits_of(q.wa.unk2), bits_of(p.wa.unk2));  // the increments too
   EXPECT_EQ(bits_of(q.wa.unkaux), bits_of(p.wa.unkaux));
   EXPECT_EQ(bits_of({q.wa.grav[0]}), bits_of({p.wa.grav[0]}));
@@ -749,6 +752,8 @@ TEST(RestartFile, StepFileReadsBackExactly) {
             bits_of({step.corrprev.begin(), step.corrprev.end()}));
   EXPECT_EQ(bits_of(back->elem_flux), bits_of(step.elem_flux));
   EXPECT_EQ(bits_of(back->elem_flux_nd), bits_of(step.elem_flux_nd));
+  EXPECT_EQ(back->zelem, step.zelem);
+  EXPECT_EQ(back->ifluxnode, step.ifluxnode);
 
   // Without a step file: none.
   namespace fs = std::filesystem;
