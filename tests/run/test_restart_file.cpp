@@ -815,6 +815,16 @@ SmallProblem chemistry_problem(int nstep, double t) {
   return p;
 }
 
+// The step state of the small problem p, its proposed step size the time of the state.
+run::StepState step_state_of(const SmallProblem& p) {
+  run::StepState s;
+  s.dtnext = p.rd.ts.timei;
+  s.unk = p.wa.unk;
+  s.zelem.assign(1, 0.0);
+  s.ifluxnode.assign(6, 0.0);
+  return s;
+}
+
 // The restart files of two states written one after the other in dir, the chemistry of each
 // node 100 then 200: step 5 at 10 s, then step 8 at 20 s, this one stopped after `second`.
 void write_two_states(const ProblemDir& dir, run::RestartStage second) {
@@ -822,10 +832,12 @@ void write_two_states(const ProblemDir& dir, run::RestartStage second) {
   NodeValueChemistry chem;
   SmallProblem a = chemistry_problem(5, 10.0);
   chem.value = 100.0;
-  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
+  const run::StepState sa = step_state_of(a);
+  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem, &sa); }), 0);
   SmallProblem b = chemistry_problem(8, 20.0);
   chem.value = 200.0;
-  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, nullptr, second); }), 0);
+  const run::StepState sb = step_state_of(b);
+  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, &sb, second); }), 0);
 }
 
 // A continued run's reading of the restart file and the chemistry restart file in dir, with the
@@ -845,6 +857,7 @@ struct Continued {
   SmallProblem q = chemistry_problem(0, 0.0);
   NodeValueChemistry chem;
   bool lengths = false;  // a lengths file of the restart file's step and time was found
+  std::optional<run::StepState> step;
 };
 void continue_from(const ProblemDir& dir, Continued& c) {
   c.q.wa.unk.assign(6, 0.0);
@@ -856,6 +869,8 @@ void continue_from(const ProblemDir& dir, Continued& c) {
               const double saved = run::read_restart(ch, c.q.rd, c.q.wa).saved_time;
               run::read_chem_restart(ch, c.q.rd, c.q.wa, c.chem, saved,
                                      lengths ? lengths->chem_file : std::string());
+              c.step = run::read_step_file(ch, c.q.rd, c.q.wa, saved,
+                                           lengths ? lengths->step_file : std::string());
             }),
             0);
 }
@@ -899,10 +914,12 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
       NodeValueChemistry chem;
       SmallProblem b = chemistry_problem(9, 20.0);
       chem.value = 300.0;
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, nullptr, *c.again); }), 0);
+      const run::StepState sb = step_state_of(b);
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, &sb, *c.again); }), 0);
     }
     EXPECT_EQ(dir.exists("small_chem_save.dat.previous"), c.previous_left);
     EXPECT_EQ(dir.exists("small_outputs_save.dat.previous"), c.previous_left);
+    EXPECT_EQ(dir.exists("small_step_save.dat.previous"), c.previous_left);
     Continued last;
     continue_from(dir, last);
     EXPECT_EQ(last.q.rd.ts.nstep, c.nstep);
@@ -910,6 +927,8 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
     ASSERT_EQ(last.chem.restored.size(), 2u);
     EXPECT_EQ(last.chem.restored[0], c.chemistry);
     EXPECT_EQ(last.q.wa.unk[0], c.nstep == 5 ? 10.0 : 20.0);  // the chemical unknowns of the same state
+    ASSERT_TRUE(last.step.has_value());
+    EXPECT_EQ(last.step->dtnext, c.nstep == 5 ? 10.0 : 20.0);  // and its step file
   }
 }
 
@@ -938,22 +957,29 @@ TEST(RestartFile, ChemistryFileNotTheOneWrittenWithTheRestartFileIsRefusedBefore
   struct Case {
     const char* name;
     RestartStage stop_after;  // of the second writing
-    const char* changed;      // the chemistry restart file changed
+    const char* changed;      // the chemistry restart file or the step file changed
     const char* lengths;      // the lengths file of the restart file in place
+    const char* kind;
   };
   const Case cases[] = {
-      {"in place", RestartStage::done, "small_chem_save.dat", "small_outputs_save.dat"},
+      {"in place", RestartStage::done, "small_chem_save.dat", "small_outputs_save.dat",
+       "chemistry restart file"},
       {"the former one, between the renames", RestartStage::companions_in_place,
-       "small_chem_save.dat.previous", "small_outputs_save.dat.previous"},
+       "small_chem_save.dat.previous", "small_outputs_save.dat.previous", "chemistry restart file"},
+      {"the step file in place", RestartStage::done, "small_step_save.dat",
+       "small_outputs_save.dat", "step file"},
+      {"the former step file, between the renames", RestartStage::companions_in_place,
+       "small_step_save.dat.previous", "small_outputs_save.dat.previous", "step file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProblemDir dir;
     ASSERT_NO_FATAL_FAILURE(write_two_states(dir, c.stop_after));
-    // Another value of the last node's state, the first record as it was.
+    // Another last digit of the last value, the first record as it was.
     std::string text = dir.read(c.changed);
-    ASSERT_EQ(text.substr(text.size() - 5), "+003\n");
-    text[text.size() - 2] = '4';
+    const std::size_t e = text.rfind('E');
+    ASSERT_NE(e, std::string::npos);
+    text[e - 1] = text[e - 1] == '1' ? '2' : '1';
     dir.write(c.changed, text);
     const auto before = outputs_of(dir);
     Channels ch(dir.path());
@@ -961,7 +987,7 @@ TEST(RestartFile, ChemistryFileNotTheOneWrittenWithTheRestartFileIsRefusedBefore
     EXPECT_EQ(run_program(ch, [&] { run::read_output_lengths(ch, "small"); }), exit_stopped);
     const std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outputs_of(dir), before);
-    EXPECT_NE(message.find("Error: the chemistry restart file and the lengths file " +
+    EXPECT_NE(message.find("Error: the " + std::string(c.kind) + " and the lengths file " +
                            std::string(c.lengths) + " do not belong together:"),
               std::string::npos)
         << message;
