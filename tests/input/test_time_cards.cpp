@@ -154,12 +154,12 @@ TEST(TimeCard, ExtendedFormReadOrRefused) {
   struct Case {
     const char* name;
     int readmode;
-    std::string text;  // the card, then the material card "1" that follows it
-    const char* refusal;  // what the listing says; empty: the card is read
+    std::string text;     // the card, then the material card "1" that follows it
+    std::string refusal;  // what the listing says; empty: the card is read
   };
   const std::string nine = "10 5 0 0 100 1 0 1 86400\n";
   const std::string fixed_marker = "    -999.9    -999.9\n";
-  const char* end_of_list =
+  const std::string end_of_list =
       "  Error: the extended time card (-999.9 -999.9) of gen.dat, record 1 is followed by the "
       "end of the list\n"
       "  of time cards (gen.dat, record 2: \"-1 /\") where its nine values\n"
@@ -182,13 +182,13 @@ TEST(TimeCard, ExtendedFormReadOrRefused) {
       {"fixed format, the end card after the marker", 0, fixed_marker + "-1 /\n", end_of_list},
       {"free format, a value that cannot be read", 1,
        "-999.9 -999.9\n10 5 x 0 100 1 0 1 86400\n1\n",
-       "  gen.dat, record 2: bad real value \"x\", stop\n"},
+       cannot_be_read + "  gen.dat, record 2: bad real value \"x\", stop\n"},
       {"free format, the marker at the end of the file", 1, "-999.9 -999.9\n",
-       "  gen.dat, record 2: end of file, stop\n"},
+       cannot_be_read + "  gen.dat, record 2: end of file, stop\n"},
       {"fixed format, the file ends inside the values", 0, fixed_marker + "10 5 0 0\n",
-       "  gen.dat, record 3: end of file, stop\n"},
+       cannot_be_read + "  gen.dat, record 3: end of file, stop\n"},
       {"free format, a slash before any value", 1, "-999.9 -999.9\n/\n" + nine,
-       "  gen.dat, record 2: \"/\" gives none of them, stop\n"},
+       cannot_be_read + "  gen.dat, record 2: \"/\" gives none of them, stop\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,11 +200,9 @@ TEST(TimeCard, ExtendedFormReadOrRefused) {
       r.ch.input(r.rd.units.gen_unit).next_record(after);
     });
     const std::string listing = r.dir.read("out.txt");
-    if (*c.refusal != 0) {
+    if (!c.refusal.empty()) {
       EXPECT_EQ(status, exit_stopped);
-      const std::string expected =
-          std::string(c.refusal).rfind("  gen.dat", 0) == 0 ? cannot_be_read + c.refusal : c.refusal;
-      EXPECT_NE(listing.find(expected), std::string::npos) << listing;
+      EXPECT_NE(listing.find(c.refusal), std::string::npos) << listing;
       continue;
     }
     ASSERT_EQ(status, 0) << listing;

@@ -290,16 +290,17 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
                                                 time_card(12, 1, 20)};
   const std::vector<Case> cases = {
       {"an interval boundary moved", moved,
-       "time card 1 (" + place(moved, 1) + ") starts before it, at   0.000000E+00, and time card 2 (" +
-           place(moved, 2) + ") after it, at   0.150000E+02;"},
+       "time card 1 (" + place(moved, 1) + ") starts before it, at   0.000000E+00, and " +
+           "time card 2 (" + place(moved, 2) + ") after it, at   0.150000E+02;"},
       {"the last interval lengthened", lengthened,
        "the last time card, time card 1 (" + place(lengthened, 1) +
            "), starts before it, at   0.000000E+00, and ends after it, at   0.200000E+02;"},
       {"the first interval starting after it", later,
-       "the first time card, time card 1 (" + place(later, 1) + "), starts after it, at   0.120000E+02;"},
+       "the first time card, time card 1 (" + place(later, 1) +
+           "), starts after it, at   0.120000E+02;"},
       {"the intervals split otherwise", split_again,
-       "time card 2 (" + place(split_again, 2) + ") starts before it, at   0.500000E+01, and time card 3 (" +
-           place(split_again, 3) + ") after it, at   0.120000E+02;"},
+       "time card 2 (" + place(split_again, 2) + ") starts before it, at   0.500000E+01, and " +
+           "time card 3 (" + place(split_again, 3) + ") after it, at   0.120000E+02;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
