@@ -214,6 +214,7 @@ RunStart carry_on_outputs(Channels& ch) {
   std::optional<RecordedLengths> recorded =
       read_output_lengths(ch, r.rootname, r.chemistry.value_or(true));
   refuse_finished_restart(ch, r);
+  refuse_off_boundary_restart(ch, r);
   std::optional<Channels::Lengths> lengths;
   if (recorded) {
     put_lengths_file_in_place(ch, *recorded);

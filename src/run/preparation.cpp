@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
 #include "input/grid_file.hpp"
 #include "run/activity.hpp"
@@ -81,6 +82,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   // First time card.  A list without any interval leaves nothing to run.
   rd.ts.facttime = 1;
+  std::string first_card = input::next_card_record(ch.input(rd.units.gen_unit)).place;
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
   new_time_card(rd, sc);
 
@@ -110,14 +112,17 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     // step lies after it.
     double earliest_start = rd.ts.timei;
     restart = read_restart(ch, rd, wa);
-    if (!pass_done_intervals(
-            ch, rd,
-            [&] {
-              earliest_start = std::min(earliest_start, rd.ts.timei);
-              read_materials(ch, rd, wa, sc, 1);
-            },
-            wa.pflux_view(rd), wa.pfd_view(rd), restart.saved_time))
-      no_interval(ch, rd);
+    const PassedCards passed = pass_done_intervals(
+        ch, rd,
+        [&] {
+          earliest_start = std::min(earliest_start, rd.ts.timei);
+          read_materials(ch, rd, wa, sc, 1);
+        },
+        wa.pflux_view(rd), wa.pfd_view(rd), restart, std::move(first_card));
+    if (passed.at == PassedCards::At::end_of_list) no_interval(ch, rd);
+    if (passed.at == PassedCards::At::off_boundary)
+      fatal_stop(ch, rd.units.genout_unit,
+                 off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
     check_last_step_size(ch, rd, restart, earliest_start);
     new_time_card(rd, sc);
     restart_time = restart.saved_time;

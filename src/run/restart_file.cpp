@@ -15,6 +15,7 @@
 
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
+#include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
 #include "run/lengths_file.hpp"
 #include "run/output_carry.hpp"
@@ -895,22 +896,73 @@ RestartHeader read_restart_header(Channels& ch, const RunData& rd) {
   return h;
 }
 
-double rounded_start(const RunData& rd) {
+double in_restart_units(double seconds, double factor) {
   double t = 0;
-  fio::parse_real(fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6), t);
+  fio::parse_real(fio::edit_e(seconds / factor, 15, 6), t);
   return t;
 }
 
-bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>& read_materials,
-                         FView<double, 2> pflux, FView<double, 2> pfd, double saved) {
-  while (saved > rounded_start(rd)) {
-    rd.ts.facttime = 1;
+PassedCards pass_done_intervals(Channels& ch, RunData& rd,
+                                const std::function<void()>& read_materials,
+                                FView<double, 2> pflux, FView<double, 2> pfd,
+                                const RestartHeader& h, std::string first_place) {
+  PassedCards p;
+  CardAt current{1, std::move(first_place), in_restart_units(rd.ts.timei, h.factor)};
+  while (current.time < h.saved_time) {
+    p.before = current;
     rd.ts.dtime = 0;
-    if (input::read_time_card(ch, rd) == 1) return false;
+    current = {current.number + 1, input::next_card_record(ch.input(rd.units.gen_unit)).place, 0};
+    if (input::read_time_card(ch, rd) == 1) {
+      // The list ends: the restart time is the end of the last card, or after it.
+      const double end = in_restart_units(rd.ts.timef, h.factor);
+      if (h.saved_time >= end) {
+        p.at = PassedCards::At::end_of_list;
+      } else {
+        p.at = PassedCards::At::off_boundary;
+        p.after = {0, {}, end};
+      }
+      return p;
+    }
+    current.time = in_restart_units(rd.ts.timei, h.factor);
+    // A card that starts after the restart time is refused: its blocks are not read.
+    if (current.time > h.saved_time) break;
     read_materials();
     input::read_bc_params(ch, rd, pflux, pfd);
   }
-  return true;
+  if (current.time > h.saved_time) {
+    p.at = PassedCards::At::off_boundary;
+    p.after = current;
+  }
+  return p;
+}
+
+std::vector<std::string> off_boundary_lines(const std::string& save_file,
+                                            const std::string& gen_file, const RestartHeader& h,
+                                            const PassedCards& p, bool untouched) {
+  const auto at = [](double t) { return fio::edit_e(t, 15, 6); };
+  const auto card = [&](const CardAt& c) {
+    return "time card " + std::to_string(c.number) + " (" + c.place + ")";
+  };
+  std::vector<std::string> lines = {
+      "Error: the restart file " + save_file + " holds the state at time" + at(h.saved_time) +
+          " (in output units of" + at(h.factor) + " s),",
+      "which is the start of no time interval of " + gen_file + ":"};
+  if (p.after.number == 0)
+    lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
+                    at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
+  else if (p.before.number == 0)
+    lines.push_back("the first time card, " + card(p.after) + ", starts after it, at" +
+                    at(p.after.time) + ";");
+  else
+    lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
+                    card(p.after) + " after it, at" + at(p.after.time) + ";");
+  lines.push_back("the time cards are not the ones the restart file was written with" +
+                  std::string(untouched ? "; no file has been changed." : "."));
+  lines.push_back("To go on, restore the time cards it was written with (time intervals may be "
+                  "added after the last one run);");
+  lines.push_back("to run the problem again from its start, remove or rename " + save_file +
+                  ", stop");
+  return lines;
 }
 
 RestartCheck check_restart(const std::string& directory) {
@@ -929,7 +981,7 @@ RestartCheck check_restart(const std::string& directory) {
     input::check_iopthom(dry, rd);
     input::read_general_info(dry, rd);
     c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
-    c.saved = read_restart_header(dry, rd).saved_time;
+    c.header = read_restart_header(dry, rd);
 
     // The general data as the preparation reads it, with arrays of their own.
     const Dimensions& d = rd.dims;
@@ -947,31 +999,40 @@ RestartCheck check_restart(const std::string& directory) {
     const FView<double, 2> pd(pfd.data(), d.npfd, d.nfdtype);
     input::read_gravity(dry, rd, grav);
     rd.ts.facttime = 1;
+    std::string first_card = input::next_card_record(dry.input(rd.units.gen_unit)).place;
     if (input::read_time_card(dry, rd) == 1) {
       c.finished = true;
       return c;
     }
     input::read_materials(dry, rd, it, pc, 0);
     input::read_bc_params(dry, rd, pf, pd);
-    c.finished = !pass_done_intervals(
-        dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.saved);
+    c.passed = pass_done_intervals(
+        dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.header,
+        std::move(first_card));
+    c.finished = c.passed.at == PassedCards::At::end_of_list;
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.
     c.finished = false;
+    c.passed = {};
   }
   return c;
 }
 
 void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
   if (!c.finished) return;
-  const std::string t = fio::edit_e(c.saved, 15, 6);
+  const std::string t = fio::edit_e(c.header.saved_time, 15, 6);
   stop_on_console(
       ch, {"the restart file " + c.save_file + " holds the state at time" + t +
-               ", at or after the start of",
+               ", at or after the end of",
            "the last time interval of " + c.gen_file +
                ": the problem has been run to its end, nothing is left to run.",
            "No file has been changed.  To go on, add time intervals to " + c.gen_file + ";",
            "to run the problem again from its start, remove or rename " + c.save_file + "."});
+}
+
+void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c) {
+  if (c.passed.at != PassedCards::At::off_boundary) return;
+  stop_on_console(ch, off_boundary_lines(c.save_file, c.gen_file, c.header, c.passed, true));
 }
 
 }  // namespace porvane::run

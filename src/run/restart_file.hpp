@@ -186,25 +186,61 @@ void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& 
 // The first record of <root>_save.dat alone.
 RestartHeader read_restart_header(Channels& ch, const RunData& rd);
 
-// The start time of the current interval in output units, rounded as the restart file
-// holds its time (E15.6).
-double rounded_start(const RunData& rd);
+// A time in seconds in the output units of the time factor `factor`, rounded as a restart file
+// written under that factor holds its time (E15.6).
+double in_restart_units(double seconds, double factor);
+
+// A time card of the problem as the messages name it: its number in the list, where it starts
+// in the general data, and its start (or, for the end of the list, the last card's end) in the
+// restart file's units.
+struct CardAt {
+  int number = 0;
+  std::string place;
+  double time = 0.0;
+};
+
+// Where the restart file's time lies among the time cards.  The restart file is written at a
+// boundary of the time intervals, after the card of the next interval has been read: its time
+// is the start of that card, or the end of the last card.
+struct PassedCards {
+  enum class At {
+    card_start,    // the start of the current card: the run continues with it
+    end_of_list,   // at or after the end of the last card: nothing is left to run
+    off_boundary,  // inside the time the cards cover, at no card's start
+  };
+  At at = At::card_start;
+  // With off_boundary: the last card that starts before the restart time (number 0: none),
+  // and the first card that starts after it, or with number 0 the end of the last card.
+  CardAt before, after;
+};
 
 // Reads the time cards (with their material and boundary-condition blocks) of the intervals
-// that start before the saved time (output units), so that the run continues with the first
-// interval whose start is not earlier; false when the list of time cards ends first.
-// read_materials reads the material blocks of each such card (not the first of the run).
-bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>& read_materials,
-                         FView<double, 2> pflux, FView<double, 2> pfd, double saved);
+// that start before the restart file's time, the first card (at `first_place`) having been
+// read, so that the run continues with the first interval whose start is not earlier.  The
+// cards are read as the uninterrupted run reads them one after the other (a card without a
+// time factor keeps the one before); each card's start is compared with the restart time in
+// the restart file's units (`h`: its time and time factor).  read_materials reads the material
+// blocks of each such card (not the first of the run).  The blocks of a card that starts after
+// the restart time are not read.
+PassedCards pass_done_intervals(Channels& ch, RunData& rd,
+                                const std::function<void()>& read_materials,
+                                FView<double, 2> pflux, FView<double, 2> pfd,
+                                const RestartHeader& h, std::string first_place);
 
-// The problem in the channels' directory continues from a restart file that already holds
-// the end of its last time interval: nothing is left to run.  Found by reading the general
-// data without writing anything; a problem that cannot be read so is left to the run, which
-// reports what it finds.
+// The lines of the refusal of a restart file whose time lies at no start of the time cards of
+// the general data (p.at is off_boundary); `untouched`: no file of the folder has been changed.
+std::vector<std::string> off_boundary_lines(const std::string& save_file,
+                                            const std::string& gen_file, const RestartHeader& h,
+                                            const PassedCards& p, bool untouched);
+
+// The problem in the channels' directory continues from a restart file: where its time lies
+// among the time cards.  Found by reading the general data without writing anything; a problem
+// that cannot be read so is left to the run, which reports what it finds.
 struct RestartCheck {
   bool restart = false;   // <root>_save.dat exists
-  bool finished = false;  // and no time interval starts at or after its time
-  double saved = 0.0;     // its time in output units (its first record read)
+  bool finished = false;  // and its time is at or after the end of the last time interval
+  PassedCards passed;     // where its time lies among the time cards
+  RestartHeader header;   // its first record: its time in the units of its time factor
   std::optional<bool> chemistry;  // the run has a chemistry (ioptxws 3 or 4); none: not read
   std::string rootname, save_file, gen_file;
 };
@@ -213,5 +249,10 @@ RestartCheck check_restart(const std::string& directory);
 // Ends the run, before any output file is opened, when the restart file of `c` holds the end
 // of the last time interval: the message goes to standard error.
 void refuse_finished_restart(Channels& ch, const RestartCheck& c);
+
+// Ends the run, before any output file is opened, when the time of the restart file of `c`
+// lies at no start of the time cards (they are not the cards it was written with): the message
+// goes to standard error, the exit status is exit_stopped.
+void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c);
 
 }  // namespace porvane::run

@@ -191,6 +191,144 @@ std::string refused_continuation(ProblemDir& dir, int status) {
   return message;
 }
 
+// A time card of the fixture with the time factor `facttime` (0: none given, the card before's
+// kept).
+std::string card_in_units(double timei, double dtime, double timef, double facttime) {
+  char f[16];
+  std::snprintf(f, sizeof f, "%10.1f", facttime);
+  return time_card(timei, dtime, timef).substr(0, 80) + f;
+}
+
+// The files of a run in pieces (`split`) are those of the uninterrupted run (`whole`), byte
+// for byte: all but the echo listing, the lengths file (which records the echo listing's
+// length) and the CPU-time columns of the convergence table.
+void expect_same_files(std::map<std::string, std::string> split,
+                       std::map<std::string, std::string> whole) {
+  EXPECT_EQ(table_rows(split["fort.396"]), table_rows(whole["fort.396"]));
+  for (const char* aside : {"case_gen.out", "case_outputs_save.dat", "fort.396"}) {
+    split.erase(aside);
+    whole.erase(aside);
+  }
+  std::vector<std::string> names_split, names_whole;
+  for (const auto& [name, text] : split) names_split.push_back(name);
+  for (const auto& [name, text] : whole) names_whole.push_back(name);
+  ASSERT_EQ(names_split, names_whole);
+  for (const auto& [name, text] : whole) EXPECT_TRUE(split[name] == text) << name << " differs";
+}
+
+// A problem run in pieces whose time cards change the output time unit: each piece continues
+// at the card whose start, in the unit of the restart file, is the restart file's time, reads
+// the cards before as the uninterrupted run reads them (a card without a time factor keeps the
+// one before), and leaves the uninterrupted run's files.
+TEST(RestartFile, SplitRunAcrossTimeUnitsContinuesAsTheUninterruptedRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // of the uninterrupted run
+    std::size_t first;               // cards of the first piece
+    const char* continued;           // where the continued run starts, as the listing says
+  };
+  const std::vector<Case> cases = {
+      {"a card added in another time unit",
+       {card_in_units(0, 1, 10, 2), card_in_units(10, 1, 20, 4)}, 1, "time   0.500000E+01"},
+      {"cards in seconds, then in another unit whose numbers are smaller than the seconds'",
+       {card_in_units(0, 1, 4, 1), card_in_units(4, 1, 6, 1), card_in_units(6, 1, 8, 4),
+        card_in_units(8, 1, 12, 4)},
+       3, "time   0.200000E+01"},
+      {"an added card that gives no time factor",
+       {card_in_units(0, 1, 10, 2), card_in_units(10, 1, 20, 0)}, 1, "time   0.500000E+01"},
+  };
+  const std::string convergence = convergence_card(0, 10, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The uninterrupted run, in a folder of its own (emptied for the run in pieces).
+    std::map<std::string, std::string> whole;
+    {
+      ProblemDir dir;
+      DiagonalAssembly a = time_dependent();
+      ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence, c.cards), a), 0);
+      whole = outputs_of(dir);
+    }
+    ProblemDir split;
+    DiagonalAssembly a1 = time_dependent();
+    const std::vector<std::string> first(c.cards.begin(),
+                                         c.cards.begin() + static_cast<long>(c.first));
+    ASSERT_EQ(run_loop(split, loop_gen_lines(convergence, first), a1), 0);
+    DiagonalAssembly a2 = time_dependent();
+    ::testing::internal::CaptureStderr();
+    const int status = run_loop(split, loop_gen_lines(convergence, c.cards), a2);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << message;
+    if (status != 0) continue;
+    const std::string listing = split.read("case_gen.out");
+    EXPECT_NE(listing.find(" Continued from the restart file case_save.dat (step "),
+              std::string::npos);
+    EXPECT_NE(listing.find(std::string(c.continued) + "): every output file"), std::string::npos);
+    expect_same_files(outputs_of(split), whole);
+  }
+}
+
+// A restart file whose time is the start of none of the time cards (an interval boundary moved,
+// the last interval lengthened rather than an interval added) stops the continued run before it
+// opens any file, naming the restart file, its time and the cards around it; nothing is changed.
+TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // of the continued run
+    std::string around;              // the line naming the cards around the restart time
+  };
+  // "case_gen.dat, record <n>" of card k (from 1) of a card list.
+  const auto place = [](const std::vector<std::string>& cards, std::size_t k) {
+    const auto gen = loop_gen_lines(convergence_card(0, 10, 1), cards);
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < gen.size(); ++i)
+      if (gen[i] == cards[seen] && ++seen == k)
+        return "case_gen.dat, record " + std::to_string(i + 1);
+    return std::string("no such card");
+  };
+  const std::vector<std::string> moved = {time_card(0, 1, 15), time_card(15, 1, 20)};
+  const std::vector<std::string> lengthened = {time_card(0, 1, 20)};
+  const std::vector<std::string> later = {time_card(12, 1, 20)};
+  const std::vector<std::string> split_again = {time_card(0, 1, 5), time_card(5, 1, 12),
+                                                time_card(12, 1, 20)};
+  const std::vector<Case> cases = {
+      {"an interval boundary moved", moved,
+       "time card 1 (" + place(moved, 1) + ") starts before it, at   0.000000E+00, and " +
+           "time card 2 (" + place(moved, 2) + ") after it, at   0.150000E+02;"},
+      {"the last interval lengthened", lengthened,
+       "the last time card, time card 1 (" + place(lengthened, 1) +
+           "), starts before it, at   0.000000E+00, and ends after it, at   0.200000E+02;"},
+      {"the first interval starting after it", later,
+       "the first time card, time card 1 (" + place(later, 1) +
+           "), starts after it, at   0.120000E+02;"},
+      {"the intervals split otherwise", split_again,
+       "time card 2 (" + place(split_again, 2) + ") starts before it, at   0.500000E+01, and " +
+           "time card 3 (" + place(split_again, 3) + ") after it, at   0.120000E+02;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    const auto before = outputs_of(dir);
+    DiagonalAssembly a2;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards), a2), exit_stopped);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a2.calls, 0);
+    EXPECT_EQ(outputs_of(dir), before);
+    for (const std::string& line :
+         {std::string("porvane: Error: the restart file case_save.dat holds the state at time   "
+                      "0.100000E+02 (in output units of   0.100000E+01 s),\n"
+                      "porvane: which is the start of no time interval of case_gen.dat:\n"),
+          "porvane: " + c.around + "\n",
+          std::string("porvane: the time cards are not the ones the restart file was written "
+                      "with; no file has been changed.\n"),
+          std::string("porvane: to run the problem again from its start, remove or rename "
+                      "case_save.dat, stop\n")})
+      EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+  }
+}
+
 // A lengths file that is not whole (cut anywhere, a record lost, added or changed, or written
 // without the records that show it whole), the one in place or the former one beside it,
 // stops the continued run before it opens any file, naming the file and the record; nothing is
