@@ -65,7 +65,9 @@ TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
   ProblemDir whole;
   DiagonalAssembly a1 = time_dependent();
   ASSERT_EQ(run_loop(whole, loop_gen_lines(convergence_card(0, 10, 1), cards), a1), 0);
-  const SavedState final_whole = read_saved(whole.read("case_save.dat"));
+  // (Its files are kept here: the folder of the split run is the same folder, made anew.)
+  const std::string save_whole = whole.read("case_save.dat"), table_whole = whole.read("fort.396");
+  const SavedState final_whole = read_saved(save_whole);
 
   // The first interval alone; its end writes the restart file.
   ProblemDir split;
@@ -88,10 +90,10 @@ TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
           << "row " << i << " value " << j;
   }
   // To the last bit: the continued run predicts its first step from the same change.
-  EXPECT_EQ(split.read("case_save.dat"), whole.read("case_save.dat"));
+  EXPECT_EQ(split.read("case_save.dat"), save_whole);
   // The same rows of the convergence table for the second interval, without a header on
   // the continued run.
-  const auto rows_whole = table_rows(whole.read("fort.396"));
+  const auto rows_whole = table_rows(table_whole);
   const auto rows_split = table_rows(split.read("fort.396"));
   ASSERT_FALSE(rows_split.empty());
   ASSERT_GE(rows_whole.size(), rows_split.size());
