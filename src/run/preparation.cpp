@@ -132,8 +132,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Meshes of the post-processing files.
-  // (on a restart each results file is positioned after the restart time).
-  open_post_files(ch, rd, wa, sc, restart_time);
+  open_post_files(ch, rd, wa, sc);
 
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
