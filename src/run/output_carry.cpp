@@ -42,6 +42,19 @@ bool integer_word(std::string_view w) {
   return !w.empty() && fio::parse_int(w, v);
 }
 
+// Where text stands in line; npos: nowhere.  The search goes by the first character of text
+// that is not a blank, far rarer in the records than the blank (the rows of values are mostly
+// blanks).
+std::size_t find_text(std::string_view line, std::string_view text) {
+  const std::size_t lead = text.find_first_not_of(' ');
+  if (lead == 0 || lead == std::string_view::npos) return line.find(text);
+  const std::string_view rest = text.substr(lead);
+  for (std::size_t at = line.find(rest, lead); at != std::string_view::npos;
+       at = line.find(rest, at + 1))
+    if (line.substr(at - lead, text.size()) == text) return at - lead;
+  return std::string_view::npos;
+}
+
 // The time of a record, when the record carries one.
 std::optional<double> stamp_of(std::string_view line, const TimeStamps& s) {
   switch (s.at) {
@@ -57,7 +70,7 @@ std::optional<double> stamp_of(std::string_view line, const TimeStamps& s) {
       return real_of(w[1]);
     }
     case At::after_text: {
-      const std::size_t at = line.find(s.text);
+      const std::size_t at = find_text(line, s.text);
       if (at == std::string_view::npos) return std::nullopt;
       const auto w = words_of(line.substr(at + s.text.size()));
       return w.empty() ? std::nullopt : real_of(w[0]);
