@@ -684,6 +684,9 @@ void BM_ContinuedRun(benchmark::State& state) {
         std::filesystem::create_directories(dir);
       write_plate(dir, iwrsep, cards);
       if (!lengths) std::filesystem::remove(dir / "plate_outputs_save.dat");
+      // The copy on the disk before the timing: the run's restart files put every output file
+      // on the disk, which would otherwise write the copy's bytes too.
+      ::sync();
       state.ResumeTiming();
       last = run_program_in(dir);
       if (last.status != 0) {
