@@ -627,7 +627,11 @@ void write_plate(const std::filesystem::path& dir, int iwrsep,
 struct RunsBefore {
   std::map<std::pair<long long, int>, std::filesystem::path> made;
   ~RunsBefore() {
-    for (const auto& [key, dir] : made) std::filesystem::remove_all(dir);
+    std::error_code ec;
+    for (const auto& [key, dir] : made) {
+      std::filesystem::remove_all(dir, ec);
+      std::filesystem::remove(dir.parent_path(), ec);  // the folder of them all, once empty
+    }
   }
 };
 
