@@ -286,7 +286,10 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
   output_step(ts, st.tlastwr, flag);
   if (flag == 0 && a.nhalve != 18) return false;
   st.tlastwr = ts.time;
-  if (ts.nstep == 1 && rd.info.iwrres == 4) {
+  // The copy table and the mesh with copies, given by the mesh and the materials alone: at
+  // the first write of the run, step 1, or the first write of a run that continues from a
+  // restart file (which writes the mesh anew as the uninterrupted run wrote it).
+  if (rd.info.iwrres == 4 && !st.copies.built) {
     build_node_copies(rd, a.mesh, st.copies);
     flavia_mesh_copies(ch, rd, st, a.mesh);
   }

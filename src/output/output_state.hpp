@@ -13,8 +13,8 @@
 namespace porvane {
 
 // The copy table of the material-interface nodes of the flavia files (built once, at the
-// first converged step, when iwrres = 4).  Nodes and copies are numbered from 1; vectors
-// are indexed by that number (entry 0 unused).
+// first write of the flavia results of the run, when iwrres = 4).  Nodes and copies are
+// numbered from 1; vectors are indexed by that number (entry 0 unused).
 struct CopyTable {
   bool built = false;
   int numnp_tot = 0;                 // nodes including the copies (numnp while empty)

@@ -3,9 +3,10 @@
 // length recorded beside the restart file; the later records (of an interval the earlier run
 // did not finish) are replaced by those the continued run writes.  A restart file without any
 // lengths file beside it (written before they were kept) falls back on the times of the
-// records: the records up to the restart time stay, and the post-processing results files are
-// positioned by their own writer; so does a file shorter than its recorded length (it lost
-// storage since).
+// records: the records up to the restart time stay; so does a file shorter than its recorded
+// length (it lost storage since).  The files wholly given by the input (the meshes of the
+// post-processing files, the mesh export, the chemistry echo files) are written anew, as in a
+// fresh run, whatever the run before left of them.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +39,14 @@ struct TimeStamps {
 };
 
 // The carrying on and the time stamps of the output of an owner (the name under which the
-// writer opens or claims its channel), with or without recorded lengths.
-Carry carry_of(std::string_view owner, bool lengths_recorded = false);
+// writer opens or claims its channel).
+Carry carry_of(std::string_view owner);
 TimeStamps time_stamps_of(std::string_view owner);
 
 // The length of the part of a file to keep: everything before the records of the first
 // output time later than the restart time t (seconds; output units t / facttime), compared
-// as the records print it.  The whole file when it has no later record.
+// as the records print it.  The whole file when it has no later record.  The file is read
+// once, record by record; its length does not change what is kept in memory.
 std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
                            double facttime);
 
@@ -62,7 +64,8 @@ struct RunStart {
   std::string step_file;     // the step file that the lengths file recorded, likewise
   // The output files shorter than their recorded length, each with what was found
   // ("kill_out.out: 87888 bytes recorded, the file holds 80000"): kept by their times (one
-  // that is not there, "the file is not there", written anew).
+  // that is not there, "the file is not there", written anew).  The files written anew from
+  // the input are not among them.
   std::vector<std::string> misfits;
 };
 

@@ -163,13 +163,12 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Meshes of the post-processing files.
-  // (on a restart each results file is positioned after the restart time).
   if (!grid_coord.empty() && grid_coord != wa.coord) {
     std::swap(wa.coord, grid_coord);
-    open_post_files(ch, rd, wa, sc, restart_time);
+    open_post_files(ch, rd, wa, sc);
     std::swap(wa.coord, grid_coord);
   } else {
-    open_post_files(ch, rd, wa, sc, restart_time);
+    open_post_files(ch, rd, wa, sc);
   }
 
   // Materials whose retention curve has hysteresis and their state.

@@ -455,7 +455,7 @@ std::string write_lengths_temporary(Channels& ch, const RunData& rd, const std::
     if (o.owner == restart_file_owner) continue;
     // A file that a continued run writes anew is not checked: no CRC-32.
     RecordedLength length = o.length;
-    if (carry_of(o.owner, true) == Carry::anew) length.crc.reset();
+    if (carry_of(o.owner) == Carry::anew) length.crc.reset();
     f.outputs.emplace_back(o.name, length);
   }
   f.restart = recorded_file(ch, restart, restart_file_name(rd));

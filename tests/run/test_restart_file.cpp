@@ -3,6 +3,7 @@
 // the problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -624,6 +625,57 @@ TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
         << listing;
     EXPECT_EQ(listing.find("every output file is kept as long as it was then"), std::string::npos);
     EXPECT_NE(message.find("Warning: " + fort396 + c.found), std::string::npos) << message;
+  }
+}
+
+// A file wholly given by the input (here the post-processing mesh case.post.msh, written before
+// the first step) is written anew by a continued run whatever the run before left of it, with
+// no warning, and the lengths file of the continued run records it as the uninterrupted run's:
+// gone, cut inside a record (a machine that stopped before the system wrote it all), or beside
+// a restart file without its lengths file.
+TEST(RestartFile, FilesGivenByTheInputAreWrittenAnew) {
+  std::string mesh, recorded;
+  {
+    ProblemDir whole;
+    DiagonalAssembly a;
+    ASSERT_EQ(run_loop(whole,
+                       loop_gen_lines(convergence_card(0, 10, 1),
+                                      {time_card(0, 1, 10), time_card(10, 1, 20)}),
+                       a),
+              0);
+    mesh = whole.read("case.post.msh");
+    for (const std::string& l : split_lines(whole.read("case_outputs_save.dat")))
+      if (l.find("case.post.msh") != std::string::npos) recorded = l;
+  }
+  ASSERT_FALSE(mesh.empty());
+  ASSERT_FALSE(recorded.empty());
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> change;
+  };
+  const std::vector<Case> cases = {
+      {"the mesh gone", [](const std::string& d) { std::filesystem::remove(d + "/case.post.msh"); }},
+      {"the mesh cut inside a record",
+       [](const std::string& d) {
+         std::filesystem::resize_file(d + "/case.post.msh",
+                                      std::filesystem::file_size(d + "/case.post.msh") / 2 + 3);
+       }},
+      {"no lengths file",
+       [](const std::string& d) { std::filesystem::remove(d + "/case_outputs_save.dat"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    c.change(dir.path());
+    DiagonalAssembly a2;
+    std::string message;
+    ASSERT_EQ(continue_second_interval(dir, a2, message), 0) << message;
+    EXPECT_EQ(dir.read("case.post.msh"), mesh);
+    EXPECT_EQ(message.find("case.post.msh"), std::string::npos) << message;
+    const auto lengths = split_lines(dir.read("case_outputs_save.dat"));
+    EXPECT_EQ(std::count(lengths.begin(), lengths.end(), recorded), 1) << recorded;
   }
 }
 
