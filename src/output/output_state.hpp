@@ -39,6 +39,10 @@ struct OutputState {
   int flavia_type = 0;
   int flavia_npe = 0;
   CopyTable copies;
+  // The grid's coordinates (ndim, numnp) when the mesh moves with the displacements: the mesh
+  // with copies is written with them, as the other mesh files are (empty: the mesh does not
+  // move).
+  std::vector<double> grid_coord;
 };
 
 // The result selections of the post-processing files, as read from the grid file.

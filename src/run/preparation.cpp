@@ -107,6 +107,9 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   double restart_time = 0.0;
   RestartHeader restart;
   std::vector<double> grid_coord;
+  if (rd.info.iwrres == 4 && rd.opts.iupdc > 0 && rd.opts.ioptdispl == 1)
+    sc.output.grid_coord.assign(
+        wa.coord.begin(), wa.coord.begin() + static_cast<long>(rd.dims.ndim) * rd.dims.numnp);
   if (rd.files.irestart == 1) {
     // The earliest start of the time intervals run up to the restart file's time: its last
     // step lies after it.
