@@ -5,17 +5,20 @@
 # byte (the echo listing, which logs every run, and the lengths file, which records its length,
 # aside; the convergence table without its two CPU-time columns).
 #   split_runs.sh <program> <repository> <rows file> <row name> <work dir>
-# A row: name | fixture | pieces | general-data edits | grid edits
+# A row: name | fixture | pieces | general-data edits | grid edits | command
 #   fixture  a problem folder, relative to the repository
 #   pieces   the general-data files of the pieces before the last, relative to the fixture, in
 #            the order they are run; the last piece runs the fixture's own general data
 #   edits    sed scripts applied to every general-data file (and to the grid file) first
+#   command  run in the folder of the pieces before every piece but the first (a change of
+#            what the piece before left); none when empty
 set -u
 program=$(realpath "$1") repo=$(realpath "$2") rows=$(realpath "$3") name=$4 work=$5
 row=$(grep -v '^#' "$rows" | awk -F' [|] ' -v n="$name" '$1 == n')
 [ -n "$row" ] || { echo "no row $name in $rows"; exit 1; }
 field() { printf '%s\n' "$row" | awk -F' [|] ' -v k="$1" '{ print $k }'; }
 fixture=$repo/$(field 2) pieces=$(field 3) gen_edit=$(field 4) gri_edit=$(field 5)
+between=$(field 6)
 root=$(head -1 "$fixture/root.dat" | tr -d '"' | awk '{ print $1 }')
 gen=${root}_gen.dat
 
@@ -38,8 +41,10 @@ run() {
   [ $status = 0 ] ||
     { echo "$(basename "$1"), $(basename "$2"): status $status"; head -8 "$1/stderr.actual"; fail=1; }
 }
+# between: the row's command in the folder of the pieces, after a piece.
+between() { [ -z "$between" ] || (cd "$work/pieces" && eval "$between") || { echo "$between failed"; fail=1; }; }
 run "$work/whole" "$fixture/$gen"
-for p in $pieces; do run "$work/pieces" "$fixture/$p"; done
+for p in $pieces; do run "$work/pieces" "$fixture/$p"; between; done
 run "$work/pieces" "$fixture/$gen"
 [ -f "$work/whole/${root}_save.dat" ] || { echo "the whole run wrote no restart file"; fail=1; }
 

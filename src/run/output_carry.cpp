@@ -195,8 +195,8 @@ std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, do
   return offset;
 }
 
-Channels::KeptLength carried_outputs(const RunData& rd) {
-  const double t = rd.ts.time, facttime = rd.ts.facttime;
+Channels::KeptLength carried_outputs(const RunData& rd, double facttime) {
+  const double t = rd.ts.time;
   return [t, facttime](std::string_view owner, const std::string& path) -> std::uintmax_t {
     return kept_length(path, time_stamps_of(owner), t, facttime);
   };

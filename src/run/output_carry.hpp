@@ -50,9 +50,12 @@ TimeStamps time_stamps_of(std::string_view owner);
 std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
                            double facttime);
 
-// The kept length of every output file of the run, at the restart time the run started from,
-// where no recorded length applies.
-Channels::KeptLength carried_outputs(const RunData& rd);
+// The kept length of every output file of the run, at the restart time the run started from
+// (rd.ts.time), where no recorded length applies.  The records print their times in the output
+// units of the restart file's first record (`facttime`, its time factor): the unit of the time
+// card the records up to the restart time were written under, also when a card added after a
+// restart file written at the end of the run gives another.
+Channels::KeptLength carried_outputs(const RunData& rd, double facttime);
 
 // Where a run starts: afresh, or from a restart file, with or without recorded lengths.
 struct RunStart {

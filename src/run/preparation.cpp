@@ -129,6 +129,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     check_last_step_size(ch, rd, restart, earliest_start);
     new_time_card(rd, sc);
     restart_time = restart.saved_time;
+    sc.restart_facttime = restart.factor;
     // The run that wrote the restart file wrote its results at that time, the end of an
     // interval; the writers go on from that write.
     carry_on_output_state(rd, sc.output);

@@ -39,6 +39,8 @@ struct RunScalars {
   // The state of the time loop that a run continuing from a restart file read from the step
   // file beside it, which the time loop takes up at its start.
   std::optional<StepState> restored_step;
+  // The time factor of the restart file's first record (a continued run).
+  double restart_facttime = 1.0;
   // What the grid reader keeps for the run: header, column labels, output selections.
   input::GridState grid;
   input::OutputSelections selections;
