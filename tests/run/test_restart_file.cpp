@@ -113,6 +113,19 @@ std::map<std::string, std::string> outputs_of(const ProblemDir& dir) {
   return files;
 }
 
+// A run with the time cards `cards` that must stop with `status` before its first step and
+// leave every file of the folder as it was: what it wrote to standard error.
+std::string refused_with_cards(ProblemDir& dir, const std::vector<std::string>& cards, int status) {
+  const auto before = outputs_of(dir);
+  DiagonalAssembly a;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), cards), a), status);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(a.calls, 0);
+  EXPECT_EQ(outputs_of(dir), before);
+  return message;
+}
+
 TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
   struct Case {
     const char* name;
@@ -127,15 +140,9 @@ TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
     ProblemDir dir;
     DiagonalAssembly a1;
     ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
-    const auto before = outputs_of(dir);
-    ASSERT_TRUE(before.count("case_save.dat"));
-    DiagonalAssembly a2;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards), a2), exit_stopped);
-    const std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a2.calls, 0);
+    ASSERT_TRUE(dir.exists("case_save.dat"));
     // Nothing is opened: every file is as the first run left it.
-    EXPECT_EQ(outputs_of(dir), before);
+    const std::string message = refused_with_cards(dir, c.cards, exit_stopped);
     EXPECT_NE(message.find("the restart file case_save.dat holds the state at time   0.100000E+02"),
               std::string::npos)
         << message;
@@ -185,13 +192,7 @@ int continue_second_interval(ProblemDir& dir, DiagonalAssembly& a, std::string& 
 // The continued run of the second interval, which must stop with `status` before its first step
 // and leave every file of the folder as it was: what it wrote to standard error.
 std::string refused_continuation(ProblemDir& dir, int status) {
-  const auto before = outputs_of(dir);
-  DiagonalAssembly a;
-  std::string message;
-  EXPECT_EQ(continue_second_interval(dir, a, message), status);
-  EXPECT_EQ(a.calls, 0);
-  EXPECT_EQ(outputs_of(dir), before);
-  return message;
+  return refused_with_cards(dir, {time_card(0, 1, 10), time_card(10, 1, 20)}, status);
 }
 
 // A time card of the fixture with the time factor `facttime` (0: none given, the card before's
@@ -312,13 +313,7 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
     ProblemDir dir;
     DiagonalAssembly a1;
     run_first_interval(dir, a1);
-    const auto before = outputs_of(dir);
-    DiagonalAssembly a2;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards), a2), exit_stopped);
-    const std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a2.calls, 0);
-    EXPECT_EQ(outputs_of(dir), before);
+    const std::string message = refused_with_cards(dir, c.cards, exit_stopped);
     for (const std::string& line :
          {std::string("porvane: Error: the restart file case_save.dat holds the state at time   "
                       "0.100000E+02 (in output units of   0.100000E+01 s),\n"
