@@ -12,15 +12,23 @@
 // loaded at its top nodes; one step of 1000 s solved with the iterative solver (block-sparse
 // storage, CGS).
 //
-// And the writing of the restart files next to output files of 1 and 200 MB.
+// And the writing of the restart files next to output files of 1 and 200 MB, and a run that
+// continues from a restart file beside 40 and 400 MB of GiD results.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -532,6 +540,191 @@ BENCHMARK(BM_RestartWriting)
     ->Arg(1)
     ->Arg(200)
     ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+// The program run in a folder as a process of its own (standard output and error to files
+// there): its exit status, wall-clock time and resources (peak resident memory in ru_maxrss,
+// KB).
+struct ProcessRun {
+  int status = -1;
+  double seconds = 0;
+  rusage usage{};
+};
+ProcessRun run_program_in(const std::filesystem::path& dir) {
+  ProcessRun r;
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only what may follow a fork in a process with threads: no allocation, then exec.
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int out = open("stdout.actual", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("stderr.actual", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execl(PORVANE_PROGRAM, PORVANE_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return r;
+  int status = 0;
+  if (wait4(pid, &status, 0, &r.usage) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return r;
+}
+
+// The lines of a file.
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The plate of examples/heat_2d with GiD results at every step (iwrres 5), its temperature (its
+// only result) in one file (every result, iwrall 1) or in a file of its own (selected in the
+// grid file, iwrsep 1), and the restart files at the interval ends (isaveopt 1), over the time
+// cards given (start, end), steps of 25 s.  Its bottom edge is held at 20 C, as the rest of
+// the plate and its start: every step does the same work, so that the times of runs over
+// different intervals compare.
+void write_plate(const std::filesystem::path& dir, int iwrsep,
+                 const std::vector<std::pair<double, double>>& intervals) {
+  const std::filesystem::path example(PORVANE_HEAT_2D);
+  std::vector<std::string> lines = lines_of(example / "plate_gen.dat");
+  // After the CONVERGENCE title: its card, the tolerances, -1, the gravity, the time card; then
+  // the material and boundary-condition blocks, and the closing -1 /.
+  const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("CONVERGENCE", 0) == 0;
+  });
+  const auto end_tolerances = std::find(title, lines.end(), "-1");
+  if (title == lines.end() || end_tolerances + 3 >= lines.end() || lines.back() != "-1 /")
+    throw std::runtime_error("examples/heat_2d/plate_gen.dat is not laid out as expected");
+  *(title + 1) = iwrsep == 0 ? "1 1 20 5 100 0 1 1 0" : "1 1 20 5 100 0 1 0 1";
+  const auto card = end_tolerances + 2;
+  std::vector<std::string> blocks(card + 1, lines.end() - 1);
+  const auto heated = std::find(blocks.begin(), blocks.end(), "P15 100 I15 0");
+  if (heated == blocks.end())
+    throw std::runtime_error("examples/heat_2d/plate_gen.dat: no outside temperature of 100 C");
+  *heated = "P15 20 I15 0";
+  std::ofstream g(dir / "plate_gen.dat");
+  for (auto l = lines.begin(); l != card; ++l) g << *l << "\n";
+  for (const auto& [start, end] : intervals) {
+    g << start << " 25 " << start << " 25 " << end << " 1.0 0.0 1 86400.0\n";
+    for (const std::string& b : blocks) g << b << "\n";
+  }
+  g << "-1 /\n";
+  std::filesystem::copy_file(example / "root.dat", dir / "root.dat",
+                             std::filesystem::copy_options::overwrite_existing);
+  // The first record of the result selections, results 1 to 6: 4 is the temperature.
+  std::vector<std::string> grid = lines_of(example / "plate_gri.dat");
+  const auto results = std::find(grid.rbegin(), grid.rend(), "0 0 0 0 0 0");
+  if (results == grid.rend())
+    throw std::runtime_error("examples/heat_2d/plate_gri.dat: no result selections found");
+  if (iwrsep > 0) *results = "0 0 0 1 0 0";
+  std::ofstream r(dir / "plate_gri.dat");
+  for (const std::string& l : grid) r << l << "\n";
+}
+
+// The folders of the runs before (first interval run, restart files beside its results), made
+// once per size and layout and removed when the program ends.
+struct RunsBefore {
+  std::map<std::pair<long long, int>, std::filesystem::path> made;
+  ~RunsBefore() {
+    std::error_code ec;
+    for (const auto& [key, dir] : made) {
+      std::filesystem::remove_all(dir, ec);
+      std::filesystem::remove(dir.parent_path(), ec);  // the folder of them all, once empty
+    }
+  }
+};
+
+// A run that continues from a restart file beside the GiD results of the run before it: the
+// plate above, run first over as many intervals of 1000 steps (25 000 s) as write the
+// argument's megabytes of results (about 12.9 MB an interval; an interval of 1000 steps keeps
+// the output of every step, which a much longer one would not: its output times are told
+// apart within 1e-4 of the time from the interval's start), then continued with one more such
+// interval, with the lengths file beside the restart file (lengths 1: the results kept by
+// their recorded length) or without it (0: by the times of their blocks).  0 MB: the
+// interval of 1000 steps run afresh, the reference.  The runs before are made (not timed) in porvane_bench_continued_* of
+// the temporary directory; each iteration copies one and runs the program on it as a process
+// of its own.  Time: the continued run's wall-clock time; counters: its peak resident memory
+// and processor time, and the results it keeps.
+void BM_ContinuedRun(benchmark::State& state) {
+  static RunsBefore before;
+  const long long megabytes = state.range(0);
+  const bool lengths = state.range(1) == 1;
+  const int iwrsep = static_cast<int>(state.range(2));
+  const auto base = std::filesystem::temp_directory_path() / "porvane_bench_continued";
+  const auto dir = base / ("run_" + std::to_string(megabytes) + "_" + std::to_string(iwrsep));
+  constexpr double interval = 1000 * 25.0;
+  const int intervals = std::max(1, static_cast<int>(std::lround(megabytes / 12.881)));
+  std::vector<std::pair<double, double>> before_cards, cards;
+  for (int k = 0; k < intervals; ++k) before_cards.push_back({k * interval, (k + 1) * interval});
+  cards = before_cards;
+  cards.push_back({intervals * interval, (intervals + 1) * interval});
+  if (megabytes == 0) cards = {{0.0, interval}};
+  double kept_mb = 0;
+  try {
+    std::filesystem::path first;
+    if (megabytes > 0) {
+      first = base / ("first_" + std::to_string(megabytes) + "_" + std::to_string(iwrsep));
+      if (before.made.try_emplace({megabytes, iwrsep}, first).second) {
+        std::filesystem::remove_all(first);
+        std::filesystem::create_directories(first);
+        write_plate(first, iwrsep, before_cards);
+        if (run_program_in(first).status != 0) {
+          before.made.erase({megabytes, iwrsep});
+          throw std::runtime_error("the run before stopped");
+        }
+      }
+      for (const auto& e : std::filesystem::directory_iterator(first))
+        if (e.path().string().ends_with(".post.res"))
+          kept_mb += static_cast<double>(e.file_size()) / 1e6;
+    }
+    ProcessRun last;
+    for (auto _ : state) {
+      state.PauseTiming();
+      std::filesystem::remove_all(dir);
+      if (megabytes > 0)
+        std::filesystem::copy(first, dir, std::filesystem::copy_options::recursive);
+      else
+        std::filesystem::create_directories(dir);
+      write_plate(dir, iwrsep, cards);
+      if (!lengths) std::filesystem::remove(dir / "plate_outputs_save.dat");
+      // The copy on the disk before the timing: the run's restart files put every output file
+      // on the disk, which would otherwise write the copy's bytes too.
+      ::sync();
+      state.ResumeTiming();
+      last = run_program_in(dir);
+      if (last.status != 0) {
+        state.SkipWithError("the run stopped (its folder is left in the temporary directory)");
+        return;
+      }
+      state.SetIterationTime(last.seconds);
+    }
+    state.counters["peak_MB"] = static_cast<double>(last.usage.ru_maxrss) / 1024.0;
+    const timeval& u = last.usage.ru_utime;
+    const timeval& k = last.usage.ru_stime;
+    state.counters["cpu_s"] = static_cast<double>(u.tv_sec + k.tv_sec) +
+                              1e-6 * static_cast<double>(u.tv_usec + k.tv_usec);
+    state.counters["results_MB"] = kept_mb;
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ContinuedRun)
+    ->ArgNames({"results_MB", "lengths", "iwrsep"})
+    ->Args({0, 0, 0})
+    ->Args({40, 1, 0})
+    ->Args({40, 0, 0})
+    ->Args({400, 1, 0})
+    ->Args({400, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({40, 1, 1})
+    ->Args({40, 0, 1})
+    ->Args({400, 1, 1})
+    ->Args({400, 0, 1})
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,10 +19,15 @@ set -u
 PORVANE_TOOLS=$(cd "$(dirname "$0")" && pwd)
 export PORVANE_TOOLS
 program=$1 case_dir=$2 work=$3
+# Every path made absolute before the run changes folder, so that the case compares the same
+# whatever paths it is given (a program without a folder is found on the PATH).
+case $program in */*) program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program") ;; esac
+case_dir=$(cd "$case_dir" && pwd) || { echo "no case folder $2"; exit 1; }
 PORVANE_PROGRAM=$program
 export PORVANE_PROGRAM
 expected=$case_dir/expected
-rm -rf "$work" && mkdir -p "$work"
+[ -d "$expected" ] || { echo "no folder $expected: nothing to compare"; exit 1; }
+rm -rf "$work" && mkdir -p "$work" && work=$(cd "$work" && pwd) || exit 1
 (cd "$case_dir" && find . -mindepth 1 -maxdepth 1 ! -name expected ! -name README.md -exec cp -r {} "$work"/ \;)
 cd "$work" || exit 1
 inputs=$(find . -mindepth 1 | sort)

@@ -210,6 +210,15 @@ inline ReadOutcome read_free_tolerant(InputFile& in, Targets t) {
   return read_free_tolerant(in, std::span<const Target>(t.begin(), t.size()));
 }
 
+// The tolerant free-format read of one record: the values of the next record that holds
+// anything (blank records before it are passed over); the end of that record ends the read as
+// a slash does, the targets after the last value keep their former values, and nothing of the
+// records after it is read.
+ReadOutcome read_free_record_tolerant(InputFile& in, std::span<const Target> targets);
+inline ReadOutcome read_free_record_tolerant(InputFile& in, Targets t) {
+  return read_free_record_tolerant(in, std::span<const Target>(t.begin(), t.size()));
+}
+
 // A token of an input record as messages quote it: in double quotes, at most its first 40
 // characters, "..." after the closing quote when it is longer.
 std::string quoted_token(std::string_view s);

@@ -471,9 +471,11 @@ class FreeReader {
  public:
   enum class Item { value, null, slash, end_of_file };
 
-  // rec and text are the caller's buffers, kept from read to read.
-  FreeReader(InputFile& in, std::string& rec, std::string& text)
-      : in_(in), rec_(rec), text_(text) {}
+  // rec and text are the caller's buffers, kept from read to read.  With one_record, the read
+  // takes the values of one record: blank records before it are passed over, and the end of
+  // the record that holds the first item ends the read as a slash does.
+  FreeReader(InputFile& in, std::string& rec, std::string& text, bool one_record = false)
+      : in_(in), rec_(rec), text_(text), one_record_(one_record) {}
 
   // The first record of the read; false at the end of the file.
   bool start() {
@@ -491,10 +493,12 @@ class FreeReader {
       while (pos_ < rec_.size() && is_blank(rec_[pos_])) ++pos_;
       if (pos_ >= rec_.size()) {
         // The end of a record separates like a blank.
+        if (one_record_ && begun_) return Item::slash;
         if (!in_.next_record(rec_)) return Item::end_of_file;
         pos_ = 0;
         continue;
       }
+      begun_ = true;
       const char c = rec_[pos_];
       if (c == ',') {
         ++pos_;
@@ -575,6 +579,8 @@ class FreeReader {
   InputFile& in_;
   std::string& rec_;
   std::string& text_;
+  const bool one_record_;
+  bool begun_ = false;  // an item of the read's record was met
   std::size_t pos_ = 0;
   bool after_value_ = false;
   int repeat_left_ = 0;
@@ -582,11 +588,12 @@ class FreeReader {
   bool quoted_ = false;
 };
 
-void free_read(InputFile& in, std::span<const Target> targets, int& count) {
+void free_read(InputFile& in, std::span<const Target> targets, int& count,
+               bool one_record = false) {
   TargetCursor tc(targets);
   thread_local std::string rec;
   thread_local std::string text;
-  FreeReader reader(in, rec, text);
+  FreeReader reader(in, rec, text, one_record);
   if (!reader.start()) end_of_file(in);
   while (tc.more()) {
     switch (reader.next()) {
@@ -655,6 +662,10 @@ void read_free(InputFile& in, std::span<const Target> targets) {
 
 ReadOutcome read_free_tolerant(InputFile& in, std::span<const Target> targets) {
   return tolerant([&](int& count) { free_read(in, targets, count); });
+}
+
+ReadOutcome read_free_record_tolerant(InputFile& in, std::span<const Target> targets) {
+  return tolerant([&](int& count) { free_read(in, targets, count, true); });
 }
 
 std::string quoted_token(std::string_view s) {

@@ -184,6 +184,9 @@ struct ProblemFiles {
   std::string title;     // 40 characters, blank-padded
   std::string gen_file, grid_file, atm_file, bcf_file, save_file;
   int irestart = 0;      // 1 when <root>_save.dat exists at start
+  // 1 when the run continues with the step file beside the restart file: the old level of the
+  // unknowns is the one the run before left, not only the change over its last step.
+  int step_file = 0;
   int ichemfile = 0;     // 901: <root>_chem.dat, 902: <root>_ChemSys.xml, 0: neither
 };
 

@@ -82,7 +82,14 @@ void read_general_info(Channels& ch, RunData& rd);
 // Fills grav (2 ndim values, times 1e-6): the gravity in use, then the card's vector.
 void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav);
 // Reads one time card into the time state; returns endflag (1 when the card ends the list).
+// A card whose first record begins with -999.9 -999.9 is the extended form: its nine values
+// follow on the next record or records (free format in both modes).  After the marker, values
+// that cannot be read, or that end the list, stop the run naming the card.
 int read_time_card(Channels& ch, RunData& rd);
+// The first step size of the interval of time card x (the nine values as read): the card's own
+// when it gives one, else the size the run carries into the interval (the size the last step
+// proposed), else the interval's length / 110000.
+double card_step_size(const std::array<double, 9>& x, double carried);
 
 // ---- material blocks --------------------------------------------------------------------
 

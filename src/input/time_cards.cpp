@@ -19,11 +19,40 @@ void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav) {
   for (double& g : grav) g *= 1e-6;
 }
 
+double card_step_size(const std::array<double, 9>& x, double carried) {
+  const double dtime = std::fabs(x[1]) > 1e-20 ? x[1] : carried;
+  return dtime < 1e-20 ? (x[4] - x[0]) / 110000 : dtime;
+}
+
+namespace {
+
+// The first two values of a card that announce the extended form.
+constexpr double extended_marker = -999.9;
+bool extended_marker_card(std::span<const double> x) {
+  return x[0] == extended_marker && x[1] == extended_marker;
+}
+constexpr const char* nine_values = "(timei dtime time1 dtimec timef epsilon itime inter facttime)";
+
+// How the values x of a card end the list of time intervals: the end card -1, a first value
+// near -1 without a step, or an empty card while the current final time is 0.
+enum class CardEnd { none, end_card, closing };
+CardEnd card_end(std::span<const double> x, double timef) {
+  if (x[0] == -1.0) return CardEnd::end_card;
+  if ((std::fabs(x[0] + 1) < 1e-8 && std::fabs(x[1]) < 1e-10) ||
+      (std::fabs(x[0]) < 1e-10 && std::fabs(x[4]) < 1e-10 && std::fabs(timef - x[4]) < 1e-10))
+    return CardEnd::closing;
+  return CardEnd::none;
+}
+
+}  // namespace
+
 int read_time_card(Channels& ch, RunData& rd) {
   TimeState& ts = rd.ts;
   const int out = rd.units.genout_unit;
   fio::InputFile& gen = ch.input(rd.units.gen_unit);
   std::array<double, 9>& x = ts.last_card;
+  // The values of the card before: the fields a card does not give keep them.
+  const std::array<double, 9> previous = x;
 
   ts.tramp = 0;
   // Where the card starts, for the messages: a card missing from the file makes the next card
@@ -33,9 +62,22 @@ int read_time_card(Channels& ch, RunData& rd) {
   // A card that cannot be read wholly keeps the former values in the fields after the failure.
   const std::span<double> fields(x);
   const fio::Target target[] = {fields};
-  fio::ReadOutcome r = rd.readmode == 0
-                           ? fio::read_fixed_tolerant(gen, fio::cached_format("(10F10.0)"), target)
-                           : fio::read_free_tolerant(gen, target);
+  fio::ReadOutcome r;
+  if (rd.readmode == 0) {
+    r = fio::read_fixed_tolerant(gen, fio::cached_format("(10F10.0)"), target);
+  } else {
+    // The extended marker is a record of its own, whatever follows its two values there: its
+    // first record is read alone, so that a marker without the other seven values does not
+    // take them from the records after it.
+    std::array<double, 9> first = x;
+    r = fio::read_free_record_tolerant(gen, {std::span<double>(first)});
+    if (r.count >= 2 && extended_marker_card(first)) {
+      x = first;
+    } else if (r.status != fio::ReadStatus::end_of_file) {
+      gen.unread_record();
+      r = fio::read_free_tolerant(gen, target);
+    }
+  }
   if (r.status == fio::ReadStatus::end_of_file && r.count == 0) {
     // The file ends where a time card is expected: the list of intervals ends here.
     ch.write_list(out, {" WARNING: end of file where a time card is expected;"});
@@ -43,13 +85,33 @@ int read_time_card(Channels& ch, RunData& rd) {
     return 1;
   }
   ts.ltcext = 0;
-  if (x[0] == -999.9 && x[1] == -999.9) {
-    fio::read_free(gen, {fields});
+  if (extended_marker_card(x)) {
+    // The nine values follow on the next record or records, in free format whatever the read
+    // mode is; a slash among them keeps the values of the card before.
+    const CardRecord values = next_card_record(gen);
+    x = previous;
+    const fio::ReadOutcome e = fio::read_free_tolerant(gen, target);
+    const std::string marker = "extended time card (-999.9 -999.9) of " + card_place;
+    if (!e.ok() || e.count == 0)
+      fatal_stop(ch, out,
+                 {" Error: the nine values " + std::string(nine_values) + " of the",
+                  " " + marker + " cannot be read:",
+                  " " + (e.ok() ? values.place + ": " + fio::quoted_token(values.text) +
+                                      " gives none of them"
+                                : e.message) +
+                      ", stop"});
     ts.ltcext = 1;
+    if (card_end(x, ts.timef) != CardEnd::none)
+      fatal_stop(ch, out,
+                 {" Error: the " + marker + " is followed by the end of the list",
+                  " of time cards (" + values.place + ": " + fio::quoted_token(values.text) +
+                      ") where its nine values",
+                  " " + std::string(nine_values) + " are expected, stop"});
   }
 
   // The end card -1.
-  if (x[0] == -1.0) {
+  const CardEnd end = card_end(x, ts.timef);
+  if (end == CardEnd::end_card) {
     if (ts.timeflast > ts.timef) {
       ch.write(out,
                "(/' WARNING: error reading time card,  '/"
@@ -61,9 +123,7 @@ int read_time_card(Channels& ch, RunData& rd) {
     return 1;
   }
   ts.timeflast = x[4];
-  if ((std::fabs(x[0] + 1) < 1e-8 && std::fabs(x[1]) < 1e-10) ||
-      (std::fabs(x[0]) < 1e-10 && std::fabs(x[4]) < 1e-10 && std::fabs(ts.timef - x[4]) < 1e-10))
-    return 1;
+  if (end == CardEnd::closing) return 1;
 
   // The step control and the writing frequency are whole numbers of the card.
   for (int k : {6, 7})
@@ -82,7 +142,6 @@ int read_time_card(Channels& ch, RunData& rd) {
   if (std::fabs(x[0]) < 1e-20)
     ch.write(out, "(' WARNING: *timei=0.0*, execution continues '/' from this new initial time ')",
              {});
-  if (std::fabs(x[1]) > 1e-20) ts.dtime = x[1];
   ts.time1 = std::fabs(x[2]) > 1e-20 ? x[2] : ts.timei;
   ts.dtimecin = x[3];
   if (x[5] >= 0) ts.epsilon = x[5];
@@ -91,7 +150,7 @@ int read_time_card(Channels& ch, RunData& rd) {
   if (std::fabs(x[8]) > 1e-20) ts.facttime = x[8];
   ts.timef = x[4];
   ts.dtimec = x[3] > 1e-20 ? x[3] : ts.timef - ts.timei;
-  if (ts.dtime < 1e-20) ts.dtime = (ts.timef - ts.timei) / 110000;
+  ts.dtime = card_step_size(x, ts.dtime);
 
   const double f = ts.facttime;
   ch.write(out,

@@ -112,6 +112,12 @@ class MechanicsService {
   // Stress integration of every stress point at the current iterate.
   virtual StressStatus stress_update_loop(Channels& ch, const RunData& rd, WorkArrays& wa,
                                           const StressLoopInputs& in) = 0;
+  // The largest stress change of the last stress integration and its element, which the
+  // step control reads until the next integration (a step's first pass integrates nothing at
+  // the start of a time interval); a run that continues from a restart file puts back the
+  // values the run before it left (after start).
+  virtual StressStatus largest_change() const { return {}; }
+  virtual void restore_largest_change(double /*dsig_max*/, int /*iel*/) {}
 
   // Non-local averaging: the points whose values are averaged (at the start of the run and of
   // every interval), their coordinates and weights, and the averaged values after every

@@ -95,6 +95,11 @@ class StressPointMechanics : public HeldMechanics {
   const argillite::NonlocalTable& nonlocal_table() const { return nl_; }
 
   const StressLoopState& state() const { return st_; }
+  StressStatus largest_change() const override { return {0, 0, st_.dsig_max, st_.iel_dsig_max}; }
+  void restore_largest_change(double dsig_max, int iel) override {
+    st_.dsig_max = dsig_max;
+    st_.iel_dsig_max = iel;
+  }
   // Start-of-step strain measures: the total strain of every point (nstress, mnval, nelstr,
   // tensor shears), its two invariants (2, mnval, nelstr) and their element means (numel).
   const std::vector<double>& strain_pt() const { return strain_pt_; }

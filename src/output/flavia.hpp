@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fview.hpp"
@@ -19,6 +20,8 @@ namespace porvane {
 class Channels;
 
 inline constexpr int flavia_mesh_unit = 77;
+// Owner name of the mesh file's channel (the plain mesh and the mesh with copies).
+inline constexpr std::string_view flavia_mesh_owner = "flavia mesh";
 
 // Builds the copy table of the material-interface nodes from the element node lists: every
 // node shared by elements of different materials gets one copy per material (up to six),
@@ -64,7 +67,8 @@ struct FlaviaScratch {
 };
 
 // Appends the results of an output step to channel 114 (output_step, or a step halved 18
-// times), sets st.tlastwr = time; at step 1 under iwrres = 4 builds the node copies and
+// times), sets st.tlastwr = time; at the first write of the run under iwrres = 4 (step 1, or
+// the first write of a run that continues from a restart file) builds the node copies and
 // writes the mesh with copies.  Returns whether it wrote.  The records of the nodes are
 // formatted on the threads (the same bytes).
 bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const FlaviaArrays& a,

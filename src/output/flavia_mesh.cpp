@@ -10,7 +10,7 @@ namespace porvane {
 
 namespace {
 
-constexpr std::string_view owner = "flavia mesh";
+constexpr std::string_view owner = flavia_mesh_owner;
 
 // Element type number and node columns from the dimension and the first element's type;
 // a type without an entry keeps the previous call's values.

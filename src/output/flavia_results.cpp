@@ -286,9 +286,15 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
   output_step(ts, st.tlastwr, flag);
   if (flag == 0 && a.nhalve != 18) return false;
   st.tlastwr = ts.time;
-  if (ts.nstep == 1 && rd.info.iwrres == 4) {
-    build_node_copies(rd, a.mesh, st.copies);
-    flavia_mesh_copies(ch, rd, st, a.mesh);
+  // The copy table and the mesh with copies, given by the mesh and the materials alone: at
+  // the first write of the run, step 1, or the first write of a run that continues from a
+  // restart file (which writes the mesh anew as the uninterrupted run wrote it).
+  if (rd.info.iwrres == 4 && !st.copies.built) {
+    MeshRef grid = a.mesh;
+    if (!st.grid_coord.empty())
+      grid.coord = FView<const double, 2>(st.grid_coord.data(), rd.dims.ndim, rd.dims.numnp);
+    build_node_copies(rd, grid, st.copies);
+    flavia_mesh_copies(ch, rd, st, grid);
   }
   // Rows for the copies (sized once, when the copy table is built).
   if (rd.info.iwrres == 4 && st.copies.built) scratch.reserve_rows(st.copies.numnp_tot);

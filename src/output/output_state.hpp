@@ -13,8 +13,8 @@
 namespace porvane {
 
 // The copy table of the material-interface nodes of the flavia files (built once, at the
-// first converged step, when iwrres = 4).  Nodes and copies are numbered from 1; vectors
-// are indexed by that number (entry 0 unused).
+// first write of the flavia results of the run, when iwrres = 4).  Nodes and copies are
+// numbered from 1; vectors are indexed by that number (entry 0 unused).
 struct CopyTable {
   bool built = false;
   int numnp_tot = 0;                 // nodes including the copies (numnp while empty)
@@ -39,6 +39,10 @@ struct OutputState {
   int flavia_type = 0;
   int flavia_npe = 0;
   CopyTable copies;
+  // The grid's coordinates (ndim, numnp) when the mesh moves with the displacements: the mesh
+  // with copies is written with them, as the other mesh files are (empty: the mesh does not
+  // move).
+  std::vector<double> grid_coord;
 };
 
 // The result selections of the post-processing files, as read from the grid file.

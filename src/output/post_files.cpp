@@ -1,6 +1,5 @@
 #include "output/post_files.hpp"
 
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -109,23 +108,6 @@ void write_gauss_set(Channels& ch, const RunData& rd, int unit, const MeshFamily
 
 bool in_family(const MeshFamily& f, int lt) { return lt == f.ltype1 || lt == f.ltype2; }
 
-// Keeps the first nskip non-empty lines of a results file (and the empty lines among them),
-// drops the rest, and leaves the file open on the channel for appending.
-void reopen_after(Channels& ch, int unit, const std::string& path, long nskip) {
-  std::vector<std::string> kept;
-  {
-    fio::InputFile in(ch.full_path(path), path);
-    std::string line;
-    long nonempty = 0;
-    while (nonempty < nskip && in.next_record(line)) {
-      kept.push_back(line);
-      if (line.find_first_not_of(' ') != std::string::npos) ++nonempty;
-    }
-  }
-  ch.open_output(unit, path, OpenStatus::unknown, results_owner);
-  for (const auto& l : kept) ch.write_line(unit, l);
-}
-
 }  // namespace
 
 std::string post_results_name(const RunData& rd, const PostSelection& sel, int ivar) {
@@ -136,19 +118,11 @@ std::string post_mesh_name(const RunData& rd, const PostSelection& sel, int ivar
 }
 
 void post_mesh(Channels& ch, const RunData& rd, const PostSelection& sel, const MeshRef& m,
-               long nskip_nodal, long nskip_element, int ivar) {
+               int ivar) {
   if (ivar > 0 && sel.iwrvar[ivar - 1] != 1) return;
-  const std::string res_name = post_results_name(rd, sel, ivar);
   const int res = results_unit(rd, ivar);
   const int msh = mesh_unit(rd, ivar);
-  const bool existed = ch.exists(res_name);
-
-  if (rd.files.irestart == 1 && existed) {
-    const long nskip = (rd.info.iwrsep != 0 && ivar > 11) ? nskip_element : nskip_nodal;
-    reopen_after(ch, res, res_name, nskip);
-    return;
-  }
-  ch.open_output(res, res_name, OpenStatus::unknown, results_owner);
+  ch.open_output(res, post_results_name(rd, sel, ivar), OpenStatus::unknown, results_owner);
   ch.open_output(msh, post_mesh_name(rd, sel, ivar), OpenStatus::unknown, mesh_owner);
 
   const int ndim = rd.dims.ndim;
@@ -188,52 +162,15 @@ void post_mesh(Channels& ch, const RunData& rd, const PostSelection& sel, const 
   ch.close(msh);
 }
 
-std::optional<long> post_restart(Channels& ch, const RunData& rd, const PostSelection& sel,
-                                 double t, int ivar) {
-  const std::string path = post_results_name(rd, sel, ivar);
-  if (!ch.exists(path)) return std::nullopt;
-  // The restart time as it reads back from its E15.6 text.
-  const double t_printed = std::strtod(fio::edit_e(t, 15, 6).c_str(), nullptr);
-  // A last record cut short (by the end of the run that wrote it, after its restart file)
-  // belongs to a later output time.
-  const long complete = complete_records(ch.full_path(path)).records;
-  fio::InputFile in(ch.full_path(path), path);
-  std::string line;
-  long count = 0;
-  while (in.next_record(line) && in.record_number() <= complete) {
-    const size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;  // empty lines are not counted
-    const bool result_line = line.compare(first, 6, "Result") == 0;
-    if (result_line) {
-      // "Result", the name, "Isochrones", then the time.
-      const size_t at = line.find("Isochrones", first);
-      if (at != std::string::npos) {
-        const char* text = line.c_str() + at + 10;
-        char* end = nullptr;
-        const double tk = std::strtod(text, &end);
-        if (end != text && tk > t_printed) return count;
-      }
-    }
-    ++count;
-  }
-  return count;
-}
-
 void post_open_files(Channels& ch, const RunData& rd, const PostSelection& sel,
-                     const MeshRef& m, double restart_time) {
+                     const MeshRef& m) {
   if (rd.info.iwrres != 5 && rd.info.iwrres != 6) return;
   if (rd.info.iwrsep < 0) return;
-  const bool restart = rd.files.irestart == 1;
   if (rd.info.iwrsep == 0) {
-    const long n = restart ? post_restart(ch, rd, sel, restart_time, 0).value_or(0) : 0;
-    post_mesh(ch, rd, sel, m, n, n, 0);
+    post_mesh(ch, rd, sel, m, 0);
     return;
   }
-  for (int ivar = 1; ivar <= 64; ++ivar) {
-    if (sel.iwrvar[ivar - 1] != 1) continue;
-    const long n = restart ? post_restart(ch, rd, sel, restart_time, ivar).value_or(0) : 0;
-    post_mesh(ch, rd, sel, m, n, n, ivar);
-  }
+  for (int ivar = 1; ivar <= 64; ++ivar) post_mesh(ch, rd, sel, m, ivar);
 }
 
 }  // namespace porvane

@@ -1,9 +1,7 @@
 // The GiD post-processing files: the mesh file (<root>.post.msh, or <root>_<name>.post.msh
-// per selected result) and the header of its results file, and the positioning of an
-// existing results file when a run continues from a restart file.
+// per selected result) and the header of its results file.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,24 +24,16 @@ std::string post_mesh_name(const RunData& rd, const PostSelection& sel, int ivar
 
 // Opens one file pair and writes the whole mesh file (nodes, one block per element family)
 // and the header of the results file (title, GaussPoints blocks); the results file stays
-// open for the run.  ivar > 0 whose result is not selected opens nothing.  When the run
-// continues from a restart file and the results file exists, only its first nskip non-empty
-// lines are kept (nskip_element for the element results 12..64 with separate files,
-// nskip_nodal otherwise), writing resumes after them and the mesh file is left as it is.
+// open for the run.  ivar > 0 whose result is not selected opens nothing.  A run that
+// continues from a restart file does the same: its channels keep the results file of the run
+// before up to the restart time (Channels::carry_on), dropping the header written again, and
+// the mesh file, given by the input alone, is written anew.
 void post_mesh(Channels& ch, const RunData& rd, const PostSelection& sel, const MeshRef& m,
-               long nskip_nodal, long nskip_element, int ivar);
-
-// The number of non-empty lines of an existing results file that precede the results after
-// the restart time t (in output units, compared as written with E15.6): the header and every
-// block whose time is at most t.  The whole file when no later block exists; nothing when
-// the file does not exist.
-std::optional<long> post_restart(Channels& ch, const RunData& rd, const PostSelection& sel,
-                                 double t, int ivar);
+               int ivar);
 
 // The preparation's entry for iwrres 5 and 6: every file pair of the run (one, or one per
-// selected result with iwrsep > 0, none with iwrsep < 0), each results file positioned on
-// restart by its own count.  restart_time: the restart time in output units.
+// selected result with iwrsep > 0, none with iwrsep < 0).
 void post_open_files(Channels& ch, const RunData& rd, const PostSelection& sel,
-                     const MeshRef& m, double restart_time);
+                     const MeshRef& m);
 
 }  // namespace porvane

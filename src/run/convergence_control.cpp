@@ -141,7 +141,10 @@ void nr_control(Channels& ch, RunData& rd, WorkArrays& wa, std::span<double> del
       if (!active(n)) continue;
       for (int f = 1; f <= ndf; ++f) {
         const idx_t i = row(n, f);
-        const double change = rd.files.irestart == 1 ? unk2(i, 3) : unk2(i, 1) - unk(i, 1);
+        // Without the old level (a restart file alone), the change the restart file keeps.
+        const double change = rd.files.irestart == 1 && rd.files.step_file == 0
+                                  ? unk2(i, 3)
+                                  : unk2(i, 1) - unk(i, 1);
         const double old_rate = unk(i, 2);
         for (int c = 1; c <= 3; ++c) unk(i, c) = unk2(i, c);
         if (predict) {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t label_width = 24, number_width = 20, crc_width = 8;
 constexpr std::string_view restart_label = "restart file";
+constexpr std::string_view step_label = "step file";
 constexpr std::string_view chemistry_label = "chemistry restart file";
 constexpr std::string_view closing_label = "end of the lengths file";
 
@@ -122,11 +123,12 @@ std::string lengths_file_text(const LengthsFile& f) {
   }
   text += labelled_record(restart_label, f.restart.sum.bytes, f.restart.sum.crc, &f.restart.name);
   ++records;
-  if (f.chemistry) {
-    text += labelled_record(chemistry_label, f.chemistry->sum.bytes, f.chemistry->sum.crc,
-                            &f.chemistry->name);
-    ++records;
-  }
+  for (const auto& [label, file] :
+       {std::pair{step_label, &f.step}, std::pair{chemistry_label, &f.chemistry}})
+    if (*file) {
+      text += labelled_record(label, (*file)->sum.bytes, (*file)->sum.crc, &(*file)->name);
+      ++records;
+    }
   return text + labelled_record(closing_label, static_cast<std::uintmax_t>(records), crc_of(text),
                                 nullptr);
 }
@@ -185,12 +187,15 @@ std::variant<LengthsFile, LengthsDamage> read_lengths_text(std::string_view text
                                     "an earlier version of the program, or by another writer"};
   f.restart = *restart;
   ++r;
+  if (r < count - 1 && (f.step = recorded_of(record(r), step_label))) ++r;
   if (r < count - 1) {
     f.chemistry = recorded_of(record(r), chemistry_label);
     if (!f.chemistry)
-      return LengthsDamage{r + 1, "the record is not the record of the chemistry restart file (\"" +
+      return LengthsDamage{r + 1, "the record is neither the record of the step file (\"" +
+                                      std::string(step_label) +
+                                      "\") nor that of the chemistry restart file (\"" +
                                       std::string(chemistry_label) +
-                                      "\", its length, CRC-32 and name)"};
+                                      "\"), with its length, CRC-32 and name"};
     ++r;
   }
   if (r < count - 1)

@@ -4,7 +4,8 @@
 // output file of the run when the restart file was written and the CRC-32 of its bytes up to
 // that length (I20, a blank, the CRC-32, a blank, the file name; dashes in place of the CRC-32
 // for a file that a continued run writes anew); the length, CRC-32 and name of the restart
-// file and, where there is one, of the chemistry restart file written with it; and a closing
+// file and, where there are, of the step file and the chemistry restart file written with it;
+// and a closing
 // record with the number of records before it and the CRC-32 of all their bytes, which shows
 // that the file is whole:
 //
@@ -13,6 +14,7 @@
 //                  87888 0b6e4f1d kill_out.out
 //                   2210 -------- kill.post.msh
 //   restart file                           5120 1c291ca3 kill_save.dat
+//   step file                              4096 3a7d0c11 kill_step_save.dat
 //   chemistry restart file                 2048 8f6e1b20 kill_chem_save.dat
 //   end of the lengths file                   6 0e3a4b7d
 //
@@ -42,6 +44,7 @@ struct LengthsFile {
   std::string header;  // the restart file's first line, without its line end
   std::vector<std::pair<std::string, RecordedLength>> outputs;  // name as opened, length
   RecordedFile restart;
+  std::optional<RecordedFile> step;
   std::optional<RecordedFile> chemistry;
 };
 

@@ -8,9 +8,11 @@
 
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
+#include "chemistry/legacy/initial_concentrations.hpp"
 #include "input/general_data_input.hpp"
 #include "input/output_selections.hpp"
 #include "output/cont_flux_table.hpp"
+#include "output/flavia.hpp"
 #include "output/flow_tables.hpp"
 #include "output/post_files.hpp"
 #include "output/reactions.hpp"
@@ -40,6 +42,19 @@ bool integer_word(std::string_view w) {
   return !w.empty() && fio::parse_int(w, v);
 }
 
+// Where text stands in line; npos: nowhere.  The search goes by the first character of text
+// that is not a blank, far rarer in the records than the blank (the rows of values are mostly
+// blanks).
+std::size_t find_text(std::string_view line, std::string_view text) {
+  const std::size_t lead = text.find_first_not_of(' ');
+  if (lead == 0 || lead == std::string_view::npos) return line.find(text);
+  const std::string_view rest = text.substr(lead);
+  for (std::size_t at = line.find(rest, lead); at != std::string_view::npos;
+       at = line.find(rest, at + 1))
+    if (line.substr(at - lead, text.size()) == text) return at - lead;
+  return std::string_view::npos;
+}
+
 // The time of a record, when the record carries one.
 std::optional<double> stamp_of(std::string_view line, const TimeStamps& s) {
   switch (s.at) {
@@ -55,7 +70,7 @@ std::optional<double> stamp_of(std::string_view line, const TimeStamps& s) {
       return real_of(w[1]);
     }
     case At::after_text: {
-      const std::size_t at = line.find(s.text);
+      const std::size_t at = find_text(line, s.text);
       if (at == std::string_view::npos) return std::nullopt;
       const auto w = words_of(line.substr(at + s.text.size()));
       return w.empty() ? std::nullopt : real_of(w[0]);
@@ -101,15 +116,19 @@ TimeStamps stamps(At at, std::string_view text, int width, int digits, bool seco
   return s;
 }
 
+// An output wholly given by the input (a mesh, the echo of an input file): whatever the run
+// before left of it, the continued run writes it anew as that run wrote it.
+bool given_by_the_input(std::string_view owner) {
+  return owner == flavia_mesh_owner || owner == post_mesh_owner ||
+         owner == input::mesh_export_owner || owner == chem::legacy::chemistry_echo_owner ||
+         owner == chem::legacy::initial_chemistry_echo_owner;
+}
+
 }  // namespace
 
-Carry carry_of(std::string_view owner, bool lengths_recorded) {
+Carry carry_of(std::string_view owner) {
   if (owner == input::echo_listing_owner) return Carry::append;
-  // The post-processing results are cut back to their recorded length, or without one
-  // positioned by their writer; the post-processing mesh and the restart files are new.
-  if (owner == post_results_owner && lengths_recorded) return Carry::records;
-  if (owner == post_results_owner || owner == post_mesh_owner || owner == restart_file_owner)
-    return Carry::anew;
+  if (given_by_the_input(owner) || owner == restart_file_owner) return Carry::anew;
   return Carry::records;
 }
 
@@ -117,6 +136,7 @@ TimeStamps time_stamps_of(std::string_view owner) {
   if (owner == input::results_listing_owner)
     return stamps(At::after_text, " RESULTS AT TIME:", 16, 9);
   if (owner == input::flavia_results_owner) return stamps(At::before_three_integers, {}, 15, 6);
+  if (owner == post_results_owner) return stamps(At::after_text, " Isochrones ", 15, 6);
   if (starts_with(owner, "nodal history ") || starts_with(owner, "element history ") ||
       owner == boundary_force_x_owner || owner == boundary_force_y_owner)
     return stamps(At::first_word, {}, 11, 5);
@@ -139,29 +159,35 @@ std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, do
   std::ifstream in(path, std::ios::binary);
   if (!in) return 0;
   const double limit = printed(stamps.seconds ? t : t / facttime, stamps);
-  std::vector<std::uintmax_t> starts;  // offsets of the records read
+  // The last records read (the one just read and the `lead` before it): where each begins,
+  // and whether it holds nothing.  Nothing else of the file is kept, however long it is.
+  struct Read {
+    std::uintmax_t start = 0;
+    bool blank = false;
+  };
+  std::vector<Read> recent;
+  const std::size_t window = static_cast<std::size_t>(stamps.lead) + 1;
   std::uintmax_t offset = 0, open = 0;
   bool opened = false;
   std::string line;
-  std::vector<bool> blank;               // the records read that hold nothing
   while (std::getline(in, line)) {
     const std::uintmax_t here = offset;
     offset += line.size() + 1;
-    starts.push_back(here);
+    if (recent.size() == window) recent.erase(recent.begin());
+    recent.push_back({here, false});
+    std::size_t k = recent.size() - 1;
     if (in.eof()) {
       // A last record without its line end was cut short by the end of the run that wrote it,
       // after its restart file: it belongs to a later output time, with the empty records
       // that lead that time's records.
-      std::size_t k = starts.size() - 1;
-      for (int l = 0; l < stamps.lead && k > 0 && blank[k - 1]; ++l) --k;
-      return starts[k];
+      for (int l = 0; l < stamps.lead && k > 0 && recent[k - 1].blank; ++l) --k;
+      return recent[k].start;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    blank.push_back(line.find_first_not_of(' ') == std::string::npos);
+    recent.back().blank = line.find_first_not_of(' ') == std::string::npos;
     const std::optional<double> stamp = stamp_of(line, stamps);
     if (opens_output_time(line, stamps, stamp.has_value())) {
-      const std::size_t k = starts.size() - 1;
-      open = starts[k >= static_cast<std::size_t>(stamps.lead) ? k - stamps.lead : 0];
+      open = recent[k >= static_cast<std::size_t>(stamps.lead) ? k - stamps.lead : 0].start;
       opened = true;
     }
     if (stamp && *stamp > limit) return opened ? open : here;
@@ -169,8 +195,8 @@ std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, do
   return offset;
 }
 
-Channels::KeptLength carried_outputs(const RunData& rd) {
-  const double t = rd.ts.time, facttime = rd.ts.facttime;
+Channels::KeptLength carried_outputs(const RunData& rd, double facttime) {
+  const double t = rd.ts.time;
   return [t, facttime](std::string_view owner, const std::string& path) -> std::uintmax_t {
     return kept_length(path, time_stamps_of(owner), t, facttime);
   };
@@ -180,7 +206,8 @@ namespace {
 
 // The output files that lost storage after the restart file was written (shorter than their
 // recorded length) or that are gone, each with what was found.  A file that is there is kept
-// by the times of its records; one that is gone is written anew.
+// by the times of its records; one that is gone is written anew.  The files recorded without
+// a CRC-32, which the run writes anew from the input whatever they hold, are none of them.
 struct Misfit {
   std::string found;  // "kill_out.out: 87888 bytes recorded, the file holds 80000"
   bool gone = false;
@@ -188,6 +215,7 @@ struct Misfit {
 std::vector<Misfit> misfits_of(const Channels& ch, const Channels::Lengths& lengths) {
   std::vector<Misfit> misfits;
   for (const auto& [name, length] : lengths) {
+    if (!length.crc) continue;
     const std::string recorded = name + ": " + std::to_string(length.bytes) + " bytes recorded, ";
     if (!ch.exists(name)) {
       if (length.bytes > 0) misfits.push_back({recorded + "the file is not there", true});
@@ -214,11 +242,13 @@ RunStart carry_on_outputs(Channels& ch) {
   std::optional<RecordedLengths> recorded =
       read_output_lengths(ch, r.rootname, r.chemistry.value_or(true));
   refuse_finished_restart(ch, r);
+  refuse_off_boundary_restart(ch, r);
   std::optional<Channels::Lengths> lengths;
   if (recorded) {
     put_lengths_file_in_place(ch, *recorded);
     start.lengths_file = recorded->file;
     start.chem_file = recorded->chem_file;
+    start.step_file = recorded->step_file;
     for (const Misfit& m : misfits_of(ch, recorded->lengths)) {
       warn_on_console(ch, m.found + (m.gone ? ": its records are lost, it is written anew"
                                             : ": the file is kept up to its records of the "
@@ -230,9 +260,7 @@ RunStart carry_on_outputs(Channels& ch) {
     warn_on_console(ch, "no lengths file beside the restart file " + r.save_file +
                             ": the output files are kept up to their records of its time");
   }
-  const bool by_length = lengths.has_value();
-  ch.carry_on([by_length](std::string_view owner) { return carry_of(owner, by_length); },
-              std::move(lengths));
+  ch.carry_on(carry_of, std::move(lengths));
   return start;
 }
 

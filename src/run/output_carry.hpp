@@ -3,9 +3,10 @@
 // length recorded beside the restart file; the later records (of an interval the earlier run
 // did not finish) are replaced by those the continued run writes.  A restart file without any
 // lengths file beside it (written before they were kept) falls back on the times of the
-// records: the records up to the restart time stay, and the post-processing results files are
-// positioned by their own writer; so does a file shorter than its recorded length (it lost
-// storage since).
+// records: the records up to the restart time stay; so does a file shorter than its recorded
+// length (it lost storage since).  The files wholly given by the input (the meshes of the
+// post-processing files, the mesh export, the chemistry echo files) are written anew, as in a
+// fresh run, whatever the run before left of them.
 #pragma once
 
 #include <cstdint>
@@ -38,19 +39,23 @@ struct TimeStamps {
 };
 
 // The carrying on and the time stamps of the output of an owner (the name under which the
-// writer opens or claims its channel), with or without recorded lengths.
-Carry carry_of(std::string_view owner, bool lengths_recorded = false);
+// writer opens or claims its channel).
+Carry carry_of(std::string_view owner);
 TimeStamps time_stamps_of(std::string_view owner);
 
 // The length of the part of a file to keep: everything before the records of the first
 // output time later than the restart time t (seconds; output units t / facttime), compared
-// as the records print it.  The whole file when it has no later record.
+// as the records print it.  The whole file when it has no later record.  The file is read
+// once, record by record; its length does not change what is kept in memory.
 std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
                            double facttime);
 
-// The kept length of every output file of the run, at the restart time the run started from,
-// where no recorded length applies.
-Channels::KeptLength carried_outputs(const RunData& rd);
+// The kept length of every output file of the run, at the restart time the run started from
+// (rd.ts.time), where no recorded length applies.  The records print their times in the output
+// units of the restart file's first record (`facttime`, its time factor): the unit of the time
+// card the records up to the restart time were written under, also when a card added after a
+// restart file written at the end of the run gives another.
+Channels::KeptLength carried_outputs(const RunData& rd, double facttime);
 
 // Where a run starts: afresh, or from a restart file, with or without recorded lengths.
 struct RunStart {
@@ -59,9 +64,11 @@ struct RunStart {
   std::string lengths_file;  // the lengths file written with it; empty: none beside it
   std::string chem_file;     // the chemistry restart file that the lengths file recorded, as
                              // found (checked); empty: none
+  std::string step_file;     // the step file that the lengths file recorded, likewise
   // The output files shorter than their recorded length, each with what was found
   // ("kill_out.out: 87888 bytes recorded, the file holds 80000"): kept by their times (one
-  // that is not there, "the file is not there", written anew).
+  // that is not there, "the file is not there", written anew).  The files written anew from
+  // the input are not among them.
   std::vector<std::string> misfits;
 };
 

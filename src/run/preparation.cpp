@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
 #include "input/grid_file.hpp"
 #include "run/activity.hpp"
@@ -81,6 +82,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   // First time card.  A list without any interval leaves nothing to run.
   rd.ts.facttime = 1;
+  std::string first_card = input::next_card_record(ch.input(rd.units.gen_unit)).place;
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
   new_time_card(rd, sc);
 
@@ -98,33 +100,66 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
-  // A run that continues from a restart file: its state, then the time cards already done.
+  // A run that continues from a restart file: its state, then the time cards already done, then
+  // the state of the time loop that the restart file lacks (the step file), so that the first
+  // step of the continued run is the uninterrupted run's.  The meshes are written with the
+  // grid's coordinates, as the run before wrote them.
   double restart_time = 0.0;
   RestartHeader restart;
+  std::vector<double> grid_coord;
+  if (rd.info.iwrres == 4 && rd.opts.iupdc > 0 && rd.opts.ioptdispl == 1)
+    sc.output.grid_coord.assign(
+        wa.coord.begin(), wa.coord.begin() + static_cast<long>(rd.dims.ndim) * rd.dims.numnp);
   if (rd.files.irestart == 1) {
     // The earliest start of the time intervals run up to the restart file's time: its last
     // step lies after it.
     double earliest_start = rd.ts.timei;
     restart = read_restart(ch, rd, wa);
-    if (!pass_done_intervals(
-            ch, rd,
-            [&] {
-              earliest_start = std::min(earliest_start, rd.ts.timei);
-              read_materials(ch, rd, wa, sc, 1);
-            },
-            wa.pflux_view(rd), wa.pfd_view(rd), restart.saved_time))
-      no_interval(ch, rd);
+    const PassedCards passed = pass_done_intervals(
+        ch, rd,
+        [&] {
+          earliest_start = std::min(earliest_start, rd.ts.timei);
+          read_materials(ch, rd, wa, sc, 1);
+        },
+        wa.pflux_view(rd), wa.pfd_view(rd), restart, std::move(first_card));
+    if (passed.at == PassedCards::At::end_of_list) no_interval(ch, rd);
+    if (passed.at == PassedCards::At::off_boundary)
+      fatal_stop(ch, rd.units.genout_unit,
+                 off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
     check_last_step_size(ch, rd, restart, earliest_start);
     new_time_card(rd, sc);
     restart_time = restart.saved_time;
+    sc.restart_facttime = restart.factor;
     // The run that wrote the restart file wrote its results at that time, the end of an
     // interval; the writers go on from that write.
     carry_on_output_state(rd, sc.output);
+    grid_coord = wa.coord;
+    sc.restored_step = read_step_file(ch, rd, wa, restart_time, start.step_file);
+    if (sc.restored_step) {
+      rd.files.step_file = 1;
+      sc.output.tlastwr = sc.restored_step->tlastwr;
+      rd.ts.dtime = input::card_step_size(rd.ts.last_card, sc.restored_step->dtnext);
+      // The coordinates the mesh updates of the run before left.
+      if (wa.coord != grid_coord) {
+        compute_element_geometry(ch, rd, wa, sc);
+        if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
+      }
+    } else {
+      warn_on_console(ch, "no step file beside the restart file " + rd.files.save_file +
+                              " (written by an earlier version): the run continues from the "
+                              "restart file alone, its first steps may differ in their last "
+                              "digits from those of the uninterrupted run");
+    }
   }
 
   // Element activity at the start: activity count of every node and the flux boundary
   // condition of the nodes of inactive materials.
   elem_activity(rd, wa.node_activity, wa.nnel, wa.imatel, wa.lnods, wa.ifluxnode, sc.models);
+  // The flux boundary-condition types as the run before left them (materials switched off in
+  // earlier intervals added theirs).
+  if (sc.restored_step && sc.restored_step->ifluxnode.size() == wa.ifluxnode.size())
+    std::transform(sc.restored_step->ifluxnode.begin(), sc.restored_step->ifluxnode.end(),
+                   wa.ifluxnode.begin(), [](double t) { return static_cast<int>(t); });
   compute_nodal_volumes(ch, rd, wa, sc);
   active_nodes(rd, ielnode, ibndact, wa.lnods, wa.nnel, wa.ltype, wa.imatel, sc.models, nfaces);
   distribute_bc(ch, rd, wa, sc.models, ibndact);
@@ -132,13 +167,19 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Meshes of the post-processing files.
-  // (on a restart each results file is positioned after the restart time).
-  open_post_files(ch, rd, wa, sc, restart_time);
+  if (!grid_coord.empty() && grid_coord != wa.coord) {
+    std::swap(wa.coord, grid_coord);
+    open_post_files(ch, rd, wa, sc);
+    std::swap(wa.coord, grid_coord);
+  } else {
+    open_post_files(ch, rd, wa, sc);
+  }
 
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
     input::flag_mat_itycl20(rd, FView<const int, 2>(wa.itycl_view(rd)), wa.matflag);
-    init_elem_depvar(rd, wa, sc);
+    // (A continued run has the hysteresis state of the run before, from the step file.)
+    if (!sc.restored_step) init_elem_depvar(rd, wa, sc);
   }
 
   // Output at the start.
@@ -156,6 +197,10 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   // A continued run takes the node chemistries where the run before left them.
   if ((rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4) && rd.files.irestart == 1)
     read_chem_restart(ch, rd, wa, chem, restart_time, start.chem_file);
+  // The old level of the unknowns as the run before left it, once the chemistry has started
+  // from the grid's initial unknowns (and taken its own state from its restart file).
+  if (sc.restored_step && sc.restored_step->unk.size() <= wa.unk.size())
+    std::copy(sc.restored_step->unk.begin(), sc.restored_step->unk.end(), wa.unk.begin());
   // The restart files read and checked: where the run continues.
   if (rd.files.irestart == 1) note_run_start(ch, rd, start, restart);
   return true;

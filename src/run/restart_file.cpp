@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
+#include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
 #include "run/lengths_file.hpp"
 #include "run/output_carry.hpp"
@@ -274,13 +276,16 @@ std::string beside_name(const RunData& rd, std::string_view part) {
   if (name.empty()) return name;
   return name.substr(0, name.size() - save_suffix.size()) + std::string(part) + std::string(save_suffix);
 }
-constexpr std::string_view chem_part = "_chem", outputs_part = "_outputs";
+constexpr std::string_view chem_part = "_chem", step_part = "_step", outputs_part = "_outputs";
 
 // The restart file under its temporary name; empty when isaveopt asks for none.
 std::string write_restart_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa);
 // The chemistry restart file under its temporary name; empty when there is none to write.
 std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa,
                                  const chemistry::ChemistryService& chem);
+// The step file under its temporary name; empty when isaveopt asks for no restart file.
+std::string write_step_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                                 const StepState& step);
 
 }  // namespace
 
@@ -363,9 +368,68 @@ std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArra
   return temporary;
 }
 
+// Record 1 of the step file: the time loop's values, then the gravity in use.
+constexpr std::size_t step_loop_values = 13;
+std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const StepState& step) {
+  std::vector<double> v = {step.dtnext,
+                           step.dt_factor,
+                           step.err_tolerance,
+                           step.tlastwr,
+                           step.dsig_max,
+                           static_cast<double>(step.iel_dsig_max),
+                           static_cast<double>(step.divhist[0]),
+                           static_cast<double>(step.divhist[1])};
+  v.insert(v.end(), step.corrprev.begin(), step.corrprev.end());
+  v.insert(v.end(), wa.grav.begin(), wa.grav.begin() + rd.dims.ndim);
+  return v;
+}
+void loop_values_into(std::span<const double> v, WorkArrays& wa, StepState& step) {
+  step.dtnext = v[0];
+  step.dt_factor = v[1];
+  step.err_tolerance = v[2];
+  step.tlastwr = v[3];
+  step.dsig_max = v[4];
+  step.iel_dsig_max = static_cast<int>(v[5]);
+  step.divhist = {static_cast<int>(v[6]), static_cast<int>(v[7])};
+  std::copy(v.begin() + 8, v.begin() + step_loop_values, step.corrprev.begin());
+  std::copy(v.begin() + step_loop_values, v.end(), wa.grav.begin());
+}
+
+// Records 2 to 12 of the step file, in their order, as spans of the work arrays and the state
+// (of const values for the writer).
+template <class Arrays, class State>
+auto step_arrays(const RunData& rd, Arrays& wa, State& step) {
+  const std::size_t numnu = static_cast<std::size_t>(rd.dims.numnu);
+  auto first = [](auto& v, std::size_t n) { return std::span(v).first(std::min(v.size(), n)); };
+  auto third = [numnu](auto& v) {
+    return v.size() >= 3 * numnu ? std::span(v).subspan(2 * numnu, numnu) : std::span(v).first(0);
+  };
+  return std::array{std::span(step.unk),      third(wa.unk2),      first(wa.unkaux, 2 * numnu),
+                    std::span(step.elem_flux), std::span(step.elem_flux_nd), std::span(wa.hysnod),
+                    std::span(wa.hysel),       std::span(wa.hysel2), std::span(wa.coord),
+                    std::span(step.zelem),     std::span(step.ifluxnode)};
+}
+
+std::string write_step_temporary(Channels& ch, const RunData& rd, const WorkArrays& wa,
+                                 const StepState& step) {
+  const std::string name = step_file_name(rd);
+  if (name.empty()) return {};
+  const std::string temporary = name + std::string(temporary_suffix);
+  const int unit = rd.units.restart_unit;
+  ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
+  write_header(ch, rd, unit);
+  ch.write(unit, record_format, {1, std::span<const double>(loop_values(rd, wa, step))});
+  int number = 2;
+  for (const std::span<const double> a : step_arrays(rd, wa, step))
+    ch.write(unit, record_format, {number++, a});
+  finish_temporary(ch, unit);
+  return temporary;
+}
+
 }  // namespace
 
 std::string chem_restart_file_name(const RunData& rd) { return beside_name(rd, chem_part); }
+std::string step_file_name(const RunData& rd) { return beside_name(rd, step_part); }
 std::string output_lengths_file_name(const RunData& rd) { return beside_name(rd, outputs_part); }
 
 namespace {
@@ -383,7 +447,7 @@ RecordedFile recorded_file(const Channels& ch, const std::string& temporary, std
 // under their temporary names (the chemistry's empty when there is none), as they are on the
 // disk: their renames leave their bytes as they are.
 std::string write_lengths_temporary(Channels& ch, const RunData& rd, const std::string& restart,
-                                    const std::string& chemistry) {
+                                    const std::string& chemistry, const std::string& step) {
   const std::string temporary = output_lengths_file_name(rd) + std::string(temporary_suffix);
   LengthsFile f;
   f.header = header_text(rd);
@@ -391,10 +455,11 @@ std::string write_lengths_temporary(Channels& ch, const RunData& rd, const std::
     if (o.owner == restart_file_owner) continue;
     // A file that a continued run writes anew is not checked: no CRC-32.
     RecordedLength length = o.length;
-    if (carry_of(o.owner, true) == Carry::anew) length.crc.reset();
+    if (carry_of(o.owner) == Carry::anew) length.crc.reset();
     f.outputs.emplace_back(o.name, length);
   }
   f.restart = recorded_file(ch, restart, restart_file_name(rd));
+  if (!step.empty()) f.step = recorded_file(ch, step, step_file_name(rd));
   if (!chemistry.empty()) f.chemistry = recorded_file(ch, chemistry, chem_restart_file_name(rd));
   const int unit = rd.units.restart_unit;
   ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
@@ -406,14 +471,17 @@ std::string write_lengths_temporary(Channels& ch, const RunData& rd, const std::
 }  // namespace
 
 void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
-                         const chemistry::ChemistryService* chem, RestartStage stop_after) {
+                         const chemistry::ChemistryService* chem, const StepState* step,
+                         RestartStage stop_after) {
   const std::string chem_temporary = chem ? write_chem_temporary(ch, rd, wa, *chem) : std::string();
+  const std::string step_temporary = step ? write_step_temporary(ch, rd, wa, *step) : std::string();
   const std::string temporary = write_restart_temporary(ch, rd, wa);
   if (temporary.empty()) return;
   // Everything the run wrote up to this state reaches the disk before the restart file that
   // continues from it takes its place; the lengths file then records how far each file goes.
   ch.sync_all();
-  const std::string lengths_temporary = write_lengths_temporary(ch, rd, temporary, chem_temporary);
+  const std::string lengths_temporary =
+      write_lengths_temporary(ch, rd, temporary, chem_temporary, step_temporary);
   if (stop_after == RestartStage::written) return;
 
   // Each file beside the restart file replaces its former one, which stays under its own name
@@ -423,6 +491,7 @@ void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
     std::string name;
   };
   const Replacing beside[] = {{chem_temporary, chem_restart_file_name(rd)},
+                              {step_temporary, step_file_name(rd)},
                               {lengths_temporary, output_lengths_file_name(rd)}};
   for (const Replacing& b : beside) {
     if (b.temporary.empty()) continue;
@@ -503,6 +572,32 @@ std::string differences(const std::string& recorded_header, const FileSum& recor
   return text;
 }
 
+// A file beside the restart file (<root><part>_save.dat) as the lengths file `lengths` records
+// it: the one in place, or the former one that a run stopped before its new restart file was
+// in place left beside it; when neither is, the run stops, naming every file there.
+std::string recorded_companion(Channels& ch, const std::string& root, std::string_view part,
+                               const std::string& kind, const RecordedFile& recorded,
+                               const std::string& lengths) {
+  const std::string name = root + std::string(part) + std::string(save_suffix);
+  std::vector<std::string> lines = {
+      "Error: the " + kind + " and the lengths file " + lengths + " do not belong together:",
+      lengths + ": written with " + recorded.name + " of " + sum_shown(recorded.sum)};
+  for (const std::string& c : {name, name + std::string(previous_suffix)}) {
+    if (!ch.exists(c)) {
+      lines.push_back(c + ": not there");
+      continue;
+    }
+    const std::optional<FileSum> sum = file_sum(ch.full_path(c));
+    if (sum && *sum == recorded.sum) return c;
+    lines.push_back(c + ": " + (sum ? sum_shown(*sum) : std::string("cannot be read")));
+  }
+  lines.push_back("the " + kind + " was changed after it was written, or is another run's; no "
+                  "file has been changed.");
+  lines.push_back("Put back the " + kind + " written with the restart file " + root +
+                  std::string(save_suffix) + ", stop");
+  stop_on_console(ch, std::move(lines));
+}
+
 }  // namespace
 
 std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root,
@@ -564,34 +659,11 @@ std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::stri
   r.found = candidates[taken];
   for (const auto& [output, length] : f.outputs) r.lengths[output] = length;
 
-  // The chemistry restart file written with the restart file: the one in place, or the former
-  // one that a run stopped before its new restart file was in place left beside it.
-  if (chemistry && f.chemistry) {
-    const std::string chem_name = root + std::string(chem_part) + std::string(save_suffix);
-    std::vector<std::string> chem_lines = {
-        "Error: the chemistry restart file and the lengths file " + r.found +
-            " do not belong together:",
-        r.found + ": written with " + f.chemistry->name + " of " + sum_shown(f.chemistry->sum)};
-    for (const std::string& c : {chem_name, chem_name + std::string(previous_suffix)}) {
-      if (!ch.exists(c)) {
-        chem_lines.push_back(c + ": not there");
-        continue;
-      }
-      const std::optional<FileSum> sum = file_sum(ch.full_path(c));
-      if (sum && *sum == f.chemistry->sum) {
-        r.chem_file = c;
-        break;
-      }
-      chem_lines.push_back(c + ": " + (sum ? sum_shown(*sum) : std::string("cannot be read")));
-    }
-    if (r.chem_file.empty()) {
-      chem_lines.push_back("the chemistry restart file was changed after it was written, or is "
-                           "another run's; no file has been changed.");
-      chem_lines.push_back("Put back the chemistry restart file written with the restart file " +
-                           restart_name + ", stop");
-      stop_on_console(ch, std::move(chem_lines));
-    }
-  }
+  // The step file and the chemistry restart file written with the restart file.
+  if (f.step) r.step_file = recorded_companion(ch, root, step_part, "step file", *f.step, r.found);
+  if (chemistry && f.chemistry)
+    r.chem_file =
+        recorded_companion(ch, root, chem_part, "chemistry restart file", *f.chemistry, r.found);
 
   // The output files hold the bytes recorded, up to the recorded lengths: the lengths file
   // describes these files, not those of another run with the same restart file.  A file
@@ -633,16 +705,20 @@ void put_lengths_file_in_place(Channels& ch, const RecordedLengths& r) {
                                             ec);
 }
 
-void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
-                       chemistry::ChemistryService& chem, double saved, const std::string& checked) {
-  const int size = chem.restart_size();
-  if (size <= 0) return;
-  const std::string name = rd.files.rootname + std::string(chem_part) + std::string(save_suffix);
+namespace {
+
+// The file beside the restart file <root><part>_save.dat written with it, in place to be read:
+// `checked`, the one that the lengths file showed to be it, or without one the one whose step
+// and time are the restart file's, the one in place or the former one that a run stopped before
+// its new restart file was in place left beside it (put back in place, so that the restart
+// files this run writes set it aside again rather than the newer one).  Empty when neither is
+// there; files of another step or time only stop the run saying that the two are out of step
+// (`what`: what of the restart time is missing then).
+std::string companion_in_place(Channels& ch, const RunData& rd, std::string_view part,
+                               const std::string& kind, const std::string& what, double saved,
+                               const std::string& checked) {
+  const std::string name = rd.files.rootname + std::string(part) + std::string(save_suffix);
   const std::string restart_name = rd.files.rootname + std::string(save_suffix);
-  const int unit = rd.units.restart_unit;
-  // The chemistry file written with the restart file: the one that the lengths file showed to be
-  // it, or without one the one whose step and time are the restart file's, the one in place or
-  // the former one that a run stopped before its new restart file was in place left beside it.
   Beside b;
   if (!checked.empty())
     b.found = checked;
@@ -652,17 +728,28 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
       return read_header(reader, in);
     });
   if (b.found.empty() && !b.out_of_step.empty()) {
-    std::vector<std::string> lines = {" Error: the chemistry restart file and the restart file " +
+    std::vector<std::string> lines = {" Error: the " + kind + " and the restart file " +
                                       restart_name + " are out of step:"};
     lines.push_back(" " + restart_name + ": step " + std::to_string(rd.ts.nstep) + ", time" +
                     fio::edit_e(saved, 15, 6));
     lines.insert(lines.end(), b.out_of_step.begin(), b.out_of_step.end());
-    lines.push_back(" the chemistry of the restart time is not there, stop");
+    lines.push_back(" " + what + " of the restart time is not there, stop");
     fatal_stop(ch, rd.units.genout_unit, lines);
   }
-  // The former file of the restart file's step: back in place, so that the restart files this
-  // run writes set it aside again rather than the newer one.
-  if (!b.found.empty() && b.found != name) put_in_place(ch, rd, b.found, name);
+  if (b.found.empty()) return {};
+  if (b.found != name) put_in_place(ch, rd, b.found, name);
+  return name;
+}
+
+}  // namespace
+
+void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
+                       chemistry::ChemistryService& chem, double saved, const std::string& checked) {
+  const int size = chem.restart_size();
+  if (size <= 0) return;
+  const std::string name = rd.files.rootname + std::string(chem_part) + std::string(save_suffix);
+  const int unit = rd.units.restart_unit;
+  companion_in_place(ch, rd, chem_part, "chemistry restart file", "the chemistry", saved, checked);
   fio::InputFile& in = open_restart(ch, rd, "chemistry restart file", name);
   RestartReader reader(ch, rd, in);
   read_header(reader, in);
@@ -681,6 +768,43 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
   }
   reader.at_end();
   ch.close(unit);
+}
+
+std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                        double saved, const std::string& checked) {
+  const std::string name =
+      companion_in_place(ch, rd, step_part, "step file", "the state of the next step", saved, checked);
+  if (name.empty()) return std::nullopt;
+  const int unit = rd.units.restart_unit;
+  fio::InputFile& in = open_restart(ch, rd, "step file", name);
+  RestartReader reader(ch, rd, in);
+  read_header(reader, in);
+  StepState step;
+  const std::size_t nflux = static_cast<std::size_t>(rd.dims.ndim) * static_cast<std::size_t>(rd.dims.numel);
+  step.elem_flux.assign(nflux * 3, 0.0);
+  step.elem_flux_nd.assign(nflux * 4, 0.0);
+  step.unk.assign(3 * static_cast<std::size_t>(rd.dims.numnu), 0.0);
+  step.zelem.assign(static_cast<std::size_t>(rd.dims.nelstr), 0.0);
+  step.ifluxnode.assign(3 * static_cast<std::size_t>(rd.dims.numnp), 0.0);
+  const char* section = "the state of the next step";
+  auto finite = [&](std::span<const double> values, int number) {
+    for (double v : values)
+      if (!std::isfinite(v))
+        reader.impossible(section, "the value " + shown(v) + " of record " + std::to_string(number) +
+                                       " is not a finite number");
+  };
+  std::vector<double> loop(step_loop_values + static_cast<std::size_t>(rd.dims.ndim));
+  reader.record(section, 1, loop);
+  finite(loop, 1);
+  loop_values_into(loop, wa, step);
+  int number = 2;
+  for (const std::span<double> a : step_arrays(rd, wa, step)) {
+    reader.record(section, number, a);
+    finite(a, number++);
+  }
+  reader.at_end();
+  ch.close(unit);
+  return step;
 }
 
 RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
@@ -772,22 +896,73 @@ RestartHeader read_restart_header(Channels& ch, const RunData& rd) {
   return h;
 }
 
-double rounded_start(const RunData& rd) {
+double in_restart_units(double seconds, double factor) {
   double t = 0;
-  fio::parse_real(fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6), t);
+  fio::parse_real(fio::edit_e(seconds / factor, 15, 6), t);
   return t;
 }
 
-bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>& read_materials,
-                         FView<double, 2> pflux, FView<double, 2> pfd, double saved) {
-  while (saved > rounded_start(rd)) {
-    rd.ts.facttime = 1;
+PassedCards pass_done_intervals(Channels& ch, RunData& rd,
+                                const std::function<void()>& read_materials,
+                                FView<double, 2> pflux, FView<double, 2> pfd,
+                                const RestartHeader& h, std::string first_place) {
+  PassedCards p;
+  CardAt current{1, std::move(first_place), in_restart_units(rd.ts.timei, h.factor)};
+  while (current.time < h.saved_time) {
+    p.before = current;
     rd.ts.dtime = 0;
-    if (input::read_time_card(ch, rd) == 1) return false;
+    current = {current.number + 1, input::next_card_record(ch.input(rd.units.gen_unit)).place, 0};
+    if (input::read_time_card(ch, rd) == 1) {
+      // The list ends: the restart time is the end of the last card, or after it.
+      const double end = in_restart_units(rd.ts.timef, h.factor);
+      if (h.saved_time >= end) {
+        p.at = PassedCards::At::end_of_list;
+      } else {
+        p.at = PassedCards::At::off_boundary;
+        p.after = {0, {}, end};
+      }
+      return p;
+    }
+    current.time = in_restart_units(rd.ts.timei, h.factor);
+    // A card that starts after the restart time is refused: its blocks are not read.
+    if (current.time > h.saved_time) break;
     read_materials();
     input::read_bc_params(ch, rd, pflux, pfd);
   }
-  return true;
+  if (current.time > h.saved_time) {
+    p.at = PassedCards::At::off_boundary;
+    p.after = current;
+  }
+  return p;
+}
+
+std::vector<std::string> off_boundary_lines(const std::string& save_file,
+                                            const std::string& gen_file, const RestartHeader& h,
+                                            const PassedCards& p, bool untouched) {
+  const auto at = [](double t) { return fio::edit_e(t, 15, 6); };
+  const auto card = [&](const CardAt& c) {
+    return "time card " + std::to_string(c.number) + " (" + c.place + ")";
+  };
+  std::vector<std::string> lines = {
+      "Error: the restart file " + save_file + " holds the state at time" + at(h.saved_time) +
+          " (in output units of" + at(h.factor) + " s),",
+      "which is the start of no time interval of " + gen_file + ":"};
+  if (p.after.number == 0)
+    lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
+                    at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
+  else if (p.before.number == 0)
+    lines.push_back("the first time card, " + card(p.after) + ", starts after it, at" +
+                    at(p.after.time) + ";");
+  else
+    lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
+                    card(p.after) + " after it, at" + at(p.after.time) + ";");
+  lines.push_back("the time cards are not the ones the restart file was written with" +
+                  std::string(untouched ? "; no file has been changed." : "."));
+  lines.push_back("To go on, restore the time cards it was written with (time intervals may be "
+                  "added after the last one run);");
+  lines.push_back("to run the problem again from its start, remove or rename " + save_file +
+                  ", stop");
+  return lines;
 }
 
 RestartCheck check_restart(const std::string& directory) {
@@ -806,7 +981,7 @@ RestartCheck check_restart(const std::string& directory) {
     input::check_iopthom(dry, rd);
     input::read_general_info(dry, rd);
     c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
-    c.saved = read_restart_header(dry, rd).saved_time;
+    c.header = read_restart_header(dry, rd);
 
     // The general data as the preparation reads it, with arrays of their own.
     const Dimensions& d = rd.dims;
@@ -824,31 +999,40 @@ RestartCheck check_restart(const std::string& directory) {
     const FView<double, 2> pd(pfd.data(), d.npfd, d.nfdtype);
     input::read_gravity(dry, rd, grav);
     rd.ts.facttime = 1;
+    std::string first_card = input::next_card_record(dry.input(rd.units.gen_unit)).place;
     if (input::read_time_card(dry, rd) == 1) {
       c.finished = true;
       return c;
     }
     input::read_materials(dry, rd, it, pc, 0);
     input::read_bc_params(dry, rd, pf, pd);
-    c.finished = !pass_done_intervals(
-        dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.saved);
+    c.passed = pass_done_intervals(
+        dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.header,
+        std::move(first_card));
+    c.finished = c.passed.at == PassedCards::At::end_of_list;
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.
     c.finished = false;
+    c.passed = {};
   }
   return c;
 }
 
 void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
   if (!c.finished) return;
-  const std::string t = fio::edit_e(c.saved, 15, 6);
+  const std::string t = fio::edit_e(c.header.saved_time, 15, 6);
   stop_on_console(
       ch, {"the restart file " + c.save_file + " holds the state at time" + t +
-               ", at or after the start of",
+               ", at or after the end of",
            "the last time interval of " + c.gen_file +
                ": the problem has been run to its end, nothing is left to run.",
            "No file has been changed.  To go on, add time intervals to " + c.gen_file + ";",
            "to run the problem again from its start, remove or rename " + c.save_file + "."});
+}
+
+void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c) {
+  if (c.passed.at != PassedCards::At::off_boundary) return;
+  stop_on_console(ch, off_boundary_lines(c.save_file, c.gen_file, c.header, c.passed, true));
 }
 
 }  // namespace porvane::run

@@ -4,9 +4,11 @@
 // and read back at the start of a run that continues from it.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/channels.hpp"
 #include "base/fview.hpp"
@@ -55,11 +57,54 @@ std::string restart_file_name(const RunData& rd);
 // step kept aside is the one of the restart file still in place until that is replaced; a run
 // that continues from it puts it back in place before it writes restart files of its own.
 enum class RestartStage { written, companions_in_place, restart_in_place, done };
+struct StepState;
 void write_restart_files(Channels& ch, const RunData& rd, const WorkArrays& wa,
-                         const chemistry::ChemistryService* chem,
+                         const chemistry::ChemistryService* chem, const StepState* step = nullptr,
                          RestartStage stop_after = RestartStage::done);
 std::string chem_restart_file_name(const RunData& rd);
+std::string step_file_name(const RunData& rd);
 std::string output_lengths_file_name(const RunData& rd);
+
+// What the step after the restart file's time needs besides the restart file, which the run
+// that continues from it must have to compute that step as the uninterrupted run does.  It
+// goes in the step file beside the restart file, <root>_step_save.dat (or
+// <root>_<time>_step_save.dat), written, renamed and recorded in the lengths file with the
+// chemistry restart file: the same first record, then one record each (the leading number
+// 1 to 9, 100 values to a line, further lines continuing the record):
+//   1  the time loop's values: the proposed size of the next step (dtnext), the growth factor,
+//      the tolerance of the error estimation, the time of the last results write, the largest
+//      stress change of the last stress integration and its element, the diverging fields of
+//      the last two passes, the reference corrections of the divergence test (5), and the
+//      gravity in use (ndim values: ramped over an interval before time 0, the first step of
+//      the next interval takes the value set before it started);
+//   2  the old level of the nodal unknowns, unk (value, rate and increment, column after
+//      column): the start of the step that converged last, whose rates the prediction of a
+//      negative itime and whose liquid pressures the boundary conditions kept at an interval
+//      start read;
+//   3  the increments of the current level (third column of unk2, the sum of the corrections
+//      of the step: with a negative itime the values are replaced by the trapezoidal rule and
+//      differ from the change of the value);
+//   4  the two auxiliary values of every unknown (unkaux);
+//   5  the element flux vectors of the last output time (liquid, gas, conduction: ndim values
+//      per element each), 6  those of the air, vapour, heat and solute (four);
+//   7, 8, 9  the hysteresis state of the nodes, of the elements and their suctions;
+//   10  the nodal coordinates (every set: with the mesh updated by the displacements they are
+//       no longer the grid's), 11  the mean vertical coordinate of every element, which the
+//       time loop takes once from the grid's coordinates;
+//   12  the flux boundary-condition types of every node (three slots), which the materials
+//       switched off in earlier intervals have added to.
+// The values are the run's own, to the last bit (17 significant digits).
+struct StepState {
+  double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
+  int iel_dsig_max = 0;
+  std::array<int, 2> divhist{};
+  std::array<double, 5> corrprev{};
+  // (ndim, numel, 3) and (ndim, numel, 4), as the output keeps them.
+  std::vector<double> elem_flux, elem_flux_nd;
+  std::vector<double> unk;        // (numnu, 3): the old level of the nodal unknowns
+  std::vector<double> zelem;      // (nelstr), as the time loop keeps it
+  std::vector<double> ifluxnode;  // (numnp, 3): the types, as reals
+};
 
 // The lengths of the output files recorded with the restart file <root>_save.dat, read before
 // any output file is opened, with every check of the files beside the restart file that can be
@@ -81,6 +126,7 @@ struct RecordedLengths {
   std::string found;          // the one taken: that name, or its .previous
   Channels::Lengths lengths;  // output file name as opened -> bytes and CRC-32
   std::string chem_file;      // the chemistry restart file recorded, as found; empty: none
+  std::string step_file;      // the step file recorded, as found; empty: none
 };
 std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root,
                                                    bool chemistry = true);
@@ -100,6 +146,19 @@ void put_lengths_file_in_place(Channels& ch, const RecordedLengths& r);
 void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
                        chemistry::ChemistryService& chem, double saved,
                        const std::string& checked = {});
+
+// Reads the step file back, after read_restart (whose step number it must share, and whose
+// saved time is saved): `checked`, the file that the lengths file showed to be the one written
+// with the restart file, or without it <root>_step_save.dat or its .previous when that is the
+// one of the restart file's step and time; a former file is put back in place.  The gravity
+// and records 3, 4, 7 to 10 go into the work arrays, the rest into the result (the old level of
+// the unknowns after the chemistry has started from the grid's initial unknowns).  None when there is no step
+// file (a restart file written by an earlier version of the program): the run then continues
+// as those did, from the restart file alone.  A file of another step or time, one that does
+// not match the problem or that was cut short stops the run as for the chemistry restart
+// file.
+std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
+                                        double saved, const std::string& checked = {});
 
 // The first record of a restart file (and of the files beside it): step number, time in
 // output units, last step size and the time factor.
@@ -127,25 +186,61 @@ void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& 
 // The first record of <root>_save.dat alone.
 RestartHeader read_restart_header(Channels& ch, const RunData& rd);
 
-// The start time of the current interval in output units, rounded as the restart file
-// holds its time (E15.6).
-double rounded_start(const RunData& rd);
+// A time in seconds in the output units of the time factor `factor`, rounded as a restart file
+// written under that factor holds its time (E15.6).
+double in_restart_units(double seconds, double factor);
+
+// A time card of the problem as the messages name it: its number in the list, where it starts
+// in the general data, and its start (or, for the end of the list, the last card's end) in the
+// restart file's units.
+struct CardAt {
+  int number = 0;
+  std::string place;
+  double time = 0.0;
+};
+
+// Where the restart file's time lies among the time cards.  The restart file is written at a
+// boundary of the time intervals, after the card of the next interval has been read: its time
+// is the start of that card, or the end of the last card.
+struct PassedCards {
+  enum class At {
+    card_start,    // the start of the current card: the run continues with it
+    end_of_list,   // at or after the end of the last card: nothing is left to run
+    off_boundary,  // inside the time the cards cover, at no card's start
+  };
+  At at = At::card_start;
+  // With off_boundary: the last card that starts before the restart time (number 0: none),
+  // and the first card that starts after it, or with number 0 the end of the last card.
+  CardAt before, after;
+};
 
 // Reads the time cards (with their material and boundary-condition blocks) of the intervals
-// that start before the saved time (output units), so that the run continues with the first
-// interval whose start is not earlier; false when the list of time cards ends first.
-// read_materials reads the material blocks of each such card (not the first of the run).
-bool pass_done_intervals(Channels& ch, RunData& rd, const std::function<void()>& read_materials,
-                         FView<double, 2> pflux, FView<double, 2> pfd, double saved);
+// that start before the restart file's time, the first card (at `first_place`) having been
+// read, so that the run continues with the first interval whose start is not earlier.  The
+// cards are read as the uninterrupted run reads them one after the other (a card without a
+// time factor keeps the one before); each card's start is compared with the restart time in
+// the restart file's units (`h`: its time and time factor).  read_materials reads the material
+// blocks of each such card (not the first of the run).  The blocks of a card that starts after
+// the restart time are not read.
+PassedCards pass_done_intervals(Channels& ch, RunData& rd,
+                                const std::function<void()>& read_materials,
+                                FView<double, 2> pflux, FView<double, 2> pfd,
+                                const RestartHeader& h, std::string first_place);
 
-// The problem in the channels' directory continues from a restart file that already holds
-// the end of its last time interval: nothing is left to run.  Found by reading the general
-// data without writing anything; a problem that cannot be read so is left to the run, which
-// reports what it finds.
+// The lines of the refusal of a restart file whose time lies at no start of the time cards of
+// the general data (p.at is off_boundary); `untouched`: no file of the folder has been changed.
+std::vector<std::string> off_boundary_lines(const std::string& save_file,
+                                            const std::string& gen_file, const RestartHeader& h,
+                                            const PassedCards& p, bool untouched);
+
+// The problem in the channels' directory continues from a restart file: where its time lies
+// among the time cards.  Found by reading the general data without writing anything; a problem
+// that cannot be read so is left to the run, which reports what it finds.
 struct RestartCheck {
   bool restart = false;   // <root>_save.dat exists
-  bool finished = false;  // and no time interval starts at or after its time
-  double saved = 0.0;     // its time in output units (its first record read)
+  bool finished = false;  // and its time is at or after the end of the last time interval
+  PassedCards passed;     // where its time lies among the time cards
+  RestartHeader header;   // its first record: its time in the units of its time factor
   std::optional<bool> chemistry;  // the run has a chemistry (ioptxws 3 or 4); none: not read
   std::string rootname, save_file, gen_file;
 };
@@ -154,5 +249,10 @@ RestartCheck check_restart(const std::string& directory);
 // Ends the run, before any output file is opened, when the restart file of `c` holds the end
 // of the last time interval: the message goes to standard error.
 void refuse_finished_restart(Channels& ch, const RestartCheck& c);
+
+// Ends the run, before any output file is opened, when the time of the restart file of `c`
+// lies at no start of the time cards (they are not the cards it was written with): the message
+// goes to standard error, the exit status is exit_stopped.
+void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c);
 
 }  // namespace porvane::run

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/channels.hpp"
@@ -35,6 +36,11 @@ struct RunScalars {
   double exval1 = 0;
   double exval2 = 0;
   double dtnext = 0;  // step size the time loop proposes for its next step
+  // The state of the time loop that a run continuing from a restart file read from the step
+  // file beside it, which the time loop takes up at its start.
+  std::optional<StepState> restored_step;
+  // The time factor of the restart file's first record (a continued run).
+  double restart_facttime = 1.0;
   // What the grid reader keeps for the run: header, column labels, output selections.
   input::GridState grid;
   input::OutputSelections selections;

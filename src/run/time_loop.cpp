@@ -128,9 +128,49 @@ void select_nonlocal(LoopContext& c) {
   }
 }
 
+// What the next step takes from the time loop besides the restart file's arrays.
+StepState step_state(const LoopContext& c) {
+  StepState s;
+  s.dtnext = c.sc.dtnext;
+  s.dt_factor = c.st.dt_factor;
+  s.err_tolerance = c.st.err_tolerance;
+  s.tlastwr = c.sc.output.tlastwr;
+  const mechanics::StressStatus largest = c.svc.mechanics.largest_change();
+  s.dsig_max = largest.dsig_max;
+  s.iel_dsig_max = largest.iel_dsig_max;
+  s.divhist = c.st.divhist;
+  s.corrprev = c.st.corrprev;
+  s.elem_flux = c.out.elem_flux;
+  s.elem_flux_nd = c.out.elem_flux_nd;
+  s.unk.assign(c.wa.unk.begin(), c.wa.unk.begin() + 3 * static_cast<long>(c.rd.dims.numnu));
+  s.zelem = c.la.zelem;
+  s.ifluxnode.assign(c.wa.ifluxnode.begin(), c.wa.ifluxnode.end());
+  return s;
+}
+
+// A run that continues from a restart file takes up the time loop's state that the run before
+// it left in the step file (the arrays are in place already).
+void take_up_step_state(LoopContext& c) {
+  if (!c.sc.restored_step) return;
+  const StepState& s = *c.sc.restored_step;
+  c.st.dt_factor = s.dt_factor;
+  c.st.err_tolerance = s.err_tolerance;
+  c.st.dsig_max = s.dsig_max;
+  c.st.iel_dsig_max = s.iel_dsig_max;
+  c.svc.mechanics.restore_largest_change(s.dsig_max, s.iel_dsig_max);
+  c.st.divhist = s.divhist;
+  c.st.corrprev = s.corrprev;
+  if (s.elem_flux.size() == c.out.elem_flux.size()) c.out.elem_flux = s.elem_flux;
+  if (s.elem_flux_nd.size() == c.out.elem_flux_nd.size()) c.out.elem_flux_nd = s.elem_flux_nd;
+  if (s.zelem.size() == c.la.zelem.size()) c.la.zelem = s.zelem;
+  c.sc.restored_step.reset();
+}
+
 void write_restart_if_asked(LoopContext& c) {
-  if (c.rd.info.isaveopt == 1 || c.rd.info.isaveopt == 2)
-    write_restart_files(c.ch, c.rd, c.wa, &c.svc.chemistry);
+  if (c.rd.info.isaveopt == 1 || c.rd.info.isaveopt == 2) {
+    const StepState step = step_state(c);
+    write_restart_files(c.ch, c.rd, c.wa, &c.svc.chemistry, &step);
+  }
 }
 
 // Start of a time interval; false when the list of time cards has ended.
@@ -237,7 +277,11 @@ void output_converged_step(LoopContext& c) {
     c.out.post_results(ch, rd, wa, c.sc, c.assembly.root_uptake_flag());
   }
   if (c.sc.selections.iwhead == 1) c.out.write_piezometric_head(ch, rd, wa, c.sc);
-  if (o.iupdc == 1 && o.ioptdispl == 1) mesh_update(ch, rd, wa, c.sc, c.la, c.svc.mechanics);
+  // (The run before a continued run updated the mesh with the state it starts from before it
+  // wrote the restart file: the coordinates are those of the step file.)
+  const bool updated = rd.files.irestart == 1 && rd.files.step_file == 1;
+  if (o.iupdc == 1 && o.ioptdispl == 1 && !updated)
+    mesh_update(ch, rd, wa, c.sc, c.la, c.svc.mechanics);
 }
 
 // Work after a converged step; false when the run ends here.
@@ -342,19 +386,22 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
     if (rd.info.iowit > 0) iter_log_header(ch, rd);
   }
   select_nonlocal(c);
+  take_up_step_state(c);
 
   // One pass per time step.
   for (;;) {
     if (ts.nstep > 0) output_converged_step(c);
     // The state a continued run starts from is in the results of the run before it: from
     // here on the continued run writes on after them.
-    if (rd.files.irestart == 1) ch.resume(carried_outputs(rd));
+    if (rd.files.irestart == 1) ch.resume(carried_outputs(rd, sc.restart_facttime));
     if (rd.files.irestart == 0) ++ts.nstep;
     ts.dtime = sc.dtnext;
 
-    // Gravity in use: ramped over an interval that starts before time 0.
+    // Gravity in use: ramped over an interval that starts before time 0.  A continued run
+    // starts with the gravity the run before it set for this step (from the step file).
     std::span<double> grav(wa.grav);
-    for (int i = 0; i < ndim; ++i) {
+    const bool gravity_restored = rd.files.irestart == 1 && rd.files.step_file == 1;
+    for (int i = 0; i < ndim && !gravity_restored; ++i) {
       const std::size_t k = static_cast<std::size_t>(i);
       grav[k] = ts.timei >= 0.0 ? grav[k + ndim]
                                 : grav[k + ndim] * (ts.time + ts.dtime - ts.timei) / (ts.timef - ts.timei);

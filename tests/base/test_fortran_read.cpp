@@ -389,6 +389,39 @@ TEST_F(FortranRead, FreeTolerantOutcomes) {
   EXPECT_EQ(r.count, 2);  // values stored; the null leaves its target
 }
 
+// A read of one record takes the values of the next record that holds anything and nothing of
+// the records after it: a record with fewer values than asked for does not continue.
+TEST_F(FortranRead, FreeOneRecordStopsAtItsEnd) {
+  struct Case {
+    const char* text;
+    ReadStatus status;
+    int count;
+    std::vector<double> values;  // the three targets after the read, -1 before it
+    int record;                  // the record read last
+  };
+  const Case cases[] = {
+      {"1 2\n3\n", ReadStatus::ok, 2, {1, 2, -1}, 1},
+      {"\n   \n1 2\n3\n", ReadStatus::ok, 2, {1, 2, -1}, 3},
+      {"1 2 3 4\n", ReadStatus::ok, 3, {1, 2, 3}, 1},
+      {"1 /\n3\n", ReadStatus::ok, 1, {1, -1, -1}, 1},
+      {"1,,3\n", ReadStatus::ok, 2, {1, -1, 3}, 1},
+      {"2*5\n3\n", ReadStatus::ok, 2, {5, 5, -1}, 1},
+      {"1 x\n3\n", ReadStatus::error, 1, {1, -1, -1}, 1},
+      {"\n\n", ReadStatus::end_of_file, 0, {-1, -1, -1}, 2},
+      {"", ReadStatus::end_of_file, 0, {-1, -1, -1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto in = file(c.text);
+    std::vector<double> v(3, -1);
+    const ReadOutcome r = read_free_record_tolerant(*in, {std::span<double>(v)});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.count, c.count);
+    EXPECT_EQ(v, c.values);
+    EXPECT_EQ(in->record_number(), c.record);
+  }
+}
+
 // Subnormal values are left out: the run computes with flush-to-zero set.
 TEST_F(FortranRead, DefaultWidthsRoundTripEveryDouble) {
   const std::vector<double> values{0.1,

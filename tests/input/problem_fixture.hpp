@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ class ProblemDir {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
+    // Every folder of a test is its own: a second one (the uninterrupted run beside the run in
+    // pieces) must not empty the first.
+    static std::map<std::string, int> made;
+    if (const int n = ++made[name]; n > 1) name += "." + std::to_string(n);
     dir_ = std::filesystem::temp_directory_path() / ("porvane_input_tests") / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);

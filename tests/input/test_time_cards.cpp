@@ -146,6 +146,77 @@ TEST(TimeCard, ExtendedForm) {
   EXPECT_EQ(r.rd.ts.facttime, 1.0);
 }
 
+// The extended form: a record whose first two values are -999.9, then the nine values on the
+// next record or records, in free format whatever the read mode is.  The marker is a record of
+// its own, in free format too: the values after it never fill the marker's card.  Values that
+// cannot be read, or that end the list, are refused naming the card.
+TEST(TimeCard, ExtendedFormReadOrRefused) {
+  struct Case {
+    const char* name;
+    int readmode;
+    std::string text;     // the card, then the material card "1" that follows it
+    std::string refusal;  // what the listing says; empty: the card is read
+  };
+  const std::string nine = "10 5 0 0 100 1 0 1 86400\n";
+  const std::string fixed_marker = "    -999.9    -999.9\n";
+  const std::string end_of_list =
+      "  Error: the extended time card (-999.9 -999.9) of gen.dat, record 1 is followed by the "
+      "end of the list\n"
+      "  of time cards (gen.dat, record 2: \"-1 /\") where its nine values\n"
+      "  (timei dtime time1 dtimec timef epsilon itime inter facttime) are expected, stop\n";
+  const std::string cannot_be_read =
+      "  Error: the nine values (timei dtime time1 dtimec timef epsilon itime inter facttime) of "
+      "the\n"
+      "  extended time card (-999.9 -999.9) of gen.dat, record 1 cannot be read:\n";
+  const Case cases[] = {
+      {"fixed format, the nine values on the next record", 0, fixed_marker + nine + "1\n", ""},
+      {"fixed format, the nine values over two records", 0,
+       fixed_marker + "10 5 0 0\n100 1 0 1 86400\n1\n", ""},
+      {"free format, the marker alone on its record", 1, "-999.9 -999.9\n" + nine + "1\n", ""},
+      {"free format, the nine values over two records", 1,
+       "-999.9 -999.9\n10 5 0 0\n100 1 0 1 86400\n1\n", ""},
+      {"free format, the marker closed by a slash", 1, "-999.9 -999.9 /\n" + nine + "1\n", ""},
+      {"free format, values after the marker on its record", 1,
+       "-999.9 -999.9 0 0 0\n" + nine + "1\n", ""},
+      {"free format, the end card after the marker", 1, "-999.9 -999.9\n-1 /\n", end_of_list},
+      {"fixed format, the end card after the marker", 0, fixed_marker + "-1 /\n", end_of_list},
+      {"free format, a value that cannot be read", 1,
+       "-999.9 -999.9\n10 5 x 0 100 1 0 1 86400\n1\n",
+       cannot_be_read + "  gen.dat, record 2: bad real value \"x\", stop\n"},
+      {"free format, the marker at the end of the file", 1, "-999.9 -999.9\n",
+       cannot_be_read + "  gen.dat, record 2: end of file, stop\n"},
+      {"fixed format, the file ends inside the values", 0, fixed_marker + "10 5 0 0\n",
+       cannot_be_read + "  gen.dat, record 3: end of file, stop\n"},
+      {"free format, a slash before any value", 1, "-999.9 -999.9\n/\n" + nine,
+       cannot_be_read + "  gen.dat, record 2: \"/\" gives none of them, stop\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardRun r(c.text, c.readmode);
+    int endflag = -1;
+    std::string after;  // the record read after the card
+    const int status = r.run([&] {
+      endflag = input::read_time_card(r.ch, r.rd);
+      r.ch.input(r.rd.units.gen_unit).next_record(after);
+    });
+    const std::string listing = r.dir.read("out.txt");
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(status, exit_stopped);
+      EXPECT_NE(listing.find(c.refusal), std::string::npos) << listing;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << listing;
+    EXPECT_EQ(endflag, 0);
+    EXPECT_EQ(after, "1");
+    const TimeState& t = r.rd.ts;
+    EXPECT_EQ(t.ltcext, 1);
+    EXPECT_EQ(t.timei, 10.0);
+    EXPECT_EQ(t.dtime, 5.0);
+    EXPECT_EQ(t.timef, 100.0);
+    EXPECT_EQ(t.facttime, 86400.0);
+  }
+}
+
 TEST(TimeCard, EndOfFileEndsTheList) {
   CardRun r("");
   EXPECT_EQ(r.next(), 1);

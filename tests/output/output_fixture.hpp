@@ -191,7 +191,7 @@ struct Model {
   bool write_post(const std::string& folder) const {
     Channels ch(folder);
     const PostSelection sel = selection();
-    post_open_files(ch, rd, sel, mesh(), 0.0);
+    post_open_files(ch, rd, sel, mesh());
     OutputState st;
     PostScratch scratch(rd);
     const bool written = post_results(ch, rd, sel, st, arrays(), scratch);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "base/channels.hpp"
 #include "output/flavia.hpp"
@@ -426,11 +427,9 @@ TEST(FlaviaResults, SixNodeTriangleStresses) {
                   "     5 0.30000E+00", "     6 0.30000E+00"}));
 }
 
-// Under iwrres = 4 two quadrilaterals of materials 1 and 2 sharing an edge: the mesh with
-// copies at step 1, and per-material averages on the copies, 0 on the interface nodes.
-TEST(FlaviaResults, MaterialCopiesMeshAndAverages) {
-  TempDir dir;
-  FlaviaModel f(2, 6, 2, 4, 4);
+// Two quadrilaterals of materials 1 and 2 sharing an edge, written under iwrres = 4 (node 2 and
+// node 5 on the interface), with displacements and the liquid pressure.
+void two_materials(FlaviaModel& f) {
   Model& m = f.m;
   m.coord = {0, 0, 1, 0, 2, 0, 0, 1, 1, 1, 2, 1};
   m.lnods = {1, 2, 5, 4, 2, 3, 6, 5};
@@ -440,21 +439,38 @@ TEST(FlaviaResults, MaterialCopiesMeshAndAverages) {
   m.rd.opts.ioptdispl = 1;
   m.rd.info.iwrres = 4;
   m.rd.dims.nhv = 0;
-  m.rd.ts.time = 86400;
-  m.rd.ts.nstep = 1;
   m.rd.ts.iter = 1;
   m.rd.opts.ioptpl = 1;
   m.rd.seq.iordpl = 3;
   m.depve_v()(m.rd.seq.iordpor, 1) = 0.2;
   m.depve_v()(m.rd.seq.iordpor, 2) = 0.4;
-  for (int n = 1; n <= 6; ++n) m.unknown(n, 3) = -0.1 * n;
   f.ipweight.assign(8, 0.25);
+}
+
+// The results of the steps given (the time in days, as the step number) written to
+// case.flavia.res of dir by one run; the unknowns change with the time.
+void write_steps(const TempDir& dir, FlaviaModel& f, const std::vector<int>& steps) {
+  Model& m = f.m;
   Channels ch(dir.path());
   ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
   OutputState st;
   FlaviaScratch scratch(m.rd);
-  EXPECT_TRUE(flavia_results(ch, m.rd, st, f.arrays(), scratch));
+  for (int step : steps) {
+    m.rd.ts.nstep = step;
+    m.rd.ts.time = 86400.0 * step;
+    for (int n = 1; n <= 6; ++n) m.unknown(n, 3) = -0.1 * n * step;
+    EXPECT_TRUE(flavia_results(ch, m.rd, st, f.arrays(), scratch)) << "step " << step;
+  }
   ch.close_all();
+}
+
+// Under iwrres = 4 the mesh with copies at step 1, and per-material averages on the copies, 0
+// on the interface nodes.
+TEST(FlaviaResults, MaterialCopiesMeshAndAverages) {
+  TempDir dir;
+  FlaviaModel f(2, 6, 2, 4, 4);
+  two_materials(f);
+  write_steps(dir, f, {1});
   const auto mesh = split_lines(dir.read("case.flavia.dat"));
   EXPECT_EQ(mesh[6], "      2     10      4");
   EXPECT_EQ(mesh[14], "    7   1.0000      0.0000    ") << "copy 7 of node 2";
@@ -473,6 +489,26 @@ TEST(FlaviaResults, MaterialCopiesMeshAndAverages) {
   EXPECT_EQ(res[porosity + 9], "     9 0.40000E+00") << "copy of node 2 for material 2";
   const int pressure = 5 * 11;
   EXPECT_EQ(res[pressure + 9], "     9-0.20000E+00") << "a copy repeats its parent's unknown";
+}
+
+// A run that continues from a restart file starts beyond step 1: its first write builds the
+// copy table and writes the mesh with copies anew, and each of its blocks has a row for every
+// node and copy, as the uninterrupted run's blocks of the same time.
+TEST(FlaviaResults, ContinuedRunWritesTheCopiesAsTheUninterruptedRun) {
+  TempDir dir;
+  FlaviaModel a(2, 6, 2, 4, 4), b(2, 6, 2, 4, 4);
+  two_materials(a);
+  two_materials(b);
+  a.m.rd.info.iowit = b.m.rd.info.iowit = 1;  // no log line in the echo listing
+  write_steps(dir, a, {1, 5});
+  const std::string mesh = dir.read("case.flavia.dat");
+  const auto all = split_lines(dir.read("case.flavia.res"));
+  ASSERT_EQ(all.size(), 2u * 6u * 11u);  // two times of six blocks of a header and 10 rows
+  std::filesystem::remove(dir.path() + "/case.flavia.dat");
+  write_steps(dir, b, {5});
+  EXPECT_EQ(dir.read("case.flavia.dat"), mesh);
+  EXPECT_EQ(split_lines(dir.read("case.flavia.res")),
+            std::vector<std::string>(all.begin() + 6 * 11, all.end()));
 }
 
 // A structured grid of nx x ny four-node quadrilaterals with unit spacing, nodes and elements

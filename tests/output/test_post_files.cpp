@@ -67,7 +67,7 @@ TEST(PostFiles, TriangleMeshAndResults) {
   Channels ch(dir.path());
   ch.open_output(111, "case_gen.out", OpenStatus::unknown, "echo listing");
   const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+  post_open_files(ch, m.rd, sel, m.mesh());
   OutputState st;
   PostScratch scratch(m.rd);
   EXPECT_TRUE(post_results(ch, m.rd, sel, st, m.arrays(), scratch));

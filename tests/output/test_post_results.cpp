@@ -162,7 +162,7 @@ TEST(PostResults, NotAnOutputStepWritesNothing) {
   m.rd.ts.timef = 1e9;
   Channels ch(dir.path());
   const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+  post_open_files(ch, m.rd, sel, m.mesh());
   ch.flush_all();
   const std::string header = dir.read("case.post.res");
   OutputState st;
@@ -185,7 +185,7 @@ TEST(PostResults, MeshFamiliesAndTheirOrder) {
   m.set_unknowns(1, 1);
   Channels ch(dir.path());
   const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+  post_open_files(ch, m.rd, sel, m.mesh());
   ch.close_all();
   std::vector<std::string> mesh_headers, gauss;
   for (const auto& l : split_lines(dir.read("case.post.msh")))
@@ -320,7 +320,7 @@ TEST(PostResults, HeadIceAndHumidity) {
   Channels ch(dir.path());
   ch.open_output(114, "case.flavia.res", OpenStatus::unknown, "flavia results");
   const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+  post_open_files(ch, m.rd, sel, m.mesh());
   OutputState st;
   PostScratch scratch(m.rd);
   post_results(ch, m.rd, sel, st, m.arrays(), scratch);
@@ -423,7 +423,7 @@ TEST(PostResults, StrainsFromTheDisplacements) {
     element_geometry(ed, ch, g);
   }
   const PostSelection sel = m.selection();
-  post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+  post_open_files(ch, m.rd, sel, m.mesh());
   OutputState st;
   PostScratch scratch(m.rd, &ed);
   PostArrays a = m.arrays();
@@ -532,7 +532,7 @@ TEST(PostResults, BlocksOfTheChemicalSystem) {
     m.iwrvar[6 - 1] = c.concentration_selected;
     Channels ch(dir.path());
     const PostSelection sel = m.selection();
-    post_open_files(ch, m.rd, sel, m.mesh(), 0.0);
+    post_open_files(ch, m.rd, sel, m.mesh());
     PostArrays a = m.arrays();
     std::vector<std::pair<int, double>> calls;
     a.system_chemistry = [&](int unit, double time_out) {

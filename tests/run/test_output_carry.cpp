@@ -1,6 +1,7 @@
 // What a run that continues from a restart file without recorded lengths keeps of the output
 // files of the run before it: for every kind of record, the part before the first output time
-// later than the restart time, compared as the records print their time.
+// later than the restart time, compared as the records print their time; and how each output
+// goes on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +9,10 @@
 
 #include "../input/problem_fixture.hpp"
 #include "input/general_data_input.hpp"
+#include "chemistry/legacy/initial_concentrations.hpp"
 #include "input/output_selections.hpp"
 #include "output/cont_flux_table.hpp"
+#include "output/flavia.hpp"
 #include "output/flow_tables.hpp"
 #include "output/post_files.hpp"
 #include "output/reactions.hpp"
@@ -21,6 +24,12 @@
 
 namespace porvane::testing {
 namespace {
+
+// A block of the GiD results file: its title with the time, and one value.
+std::string post_block(const std::string& name, const std::string& time) {
+  return "Result " + name + " Isochrones    " + time + " Scalar          onNodes\nValues\n" +
+         "           1    0.100000E+00\nEnd Values\n";
+}
 
 struct KeptCase {
   const char* name;
@@ -91,6 +100,25 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        "\n BOUNDARY FLOWS (INFLOW=>NE"},
       {"a table without times cut short", stress_path_owner, 0.0,
        "  0.100000E+01  0.200000E+01\n", "  0.300000E+01  0.40"},
+      // The GiD results file: the header and every block of a time not later than the restart
+      // time stay.
+      {"GiD results header only", std::string(post_results_owner), 3600.0,
+       "GiD Post Results File 1.0\n\nGaussPoints x\n", ""},
+      {"GiD results blocks", std::string(post_results_owner), 3600.0,
+       "GiD Post Results File 1.0\n" + post_block("Liquid_Pressure", "0.100000E+01"),
+       post_block("Liquid_Pressure", "0.200000E+01")},
+      {"GiD results blocks of a chemistry, names in quotes", std::string(post_results_owner),
+       3600.0,
+       "GiD Post Results File 1.0\n" + post_block("\"VolF Calcite (m3_phase/m3_medium)\"",
+                                                  "0.100000E+01"),
+       post_block("\"VolF Calcite (m3_phase/m3_medium)\"", "0.100001E+01")},
+      {"GiD results: a restart time that prints as the block's time", std::string(post_results_owner),
+       0.9999999 * 3600.0, "GiD Post Results File 1.0\n" + post_block("T", "0.100000E+01"), ""},
+      {"GiD results: a restart time that prints before the block's time",
+       std::string(post_results_owner), 0.9999 * 3600.0, "GiD Post Results File 1.0\n",
+       post_block("T", "0.100000E+01")},
+      {"GiD results block cut short", std::string(post_results_owner), 36000.0,
+       "GiD Post Results File 1.0\n" + post_block("T", "0.100000E+01"), "Result Liquid_Pres"},
   };
   ProblemDir dir;
   for (const KeptCase& c : cases) {
@@ -101,19 +129,20 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
   }
 }
 
-// Without recorded lengths the post-processing results are positioned by their writer; with
-// them they are cut back to their length like every table.
+// The echo listing is appended to, the files wholly given by the input (meshes, echoes of input
+// files) and the restart files are written anew, every other output keeps its records up to
+// the restart time.
 TEST(OutputCarry, EachOutputGoesOnAsItsKindAsks) {
-  for (bool lengths : {false, true}) {
-    SCOPED_TRACE(lengths ? "with recorded lengths" : "without");
-    EXPECT_EQ(run::carry_of(input::echo_listing_owner, lengths), Carry::append);
-    for (std::string_view owner : {post_mesh_owner, run::restart_file_owner})
-      EXPECT_EQ(run::carry_of(owner, lengths), Carry::anew) << owner;
-    EXPECT_EQ(run::carry_of(post_results_owner, lengths), lengths ? Carry::records : Carry::anew);
-    for (std::string_view owner : {input::results_listing_owner, input::mesh_export_owner,
-                                   std::string_view(stress_path_owner)})
-      EXPECT_EQ(run::carry_of(owner, lengths), Carry::records) << owner;
-  }
+  EXPECT_EQ(run::carry_of(input::echo_listing_owner), Carry::append);
+  for (std::string_view owner :
+       {post_mesh_owner, flavia_mesh_owner, input::mesh_export_owner,
+        chem::legacy::chemistry_echo_owner, chem::legacy::initial_chemistry_echo_owner,
+        run::restart_file_owner})
+    EXPECT_EQ(run::carry_of(owner), Carry::anew) << owner;
+  for (std::string_view owner :
+       {post_results_owner, input::results_listing_owner, input::flavia_results_owner,
+        std::string_view(stress_path_owner), std::string_view("porosity_output.dat")})
+    EXPECT_EQ(run::carry_of(owner), Carry::records) << owner;
 }
 
 }  // namespace

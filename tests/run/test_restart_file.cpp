@@ -3,7 +3,10 @@
 // the problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -63,7 +66,9 @@ TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
   ProblemDir whole;
   DiagonalAssembly a1 = time_dependent();
   ASSERT_EQ(run_loop(whole, loop_gen_lines(convergence_card(0, 10, 1), cards), a1), 0);
-  const SavedState final_whole = read_saved(whole.read("case_save.dat"));
+  // (Its files are kept here: the folder of the split run is the same folder, made anew.)
+  const std::string save_whole = whole.read("case_save.dat"), table_whole = whole.read("fort.396");
+  const SavedState final_whole = read_saved(save_whole);
 
   // The first interval alone; its end writes the restart file.
   ProblemDir split;
@@ -86,10 +91,10 @@ TEST(RestartFile, SplitRunContinuesAsTheUninterruptedRun) {
           << "row " << i << " value " << j;
   }
   // To the last bit: the continued run predicts its first step from the same change.
-  EXPECT_EQ(split.read("case_save.dat"), whole.read("case_save.dat"));
+  EXPECT_EQ(split.read("case_save.dat"), save_whole);
   // The same rows of the convergence table for the second interval, without a header on
   // the continued run.
-  const auto rows_whole = table_rows(whole.read("fort.396"));
+  const auto rows_whole = table_rows(table_whole);
   const auto rows_split = table_rows(split.read("fort.396"));
   ASSERT_FALSE(rows_split.empty());
   ASSERT_GE(rows_whole.size(), rows_split.size());
@@ -108,6 +113,19 @@ std::map<std::string, std::string> outputs_of(const ProblemDir& dir) {
   return files;
 }
 
+// A run with the time cards `cards` that must stop with `status` before its first step and
+// leave every file of the folder as it was: what it wrote to standard error.
+std::string refused_with_cards(ProblemDir& dir, const std::vector<std::string>& cards, int status) {
+  const auto before = outputs_of(dir);
+  DiagonalAssembly a;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), cards), a), status);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(a.calls, 0);
+  EXPECT_EQ(outputs_of(dir), before);
+  return message;
+}
+
 TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
   struct Case {
     const char* name;
@@ -122,15 +140,9 @@ TEST(RestartFile, ProblemRunToItsEndIsNotRunAgain) {
     ProblemDir dir;
     DiagonalAssembly a1;
     ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {time_card(0, 1, 10)}), a1), 0);
-    const auto before = outputs_of(dir);
-    ASSERT_TRUE(before.count("case_save.dat"));
-    DiagonalAssembly a2;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards), a2), exit_stopped);
-    const std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a2.calls, 0);
+    ASSERT_TRUE(dir.exists("case_save.dat"));
     // Nothing is opened: every file is as the first run left it.
-    EXPECT_EQ(outputs_of(dir), before);
+    const std::string message = refused_with_cards(dir, c.cards, exit_stopped);
     EXPECT_NE(message.find("the restart file case_save.dat holds the state at time   0.100000E+02"),
               std::string::npos)
         << message;
@@ -180,13 +192,139 @@ int continue_second_interval(ProblemDir& dir, DiagonalAssembly& a, std::string& 
 // The continued run of the second interval, which must stop with `status` before its first step
 // and leave every file of the folder as it was: what it wrote to standard error.
 std::string refused_continuation(ProblemDir& dir, int status) {
-  const auto before = outputs_of(dir);
-  DiagonalAssembly a;
-  std::string message;
-  EXPECT_EQ(continue_second_interval(dir, a, message), status);
-  EXPECT_EQ(a.calls, 0);
-  EXPECT_EQ(outputs_of(dir), before);
-  return message;
+  return refused_with_cards(dir, {time_card(0, 1, 10), time_card(10, 1, 20)}, status);
+}
+
+// A time card of the fixture with the time factor `facttime` (0: none given, the card before's
+// kept).
+std::string card_in_units(double timei, double dtime, double timef, double facttime) {
+  char f[16];
+  std::snprintf(f, sizeof f, "%10.1f", facttime);
+  return time_card(timei, dtime, timef).substr(0, 80) + f;
+}
+
+// The files of a run in pieces (`split`) are those of the uninterrupted run (`whole`), byte
+// for byte: all but the echo listing, the lengths file (which records the echo listing's
+// length) and the CPU-time columns of the convergence table.
+void expect_same_files(std::map<std::string, std::string> split,
+                       std::map<std::string, std::string> whole) {
+  EXPECT_EQ(table_rows(split["fort.396"]), table_rows(whole["fort.396"]));
+  for (const char* aside : {"case_gen.out", "case_outputs_save.dat", "fort.396"}) {
+    split.erase(aside);
+    whole.erase(aside);
+  }
+  std::vector<std::string> names_split, names_whole;
+  for (const auto& [name, text] : split) names_split.push_back(name);
+  for (const auto& [name, text] : whole) names_whole.push_back(name);
+  ASSERT_EQ(names_split, names_whole);
+  for (const auto& [name, text] : whole) EXPECT_TRUE(split[name] == text) << name << " differs";
+}
+
+// A problem run in pieces whose time cards change the output time unit: each piece continues
+// at the card whose start, in the unit of the restart file, is the restart file's time, reads
+// the cards before as the uninterrupted run reads them (a card without a time factor keeps the
+// one before), and leaves the uninterrupted run's files.
+TEST(RestartFile, SplitRunAcrossTimeUnitsContinuesAsTheUninterruptedRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // of the uninterrupted run
+    std::size_t first;               // cards of the first piece
+    const char* continued;           // where the continued run starts, as the listing says
+  };
+  const std::vector<Case> cases = {
+      {"a card added in another time unit",
+       {card_in_units(0, 1, 10, 2), card_in_units(10, 1, 20, 4)}, 1, "time   0.500000E+01"},
+      {"cards in seconds, then in another unit whose numbers are smaller than the seconds'",
+       {card_in_units(0, 1, 4, 1), card_in_units(4, 1, 6, 1), card_in_units(6, 1, 8, 4),
+        card_in_units(8, 1, 12, 4)},
+       3, "time   0.200000E+01"},
+      {"an added card that gives no time factor",
+       {card_in_units(0, 1, 10, 2), card_in_units(10, 1, 20, 0)}, 1, "time   0.500000E+01"},
+  };
+  const std::string convergence = convergence_card(0, 10, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The uninterrupted run, in a folder of its own (emptied for the run in pieces).
+    std::map<std::string, std::string> whole;
+    {
+      ProblemDir dir;
+      DiagonalAssembly a = time_dependent();
+      ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence, c.cards), a), 0);
+      whole = outputs_of(dir);
+    }
+    ProblemDir split;
+    DiagonalAssembly a1 = time_dependent();
+    const std::vector<std::string> first(c.cards.begin(),
+                                         c.cards.begin() + static_cast<long>(c.first));
+    ASSERT_EQ(run_loop(split, loop_gen_lines(convergence, first), a1), 0);
+    DiagonalAssembly a2 = time_dependent();
+    ::testing::internal::CaptureStderr();
+    const int status = run_loop(split, loop_gen_lines(convergence, c.cards), a2);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << message;
+    if (status != 0) continue;
+    const std::string listing = split.read("case_gen.out");
+    EXPECT_NE(listing.find(" Continued from the restart file case_save.dat (step "),
+              std::string::npos);
+    EXPECT_NE(listing.find(std::string(c.continued) + "): every output file"), std::string::npos);
+    expect_same_files(outputs_of(split), whole);
+  }
+}
+
+// A restart file whose time is the start of none of the time cards (an interval boundary moved,
+// the last interval lengthened rather than an interval added) stops the continued run before it
+// opens any file, naming the restart file, its time and the cards around it; nothing is changed.
+TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // of the continued run
+    std::string around;              // the line naming the cards around the restart time
+  };
+  // "case_gen.dat, record <n>" of card k (from 1) of a card list.
+  const auto place = [](const std::vector<std::string>& cards, std::size_t k) {
+    const auto gen = loop_gen_lines(convergence_card(0, 10, 1), cards);
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < gen.size(); ++i)
+      if (gen[i] == cards[seen] && ++seen == k)
+        return "case_gen.dat, record " + std::to_string(i + 1);
+    return std::string("no such card");
+  };
+  const std::vector<std::string> moved = {time_card(0, 1, 15), time_card(15, 1, 20)};
+  const std::vector<std::string> lengthened = {time_card(0, 1, 20)};
+  const std::vector<std::string> later = {time_card(12, 1, 20)};
+  const std::vector<std::string> split_again = {time_card(0, 1, 5), time_card(5, 1, 12),
+                                                time_card(12, 1, 20)};
+  const std::vector<Case> cases = {
+      {"an interval boundary moved", moved,
+       "time card 1 (" + place(moved, 1) + ") starts before it, at   0.000000E+00, and " +
+           "time card 2 (" + place(moved, 2) + ") after it, at   0.150000E+02;"},
+      {"the last interval lengthened", lengthened,
+       "the last time card, time card 1 (" + place(lengthened, 1) +
+           "), starts before it, at   0.000000E+00, and ends after it, at   0.200000E+02;"},
+      {"the first interval starting after it", later,
+       "the first time card, time card 1 (" + place(later, 1) +
+           "), starts after it, at   0.120000E+02;"},
+      {"the intervals split otherwise", split_again,
+       "time card 2 (" + place(split_again, 2) + ") starts before it, at   0.500000E+01, and " +
+           "time card 3 (" + place(split_again, 3) + ") after it, at   0.120000E+02;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    const std::string message = refused_with_cards(dir, c.cards, exit_stopped);
+    for (const std::string& line :
+         {std::string("porvane: Error: the restart file case_save.dat holds the state at time   "
+                      "0.100000E+02 (in output units of   0.100000E+01 s),\n"
+                      "porvane: which is the start of no time interval of case_gen.dat:\n"),
+          "porvane: " + c.around + "\n",
+          std::string("porvane: the time cards are not the ones the restart file was written "
+                      "with; no file has been changed.\n"),
+          std::string("porvane: to run the problem again from its start, remove or rename "
+                      "case_save.dat, stop\n")})
+      EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+  }
 }
 
 // A lengths file that is not whole (cut anywhere, a record lost, added or changed, or written
@@ -485,6 +623,57 @@ TEST(RestartFile, RecordedLengthThatDoesNotFitItsFileIsNamed) {
   }
 }
 
+// A file wholly given by the input (here the post-processing mesh case.post.msh, written before
+// the first step) is written anew by a continued run whatever the run before left of it, with
+// no warning, and the lengths file of the continued run records it as the uninterrupted run's:
+// gone, cut inside a record (a machine that stopped before the system wrote it all), or beside
+// a restart file without its lengths file.
+TEST(RestartFile, FilesGivenByTheInputAreWrittenAnew) {
+  std::string mesh, recorded;
+  {
+    ProblemDir whole;
+    DiagonalAssembly a;
+    ASSERT_EQ(run_loop(whole,
+                       loop_gen_lines(convergence_card(0, 10, 1),
+                                      {time_card(0, 1, 10), time_card(10, 1, 20)}),
+                       a),
+              0);
+    mesh = whole.read("case.post.msh");
+    for (const std::string& l : split_lines(whole.read("case_outputs_save.dat")))
+      if (l.find("case.post.msh") != std::string::npos) recorded = l;
+  }
+  ASSERT_FALSE(mesh.empty());
+  ASSERT_FALSE(recorded.empty());
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> change;
+  };
+  const std::vector<Case> cases = {
+      {"the mesh gone", [](const std::string& d) { std::filesystem::remove(d + "/case.post.msh"); }},
+      {"the mesh cut inside a record",
+       [](const std::string& d) {
+         std::filesystem::resize_file(d + "/case.post.msh",
+                                      std::filesystem::file_size(d + "/case.post.msh") / 2 + 3);
+       }},
+      {"no lengths file",
+       [](const std::string& d) { std::filesystem::remove(d + "/case_outputs_save.dat"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    c.change(dir.path());
+    DiagonalAssembly a2;
+    std::string message;
+    ASSERT_EQ(continue_second_interval(dir, a2, message), 0) << message;
+    EXPECT_EQ(dir.read("case.post.msh"), mesh);
+    EXPECT_EQ(message.find("case.post.msh"), std::string::npos) << message;
+    const auto lengths = split_lines(dir.read("case_outputs_save.dat"));
+    EXPECT_EQ(std::count(lengths.begin(), lengths.end(), recorded), 1) << recorded;
+  }
+}
+
 // Without any lengths file beside the restart file the output files are kept by the times of
 // their records, and the echo listing and standard error say so; where the run continues is
 // written once the restart file has been read, with its step and time.
@@ -663,6 +852,143 @@ TEST(RestartFile, WrittenFileReadsBackExactly) {
   EXPECT_EQ(q.wa.depvn, p.wa.depvn);
 }
 
+// The bits of every value (a negative zero is not a zero).
+std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
+  std::vector<std::uint64_t> b(v.size());
+  std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+  return b;
+}
+
+// The small problem with what the step file holds besides the restart file: one dimension, the
+// gravity in use and as given, two auxiliary values per unknown, one hysteresis value each.
+void with_step_arrays(SmallProblem& p) {
+  p.rd.dims.ndim = 1;
+  p.wa.grav.assign(2, 0.0);
+  p.wa.unkaux.assign(4, 0.0);
+  p.wa.hysnod.assign(1, 0.0);
+  p.wa.hysel.assign(1, 0.0);
+  p.wa.hysel2.assign(1, 0.0);
+}
+
+// The step file beside the restart file gives back every value as the run had it, to the last
+// bit (signed zeros, values near the smallest ones, thirds): the old level of the unknowns, the
+// increments of the current one (not the change of its values), the auxiliary values, the
+// gravity in use and the time loop's values.  A restart file without a step file beside it
+// (written by an earlier version) gives none; one of another step stops the run.
+TEST(RestartFile, StepFileReadsBackExactly) {
+  ProblemDir dir;
+  SmallProblem p;
+  with_step_arrays(p);
+  p.rd.info.isaveopt = 1;
+  p.rd.ts.nstep = 7;
+  p.rd.ts.timei = 3.0;
+  p.rd.ts.facttime = 1.0;
+  p.rd.ts.dtime_conv = 0.1;
+  p.wa.unk2 = {1.0 / 3, 2.0 / 7, -1e-300, 5.5, 1e-17, -0.0};
+  p.wa.unk = {0.1, 1.0 / 3 - 1e-9, -0.0, 2.5e-308, 0.0, 7.0 / 3};
+  p.wa.unkaux = {-0.0, 1.0 / 7, 3e-320, -2.0};
+  p.wa.grav = {-9.81e-6 * 1.2, -9.81e-6};
+  p.wa.hysnod = {0.2};
+  p.wa.hysel = {-1.0 / 9};
+  p.wa.hysel2 = {4.0};
+  run::StepState step;
+  step.dtnext = 1.0 / 3;
+  step.dt_factor = 1.4142135623730951;
+  step.err_tolerance = 1e-4;
+  step.tlastwr = 3.0000000000000004;
+  step.dsig_max = 2.4447845854353272e-10;
+  step.iel_dsig_max = 1;
+  step.divhist = {2, 1};
+  step.corrprev = {0.0, 7.39e-5, -0.0, 1.0 / 3, 5.0};
+  step.elem_flux = {-0.0, 1.0 / 3, 2e-310};
+  step.elem_flux_nd = {1.0, -0.0, 3.0, 1e-300};
+  step.unk = p.wa.unk;
+  step.zelem = {0.75};
+  step.ifluxnode = {1.0, 0.0, 0.0, 2.0, 3.0, 0.0};
+  {
+    Channels ch(dir.path());
+    ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr, &step); }), 0);
+  }
+  ASSERT_TRUE(dir.exists("small_step_save.dat"));
+  EXPECT_NE(dir.read("small_outputs_save.dat").find("\nstep file  "), std::string::npos);
+
+  SmallProblem q;
+  with_step_arrays(q);
+  std::optional<run::StepState> back;
+  {
+    Channels ch(dir.path());
+    ASSERT_EQ(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, q.rd, q.wa).saved_time;
+                back = run::read_step_file(ch, q.rd, q.wa, saved);
+              }),
+              0);
+  }
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(bits_of(back->unk), bits_of(p.wa.unk));
+  EXPECT_EQ(bits_of(q.wa.unk2), bits_of(p.wa.unk2));  // the increments too
+  EXPECT_EQ(bits_of(q.wa.unkaux), bits_of(p.wa.unkaux));
+  EXPECT_EQ(bits_of({q.wa.grav[0]}), bits_of({p.wa.grav[0]}));
+  EXPECT_EQ(q.wa.hysnod, p.wa.hysnod);
+  EXPECT_EQ(q.wa.hysel, p.wa.hysel);
+  EXPECT_EQ(q.wa.hysel2, p.wa.hysel2);
+  EXPECT_EQ(bits_of({back->dtnext, back->dt_factor, back->err_tolerance, back->tlastwr, back->dsig_max}),
+            bits_of({step.dtnext, step.dt_factor, step.err_tolerance, step.tlastwr, step.dsig_max}));
+  EXPECT_EQ(back->iel_dsig_max, step.iel_dsig_max);
+  EXPECT_EQ(back->divhist, step.divhist);
+  EXPECT_EQ(bits_of({back->corrprev.begin(), back->corrprev.end()}),
+            bits_of({step.corrprev.begin(), step.corrprev.end()}));
+  EXPECT_EQ(bits_of(back->elem_flux), bits_of(step.elem_flux));
+  EXPECT_EQ(bits_of(back->elem_flux_nd), bits_of(step.elem_flux_nd));
+  EXPECT_EQ(back->zelem, step.zelem);
+  EXPECT_EQ(back->ifluxnode, step.ifluxnode);
+
+  // Without a step file: none.
+  namespace fs = std::filesystem;
+  {
+    const std::string old = dir.path() + "/old";
+    fs::create_directory(old);
+    fs::copy_file(dir.path() + "/small_save.dat", old + "/small_save.dat");
+    SmallProblem r;
+    with_step_arrays(r);
+    Channels ch(old);
+    ASSERT_EQ(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, r.rd, r.wa).saved_time;
+                EXPECT_FALSE(run::read_step_file(ch, r.rd, r.wa, saved).has_value());
+              }),
+              0);
+  }
+  // A step file of another step, and no former one: the run stops, naming both files.
+  {
+    SmallProblem later = p;
+    later.rd.ts.nstep = 9;
+    later.rd.ts.timei = 4.0;
+    const std::string other = dir.path() + "/other";
+    fs::create_directory(other);
+    {
+      Channels ch(other);
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, later.rd, later.wa, nullptr, &step); }), 0);
+    }
+    fs::copy_file(dir.path() + "/small_save.dat", other + "/small_save.dat",
+                  fs::copy_options::overwrite_existing);
+    fs::remove(other + "/small_outputs_save.dat");
+    SmallProblem r;
+    with_step_arrays(r);
+    Channels ch(other);
+    ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+    EXPECT_NE(run_program(ch, [&] {
+                const double saved = run::read_restart(ch, r.rd, r.wa).saved_time;
+                run::read_step_file(ch, r.rd, r.wa, saved);
+              }),
+              0);
+    const std::string listing = dir.read("other/small_gen.out");
+    EXPECT_NE(listing.find("Error: the step file and the restart file small_save.dat are out of step"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("small_step_save.dat: step 9, time   0.400000E+01"), std::string::npos)
+        << listing;
+  }
+}
+
 // The state of the small problem (one chemical unknown per node) at step `nstep`, time t.
 SmallProblem chemistry_problem(int nstep, double t) {
   SmallProblem p;
@@ -676,6 +1002,16 @@ SmallProblem chemistry_problem(int nstep, double t) {
   return p;
 }
 
+// The step state of the small problem p, its proposed step size the time of the state.
+run::StepState step_state_of(const SmallProblem& p) {
+  run::StepState s;
+  s.dtnext = p.rd.ts.timei;
+  s.unk = p.wa.unk;
+  s.zelem.assign(1, 0.0);
+  s.ifluxnode.assign(6, 0.0);
+  return s;
+}
+
 // The restart files of two states written one after the other in dir, the chemistry of each
 // node 100 then 200: step 5 at 10 s, then step 8 at 20 s, this one stopped after `second`.
 void write_two_states(const ProblemDir& dir, run::RestartStage second) {
@@ -683,10 +1019,12 @@ void write_two_states(const ProblemDir& dir, run::RestartStage second) {
   NodeValueChemistry chem;
   SmallProblem a = chemistry_problem(5, 10.0);
   chem.value = 100.0;
-  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem); }), 0);
+  const run::StepState sa = step_state_of(a);
+  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, a.rd, a.wa, &chem, &sa); }), 0);
   SmallProblem b = chemistry_problem(8, 20.0);
   chem.value = 200.0;
-  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, second); }), 0);
+  const run::StepState sb = step_state_of(b);
+  ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, &sb, second); }), 0);
 }
 
 // A continued run's reading of the restart file and the chemistry restart file in dir, with the
@@ -706,6 +1044,7 @@ struct Continued {
   SmallProblem q = chemistry_problem(0, 0.0);
   NodeValueChemistry chem;
   bool lengths = false;  // a lengths file of the restart file's step and time was found
+  std::optional<run::StepState> step;
 };
 void continue_from(const ProblemDir& dir, Continued& c) {
   c.q.wa.unk.assign(6, 0.0);
@@ -717,6 +1056,8 @@ void continue_from(const ProblemDir& dir, Continued& c) {
               const double saved = run::read_restart(ch, c.q.rd, c.q.wa).saved_time;
               run::read_chem_restart(ch, c.q.rd, c.q.wa, c.chem, saved,
                                      lengths ? lengths->chem_file : std::string());
+              c.step = run::read_step_file(ch, c.q.rd, c.q.wa, saved,
+                                           lengths ? lengths->step_file : std::string());
             }),
             0);
 }
@@ -760,10 +1101,12 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
       NodeValueChemistry chem;
       SmallProblem b = chemistry_problem(9, 20.0);
       chem.value = 300.0;
-      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, *c.again); }), 0);
+      const run::StepState sb = step_state_of(b);
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, b.rd, b.wa, &chem, &sb, *c.again); }), 0);
     }
     EXPECT_EQ(dir.exists("small_chem_save.dat.previous"), c.previous_left);
     EXPECT_EQ(dir.exists("small_outputs_save.dat.previous"), c.previous_left);
+    EXPECT_EQ(dir.exists("small_step_save.dat.previous"), c.previous_left);
     Continued last;
     continue_from(dir, last);
     EXPECT_EQ(last.q.rd.ts.nstep, c.nstep);
@@ -771,6 +1114,8 @@ TEST(RestartFile, RunEndedWhileWritingTheRestartFilesContinuesFromOneState) {
     ASSERT_EQ(last.chem.restored.size(), 2u);
     EXPECT_EQ(last.chem.restored[0], c.chemistry);
     EXPECT_EQ(last.q.wa.unk[0], c.nstep == 5 ? 10.0 : 20.0);  // the chemical unknowns of the same state
+    ASSERT_TRUE(last.step.has_value());
+    EXPECT_EQ(last.step->dtnext, c.nstep == 5 ? 10.0 : 20.0);  // and its step file
   }
 }
 
@@ -799,22 +1144,29 @@ TEST(RestartFile, ChemistryFileNotTheOneWrittenWithTheRestartFileIsRefusedBefore
   struct Case {
     const char* name;
     RestartStage stop_after;  // of the second writing
-    const char* changed;      // the chemistry restart file changed
+    const char* changed;      // the chemistry restart file or the step file changed
     const char* lengths;      // the lengths file of the restart file in place
+    const char* kind;
   };
   const Case cases[] = {
-      {"in place", RestartStage::done, "small_chem_save.dat", "small_outputs_save.dat"},
+      {"in place", RestartStage::done, "small_chem_save.dat", "small_outputs_save.dat",
+       "chemistry restart file"},
       {"the former one, between the renames", RestartStage::companions_in_place,
-       "small_chem_save.dat.previous", "small_outputs_save.dat.previous"},
+       "small_chem_save.dat.previous", "small_outputs_save.dat.previous", "chemistry restart file"},
+      {"the step file in place", RestartStage::done, "small_step_save.dat",
+       "small_outputs_save.dat", "step file"},
+      {"the former step file, between the renames", RestartStage::companions_in_place,
+       "small_step_save.dat.previous", "small_outputs_save.dat.previous", "step file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProblemDir dir;
     ASSERT_NO_FATAL_FAILURE(write_two_states(dir, c.stop_after));
-    // Another value of the last node's state, the first record as it was.
+    // Another last digit of the last value, the first record as it was.
     std::string text = dir.read(c.changed);
-    ASSERT_EQ(text.substr(text.size() - 5), "+003\n");
-    text[text.size() - 2] = '4';
+    const std::size_t e = text.rfind('E');
+    ASSERT_NE(e, std::string::npos);
+    text[e - 1] = text[e - 1] == '1' ? '2' : '1';
     dir.write(c.changed, text);
     const auto before = outputs_of(dir);
     Channels ch(dir.path());
@@ -822,7 +1174,7 @@ TEST(RestartFile, ChemistryFileNotTheOneWrittenWithTheRestartFileIsRefusedBefore
     EXPECT_EQ(run_program(ch, [&] { run::read_output_lengths(ch, "small"); }), exit_stopped);
     const std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outputs_of(dir), before);
-    EXPECT_NE(message.find("Error: the chemistry restart file and the lengths file " +
+    EXPECT_NE(message.find("Error: the " + std::string(c.kind) + " and the lengths file " +
                            std::string(c.lengths) + " do not belong together:"),
               std::string::npos)
         << message;

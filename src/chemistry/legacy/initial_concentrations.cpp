@@ -35,7 +35,7 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
   open_old(ch, chem_ini_unit, root + "_chem_ini.dat");
   // The echo is opened first so that a refusal of the table is written into it.
   ch.open_output(chem_ini_out_unit, root + "_chem_ini.out", OpenStatus::unknown,
-                 "initial chemistry echo");
+                 initial_chemistry_echo_owner);
   fio::InputFile& in = ch.input(chem_ini_unit);
 
   fio::read_free(in, {&def.ntypes});
@@ -134,7 +134,7 @@ void read_chem_ini(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, 
 void init_chem_dat(Channels& ch, chem_def& def, chem_nodes_t& nodes, int numnp, int ndf,
                    std::span<const double> unk, const std::string& root) {
   open_old(ch, chem_dat_unit, root + "_chem.dat");
-  ch.open_output(chem_out_unit, root + "_chem.out", OpenStatus::unknown, "chemistry echo");
+  ch.open_output(chem_out_unit, root + "_chem.out", OpenStatus::unknown, chemistry_echo_owner);
   read_chem_def(ch, chem_dat_unit, chem_out_unit, def);
   ch.close(chem_dat_unit);
   ch.close(chem_out_unit);

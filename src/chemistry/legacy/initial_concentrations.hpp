@@ -6,11 +6,16 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/channels.hpp"
 #include "chemistry/legacy/chem_def.hpp"
 
 namespace porvane::chem::legacy {
+
+// Owner names of the channels of the echo files <root>_chem.out and <root>_chem_ini.out.
+inline constexpr std::string_view chemistry_echo_owner = "chemistry echo";
+inline constexpr std::string_view initial_chemistry_echo_owner = "initial chemistry echo";
 
 // unk holds the initial conditions, ndf values per node, the chemical unknowns of a node
 // being its last nc (only read).  root is the root name of the problem without trailing

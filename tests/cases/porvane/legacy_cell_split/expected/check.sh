@@ -5,6 +5,10 @@
 #    (the convergence table without its CPU-time columns).
 # 3. The same from the restart files of the first piece among the files of the uninterrupted
 #    run cut back halfway through what it wrote after them (a run killed there).
+# 3b. The same from the restart files of the first piece with both chemistry echo files (written
+#     as the chemistry starts up) cut to half their length, as a machine that stopped before the
+#     system wrote them leaves them: the continued run writes them anew and records every file
+#     as the uninterrupted run does.
 # 4. Each chemistry echo file a link to /dev/full: the run stops, naming it and that no space
 #    is left on the device; the link removed, the problem run again writes every output as the
 #    uninterrupted run.
@@ -23,6 +27,8 @@ for f in first/cell_chem_save.dat cell_chem_save.dat; do
     { echo "$f: X of node 2 is not negative"; fail=1; }
 done
 ended_run "$case_dir" cell 50 $inputs || fail=1
+continued echoes.cut "$case_dir" cell cut_half cell_chem.out cell_chem_ini.out || fail=1
+same_lengths echoes.cut cell || fail=1
 for f in cell_chem.out cell_chem_ini.out; do
   new_folder "full.$f" "$case_dir" $inputs cell_gen.dat
   ln -s /dev/full "full.$f/$f"
@@ -30,7 +36,7 @@ for f in cell_chem.out cell_chem_ini.out; do
   rm "full.$f/$f"
   goes_on "full.$f" || fail=1
 done
-for dir in pieces ended full.cell_chem.out full.cell_chem_ini.out; do
+for dir in pieces ended echoes.cut full.cell_chem.out full.cell_chem_ini.out; do
   same_as $dir $outputs || fail=1
   cmp -s <(cut -c1-36,73- fort.396) <(cut -c1-36,73- $dir/fort.396) ||
     { echo "$dir: fort.396 differs (without the CPU columns)"; fail=1; }

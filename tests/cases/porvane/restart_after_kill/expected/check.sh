@@ -43,6 +43,20 @@ for percent in 50 100; do
     { echo "ended at $percent %: the echo listing does not say where the run continues"; fail=1; }
 done
 
+# 2b. The flavia mesh file, written before the first step, cut short (250 of its 501 bytes,
+#     inside a node record: the machine stopped before the system wrote it all) or gone after the
+#     first piece: the continued run writes it anew, says nothing of it, and records it as the
+#     uninterrupted run does.
+for change in "cut_half kill.flavia.dat" "rm kill.flavia.dat"; do
+  dir=mesh.${change%% *}
+  continued "$dir" "$case_dir" kill $change || fail=1
+  same_as "$dir" $outputs || fail=1
+  same_table "$dir"
+  same_lengths "$dir" kill || fail=1
+  ! grep -q kill.flavia.dat "$dir/stderr.actual" ||
+    { echo "$dir: a warning of kill.flavia.dat:"; cat "$dir/stderr.actual"; fail=1; }
+done
+
 # 3. A write the disk refuses stops the run at once, naming the file and the reason; run again
 #    once the file can be written, the problem goes on from its last restart file (or starts
 #    anew without one) to the uninterrupted run's files.

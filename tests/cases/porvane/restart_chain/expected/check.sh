@@ -52,15 +52,20 @@ refused_in() {
 }
 
 # A chain of three runs (the first interval, then the second, then the third) in folder $1,
-# with general data files $2, $3, $4; keeps the restart file after the second run in $1/saved.
+# with general data files $2, $3, $4; keeps the restart file and the step file beside it after
+# the second run in $1/saved.  A command after them ($5 ...) runs in the folder before the
+# second and the third run (a change of what the run before left).
 chain() {
-  local dir=$1 status
+  local dir=$1 gen1=$2 gen2=$3 gen3=$4 status
+  shift 4
   rm -rf "$dir" && mkdir -p "$dir/saved"
   for f in $inputs; do cp "$case_dir/$f" "$dir/"; done
-  run_in "$dir" "$2" || { echo "$dir: first piece: status $?"; fail=1; }
-  run_in "$dir" "$3" || { echo "$dir: second piece: status $?"; fail=1; }
-  cp "$dir/col_save.dat" "$dir/saved/"
-  run_in "$dir" "$4" || { echo "$dir: third piece: status $?"; fail=1; }
+  run_in "$dir" "$gen1" || { echo "$dir: first piece: status $?"; fail=1; }
+  [ $# = 0 ] || (cd "$dir" && "$@") || { echo "$dir: $* failed"; fail=1; }
+  run_in "$dir" "$gen2" || { echo "$dir: second piece: status $?"; fail=1; }
+  cp "$dir/col_save.dat" "$dir/col_step_save.dat" "$dir/saved/"
+  [ $# = 0 ] || (cd "$dir" && "$@") || { echo "$dir: $* failed"; fail=1; }
+  run_in "$dir" "$gen3" || { echo "$dir: third piece: status $?"; fail=1; }
   rm -f "$dir/stdout.actual" "$dir/stderr.actual"
 }
 
@@ -81,7 +86,7 @@ refused_in pieces "$case_dir/col_gen.dat" 'nothing is left to run' "a finished p
 rm -rf beyond && mkdir beyond
 for f in *; do [ -f "$f" ] && cp "$f" beyond/; done
 rm -f beyond/stdout.actual beyond/stderr.actual
-cp pieces/saved/col_save.dat beyond/
+cp pieces/saved/col_save.dat pieces/saved/col_step_save.dat beyond/
 refused_in beyond "$case_dir/col_gen.dat" \
   'Error: the restart file col_save.dat and the lengths file beside it do not belong together' \
   "beyond, beside the lengths file of another restart file"
@@ -104,5 +109,18 @@ rm -f post/stdout.actual post/stderr.actual
 chain post_pieces post/split/col_gen_1.dat post/split/col_gen_2.dat post/col_gen.dat
 same_outputs post post_pieces "post-processing results, split in three"
 [ -s post/col.post.res ] || { echo "no post-processing results written"; fail=1; }
+
+# 5. The same three pieces with, before each continued run, the post-processing mesh file (which
+#    a continued run writes anew) cut to half its length or gone, or the lengths file gone (the
+#    results file then kept by the times of its blocks): the same files, and the last lengths
+#    file records every file as the uninterrupted run's does (the echo listing and the
+#    convergence table aside).
+. "$PORVANE_TOOLS/split_run.sh"
+for change in "cut_half col.post.msh" "rm col.post.msh" "rm col_outputs_save.dat"; do
+  dir=post_pieces.${change// /_}
+  chain "$dir" post/split/col_gen_1.dat post/split/col_gen_2.dat post/col_gen.dat $change
+  same_outputs post "$dir" "post-processing results, split in three, $change"
+  (cd post && same_lengths "../$dir" col) || fail=1
+done
 
 exit $fail

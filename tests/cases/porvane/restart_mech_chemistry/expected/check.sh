@@ -42,7 +42,7 @@ same_outputs . pieces "split in two"
 #    as a time before it or as nothing.  The continued run drops the cut records.
 rm -rf ended && mkdir ended
 find . -maxdepth 1 -type f ! -name 'std*.actual' -exec cp -t ended {} +
-cp saved/cc_save.dat saved/cc_chem_save.dat ended/
+cp saved/cc_save.dat saved/cc_chem_save.dat saved/cc_step_save.dat ended/
 # Without a lengths file (the one there is the later run's): by the times of the records.
 rm ended/cc_outputs_save.dat
 (cd saved && stat -c '%s %n' cc_out.out cc.flavia.res fort.52 fort.53 fort.80 fort.81 fort.83 fort.396 cc_gen.out) |
