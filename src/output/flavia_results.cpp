@@ -290,9 +290,7 @@ bool flavia_results(Channels& ch, const RunData& rd, OutputState& st, const Flav
   // the first write of the run, step 1, or the first write of a run that continues from a
   // restart file (which writes the mesh anew as the uninterrupted run wrote it).
   if (rd.info.iwrres == 4 && !st.copies.built) {
-    MeshRef grid = a.mesh;
-    if (!st.grid_coord.empty())
-      grid.coord = FView<const double, 2>(st.grid_coord.data(), rd.dims.ndim, rd.dims.numnp);
+    const MeshRef grid = grid_mesh(a.mesh, st);
     build_node_copies(rd, grid, st.copies);
     flavia_mesh_copies(ch, rd, st, grid);
   }

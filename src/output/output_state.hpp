@@ -39,9 +39,8 @@ struct OutputState {
   int flavia_type = 0;
   int flavia_npe = 0;
   CopyTable copies;
-  // The grid's coordinates (ndim, numnp) when the mesh moves with the displacements: the mesh
-  // with copies is written with them, as the other mesh files are (empty: the mesh does not
-  // move).
+  // The grid's coordinates (ndim, numnp) when the mesh moves with the displacements: every
+  // mesh file is written with them (empty: the mesh does not move).
   std::vector<double> grid_coord;
 };
 
@@ -60,5 +59,12 @@ struct MeshRef {
   FView<const int, 1> nnel;      // (numel)
   FView<const int, 1> imatel;    // (numel)
 };
+
+// The mesh m as the mesh files give it: with the grid's coordinates where it moves.
+inline MeshRef grid_mesh(MeshRef m, const OutputState& st) {
+  if (!st.grid_coord.empty())
+    m.coord = FView<const double, 2>(st.grid_coord.data(), m.coord.extent(1), m.coord.extent(2));
+  return m;
+}
 
 }  // namespace porvane

@@ -75,10 +75,9 @@ MeshRef mesh_ref(const RunData& rd, const WorkArrays& wa) {
 
 void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc) {
   const int iwrres = rd.info.iwrres;
-  if (iwrres == 2 || iwrres == 3)
-    flavia_mesh(ch, rd, sc.output, mesh_ref(rd, wa), wa.lnods_view(rd));
-  if (iwrres == 5 || iwrres == 6)
-    post_open_files(ch, rd, post_selection(sc), mesh_ref(rd, wa));
+  const MeshRef grid = grid_mesh(mesh_ref(rd, wa), sc.output);
+  if (iwrres == 2 || iwrres == 3) flavia_mesh(ch, rd, sc.output, grid, wa.lnods_view(rd));
+  if (iwrres == 5 || iwrres == 6) post_open_files(ch, rd, post_selection(sc), grid);
 }
 
 RunOutput::RunOutput(const RunData& rd, Services services, const flow::FlowParams& params,

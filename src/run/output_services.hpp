@@ -28,8 +28,8 @@ struct LoopArrays;
 MeshRef mesh_ref(const RunData& rd, const WorkArrays& wa);
 
 // The post-processing meshes of the preparation: the flavia mesh (iwrres 2, 3) and the GiD
-// file pairs (iwrres 5, 6); in a continued run as in a fresh one (the results files of the
-// run before are kept by the channels).
+// file pairs (iwrres 5, 6), with the grid's coordinates; in a continued run as in a fresh one
+// (the results files of the run before are kept by the channels).
 void open_post_files(Channels& ch, const RunData& rd, WorkArrays& wa, RunScalars& sc);
 
 // The results output of the run, with the services whose results it writes: the reactions

@@ -103,11 +103,10 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   // A run that continues from a restart file: its state, then the time cards already done, then
   // the state of the time loop that the restart file lacks (the step file), so that the first
   // step of the continued run is the uninterrupted run's.  The meshes are written with the
-  // grid's coordinates, as the run before wrote them.
+  // grid's coordinates (kept where the mesh moves), as the run before wrote them.
   double restart_time = 0.0;
   RestartHeader restart;
-  std::vector<double> grid_coord;
-  if (rd.info.iwrres == 4 && rd.opts.iupdc > 0 && rd.opts.ioptdispl == 1)
+  if (rd.opts.iupdc > 0 && rd.opts.ioptdispl == 1)
     sc.output.grid_coord.assign(
         wa.coord.begin(), wa.coord.begin() + static_cast<long>(rd.dims.ndim) * rd.dims.numnp);
   if (rd.files.irestart == 1) {
@@ -133,14 +132,13 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     // The run that wrote the restart file wrote its results at that time, the end of an
     // interval; the writers go on from that write.
     carry_on_output_state(rd, sc.output);
-    grid_coord = wa.coord;
     sc.restored_step = read_step_file(ch, rd, wa, restart_time, start.step_file);
     if (sc.restored_step) {
       rd.files.step_file = 1;
       sc.output.tlastwr = sc.restored_step->tlastwr;
       rd.ts.dtime = input::card_step_size(rd.ts.last_card, sc.restored_step->dtnext);
       // The coordinates the mesh updates of the run before left.
-      if (wa.coord != grid_coord) {
+      if (!sc.output.grid_coord.empty()) {
         compute_element_geometry(ch, rd, wa, sc);
         if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
       }
@@ -167,13 +165,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     boundary::spread_group_flux(ch, rd, wa.pflux_view(rd), wa.bcnodq);
 
   // Meshes of the post-processing files.
-  if (!grid_coord.empty() && grid_coord != wa.coord) {
-    std::swap(wa.coord, grid_coord);
-    open_post_files(ch, rd, wa, sc);
-    std::swap(wa.coord, grid_coord);
-  } else {
-    open_post_files(ch, rd, wa, sc);
-  }
+  open_post_files(ch, rd, wa, sc);
 
   // Materials whose retention curve has hysteresis and their state.
   if (rd.opts.iopthys == 1) {
