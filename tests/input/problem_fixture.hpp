@@ -29,7 +29,10 @@ class ProblemDir {
     // Every folder of a test is its own: a second one (the uninterrupted run beside the run in
     // pieces) must not empty the first.
     static std::map<std::string, int> made;
-    if (const int n = ++made[name]; n > 1) name += "." + std::to_string(n);
+    if (const int n = ++made[name]; n > 1) {
+      name += '.';
+      name += std::to_string(n);
+    }
     dir_ = std::filesystem::temp_directory_path() / ("porvane_input_tests") / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
