@@ -96,13 +96,6 @@ ListingScratch::ListingScratch(const ElementDims* d) {
   eps.assign(nstress, 0.0);
 }
 
-int listing_nodal_variables(const RunData& rd) {
-  const StoragePositions& q = rd.seq;
-  int nvar = (q.iordxhl != 0) + (q.iordxwg != 0) + (q.iordrhog != 0) + (q.iordxal != 0) +
-             (q.iordrhol != 0) + (rd.opts.ioptxhl == 2);
-  return std::min(nvar, q.ndvn);
-}
-
 void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a,
                          const UpdateThreads& threads) {
   const Dimensions& dm = rd.dims;
@@ -110,7 +103,7 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
   const StoragePositions& q = rd.seq;
   const int unit = rd.units.outout_unit;
   const int nvar = listing_nodal_variables(rd);
-  const int ncol = dm.ndf + nvar;
+  const int ncol = input::node_row_columns(rd);
   // One record of row `number`: its values.
   auto record = [](std::string& text, int number, const std::vector<double>& row) {
     fio::write_formatted(text, fio::cached_format(kRowFormat),
@@ -272,7 +265,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
       const int v = sel.ivou[k];
       int unit = 0;
       values.clear();
-      if (v >= 1 && v <= dm.ndf + q.ndvn) {
+      if (v >= 1 && v <= input::node_row_columns(rd)) {
         unit = sel.nodal_history_unit[k];
         for (int i = 0; i < nsel; ++i) {
           const int n = sel.nodout[i];
