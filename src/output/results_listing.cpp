@@ -56,7 +56,8 @@ void write_history(Channels& ch, int unit, double t, const std::vector<double>& 
 
 void write_stress_path(Channels& ch, const RunData& rd, const input::OutputSelections& sel,
                        const ListingArrays& a, ListingScratch& sc) {
-  if (a.element_dims == nullptr || sel.lout < 1) return;
+  // The strains and stresses of the path are those of a problem with displacements.
+  if (a.element_dims == nullptr || sel.lout < 1 || rd.opts.ioptdispl != 1) return;
   const ElementDims& d = *a.element_dims;
   const int e = sel.nelout[0];
   if (e < 1 || e > rd.dims.numel || e > a.stress_ip.extent(3)) return;
@@ -221,13 +222,19 @@ std::array<double, 2> boundary_force(const RunData& rd, const ListingArrays& a, 
   const double k = P(np);
   const double vn = P(d + 1), vt = P(d + 2);
   const double dt = rd.ts.dtime;
-  const double dux = nodal_unknown(rd, a.unk2, n, 1) - nodal_unknown(rd, a.unk, n, 1);
+  // Displacement increment of the node over the step in direction j: none in a problem
+  // without displacements, whose nodes do not move.
+  auto du = [&](int j) {
+    if (rd.opts.ioptdispl != 1) return 0.0;
+    return nodal_unknown(rd, a.unk2, n, j) - nodal_unknown(rd, a.unk, n, j);
+  };
+  const double dux = du(1);
   if (d == 1) {
     const double nx = P(3);
     return {k > 0.0 ? P(1) + k * nx * (vn * dt - dux * nx) : P(1), 0.0};
   }
   if (k <= 0.0) return {P(1), P(2)};
-  const double duy = nodal_unknown(rd, a.unk2, n, 2) - nodal_unknown(rd, a.unk, n, 2);
+  const double duy = du(2);
   const double nx = P(2 * d + 1), ny = P(2 * d + 2), tx = P(3 * d + 1), ty = P(3 * d + 2);
   const double sn = dux * nx + duy * ny, st = dux * tx + duy * ty;
   const double an = vn * dt - sn, at = vt * dt - st;
@@ -320,7 +327,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
       else if (v == 5) stored = dm.ndim == 2;
       else if (v == 6) stored = dm.ndim == 3;
       else if (v <= -1 && v >= -6) stored = o.ioptdispl == 1 && -v <= a.stress_ip.extent(1);
-      else if (v <= -7) stored = dm.nhv >= 2 && -v - 6 <= dm.nhv;
+      else if (v <= -7) stored = o.ioptdispl == 1 && dm.nhv >= 2 && -v - 6 <= dm.nhv;
       if (!stored) continue;
       values.clear();
       for (int i = 0; i < nsel; ++i) {
