@@ -55,6 +55,15 @@ bool element_channel_in_block(int unit) {
 
 const std::array<std::string_view, 64>& result_names() { return kNames; }
 
+int listing_nodal_variables(const RunData& rd) {
+  const StoragePositions& q = rd.seq;
+  int nvar = (q.iordxhl != 0) + (q.iordxwg != 0) + (q.iordrhog != 0) + (q.iordxal != 0) +
+             (q.iordrhol != 0) + (rd.opts.ioptxhl == 2);
+  return std::min(nvar, q.ndvn);
+}
+
+int node_row_columns(const RunData& rd) { return rd.dims.ndf + listing_nodal_variables(rd); }
+
 std::string nodal_history_owner(int variable) {
   return "nodal history " + std::to_string(variable);
 }
@@ -118,15 +127,21 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
   auto refuse = [&](const std::string& line) {
     fatal_stop(ch, out, {line});
   };
+  // Stops the run on a value of the card just read, naming the card, its file and record.
+  auto refuse_on_card = [&](std::string_view card, const std::string& value,
+                            const std::string& reason) {
+    fatal_stop(ch, out,
+               {" Output selections, " + std::string(card) + " (" + in.name() + ", record " +
+                    std::to_string(in.record_number()) + "): " + value,
+                " " + reason + ", stop"});
+  };
   // Channel numbers and list positions are computed from these values: each must lie within
   // eight digits.
   auto check_card = [&](std::string_view card, std::span<const int> values) {
     for (int v : values)
       if (v < -99'999'999 || v > 99'999'999)
-        fatal_stop(ch, out,
-                   {" Output selections, " + std::string(card) + " (" + in.name() + ", record " +
-                        std::to_string(in.record_number()) + "): the value " + std::to_string(v),
-                    " lies outside -99999999 to 99999999, stop"});
+        refuse_on_card(card, "the value " + std::to_string(v),
+                       "lies outside -99999999 to 99999999");
   };
 
   // Card of the nodal histories: node count, variables and output interval.
@@ -139,6 +154,15 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     sel.internode = card[11];
     if (sel.ivou[0] == 0) sel.ivou[0] = 1;
     if (sel.internode == 0) sel.internode = 1;
+    // Every nodal variable selected must be a column of the listing's node rows.
+    for (int k = 0; k < 10 && sel.noutot >= 1; ++k)
+      if (sel.ivou[k] > node_row_columns(rd))
+        refuse_on_card("card of the nodal histories",
+                       "ivou(" + std::to_string(k + 1) + ")=" + std::to_string(sel.ivou[k]),
+                       "is above the " + std::to_string(node_row_columns(rd)) +
+                           " columns of the listing's node rows (ndf=" +
+                           std::to_string(rd.dims.ndf) + " unknowns, nvar=" +
+                           std::to_string(listing_nodal_variables(rd)) + " dependent variables)");
   }
   if (sel.noutot > max_history_list)
     refuse(" Output selections, card of the nodal histories: noutot=" +

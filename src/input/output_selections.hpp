@@ -48,6 +48,12 @@ inline constexpr std::string_view head_gas_owner = "head contours of the gas";
 inline constexpr std::string_view boundary_flows_owner = "boundary node flows";
 inline constexpr std::string_view boundary_reactions_owner = "boundary node reactions";
 
+// The nodal dependent variables that the node rows of the results listing print after the
+// ndf unknowns, and the number of columns of those rows: the nodal variables a history can
+// select (ivou 1 .. node_row_columns).
+int listing_nodal_variables(const RunData& rd);
+int node_row_columns(const RunData& rd);
+
 // The 64 result names, unpadded.
 const std::array<std::string_view, 64>& result_names();
 

@@ -56,7 +56,8 @@ void write_history(Channels& ch, int unit, double t, const std::vector<double>& 
 
 void write_stress_path(Channels& ch, const RunData& rd, const input::OutputSelections& sel,
                        const ListingArrays& a, ListingScratch& sc) {
-  if (a.element_dims == nullptr || sel.lout < 1) return;
+  // The strains and stresses of the path are those of a problem with displacements.
+  if (a.element_dims == nullptr || sel.lout < 1 || rd.opts.ioptdispl != 1) return;
   const ElementDims& d = *a.element_dims;
   const int e = sel.nelout[0];
   if (e < 1 || e > rd.dims.numel || e > a.stress_ip.extent(3)) return;
@@ -96,13 +97,6 @@ ListingScratch::ListingScratch(const ElementDims* d) {
   eps.assign(nstress, 0.0);
 }
 
-int listing_nodal_variables(const RunData& rd) {
-  const StoragePositions& q = rd.seq;
-  int nvar = (q.iordxhl != 0) + (q.iordxwg != 0) + (q.iordrhog != 0) + (q.iordxal != 0) +
-             (q.iordrhol != 0) + (rd.opts.ioptxhl == 2);
-  return std::min(nvar, q.ndvn);
-}
-
 void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a,
                          const UpdateThreads& threads) {
   const Dimensions& dm = rd.dims;
@@ -110,7 +104,7 @@ void write_listing_block(Channels& ch, const RunData& rd, const ListingArrays& a
   const StoragePositions& q = rd.seq;
   const int unit = rd.units.outout_unit;
   const int nvar = listing_nodal_variables(rd);
-  const int ncol = dm.ndf + nvar;
+  const int ncol = input::node_row_columns(rd);
   // One record of row `number`: its values.
   auto record = [](std::string& text, int number, const std::vector<double>& row) {
     fio::write_formatted(text, fio::cached_format(kRowFormat),
@@ -228,13 +222,19 @@ std::array<double, 2> boundary_force(const RunData& rd, const ListingArrays& a, 
   const double k = P(np);
   const double vn = P(d + 1), vt = P(d + 2);
   const double dt = rd.ts.dtime;
-  const double dux = nodal_unknown(rd, a.unk2, n, 1) - nodal_unknown(rd, a.unk, n, 1);
+  // Displacement increment of the node over the step in direction j: none in a problem
+  // without displacements, whose nodes do not move.
+  auto du = [&](int j) {
+    if (rd.opts.ioptdispl != 1) return 0.0;
+    return nodal_unknown(rd, a.unk2, n, j) - nodal_unknown(rd, a.unk, n, j);
+  };
+  const double dux = du(1);
   if (d == 1) {
     const double nx = P(3);
     return {k > 0.0 ? P(1) + k * nx * (vn * dt - dux * nx) : P(1), 0.0};
   }
   if (k <= 0.0) return {P(1), P(2)};
-  const double duy = nodal_unknown(rd, a.unk2, n, 2) - nodal_unknown(rd, a.unk, n, 2);
+  const double duy = du(2);
   const double nx = P(2 * d + 1), ny = P(2 * d + 2), tx = P(3 * d + 1), ty = P(3 * d + 2);
   const double sn = dux * nx + duy * ny, st = dux * tx + duy * ty;
   const double an = vn * dt - sn, at = vt * dt - st;
@@ -272,7 +272,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
       const int v = sel.ivou[k];
       int unit = 0;
       values.clear();
-      if (v >= 1 && v <= dm.ndf + q.ndvn) {
+      if (v >= 1 && v <= input::node_row_columns(rd)) {
         unit = sel.nodal_history_unit[k];
         for (int i = 0; i < nsel; ++i) {
           const int n = sel.nodout[i];
@@ -327,7 +327,7 @@ bool write_results(Channels& ch, const RunData& rd, const input::OutputSelection
       else if (v == 5) stored = dm.ndim == 2;
       else if (v == 6) stored = dm.ndim == 3;
       else if (v <= -1 && v >= -6) stored = o.ioptdispl == 1 && -v <= a.stress_ip.extent(1);
-      else if (v <= -7) stored = dm.nhv >= 2 && -v - 6 <= dm.nhv;
+      else if (v <= -7) stored = o.ioptdispl == 1 && dm.nhv >= 2 && -v - 6 <= dm.nhv;
       if (!stored) continue;
       values.clear();
       for (int i = 0; i < nsel; ++i) {

@@ -49,7 +49,7 @@ struct ListingScratch {
 };
 
 // Number of nodal dependent variables printed in the listing.
-int listing_nodal_variables(const RunData& rd);
+using input::listing_nodal_variables;
 
 // Called by the time loop after every converged step, first in the output block.  Writes the
 // listing block on channel outout_unit when iwrres is none of 1, 2, 4, 5, 6 and the step is an

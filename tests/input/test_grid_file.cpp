@@ -434,6 +434,7 @@ TEST(GridFile, HistoryTablesNeverShareAChannelWithOtherOutputs) {
   // variable 5 (selector -11) to channel 92 (a grid part file): both get channels of their own.
   GridFixture f("shared");
   f.rd.readmode = 1;
+  f.rd.dims.ndf = 11;  // node rows of eleven columns
   f.open("1 11 0 0 0 0 0 0 0 0 0 0\n2\n1 4\n0 0\n1 -11 0 0 0 0 0 0 0 0 0 0\n3\n"
          "0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n36*0\n12*0\n");
   std::array<std::string, 100> labels;

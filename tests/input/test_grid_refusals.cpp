@@ -6,6 +6,7 @@
 
 #include "base/fatal.hpp"
 #include "grid_fixture.hpp"
+#include "input/general_data_input.hpp"
 
 namespace porvane::input {
 namespace {
@@ -48,6 +49,11 @@ struct Refusal {
 const char* stress_cards =
     "    1            0.0            0.0            0.0            0.0            0.0"
     "            0.0            0.0            0.0\n";
+
+// Initial stresses of the strip: elements 1 and 3, element 2 taking those of element 1.
+std::string stresses_of_elements_1_and_3() {
+  return stress_cards + ("    3" + std::string(stress_cards + 5));
+}
 
 std::vector<Refusal> refusals() {
   return {
@@ -218,6 +224,103 @@ TEST(GridRefusals, EveryRefusalStopsWithItsMessage) {
     EXPECT_NE(status, 0) << "the run was not stopped";
     const std::string text = r.in_mesh ? f.mesh() : f.listing();
     EXPECT_NE(text.find(r.message), std::string::npos) << "message not found in:\n" << text;
+  }
+}
+
+// A history selects the nodal variables by their column in the node rows of the results
+// listing: the ndf unknowns, then the nodal dependent variables that the listing prints.  A
+// column that the problem's rows lack is refused with the entry, the card, the file and the
+// record; the other selectors (the boundary forces, the element variables, the stress path) are
+// accepted in any problem and written where the problem has their values.
+TEST(GridRefusals, NodalHistoriesSelectColumnsOfTheNodeRows) {
+  // The problems: their options and unknowns, the storage of their dependent variables.
+  using Shape = std::function<void(Groups&, GridFixture&)>;
+  const Shape displacements_only = [](Groups& g, GridFixture& f) {
+    f.with_displacements();
+    f.rd.opts.ioptpl = 0;
+    f.rd.dims.ndf = 2;
+    g.stresses = stresses_of_elements_1_and_3();
+  };
+  const Shape liquid = [](Groups&, GridFixture&) {};  // the liquid density after the pressure
+  const Shape thermo_hydro_mechanical = [](Groups& g, GridFixture& f) {
+    f.with_displacements();
+    f.rd.opts.iopttemp = 1;
+    f.rd.dims.ndf = 4;  // ux, uy, pl, T; then vapour, gas density, liquid density
+    g.stresses = stresses_of_elements_1_and_3();
+  };
+  const Shape chemistry = [](Groups&, GridFixture& f) {
+    f.rd.opts.ioptxws = 3;
+    f.rd.dims.nc = 3;
+    f.rd.dims.ndf = 4;  // pl and three components; then the liquid density
+  };
+  auto nodal = [](const std::string& selectors) {
+    return "    3" + selectors + std::string(50 - selectors.size(), ' ') + "    1\n    1    4    8\n";
+  };
+  auto elements = [](const std::string& selectors) {
+    return "    2" + selectors + std::string(50 - selectors.size(), ' ') + "    1\n    1    3\n";
+  };
+  const std::string no_nodes = "    0    0    0    0    0    0    0    0    0    0    0    0\n\n";
+  const std::string no_elements = no_nodes;
+  auto refusal = [](int record, const std::string& entry, const std::string& reason) {
+    return std::vector<std::string>{
+        " Output selections, card of the nodal histories (t_gri.dat, record " +
+            std::to_string(record) + "): " + entry,
+        " is above the " + reason + ", stop"};
+  };
+  struct Row {
+    const char* name;
+    Shape shape;
+    std::string nodal, element;
+    std::vector<std::string> message;  // empty: accepted
+  };
+  const std::vector<Row> rows = {
+      {"displacements_above_uy", displacements_only, nodal("    3"), no_elements,
+       refusal(14, "ivou(1)=3",
+               "2 columns of the listing's node rows (ndf=2 unknowns, nvar=0 dependent variables)")},
+      {"displacements_every_selector", displacements_only,
+       nodal("    1    2   -1   -2   -3    0    0    0    0    0"),
+       elements("    1    2    3    4    5    6   -1   -7 -170   -9"), {}},
+      {"liquid_density", liquid, nodal("    1    2"), no_elements, {}},
+      {"liquid_above_the_density", liquid, nodal("    1    2    3"), no_elements,
+       refusal(12, "ivou(3)=3",
+               "2 columns of the listing's node rows (ndf=1 unknowns, nvar=1 dependent variables)")},
+      {"liquid_boundary_forces_and_stresses", liquid, nodal("   -1   -2"),
+       elements("   -1   -7 -170"), {}},
+      {"liquid_without_nodes_selects_nothing", liquid,
+       "    0    9    0    0    0    0    0    0    0    0    0    0\n\n", no_elements, {}},
+      {"thermo_hydro_mechanical_liquid_density", thermo_hydro_mechanical, nodal("    7    1"),
+       no_elements, {}},
+      {"thermo_hydro_mechanical_above", thermo_hydro_mechanical, nodal("    7    1    8"),
+       no_elements,
+       refusal(14, "ivou(3)=8",
+               "7 columns of the listing's node rows (ndf=4 unknowns, nvar=3 dependent variables)")},
+      {"chemistry_last_component_and_density", chemistry, nodal("    4    5"), no_elements, {}},
+      {"chemistry_above", chemistry, nodal("    5    0    6"), no_elements,
+       refusal(12, "ivou(3)=6",
+               "5 columns of the listing's node rows (ndf=4 unknowns, nvar=1 dependent variables)")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    GridFixture f(std::string("history_") + r.name);
+    Groups g;
+    r.shape(g, f);
+    compute_storage_positions(f.rd);
+    g.selections = r.nodal + "    0    0\n    0    0\n" + r.element;
+    f.open(g.text());
+    std::vector<std::string> lines;
+    int status = 0;
+    try {
+      f.read();
+    } catch (const RunStop& stop) {
+      status = stop.status();
+      lines = stop.lines();
+    }
+    EXPECT_EQ(status, r.message.empty() ? 0 : exit_stopped);
+    EXPECT_EQ(lines, r.message);
+    if (!r.message.empty()) {
+      EXPECT_NE(f.listing().find(r.message[0] + "\n " + r.message[1] + "\n"), std::string::npos)
+          << f.listing();
+    }
   }
 }
 

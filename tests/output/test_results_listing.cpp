@@ -5,7 +5,15 @@
 #include <array>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "base/channels.hpp"
+#include "base/fatal.hpp"
+#include "input/general_data_input.hpp"
+#include "input/grid_file.hpp"
 #include "output/head_contours.hpp"
 #include "output/results_listing.hpp"
 #include "output/row_records.hpp"
@@ -293,6 +301,7 @@ TEST(ResultsListing, NodalHistoriesFollowTheirRule) {
 TEST(ResultsListing, BoundaryForceWithSpring) {
   Listing m(2);
   m.rd.dims.ndf = 2;
+  m.rd.opts.ioptdispl = 1;
   // Type 1 in 2-D: F0 (1, 2), rates vn = P3 = 1e-3, vt = P4 = 0, N = (P5, P6) = (0, 1),
   // T = (P7, P8) = (1, 0), stiffness P10 = 100.
   double p[10] = {1, 2, 1e-3, 0, 0, 1, 1, 0, 0, 100};
@@ -306,6 +315,159 @@ TEST(ResultsListing, BoundaryForceWithSpring) {
   EXPECT_NEAR(f[0], 1 + 100 * (1 * -0.01), 1e-12);
   EXPECT_NEAR(f[1], 2 + 100 * (1 * -0.01), 1e-12);
   EXPECT_EQ(boundary_force(m.rd, m.arrays(), 2), (std::array<double, 2>{0.0, 0.0}));
+  // Without displacements the first two unknowns are other fields and the node does not move:
+  // an = 0.01, at = 0.
+  m.rd.opts.ioptdispl = 0;
+  const auto g = boundary_force(m.rd, m.arrays(), 1);
+  EXPECT_NEAR(g[0], 1.0, 1e-12);
+  EXPECT_NEAR(g[1], 2 + 100 * 0.01, 1e-12);
+}
+
+// Two triangles (1 2 3) and (2 4 3), with the arrays sized as a run sizes them from its
+// options: the unknowns (numnu, 3), the nodal dependent variables (nvdvn, ndvn, numnp), the
+// element variables (ndve, numel), the stresses and history variables of one element slot
+// when no displacement is solved.  Node 4 has a spring boundary condition.
+struct RunShapedProblem {
+  RunData rd;
+  std::vector<double> unk, depvn, depve, stress, hvar, flux, ipw, pfd, gradn;
+  std::vector<int> ifd, lnods{1, 2, 3, 2, 4, 3}, nnel{3, 3}, nvalel{1, 1}, ltype{1, 1};
+  ElementDims ed;
+
+  RunShapedProblem(int ioptdispl, int ioptpl, int iopttemp, int ioptxws, int nc) {
+    Dimensions& d = rd.dims;
+    Options& o = rd.opts;
+    o.ioptdispl = ioptdispl;
+    o.ioptpl = ioptpl;
+    o.iopttemp = iopttemp;
+    o.ioptxws = ioptxws;
+    d.ndim = 2;
+    d.numnp = 4;
+    d.numel = 2;
+    d.mnnel = 3;
+    d.mnval = 1;
+    d.nummat = 1;
+    d.nhv = 3;
+    d.nc = nc;
+    d.ndf = 2 * ioptdispl + ioptpl + iopttemp + nc;
+    d.numnu = static_cast<long long>(d.numnp) * d.ndf;
+    d.nstress = ioptdispl == 1 ? 6 : 1;
+    d.nelstr = ioptdispl == 1 ? d.numel : 1;
+    d.nfdtype = 1;
+    d.npfd = (2 * d.ndim + 4) * d.ndim + 2;
+    input::compute_storage_positions(rd);
+    rd.files.rootname = "t";
+    rd.info.iwrres = 5;
+    rd.ts.facttime = 86400.0;
+    rd.ts.time = 86400.0;
+    rd.ts.dtime = 3600.0;
+    rd.ts.timef = 10 * 86400.0;
+    rd.ts.nstep = 1;
+    rd.ts.inter = 1;
+    const StoragePositions& q = rd.seq;
+    unk.assign(3 * d.numnu, 0.5);
+    depvn.assign(static_cast<size_t>(q.nvdvn) * q.ndvn * d.numnp, 1.0);
+    depve.assign(static_cast<size_t>(q.ndve) * d.numel, 0.25);
+    stress.assign(static_cast<size_t>(d.nstress) * d.mnval * d.nelstr, -1.0);
+    hvar.assign(static_cast<size_t>(d.nhv) * d.mnval * d.nelstr, 2.0);
+    flux.assign(2 * 2 * 3, 1e-6);
+    ipw.assign(2, 0.5);
+    pfd.assign(d.npfd, 0.0);
+    pfd[d.npfd - 1] = 100.0;  // spring stiffness of type 1
+    ifd.assign(3 * d.numnp, 0);
+    ifd[3] = 1;
+    ed = make_element_dims(2, 0, d.numnp, d.numel, d.mnnel, d.mnval, d.nummat);
+    gradn.assign(static_cast<size_t>(ed.ngradn1) * ed.ngradn2 * d.numel, 0.0);
+  }
+
+  ListingArrays arrays() const {
+    const Dimensions& d = rd.dims;
+    ListingArrays a;
+    a.unk2 = {unk.data(), d.numnu, 3};
+    a.unk = {unk.data(), d.numnu, 3};
+    a.depvn = {depvn.data(), rd.seq.nvdvn, rd.seq.ndvn, d.numnp};
+    a.depve = {depve.data(), rd.seq.ndve, d.numel};
+    a.stress_ip = {stress.data(), d.nstress, d.mnval, d.nelstr};
+    a.hvar = {hvar.data(), d.nhv, d.mnval, d.nelstr};
+    a.elem_flux = {flux.data(), 2, d.numel, 3};
+    a.ipweight = {ipw.data(), d.mnval, d.numel};
+    a.pfd = {pfd.data(), d.npfd, d.nfdtype};
+    a.ifdnode = {ifd.data(), d.numnp, 3};
+    a.lnods = {lnods.data(), d.mnnel, d.numel};
+    a.nnel = {nnel.data(), d.numel};
+    a.nvalel = {nvalel.data(), d.numel};
+    a.ltype = {ltype.data(), d.numel};
+    a.element_dims = &ed;
+    a.gradn = {gradn.data(), ed.ngradn1, ed.ngradn2, d.numel};
+    return a;
+  }
+};
+
+// Every history selector, one at a time, in problems with and without displacements, with and
+// without nodal dependent variables, with a chemistry: what the grid file accepts is written
+// from the arrays of the problem (the sanitizer builds stop at a read outside them), each
+// record with one value per listed node (1 to 4) or element (1, 2); the stress path only where
+// displacements are solved.
+TEST(ResultsListing, EverySelectionTheGridAcceptsIsWrittenFromTheProblemsArrays) {
+  struct Shape {
+    const char* name;
+    int ioptdispl, ioptpl, iopttemp, ioptxws, nc;
+  } shapes[] = {{"displacements", 1, 0, 0, 0, 0},
+                {"liquid", 0, 1, 0, 0, 0},
+                {"thermo_hydro_mechanical", 1, 1, 1, 0, 0},
+                {"chemistry", 0, 1, 0, 3, 3}};
+  const std::string none = "0 0 0 0 0 0 0 0 0 0 0 0\n\n";
+  auto card = [](int listed, int v, const std::string& list) {
+    return std::to_string(listed) + " " + std::to_string(v) + " 0 0 0 0 0 0 0 0 0 1\n" + list + "\n";
+  };
+  const std::string records = "0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n36*0\n12*0\n";
+  TempDir dir;
+  for (const Shape& shape : shapes) {
+    std::vector<std::pair<bool, int>> selections;  // (element selector, value)
+    for (int v = -3; v <= 9; ++v) selections.push_back({false, v});
+    for (int v = -10; v <= 7; ++v) selections.push_back({true, v});
+    selections.push_back({true, -170});
+    for (const auto& [element, v] : selections) {
+      const std::string name = std::string(shape.name) + (element ? "_element_" : "_nodal_") +
+                               std::to_string(v);
+      SCOPED_TRACE(name);
+      const std::filesystem::path folder = std::filesystem::path(dir.path()) / name;
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / "t_gri.dat")
+          << (element ? none : card(4, v, "1 2 3 4")) << "0 0\n0 0\n"
+          << (element ? card(2, v, "1 2") : none) << records;
+      RunShapedProblem m(shape.ioptdispl, shape.ioptpl, shape.iopttemp, shape.ioptxws, shape.nc);
+      m.rd.readmode = 1;
+      Channels ch(folder.string());
+      ch.open_output(m.rd.units.genout_unit, "t_gen.out", OpenStatus::unknown, "echo listing");
+      ch.open_input(m.rd.units.grid_unit, "t_gri.dat");
+      std::array<std::string, 100> labels;
+      const int nlabels = input::build_nodal_labels(m.rd, labels);
+      input::OutputSelections sel;
+      try {
+        input::read_output_options(ch, m.rd, "20260101  ", labels, nlabels, {"", ""}, sel);
+      } catch (const RunStop&) {
+        ch.close_all();
+        continue;  // refused where it is read
+      }
+      OutputState st;
+      ListingScratch sc(&m.ed);
+      write_results(ch, m.rd, sel, st, m.arrays(), sc);
+      ch.close_all();
+      for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string table = file.path().filename().string();
+        if (table.rfind("fort.", 0) != 0) continue;
+        const bool stress_path = table >= "fort.301" && table <= "fort.304";
+        EXPECT_FALSE(stress_path && shape.ioptdispl != 1) << table;
+        for (const std::string& line : split_lines(dir.read(name + "/" + table))) {
+          if (!stress_path && line.rfind(" 0.10000E+01", 0) != 0) continue;  // header lines
+          std::istringstream values(line);
+          const auto count = std::distance(std::istream_iterator<std::string>(values),
+                                           std::istream_iterator<std::string>());
+          EXPECT_EQ(count, stress_path ? 2 : 1 + (element ? 2 : 4)) << table << ": " << line;
+        }
+      }
+    }
+  }
 }
 
 TEST(ResultsListing, ElementHistoriesAndStressPath) {

@@ -456,6 +456,15 @@ const std::vector<Row>& rows() {
                  "(the card before, of element 39, took values from lame_gri.dat, records 244 to "
                  "245: a free-format initial-stress card holds 9 values, the element number, 6 "
                  "stresses, 1 history variable and po*, whatever nhv is;"),
+      // A nodal history of the third column of node rows that have two (ux, uy).
+      [] {
+        Row r = folder_row("nodal_history_of_a_column_the_node_rows_lack", "porvane/lame_cylinder",
+                           {"lame_gri.dat", 285, "1 3 0 0 0 0 0 0 0 0 0 1"},
+                           "Output selections, card of the nodal histories (lame_gri.dat, record "
+                           "286): ivou(1)=3");
+        r.edits.push_back({"lame_gri.dat", 286, "1"});
+        return r;
+      }(),
       folder_row("nummat_above_the_material_blocks", "porvane/oedometer_elastic",
                  {"oed_gen.dat", 2, "12 5 2 0 2 0"},
                  "(material 2 has no material block: nummat = 2 counts it, but no material card of "
