@@ -47,6 +47,9 @@ void compute_storage_positions(RunData& rd) {
   if (o.iopttemp == 1) s.idvnt = ++c + 2;
   if (c > 0) s.nvdvn = c + 2;
   if (s.nvdvn == 0) s.nvdvn = 1;
+  // A nodal dependent variable holds its values at the start and at the end of the step: two
+  // values at least where one is stored (salt in the liquid of a problem without flow or heat).
+  if (k > 0 && s.nvdvn < 2) s.nvdvn = 2;
 
   // Element variables.
   const int t = ndim * (ndim + 1) / 2;

@@ -38,6 +38,9 @@ TEST(StorageSequence, PositionsOfTheOptionCombinations) {
   const SeqCase cases[] = {
       {"mechanics only", options(1, 0, 0, 0, 0, 0, 0), 2, 4,
        positions(0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 4)},
+      // The salt keeps its values at both ends of the step, with no derivative to follow them.
+      {"mechanics with salt in the liquid", options(1, 0, 0, 0, 1, 0, 0), 2, 4,
+       positions(1, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 1, 0, 0, 4)},
       {"liquid, gas and temperature with vapour and dissolved air", options(0, 1, 1, 1, 0, 0, 0), 2,
        4, positions(0, 1, 2, 3, 4, 4, 5, 3, 4, 5, 1, 7, 11, 14, 22)},
       {"liquid and temperature with vapour", options(0, 1, 0, 1, 0, 0, 0), 2, 4,
