@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,18 @@ std::string shown(double v) {
   return buf;
 }
 
+// A value of a restart file as the writer writes values: a number, or an unbounded value as
+// the writer spells it (the growth factor of the step size is unbounded after a step whose
+// error estimate was 0).
+bool written_value(std::string_view word, double& v) {
+  if (word == "Infinity" || word == "-Infinity") {
+    v = word.front() == '-' ? -std::numeric_limits<double>::infinity()
+                            : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  return fio::parse_real(word, v);
+}
+
 // Has the system write the directory entry of a renamed file to the disk.
 void sync_directory(const std::string& path) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
@@ -43,15 +56,29 @@ void sync_directory(const std::string& path) {
   ::close(fd);
 }
 
+// The verdicts of a record of a restart file that cannot be taken, each with its exit status:
+// a record that cannot be read (exit_io_error, as every reader's), a file that does not match
+// the problem, a value that no state has (exit_stopped).
+struct Verdict {
+  const char* text;
+  int status;
+};
+constexpr Verdict not_matching{"the restart file does not match the problem", exit_stopped};
+constexpr Verdict impossible_value{"no state of the problem has this value", exit_stopped};
+constexpr Verdict unreadable{"the restart file cannot be read", exit_io_error};
+constexpr Verdict incomplete{"the restart file is not complete", exit_io_error};
+
 // Stops the run at a record of a restart file that cannot be taken.
 [[noreturn]] void refuse_record(Channels& ch, const RunData& rd, const std::string& file, int record,
-                                const char* section, const std::string& why, const char* verdict) {
-  fatal_stop(ch, rd.units.genout_unit,
-             {" Error reading the restart file " + file + ", record " + std::to_string(record) +
-                  " (" + section + "):",
-              " " + why + ";", " " + std::string(verdict) + ", stop"});
+                                const char* section, const std::string& why, Verdict verdict) {
+  const int out = rd.units.genout_unit;
+  const std::vector<std::string> lines = {
+      " Error reading the restart file " + file + ", record " + std::to_string(record) + " (" +
+          section + "):",
+      " " + why + ";", " " + std::string(verdict.text) + ", stop"};
+  for (const std::string& line : lines) ch.write_list(out, {line});
+  stop_after_message(ch, out, lines, verdict.status);
 }
-constexpr const char* impossible_value = "no state of the problem has this value";
 
 // Reads the records of the file one by one and checks them against the counts of the problem.
 class RestartReader {
@@ -73,7 +100,8 @@ class RestartReader {
       if (first) {
         long long lead = 0;
         if (words_.empty() || !fio::parse_int(words_[0], lead))
-          refuse(section, "the record does not begin with a number", in_.record_number());
+          refuse(section, "the record does not begin with a number", in_.record_number(),
+                 unreadable);
         if (lead != number)
           refuse(section,
                  "the record begins with " + std::to_string(lead) + " where " +
@@ -89,9 +117,9 @@ class RestartReader {
                    std::to_string(want) + " are expected",
                in_.record_number());
       for (std::size_t i = 0; i < want; ++i, ++w)
-        if (!fio::parse_real(words_[w], values[done + i]))
+        if (!written_value(words_[w], values[done + i]))
           refuse(section, "the value " + std::string(words_[w]) + " cannot be read",
-                 in_.record_number());
+                 in_.record_number(), unreadable);
       done += want;
       first = false;
     } while (done < values.size());
@@ -113,11 +141,11 @@ class RestartReader {
   void whole(const char* section) {
     if (!in_.record_ended())
       refuse(section, "the record has no line end: the file was cut short in it",
-             in_.record_number(), "the restart file is not complete");
+             in_.record_number(), incomplete);
   }
 
   [[noreturn]] void refuse(const char* section, const std::string& why, int record,
-                           const char* verdict = "the restart file does not match the problem") {
+                           Verdict verdict = not_matching) {
     refuse_record(ch_, rd_, in_.name(), record, section, why, verdict);
   }
 
@@ -183,13 +211,16 @@ std::string header_fault(const RestartHeader& h, std::string_view line) {
 }
 
 // Opens a restart file for reading on the restart unit; a file that cannot be opened stops
-// the run with its kind and name in the listing.
+// the run with its kind and name in the listing (a required file missing).
 fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
                              const std::string& name) {
   const int unit = rd.units.restart_unit;
-  if (!ch.open_input(unit, name))
-    fatal_stop(ch, rd.units.genout_unit,
-               {std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop"});
+  if (!ch.open_input(unit, name)) {
+    const std::string line =
+        std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop";
+    ch.write_list(rd.units.genout_unit, {line});
+    stop_after_message(ch, rd.units.genout_unit, {line}, exit_io_error);
+  }
   return ch.input(unit);
 }
 
@@ -211,7 +242,7 @@ RestartHeader read_header(RestartReader& reader, fio::InputFile& in) {
   try {
     h = read_header_record(in, line);
   } catch (const fio::ReadError& e) {
-    reader.refuse("header", e.what(), in.record_number());
+    reader.refuse("header", e.what(), in.record_number(), unreadable);
   }
   reader.whole("header");
   if (const std::string fault = header_fault(h, line); !fault.empty())
@@ -795,7 +826,9 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
   };
   std::vector<double> loop(step_loop_values + static_cast<std::size_t>(rd.dims.ndim));
   reader.record(section, 1, loop);
-  finite(loop, 1);
+  // The growth factor, the second value, is unbounded after a step whose error estimate was 0.
+  finite(std::span<const double>(loop).first(1), 1);
+  finite(std::span<const double>(loop).subspan(2), 1);
   loop_values_into(loop, wa, step);
   int number = 2;
   for (const std::span<double> a : step_arrays(rd, wa, step)) {

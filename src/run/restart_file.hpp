@@ -70,7 +70,7 @@ std::string output_lengths_file_name(const RunData& rd);
 // goes in the step file beside the restart file, <root>_step_save.dat (or
 // <root>_<time>_step_save.dat), written, renamed and recorded in the lengths file with the
 // chemistry restart file: the same first record, then one record each (the leading number
-// 1 to 9, 100 values to a line, further lines continuing the record):
+// 1 to 12, 100 values to a line, further lines continuing the record):
 //   1  the time loop's values: the proposed size of the next step (dtnext), the growth factor,
 //      the tolerance of the error estimation, the time of the last results write, the largest
 //      stress change of the last stress integration and its element, the diverging fields of
@@ -93,7 +93,8 @@ std::string output_lengths_file_name(const RunData& rd);
 //       time loop takes once from the grid's coordinates;
 //   12  the flux boundary-condition types of every node (three slots), which the materials
 //       switched off in earlier intervals have added to.
-// The values are the run's own, to the last bit (17 significant digits).
+// The values are the run's own, to the last bit (17 significant digits; the growth factor
+// is unbounded, Infinity, after a step whose error estimate was 0).
 struct StepState {
   double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
   int iel_dsig_max = 0;
@@ -175,6 +176,12 @@ struct RestartHeader {
 // step size that is not a finite number above 0, a time factor of 0; an unknown that is not a
 // finite number, a saturation outside 0 to 1, a porosity outside 0 to 1, or of 0 where a fluid
 // flows), stops the run with a message naming the file and the record.
+//
+// The exit status of a refusal of a restart file, chemistry restart file or step file is
+// exit_io_error for a file that cannot be opened or a record that cannot be read (a value that
+// is no number as the writer writes numbers, Infinity and -Infinity included; a record without
+// its line end, cut short), and exit_stopped for a file that does not match the problem, one of
+// another step or time than the restart file, and a value that no state has.
 RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
 
 // The last step before the restart file lies within the time intervals run up to its time: a

@@ -1238,18 +1238,36 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
 // A restart file or chemistry restart file cut short inside its last number reads as a whole
 // file holding another value (0.33333333333333331E+000 cut to 0.3333333333 is a number too):
 // the writer ends every record with a line end, so a last record without one is refused, with
-// the file and the record.
-TEST(RestartFile, FileCutInsideItsLastNumberIsRefused) {
+// the file and the record.  A record cut short, or holding a value that cannot be read, is a
+// record that cannot be read: exit status 2, as for every reader of the input.
+TEST(RestartFile, RecordCutShortOrUnreadableIsRefusedWithTheStatusOfAReadError) {
   struct Case {
+    const char* name;
     const char* file;
+    std::function<std::string(const std::string&)> damage;
     const char* expected;  // text the message must hold
   };
+  const auto cut = [](const std::string& t) { return t.substr(0, t.size() - 10); };
   const Case cases[] = {
-      {"small_save.dat", "small_save.dat, record 7 (nodal dependent variables):"},
-      {"small_chem_save.dat", "small_chem_save.dat, record 3 (node chemistries):"},
+      {"restart file cut short", "small_save.dat", cut,
+       "small_save.dat, record 7 (nodal dependent variables):\n"
+       "  the record has no line end: the file was cut short in it;\n"
+       "  the restart file is not complete, stop"},
+      {"chemistry restart file cut short", "small_chem_save.dat", cut,
+       "small_chem_save.dat, record 3 (node chemistries):\n"
+       "  the record has no line end: the file was cut short in it;\n"
+       "  the restart file is not complete, stop"},
+      {"a value NaN", "small_save.dat",
+       [](const std::string& t) {
+         return with_line(t, 6,
+                          [](const std::string& l) { return l.substr(0, l.rfind(' ')) + " NaN"; });
+       },
+       "small_save.dat, record 6 (nodal dependent variables):\n"
+       "  the value NaN cannot be read;\n"
+       "  the restart file cannot be read, stop"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.name);
     ProblemDir dir;
     {
       SmallProblem p = chemistry_problem(5, 10.0);
@@ -1259,17 +1277,12 @@ TEST(RestartFile, FileCutInsideItsLastNumberIsRefused) {
       Channels ch(dir.path());
       ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, &chem); }), 0);
     }
-    const std::string whole = dir.read(c.file);
-    dir.write(c.file, whole.substr(0, whole.size() - 10));
+    dir.write(c.file, c.damage(dir.read(c.file)));
     SmallProblem q = chemistry_problem(0, 0.0);
     NodeValueChemistry chem;
-    EXPECT_EQ(read_restart_files(dir, q, chem), exit_stopped);
+    EXPECT_EQ(read_restart_files(dir, q, chem), exit_io_error);
     const std::string listing = dir.read("small_gen.out");
     EXPECT_NE(listing.find(c.expected), std::string::npos) << listing;
-    EXPECT_NE(listing.find(" the record has no line end: the file was cut short in it;\n"
-                           "  the restart file is not complete, stop"),
-              std::string::npos)
-        << listing;
   }
 }
 
