@@ -144,9 +144,11 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
       }
     } else {
       warn_on_console(ch, "no step file beside the restart file " + rd.files.save_file +
-                              " (written by an earlier version): the run continues from the "
-                              "restart file alone, its first steps may differ in their last "
-                              "digits from those of the uninterrupted run");
+                              " (written by an earlier version, or deleted): the run continues "
+                              "from the restart file alone, without the step sizes that the "
+                              "time cards do not give and without the convergence control's "
+                              "memory; its results then differ from those of the uninterrupted "
+                              "run by more than rounding");
     }
   }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,13 @@ std::string shown(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
+}
+
+// A value with every digit it needs to read back to the same double.
+std::string shown_exactly(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 // A value of a restart file as the writer writes values: a number, or an unbounded value as
@@ -426,6 +434,55 @@ void loop_values_into(std::span<const double> v, WorkArrays& wa, StepState& step
   std::copy(v.begin() + step_loop_values, v.end(), wa.grav.begin());
 }
 
+// Whether v is a whole number from lo to hi (so that it converts to an int).
+bool whole_number_in(double v, double lo, double hi) {
+  return v >= lo && v <= hi && v == std::trunc(v);
+}
+
+// What is wrong with the values v of record 1 of a step file: the first value that no run
+// writes in its field; empty when none is.
+std::string loop_values_fault(std::span<const double> v, const RunData& rd) {
+  const auto value = [&](std::size_t i, const std::string& field) {
+    return field + " " + shown_exactly(v[i]) + " of record 1";
+  };
+  if (!(std::isfinite(v[0]) && v[0] > 0.0))
+    return value(0, "the proposed step size (dtnext)") + " is not a finite number above 0";
+  // Unbounded after a step whose error estimate was 0.
+  if (!(v[1] > 0.0)) return value(1, "the growth factor of the step size") + " is not above 0";
+  if (!(std::isfinite(v[2]) && v[2] >= 0.0))
+    return value(2, "the tolerance of the error estimation") +
+           " is not a finite number of 0 or more";
+  if (!std::isfinite(v[3]))
+    return value(3, "the time of the last results write") + " is not a finite number";
+  if (!(std::isfinite(v[4]) && v[4] >= 0.0))
+    return value(4, "the largest stress change") + " is not a finite number of 0 or more";
+  if (!whole_number_in(v[5], 0, rd.dims.numel))
+    return value(5, "the element of the largest stress change") +
+           " is not a whole number from 0 to numel (" + std::to_string(rd.dims.numel) + ")";
+  for (std::size_t i : {6, 7})
+    if (!whole_number_in(v[i], 0, rd.dims.ndf))
+      return value(i, "the number of diverging fields of a pass") +
+             " is not a whole number from 0 to ndf (" + std::to_string(rd.dims.ndf) + ")";
+  for (std::size_t i = 8; i < step_loop_values; ++i)
+    if (!std::isfinite(v[i]))
+      return value(i, "the reference correction of the divergence test") +
+             " is not a finite number";
+  for (std::size_t i = step_loop_values; i < v.size(); ++i)
+    if (!std::isfinite(v[i])) return value(i, "the gravity in use") + " is not a finite number";
+  return {};
+}
+
+constexpr const char* step_section = "the state of the next step";
+
+// Record 1 of the step file read and checked against the problem: its values (loop_values).
+std::vector<double> read_loop_record(RestartReader& reader, const RunData& rd) {
+  std::vector<double> v(step_loop_values + static_cast<std::size_t>(rd.dims.ndim));
+  reader.record(step_section, 1, v);
+  if (const std::string fault = loop_values_fault(v, rd); !fault.empty())
+    reader.impossible(step_section, fault);
+  return v;
+}
+
 // Records 2 to 12 of the step file, in their order, as spans of the work arrays and the state
 // (of const values for the writer).
 template <class Arrays, class State>
@@ -817,24 +874,29 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
   step.unk.assign(3 * static_cast<std::size_t>(rd.dims.numnu), 0.0);
   step.zelem.assign(static_cast<std::size_t>(rd.dims.nelstr), 0.0);
   step.ifluxnode.assign(3 * static_cast<std::size_t>(rd.dims.numnp), 0.0);
-  const char* section = "the state of the next step";
-  auto finite = [&](std::span<const double> values, int number) {
+  const auto finite = [&](std::span<const double> values, int number) {
     for (double v : values)
       if (!std::isfinite(v))
-        reader.impossible(section, "the value " + shown(v) + " of record " + std::to_string(number) +
-                                       " is not a finite number");
+        reader.impossible(step_section, "the value " + shown_exactly(v) + " of record " +
+                                            std::to_string(number) + " is not a finite number");
   };
-  std::vector<double> loop(step_loop_values + static_cast<std::size_t>(rd.dims.ndim));
-  reader.record(section, 1, loop);
-  // The growth factor, the second value, is unbounded after a step whose error estimate was 0.
-  finite(std::span<const double>(loop).first(1), 1);
-  finite(std::span<const double>(loop).subspan(2), 1);
-  loop_values_into(loop, wa, step);
+  loop_values_into(read_loop_record(reader, rd), wa, step);
   int number = 2;
   for (const std::span<double> a : step_arrays(rd, wa, step)) {
-    reader.record(section, number, a);
+    reader.record(step_section, number, a);
     finite(a, number++);
   }
+  // The flux boundary-condition types of record 12, the one read last: whole numbers, none
+  // above the flux types of the problem (a type of 0 or less leaves its slot empty).
+  const int types = input::flux_types_declared(rd.dims);
+  for (std::size_t i = 0; i < step.ifluxnode.size(); ++i)
+    if (!whole_number_in(step.ifluxnode[i], std::numeric_limits<int>::min(), types))
+      reader.impossible(
+          step_section,
+          "the flux boundary-condition type " + shown_exactly(step.ifluxnode[i]) + " of node " +
+              std::to_string(i % static_cast<std::size_t>(rd.dims.numnp) + 1) +
+              " of record 12 is not a whole number up to the flux types of the problem (" +
+              std::to_string(types) + ")");
   reader.at_end();
   ch.close(unit);
   return step;

@@ -157,7 +157,12 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
 // file (a restart file written by an earlier version of the program): the run then continues
 // as those did, from the restart file alone.  A file of another step or time, one that does
 // not match the problem or that was cut short stops the run as for the chemistry restart
-// file.
+// file; so does a value that no run writes in its field, naming the record and the value: a
+// proposed step size not above 0, a growth factor not above 0 (it may be unbounded), a
+// negative tolerance or largest stress change, a whole number that is none or lies outside
+// its range (the element of the largest stress change 0 to numel, the diverging fields of a
+// pass 0 to ndf, a flux boundary-condition type above the flux types of the problem), any
+// other value not a finite number.
 std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
                                         double saved, const std::string& checked = {});
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -860,9 +861,12 @@ std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
 }
 
 // The small problem with what the step file holds besides the restart file: one dimension, the
-// gravity in use and as given, two auxiliary values per unknown, one hysteresis value each.
+// gravity in use and as given, two auxiliary values per unknown, one hysteresis value each,
+// three flux boundary-condition types.
 void with_step_arrays(SmallProblem& p) {
   p.rd.dims.ndim = 1;
+  p.rd.dims.npflux = 2;
+  p.rd.dims.nfluxtype = 3;
   p.wa.grav.assign(2, 0.0);
   p.wa.unkaux.assign(4, 0.0);
   p.wa.hysnod.assign(1, 0.0);
@@ -898,7 +902,7 @@ TEST(RestartFile, StepFileReadsBackExactly) {
   step.tlastwr = 3.0000000000000004;
   step.dsig_max = 2.4447845854353272e-10;
   step.iel_dsig_max = 1;
-  step.divhist = {2, 1};
+  step.divhist = {0, 1};
   step.corrprev = {0.0, 7.39e-5, -0.0, 1.0 / 3, 5.0};
   step.elem_flux = {-0.0, 1.0 / 3, 2e-310};
   step.elem_flux_nd = {1.0, -0.0, 3.0, 1e-300};
@@ -987,6 +991,122 @@ TEST(RestartFile, StepFileReadsBackExactly) {
     EXPECT_NE(listing.find("small_step_save.dat: step 9, time   0.400000E+01"), std::string::npos)
         << listing;
   }
+}
+
+// A step file holding in a field a value that no run writes there stops the run, naming the
+// file, the record and the value, before anything is converted (a whole number beyond the range
+// of an int among them); its values as a run writes them are taken: an unbounded growth factor
+// (after a step whose error estimate was 0) as it was.
+TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
+  struct Case {
+    const char* name;
+    int record;           // the step file's record (its leading number)
+    std::size_t value;    // the value changed, from 1
+    const char* text;     // its new text; empty: the value removed
+    std::string expected;  // what the message says of it; empty: the file is taken
+  };
+  const std::string types = " is not a whole number up to the flux types of the problem (3)";
+  const std::vector<Case> cases = {
+      {"proposed step size 0", 1, 1, "0.0",
+       "the proposed step size (dtnext) 0 of record 1 is not a finite number above 0"},
+      {"proposed step size -1", 1, 1, "-1.0",
+       "the proposed step size (dtnext) -1 of record 1 is not a finite number above 0"},
+      {"growth factor 0", 1, 2, "0.0",
+       "the growth factor of the step size 0 of record 1 is not above 0"},
+      {"element of the largest stress change 1e300", 1, 6, "1E300",
+       "the element of the largest stress change 1e+300 of record 1 is not a whole number from 0 "
+       "to numel (1)"},
+      {"element of the largest stress change beyond an int", 1, 6, "2147483648.5",
+       "the element of the largest stress change 2147483648.5 of record 1 is not a whole number "
+       "from 0 to numel (1)"},
+      {"diverging fields -1", 1, 8, "-1.0",
+       "the number of diverging fields of a pass -1 of record 1 is not a whole number from 0 to "
+       "ndf (1)"},
+      {"flux type 99", 12, 1, "99.0", "the flux boundary-condition type 99 of node 1 of record 12" + types},
+      {"flux type 1e30", 12, 4, "1E30",
+       "the flux boundary-condition type 1e+30 of node 2 of record 12" + types},
+      {"flux type 2.5", 12, 2, "2.5", "the flux boundary-condition type 2.5 of node 2 of record 12" + types},
+      {"growth factor unbounded", 1, 2, "Infinity", ""},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    SmallProblem p;
+    with_step_arrays(p);
+    p.rd.info.isaveopt = 1;
+    p.rd.ts.timei = 3.0;
+    p.rd.ts.facttime = 1.0;
+    run::StepState step;
+    step.dtnext = 0.5;
+    step.unk = p.wa.unk;
+    step.elem_flux.assign(3, 0.0);
+    step.elem_flux_nd.assign(4, 0.0);
+    step.zelem = {0.75};
+    step.ifluxnode = {1.0, 0.0, 0.0, 2.0, 3.0, 0.0};
+    {
+      Channels ch(dir.path());
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr, &step); }), 0);
+    }
+    // The value's word of the record (each record here on one line, after the first record).
+    std::vector<std::string> lines = split_lines(dir.read("small_step_save.dat"));
+    std::string& line = lines.at(static_cast<std::size_t>(c.record));
+    std::vector<std::string> words;
+    for (std::string_view w : fio::words_of(line)) words.emplace_back(w);
+    ASSERT_EQ(words.at(0), std::to_string(c.record));
+    if (*c.text) words.at(c.value) = c.text;
+    else words.erase(words.begin() + static_cast<long>(c.value));
+    line.clear();
+    for (const std::string& w : words) line += " " + w;
+    dir.write("small_step_save.dat", joined(lines));
+    std::filesystem::remove(dir.path() + "/small_outputs_save.dat");
+
+    SmallProblem q;
+    with_step_arrays(q);
+    std::optional<run::StepState> back;
+    int status = 0;
+    {
+      Channels ch(dir.path());
+      ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+      status = run_program(ch, [&] {
+        const double saved = run::read_restart(ch, q.rd, q.wa).saved_time;
+        back = run::read_step_file(ch, q.rd, q.wa, saved);
+      });
+    }
+    const std::string listing = dir.read("small_gen.out");
+    if (c.expected.empty()) {
+      ASSERT_EQ(status, 0) << listing;
+      ASSERT_TRUE(back.has_value());
+      EXPECT_EQ(back->dt_factor, std::numeric_limits<double>::infinity());
+      continue;
+    }
+    EXPECT_EQ(status, exit_stopped);
+    EXPECT_NE(listing.find(" Error reading the restart file small_step_save.dat, record " +
+                           std::to_string(c.record + 1) + " (the state of the next step):\n  " +
+                           c.expected + ";\n  no state of the problem has this value, stop"),
+              std::string::npos)
+        << listing;
+  }
+}
+
+// Without a step file beside the restart file, the continued run says on standard error what it
+// goes on without and that its results then differ from those of the uninterrupted run.
+TEST(RestartFile, WithoutStepFileTheWarningSaysWhatTheContinuationLoses) {
+  ProblemDir dir;
+  DiagonalAssembly a1;
+  run_first_interval(dir, a1);
+  std::filesystem::remove(dir.path() + "/case_step_save.dat");
+  std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
+  DiagonalAssembly a2;
+  std::string message;
+  EXPECT_EQ(continue_second_interval(dir, a2, message), 0);
+  EXPECT_NE(message.find("porvane: Warning: no step file beside the restart file case_save.dat "
+                         "(written by an earlier version, or deleted): the run continues from the "
+                         "restart file alone, without the step sizes that the time cards do not "
+                         "give and without the convergence control's memory; its results then "
+                         "differ from those of the uninterrupted run by more than rounding\n"),
+            std::string::npos)
+      << message;
 }
 
 // The state of the small problem (one chemical unknown per node) at step `nstep`, time t.
