@@ -97,6 +97,12 @@ class RestartReader {
   // One record: its leading number must be `number`, then `values.size()` values, 100 to a
   // line, further lines beginning directly with the values.
   void record(const char* section, long long number, std::span<double> values) {
+    record(section, number, values, values.size());
+  }
+  // The same for a record of one line that may end after `fewest` values (an earlier version
+  // of the program wrote fewer): how many it holds.
+  std::size_t record(const char* section, long long number, std::span<double> values,
+                     std::size_t fewest) {
     std::size_t done = 0;
     bool first = true;
     do {
@@ -117,11 +123,14 @@ class RestartReader {
                  in_.record_number());
         w = 1;
       }
-      const std::size_t want =
-          std::min<std::size_t>(values_per_line, values.size() - done);
-      if (words_.size() - w != want)
+      std::size_t want = std::min<std::size_t>(values_per_line, values.size() - done);
+      const std::size_t held = words_.size() - w;
+      const bool shorter = values.size() <= values_per_line && held >= fewest && held < want;
+      if (shorter) want = held;
+      if (held != want)
         refuse(section,
-               "the record holds " + std::to_string(words_.size() - w) + " values where " +
+               "the record holds " + std::to_string(held) + " values where " +
+                   (fewest < values.size() ? std::to_string(fewest) + " or " : std::string()) +
                    std::to_string(want) + " are expected",
                in_.record_number());
       for (std::size_t i = 0; i < want; ++i, ++w)
@@ -130,7 +139,9 @@ class RestartReader {
                  in_.record_number(), unreadable);
       done += want;
       first = false;
+      if (shorter) break;
     } while (done < values.size());
+    return done;
   }
 
   // Nothing but blank records may follow the last record.
@@ -407,8 +418,12 @@ std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArra
   return temporary;
 }
 
-// Record 1 of the step file: the time loop's values, then the gravity in use.
+// Record 1 of the step file: the time loop's values, the gravity in use, then the time of
+// the state (s), which a step file written by an earlier version does not hold.
 constexpr std::size_t step_loop_values = 13;
+std::size_t untimed_loop_values(const RunData& rd) {
+  return step_loop_values + static_cast<std::size_t>(rd.dims.ndim);
+}
 std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const StepState& step) {
   std::vector<double> v = {step.dtnext,
                            step.dt_factor,
@@ -420,9 +435,17 @@ std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const S
                            static_cast<double>(step.divhist[1])};
   v.insert(v.end(), step.corrprev.begin(), step.corrprev.end());
   v.insert(v.end(), wa.grav.begin(), wa.grav.begin() + rd.dims.ndim);
+  v.push_back(rd.ts.timei);
   return v;
 }
-void loop_values_into(std::span<const double> v, WorkArrays& wa, StepState& step) {
+// The time of the state that the values v of record 1 hold; none from an earlier version.
+std::optional<double> loop_time(std::span<const double> v, const RunData& rd) {
+  if (v.size() <= untimed_loop_values(rd)) return std::nullopt;
+  return v.back();
+}
+// The values of record 1, checked (loop_values_fault), into the state and the gravity in use.
+void loop_values_into(std::span<const double> v, const RunData& rd, WorkArrays& wa,
+                      StepState& step) {
   step.dtnext = v[0];
   step.dt_factor = v[1];
   step.err_tolerance = v[2];
@@ -431,7 +454,9 @@ void loop_values_into(std::span<const double> v, WorkArrays& wa, StepState& step
   step.iel_dsig_max = static_cast<int>(v[5]);
   step.divhist = {static_cast<int>(v[6]), static_cast<int>(v[7])};
   std::copy(v.begin() + 8, v.begin() + step_loop_values, step.corrprev.begin());
-  std::copy(v.begin() + step_loop_values, v.end(), wa.grav.begin());
+  std::copy(v.begin() + step_loop_values, v.begin() + static_cast<long>(untimed_loop_values(rd)),
+            wa.grav.begin());
+  step.time = loop_time(v, rd);
 }
 
 // Whether v is a whole number from lo to hi (so that it converts to an int).
@@ -439,9 +464,10 @@ bool whole_number_in(double v, double lo, double hi) {
   return v >= lo && v <= hi && v == std::trunc(v);
 }
 
-// What is wrong with the values v of record 1 of a step file: the first value that no run
-// writes in its field; empty when none is.
-std::string loop_values_fault(std::span<const double> v, const RunData& rd) {
+// What is wrong with the values v of record 1 of a step file whose first record is h: the
+// first value that no run writes in its field; empty when none is.
+std::string loop_values_fault(std::span<const double> v, const RunData& rd,
+                              const RestartHeader& h) {
   const auto value = [&](std::size_t i, const std::string& field) {
     return field + " " + shown_exactly(v[i]) + " of record 1";
   };
@@ -467,18 +493,25 @@ std::string loop_values_fault(std::span<const double> v, const RunData& rd) {
     if (!std::isfinite(v[i]))
       return value(i, "the reference correction of the divergence test") +
              " is not a finite number";
-  for (std::size_t i = step_loop_values; i < v.size(); ++i)
+  for (std::size_t i = step_loop_values; i < untimed_loop_values(rd); ++i)
     if (!std::isfinite(v[i])) return value(i, "the gravity in use") + " is not a finite number";
+  if (const std::optional<double> t = loop_time(v, rd);
+      t && !(std::isfinite(*t) && in_restart_units(*t, h.factor) == h.saved_time))
+    return value(v.size() - 1, "the time of the state (s)") +
+           " is not the time of the first record," + fio::edit_e(h.saved_time, 15, 6) +
+           " in output units of" + fio::edit_e(h.factor, 15, 6) + " s";
   return {};
 }
 
 constexpr const char* step_section = "the state of the next step";
 
-// Record 1 of the step file read and checked against the problem: its values (loop_values).
-std::vector<double> read_loop_record(RestartReader& reader, const RunData& rd) {
-  std::vector<double> v(step_loop_values + static_cast<std::size_t>(rd.dims.ndim));
-  reader.record(step_section, 1, v);
-  if (const std::string fault = loop_values_fault(v, rd); !fault.empty())
+// Record 1 of the step file read and checked against the problem and the step file's first
+// record h: its values (loop_values).
+std::vector<double> read_loop_record(RestartReader& reader, const RunData& rd,
+                                     const RestartHeader& h) {
+  std::vector<double> v(untimed_loop_values(rd) + 1);
+  v.resize(reader.record(step_section, 1, v, untimed_loop_values(rd)));
+  if (const std::string fault = loop_values_fault(v, rd, h); !fault.empty())
     reader.impossible(step_section, fault);
   return v;
 }
@@ -866,7 +899,7 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
   const int unit = rd.units.restart_unit;
   fio::InputFile& in = open_restart(ch, rd, "step file", name);
   RestartReader reader(ch, rd, in);
-  read_header(reader, in);
+  const RestartHeader h = read_header(reader, in);
   StepState step;
   const std::size_t nflux = static_cast<std::size_t>(rd.dims.ndim) * static_cast<std::size_t>(rd.dims.numel);
   step.elem_flux.assign(nflux * 3, 0.0);
@@ -880,7 +913,7 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
         reader.impossible(step_section, "the value " + shown_exactly(v) + " of record " +
                                             std::to_string(number) + " is not a finite number");
   };
-  loop_values_into(read_loop_record(reader, rd), wa, step);
+  loop_values_into(read_loop_record(reader, rd, h), rd, wa, step);
   int number = 2;
   for (const std::span<double> a : step_arrays(rd, wa, step)) {
     reader.record(step_section, number, a);
@@ -997,37 +1030,95 @@ double in_restart_units(double seconds, double factor) {
   return t;
 }
 
+namespace {
+
+// The boundary of the time intervals after the card just read (number `number`): the start of
+// the next card, or the end of the card when the list ends there (number 0); none when the
+// card after cannot be read.  The card is read ahead on a reading of the general data of its
+// own, which writes nothing, so that the run's reading stays before it.
+std::optional<CardAt> next_boundary(Channels& ch, const RunData& rd, int number, double factor) {
+  Channels ahead(ch.directory(), Channels::Writes::discarded);
+  RunData r;
+  r.units = rd.units;
+  r.readmode = rd.readmode;
+  r.files = rd.files;
+  r.ts = rd.ts;
+  r.ts.dtime = 0;
+  try {
+    if (!ahead.open_input(r.units.gen_unit, r.files.gen_file)) return std::nullopt;
+    fio::InputFile& in = ahead.input(r.units.gen_unit);
+    std::string skipped;
+    for (int k = ch.input(rd.units.gen_unit).record_number(); k > 0; --k)
+      if (!in.next_record(skipped)) return std::nullopt;
+    CardAt next{number + 1, input::next_card_record(in).place, 0, 0};
+    if (input::read_time_card(ahead, r) == 1) {
+      next = {0, {}, 0, r.ts.timef};
+    } else {
+      next.seconds = r.ts.timei;
+    }
+    next.time = in_restart_units(next.seconds, factor);
+    return next;
+  } catch (...) {
+    // The run stops at that card when it reaches it.
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 const std::function<void()>& read_materials,
                                 FView<double, 2> pflux, FView<double, 2> pfd,
-                                const RestartHeader& h, std::string first_place) {
+                                const RestartHeader& h, std::optional<double> exact,
+                                std::string first_place) {
   PassedCards p;
-  CardAt current{1, std::move(first_place), in_restart_units(rd.ts.timei, h.factor)};
-  while (current.time < h.saved_time) {
+  p.exact = exact;
+  // Where a time (s) lies against the restart time: to the last bit, or in the restart file's
+  // units and digits; below 0 before it, 0 at it, above 0 after it.
+  const auto against_restart = [&](double seconds) {
+    const double t = exact ? seconds : in_restart_units(seconds, h.factor);
+    const double saved = exact ? *exact : h.saved_time;
+    return (t > saved) - (t < saved);
+  };
+  const auto card_at = [&](int number, std::string place, double seconds) {
+    return CardAt{number, std::move(place), in_restart_units(seconds, h.factor), seconds};
+  };
+  CardAt current = card_at(1, std::move(first_place), rd.ts.timei);
+  int order = against_restart(rd.ts.timei);
+  while (order < 0) {
     p.before = current;
     rd.ts.dtime = 0;
-    current = {current.number + 1, input::next_card_record(ch.input(rd.units.gen_unit)).place, 0};
+    std::string place = input::next_card_record(ch.input(rd.units.gen_unit)).place;
     if (input::read_time_card(ch, rd) == 1) {
       // The list ends: the restart time is the end of the last card, or after it.
-      const double end = in_restart_units(rd.ts.timef, h.factor);
-      if (h.saved_time >= end) {
+      if (against_restart(rd.ts.timef) <= 0) {
         p.at = PassedCards::At::end_of_list;
       } else {
         p.at = PassedCards::At::off_boundary;
-        p.after = {0, {}, end};
+        p.after = card_at(0, {}, rd.ts.timef);
       }
       return p;
     }
-    current.time = in_restart_units(rd.ts.timei, h.factor);
+    current = card_at(current.number + 1, std::move(place), rd.ts.timei);
+    order = against_restart(rd.ts.timei);
     // A card that starts after the restart time is refused: its blocks are not read.
-    if (current.time > h.saved_time) break;
+    if (order > 0) break;
     read_materials();
     input::read_bc_params(ch, rd, pflux, pfd);
   }
-  if (current.time > h.saved_time) {
+  if (order > 0) {
     p.at = PassedCards::At::off_boundary;
     p.after = current;
+    return p;
   }
+  // Compared in six digits, the next boundary may print as the restart time as well.
+  if (!exact)
+    if (const std::optional<CardAt> next = next_boundary(ch, rd, current.number, h.factor);
+        next && next->time == h.saved_time) {
+      p.at = PassedCards::At::two_starts;
+      p.before = current;
+      p.after = *next;
+    }
   return p;
 }
 
@@ -1038,10 +1129,29 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
   const auto card = [&](const CardAt& c) {
     return "time card " + std::to_string(c.number) + " (" + c.place + ")";
   };
+  const std::string unchanged = untouched ? "; no file has been changed." : ".";
+  const std::string again =
+      "to run the problem again from its start, remove or rename " + save_file + ", stop";
   std::vector<std::string> lines = {
       "Error: the restart file " + save_file + " holds the state at time" + at(h.saved_time) +
-          " (in output units of" + at(h.factor) + " s),",
-      "which is the start of no time interval of " + gen_file + ":"};
+      " (in output units of" + at(h.factor) + " s),"};
+  if (p.at == PassedCards::At::two_starts) {
+    lines.push_back("which is, in these six digits, the start of two time intervals of " +
+                    gen_file + ":");
+    if (p.after.number == 0)
+      lines.push_back("the last time card, " + card(p.before) +
+                      ", starts at it and ends at it, at" + at(p.after.time) + ";");
+    else
+      lines.push_back(card(p.before) + " starts at it, and so does " + card(p.after) + ", at" +
+                      at(p.after.time) + ";");
+    lines.push_back("no step file beside the restart file gives its time to the last digit (none "
+                    "is there, or one written by an earlier version), and the run does not guess "
+                    "which it is" + unchanged);
+    lines.push_back("To go on, put back the step file written with the restart file;");
+    lines.push_back(again);
+    return lines;
+  }
+  lines.push_back("which is the start of no time interval of " + gen_file + ":");
   if (p.after.number == 0)
     lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
                     at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
@@ -1051,14 +1161,46 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
   else
     lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
                     card(p.after) + " after it, at" + at(p.after.time) + ";");
-  lines.push_back("the time cards are not the ones the restart file was written with" +
-                  std::string(untouched ? "; no file has been changed." : "."));
+  // Times that print alike, told apart by the step file's time to the last digit.
+  const bool alike = (p.before.number != 0 && at(p.before.time) == at(h.saved_time)) ||
+                     at(p.after.time) == at(h.saved_time);
+  if (p.exact && alike) {
+    std::string exact = "to the last digit, as its step file holds it, the restart time is " +
+                        shown_exactly(*p.exact) + " s";
+    if (p.before.number != 0)
+      exact += ", " + card(p.before) + " starts at " + shown_exactly(p.before.seconds) + " s";
+    exact += p.after.number == 0 ? ", the last card ends at "
+                                 : ", " + card(p.after) + " starts at ";
+    lines.push_back(exact + shown_exactly(p.after.seconds) + " s;");
+  }
+  lines.push_back("the time cards are not the ones the restart file was written with" + unchanged);
   lines.push_back("To go on, restore the time cards it was written with (time intervals may be "
                   "added after the last one run);");
-  lines.push_back("to run the problem again from its start, remove or rename " + save_file +
-                  ", stop");
+  lines.push_back(again);
   return lines;
 }
+
+namespace {
+
+// The restart time to the last bit, in seconds, that the step file beside the restart file
+// (first record h) holds: of the one in place and the one kept aside, the one whose first
+// record holds the restart file's step and time.  None without a step file, or with one
+// written by an earlier version.  A step file whose first records cannot be taken stops as
+// read_step_file does.
+std::optional<double> step_file_time(Channels& ch, const RunData& rd, const RestartHeader& h) {
+  const std::string name = rd.files.rootname + std::string(step_part) + std::string(save_suffix);
+  const Beside b = beside_restart(ch, name, h.nstep, h.saved_time, [&](fio::InputFile& in) {
+    RestartReader reader(ch, rd, in);
+    return read_header(reader, in);
+  });
+  if (b.found.empty()) return std::nullopt;
+  fio::InputFile in(ch.full_path(b.found), b.found);
+  RestartReader reader(ch, rd, in);
+  const RestartHeader sh = read_header(reader, in);
+  return loop_time(read_loop_record(reader, rd, sh), rd);
+}
+
+}  // namespace
 
 RestartCheck check_restart(const std::string& directory) {
   RestartCheck c;
@@ -1103,7 +1245,7 @@ RestartCheck check_restart(const std::string& directory) {
     input::read_bc_params(dry, rd, pf, pd);
     c.passed = pass_done_intervals(
         dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.header,
-        std::move(first_card));
+        step_file_time(dry, rd, c.header), std::move(first_card));
     c.finished = c.passed.at == PassedCards::At::end_of_list;
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.
@@ -1126,7 +1268,8 @@ void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
 }
 
 void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c) {
-  if (c.passed.at != PassedCards::At::off_boundary) return;
+  if (c.passed.at != PassedCards::At::off_boundary && c.passed.at != PassedCards::At::two_starts)
+    return;
   stop_on_console(ch, off_boundary_lines(c.save_file, c.gen_file, c.header, c.passed, true));
 }
 

@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "base/fortran_format.hpp"
+#include "chemistry/chemistry_service.hpp"
+#include "input/general_data_input.hpp"
 #include "loop_fixture.hpp"
 #include "node_value_chemistry.hpp"
 #include "run/restart_file.hpp"
@@ -272,6 +274,15 @@ TEST(RestartFile, SplitRunAcrossTimeUnitsContinuesAsTheUninterruptedRun) {
   }
 }
 
+// "case_gen.dat, record <n>" of card k (from 1) of a card list.
+std::string place(const std::vector<std::string>& cards, std::size_t k) {
+  const auto gen = loop_gen_lines(convergence_card(0, 10, 1), cards);
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < gen.size(); ++i)
+    if (gen[i] == cards[seen] && ++seen == k) return "case_gen.dat, record " + std::to_string(i + 1);
+  return "no such card";
+}
+
 // A restart file whose time is the start of none of the time cards (an interval boundary moved,
 // the last interval lengthened rather than an interval added) stops the continued run before it
 // opens any file, naming the restart file, its time and the cards around it; nothing is changed.
@@ -280,15 +291,6 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
     const char* name;
     std::vector<std::string> cards;  // of the continued run
     std::string around;              // the line naming the cards around the restart time
-  };
-  // "case_gen.dat, record <n>" of card k (from 1) of a card list.
-  const auto place = [](const std::vector<std::string>& cards, std::size_t k) {
-    const auto gen = loop_gen_lines(convergence_card(0, 10, 1), cards);
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < gen.size(); ++i)
-      if (gen[i] == cards[seen] && ++seen == k)
-        return "case_gen.dat, record " + std::to_string(i + 1);
-    return std::string("no such card");
   };
   const std::vector<std::string> moved = {time_card(0, 1, 15), time_card(15, 1, 20)};
   const std::vector<std::string> lengthened = {time_card(0, 1, 20)};
@@ -325,6 +327,104 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
           std::string("porvane: to run the problem again from its start, remove or rename "
                       "case_save.dat, stop\n")})
       EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+  }
+}
+
+// The run's preparation alone, after the general data, without the check of the restart file
+// that comes before any file is opened: its exit status.
+int prepare_only(ProblemDir& dir, const std::vector<std::string>& gen) {
+  dir.write_lines("case_gen.dat", gen);
+  Channels ch(dir.path());
+  return run_program(ch, [&] {
+    RunData rd;
+    WorkArrays wa;
+    input::open_files(ch, rd);
+    input::read_gen_dims(ch, rd);
+    input::storage_sequence(ch, rd);
+    input::check_iopthom(ch, rd);
+    input::read_general_info(ch, rd);
+    run::allocate_work_arrays(ch, rd, wa);
+    run::RunScalars sc;
+    sc.flow_params = flow::FlowParams::from(rd);
+    chemistry::NoChemistry chem;
+    run::RunStart start;
+    start.restart = true;
+    run::prepare_run(ch, rd, wa, sc, chem, start);
+  });
+}
+
+// Interval starts closer than the six digits of the restart file's first line print alike: the
+// continued run goes on from the card that starts at the restart time that the step file holds
+// to the last bit (a card that starts after it, printing as it, is refused; a list that ends
+// at it has been run), and without that time (no step file, or one written by an earlier
+// version, its first record without the time) it refuses a restart time that prints as two
+// starts, or as the start and the end of the last card, naming both, in the check before any
+// file is opened and in the preparation alike.  Here the first run, 0 to 1000 s and 1000 to
+// 1000.0004 s, leaves its restart file at 1000.0004 s, which prints as 1000 s.
+TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
+  const std::string c1 = time_card(0, 1, 1000), c2 = time_card(1000, 1, 1000.0004),
+                    c3 = time_card(1000.0004, 1, 2000);
+  enum class Step { kept, removed, earlier_version };
+  struct Case {
+    const char* name;
+    Step step;
+    bool preparation_only;
+    std::vector<std::string> cards;  // of the continued run
+    std::vector<std::string> lines;  // of the message
+  };
+  const std::string at = "porvane: Error: the restart file case_save.dat holds the state at time   "
+                         "0.100000E+04 (in output units of   0.100000E+01 s),";
+  const std::string two =
+      "which is, in these six digits, the start of two time intervals of case_gen.dat:";
+  const std::vector<std::string> three = {c1, c2, c3};
+  const std::string cards_2_and_3 = "time card 2 (" + place(three, 2) +
+                                    ") starts at it, and so does time card 3 (" + place(three, 3) +
+                                    "), at   0.100000E+04;";
+  const std::vector<std::string> earlier = {c1, time_card(1000, 1, 1000.0003),
+                                            time_card(1000.0003, 1, 2000)};
+  const std::vector<Case> cases = {
+      {"without the step file", Step::removed, false, three, {at, two, cards_2_and_3}},
+      {"with a step file of an earlier version", Step::earlier_version, false, three,
+       {at, two, cards_2_and_3}},
+      {"without the step file, in the preparation", Step::removed, true, three,
+       {two, cards_2_and_3}},
+      {"without the step file, the end of the last card", Step::removed, false, {c1, c2},
+       {at, two,
+        "the last time card, time card 2 (" + place({c1, c2}, 2) +
+            "), starts at it and ends at it, at   0.100000E+04;"}},
+      {"the end of the last card", Step::kept, false, {c1, c2},
+       {"the restart file case_save.dat holds the state at time   0.100000E+04, at or after the "
+        "end of"}},
+      {"a card that starts before it, printing as it", Step::kept, false, earlier,
+       {at, "which is the start of no time interval of case_gen.dat:",
+        "the last time card, time card 3 (" + place(earlier, 3) +
+            "), starts before it, at   0.100000E+04, and ends after it, at   0.200000E+04;",
+        "to the last digit, as its step file holds it, the restart time is 1000.0004 s, time card "
+        "3 (" + place(earlier, 3) + ") starts at 1000.0003 s, the last card ends at 2000 s;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {c1, c2}), a1), 0);
+    if (c.step != Step::kept) {
+      std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
+      if (c.step == Step::removed) std::filesystem::remove(dir.path() + "/case_step_save.dat");
+      else
+        dir.write("case_step_save.dat",
+                  with_line(dir.read("case_step_save.dat"), 2,
+                            [](const std::string& l) { return l.substr(0, l.rfind(' ')); }));
+    }
+    std::string message;
+    if (c.preparation_only) {
+      EXPECT_EQ(prepare_only(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards)),
+                exit_stopped);
+      message = dir.read("case_gen.out");
+    } else {
+      message = refused_with_cards(dir, c.cards, exit_stopped);
+    }
+    for (const std::string& line : c.lines)
+      EXPECT_NE(message.find(line + "\n"), std::string::npos) << line << "\n" << message;
   }
 }
 
@@ -945,6 +1045,8 @@ TEST(RestartFile, StepFileReadsBackExactly) {
   EXPECT_EQ(bits_of(back->elem_flux_nd), bits_of(step.elem_flux_nd));
   EXPECT_EQ(back->zelem, step.zelem);
   EXPECT_EQ(back->ifluxnode, step.ifluxnode);
+  ASSERT_TRUE(back->time.has_value());
+  EXPECT_EQ(*back->time, 3.0);  // the time of the state, to the last bit
 
   // Without a step file: none.
   namespace fs = std::filesystem;
@@ -996,7 +1098,8 @@ TEST(RestartFile, StepFileReadsBackExactly) {
 // A step file holding in a field a value that no run writes there stops the run, naming the
 // file, the record and the value, before anything is converted (a whole number beyond the range
 // of an int among them); its values as a run writes them are taken: an unbounded growth factor
-// (after a step whose error estimate was 0) as it was.
+// (after a step whose error estimate was 0) as it was, and a first record without the time of
+// the state (a step file of an earlier version).
 TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
   struct Case {
     const char* name;
@@ -1022,11 +1125,15 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
       {"diverging fields -1", 1, 8, "-1.0",
        "the number of diverging fields of a pass -1 of record 1 is not a whole number from 0 to "
        "ndf (1)"},
+      {"time of the state not the first record's", 1, 15, "3.5",
+       "the time of the state (s) 3.5 of record 1 is not the time of the first record,   "
+       "0.300000E+01 in output units of   0.100000E+01 s"},
       {"flux type 99", 12, 1, "99.0", "the flux boundary-condition type 99 of node 1 of record 12" + types},
       {"flux type 1e30", 12, 4, "1E30",
        "the flux boundary-condition type 1e+30 of node 2 of record 12" + types},
       {"flux type 2.5", 12, 2, "2.5", "the flux boundary-condition type 2.5 of node 2 of record 12" + types},
       {"growth factor unbounded", 1, 2, "Infinity", ""},
+      {"written by an earlier version, without the time of the state", 1, 15, "", ""},
   };
 
   for (const Case& c : cases) {
@@ -1077,7 +1184,11 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
     if (c.expected.empty()) {
       ASSERT_EQ(status, 0) << listing;
       ASSERT_TRUE(back.has_value());
-      EXPECT_EQ(back->dt_factor, std::numeric_limits<double>::infinity());
+      if (c.value == 2) {
+        EXPECT_EQ(back->dt_factor, std::numeric_limits<double>::infinity());
+      } else {
+        EXPECT_FALSE(back->time.has_value());
+      }
       continue;
     }
     EXPECT_EQ(status, exit_stopped);
