@@ -100,10 +100,11 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
-  // A run that continues from a restart file: its state, then the time cards already done, then
-  // the state of the time loop that the restart file lacks (the step file), so that the first
-  // step of the continued run is the uninterrupted run's.  The meshes are written with the
-  // grid's coordinates (kept where the mesh moves), as the run before wrote them.
+  // A run that continues from a restart file: its state and the state of the time loop that
+  // the restart file lacks (the step file, with the restart time to the last bit), then the
+  // time cards already done, so that the first step of the continued run is the uninterrupted
+  // run's.  The meshes are written with the grid's coordinates (kept where the mesh moves), as
+  // the run before wrote them.
   double restart_time = 0.0;
   RestartHeader restart;
   if (rd.opts.iupdc > 0 && rd.opts.ioptdispl == 1)
@@ -114,25 +115,33 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     // step lies after it.
     double earliest_start = rd.ts.timei;
     restart = read_restart(ch, rd, wa);
+    restart_time = restart.saved_time;
+    sc.restored_step = read_step_file(ch, rd, wa, restart_time, start.step_file);
+    if (!sc.restored_step)
+      warn_on_console(ch, "no step file beside the restart file " + rd.files.save_file +
+                              " (written by an earlier version, or deleted): the run continues "
+                              "from the restart file alone, without the step sizes that the "
+                              "time cards do not give and without the convergence control's "
+                              "memory; its results then differ from those of the uninterrupted "
+                              "run by more than rounding");
     const PassedCards passed = pass_done_intervals(
         ch, rd,
         [&] {
           earliest_start = std::min(earliest_start, rd.ts.timei);
           read_materials(ch, rd, wa, sc, 1);
         },
-        wa.pflux_view(rd), wa.pfd_view(rd), restart, std::move(first_card));
+        wa.pflux_view(rd), wa.pfd_view(rd), restart,
+        sc.restored_step ? sc.restored_step->time : std::nullopt, std::move(first_card));
     if (passed.at == PassedCards::At::end_of_list) no_interval(ch, rd);
-    if (passed.at == PassedCards::At::off_boundary)
+    if (passed.at == PassedCards::At::off_boundary || passed.at == PassedCards::At::two_starts)
       fatal_stop(ch, rd.units.genout_unit,
                  off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
     check_last_step_size(ch, rd, restart, earliest_start);
     new_time_card(rd, sc);
-    restart_time = restart.saved_time;
     sc.restart_facttime = restart.factor;
     // The run that wrote the restart file wrote its results at that time, the end of an
     // interval; the writers go on from that write.
     carry_on_output_state(rd, sc.output);
-    sc.restored_step = read_step_file(ch, rd, wa, restart_time, start.step_file);
     if (sc.restored_step) {
       rd.files.step_file = 1;
       sc.output.tlastwr = sc.restored_step->tlastwr;
@@ -142,11 +151,6 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
         compute_element_geometry(ch, rd, wa, sc);
         if (rd.opts.iflag2 == 3) compute_element_geometry(ch, rd, wa, sc);
       }
-    } else {
-      warn_on_console(ch, "no step file beside the restart file " + rd.files.save_file +
-                              " (written by an earlier version): the run continues from the "
-                              "restart file alone, its first steps may differ in their last "
-                              "digits from those of the uninterrupted run");
     }
   }
 

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,25 @@ std::string shown(double v) {
   return buf;
 }
 
+// A value with every digit it needs to read back to the same double.
+std::string shown_exactly(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// A value of a restart file as the writer writes values: a number, or an unbounded value as
+// the writer spells it (the growth factor of the step size is unbounded after a step whose
+// error estimate was 0).
+bool written_value(std::string_view word, double& v) {
+  if (word == "Infinity" || word == "-Infinity") {
+    v = word.front() == '-' ? -std::numeric_limits<double>::infinity()
+                            : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  return fio::parse_real(word, v);
+}
+
 // Has the system write the directory entry of a renamed file to the disk.
 void sync_directory(const std::string& path) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
@@ -43,15 +64,29 @@ void sync_directory(const std::string& path) {
   ::close(fd);
 }
 
+// The verdicts of a record of a restart file that cannot be taken, each with its exit status:
+// a record that cannot be read (exit_io_error, as every reader's), a file that does not match
+// the problem, a value that no state has (exit_stopped).
+struct Verdict {
+  const char* text;
+  int status;
+};
+constexpr Verdict not_matching{"the restart file does not match the problem", exit_stopped};
+constexpr Verdict impossible_value{"no state of the problem has this value", exit_stopped};
+constexpr Verdict unreadable{"the restart file cannot be read", exit_io_error};
+constexpr Verdict incomplete{"the restart file is not complete", exit_io_error};
+
 // Stops the run at a record of a restart file that cannot be taken.
 [[noreturn]] void refuse_record(Channels& ch, const RunData& rd, const std::string& file, int record,
-                                const char* section, const std::string& why, const char* verdict) {
-  fatal_stop(ch, rd.units.genout_unit,
-             {" Error reading the restart file " + file + ", record " + std::to_string(record) +
-                  " (" + section + "):",
-              " " + why + ";", " " + std::string(verdict) + ", stop"});
+                                const char* section, const std::string& why, Verdict verdict) {
+  const int out = rd.units.genout_unit;
+  const std::vector<std::string> lines = {
+      " Error reading the restart file " + file + ", record " + std::to_string(record) + " (" +
+          section + "):",
+      " " + why + ";", " " + std::string(verdict.text) + ", stop"};
+  for (const std::string& line : lines) ch.write_list(out, {line});
+  stop_after_message(ch, out, lines, verdict.status);
 }
-constexpr const char* impossible_value = "no state of the problem has this value";
 
 // Reads the records of the file one by one and checks them against the counts of the problem.
 class RestartReader {
@@ -62,6 +97,12 @@ class RestartReader {
   // One record: its leading number must be `number`, then `values.size()` values, 100 to a
   // line, further lines beginning directly with the values.
   void record(const char* section, long long number, std::span<double> values) {
+    record(section, number, values, values.size());
+  }
+  // The same for a record of one line that may end after `fewest` values (an earlier version
+  // of the program wrote fewer): how many it holds.
+  std::size_t record(const char* section, long long number, std::span<double> values,
+                     std::size_t fewest) {
     std::size_t done = 0;
     bool first = true;
     do {
@@ -73,7 +114,8 @@ class RestartReader {
       if (first) {
         long long lead = 0;
         if (words_.empty() || !fio::parse_int(words_[0], lead))
-          refuse(section, "the record does not begin with a number", in_.record_number());
+          refuse(section, "the record does not begin with a number", in_.record_number(),
+                 unreadable);
         if (lead != number)
           refuse(section,
                  "the record begins with " + std::to_string(lead) + " where " +
@@ -81,20 +123,25 @@ class RestartReader {
                  in_.record_number());
         w = 1;
       }
-      const std::size_t want =
-          std::min<std::size_t>(values_per_line, values.size() - done);
-      if (words_.size() - w != want)
+      std::size_t want = std::min<std::size_t>(values_per_line, values.size() - done);
+      const std::size_t held = words_.size() - w;
+      const bool shorter = values.size() <= values_per_line && held >= fewest && held < want;
+      if (shorter) want = held;
+      if (held != want)
         refuse(section,
-               "the record holds " + std::to_string(words_.size() - w) + " values where " +
+               "the record holds " + std::to_string(held) + " values where " +
+                   (fewest < values.size() ? std::to_string(fewest) + " or " : std::string()) +
                    std::to_string(want) + " are expected",
                in_.record_number());
       for (std::size_t i = 0; i < want; ++i, ++w)
-        if (!fio::parse_real(words_[w], values[done + i]))
+        if (!written_value(words_[w], values[done + i]))
           refuse(section, "the value " + std::string(words_[w]) + " cannot be read",
-                 in_.record_number());
+                 in_.record_number(), unreadable);
       done += want;
       first = false;
+      if (shorter) break;
     } while (done < values.size());
+    return done;
   }
 
   // Nothing but blank records may follow the last record.
@@ -113,11 +160,11 @@ class RestartReader {
   void whole(const char* section) {
     if (!in_.record_ended())
       refuse(section, "the record has no line end: the file was cut short in it",
-             in_.record_number(), "the restart file is not complete");
+             in_.record_number(), incomplete);
   }
 
   [[noreturn]] void refuse(const char* section, const std::string& why, int record,
-                           const char* verdict = "the restart file does not match the problem") {
+                           Verdict verdict = not_matching) {
     refuse_record(ch_, rd_, in_.name(), record, section, why, verdict);
   }
 
@@ -183,13 +230,16 @@ std::string header_fault(const RestartHeader& h, std::string_view line) {
 }
 
 // Opens a restart file for reading on the restart unit; a file that cannot be opened stops
-// the run with its kind and name in the listing.
+// the run with its kind and name in the listing (a required file missing).
 fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
                              const std::string& name) {
   const int unit = rd.units.restart_unit;
-  if (!ch.open_input(unit, name))
-    fatal_stop(ch, rd.units.genout_unit,
-               {std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop"});
+  if (!ch.open_input(unit, name)) {
+    const std::string line =
+        std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop";
+    ch.write_list(rd.units.genout_unit, {line});
+    stop_after_message(ch, rd.units.genout_unit, {line}, exit_io_error);
+  }
   return ch.input(unit);
 }
 
@@ -211,7 +261,7 @@ RestartHeader read_header(RestartReader& reader, fio::InputFile& in) {
   try {
     h = read_header_record(in, line);
   } catch (const fio::ReadError& e) {
-    reader.refuse("header", e.what(), in.record_number());
+    reader.refuse("header", e.what(), in.record_number(), unreadable);
   }
   reader.whole("header");
   if (const std::string fault = header_fault(h, line); !fault.empty())
@@ -368,8 +418,12 @@ std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArra
   return temporary;
 }
 
-// Record 1 of the step file: the time loop's values, then the gravity in use.
+// Record 1 of the step file: the time loop's values, the gravity in use, then the time of
+// the state (s), which a step file written by an earlier version does not hold.
 constexpr std::size_t step_loop_values = 13;
+std::size_t untimed_loop_values(const RunData& rd) {
+  return step_loop_values + static_cast<std::size_t>(rd.dims.ndim);
+}
 std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const StepState& step) {
   std::vector<double> v = {step.dtnext,
                            step.dt_factor,
@@ -381,9 +435,17 @@ std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const S
                            static_cast<double>(step.divhist[1])};
   v.insert(v.end(), step.corrprev.begin(), step.corrprev.end());
   v.insert(v.end(), wa.grav.begin(), wa.grav.begin() + rd.dims.ndim);
+  v.push_back(rd.ts.timei);
   return v;
 }
-void loop_values_into(std::span<const double> v, WorkArrays& wa, StepState& step) {
+// The time of the state that the values v of record 1 hold; none from an earlier version.
+std::optional<double> loop_time(std::span<const double> v, const RunData& rd) {
+  if (v.size() <= untimed_loop_values(rd)) return std::nullopt;
+  return v.back();
+}
+// The values of record 1, checked (loop_values_fault), into the state and the gravity in use.
+void loop_values_into(std::span<const double> v, const RunData& rd, WorkArrays& wa,
+                      StepState& step) {
   step.dtnext = v[0];
   step.dt_factor = v[1];
   step.err_tolerance = v[2];
@@ -392,7 +454,66 @@ void loop_values_into(std::span<const double> v, WorkArrays& wa, StepState& step
   step.iel_dsig_max = static_cast<int>(v[5]);
   step.divhist = {static_cast<int>(v[6]), static_cast<int>(v[7])};
   std::copy(v.begin() + 8, v.begin() + step_loop_values, step.corrprev.begin());
-  std::copy(v.begin() + step_loop_values, v.end(), wa.grav.begin());
+  std::copy(v.begin() + step_loop_values, v.begin() + static_cast<long>(untimed_loop_values(rd)),
+            wa.grav.begin());
+  step.time = loop_time(v, rd);
+}
+
+// Whether v is a whole number from lo to hi (so that it converts to an int).
+bool whole_number_in(double v, double lo, double hi) {
+  return v >= lo && v <= hi && v == std::trunc(v);
+}
+
+// What is wrong with the values v of record 1 of a step file whose first record is h: the
+// first value that no run writes in its field; empty when none is.
+std::string loop_values_fault(std::span<const double> v, const RunData& rd,
+                              const RestartHeader& h) {
+  const auto value = [&](std::size_t i, const std::string& field) {
+    return field + " " + shown_exactly(v[i]) + " of record 1";
+  };
+  if (!(std::isfinite(v[0]) && v[0] > 0.0))
+    return value(0, "the proposed step size (dtnext)") + " is not a finite number above 0";
+  // Unbounded after a step whose error estimate was 0.
+  if (!(v[1] > 0.0)) return value(1, "the growth factor of the step size") + " is not above 0";
+  if (!(std::isfinite(v[2]) && v[2] >= 0.0))
+    return value(2, "the tolerance of the error estimation") +
+           " is not a finite number of 0 or more";
+  if (!std::isfinite(v[3]))
+    return value(3, "the time of the last results write") + " is not a finite number";
+  if (!(std::isfinite(v[4]) && v[4] >= 0.0))
+    return value(4, "the largest stress change") + " is not a finite number of 0 or more";
+  if (!whole_number_in(v[5], 0, rd.dims.numel))
+    return value(5, "the element of the largest stress change") +
+           " is not a whole number from 0 to numel (" + std::to_string(rd.dims.numel) + ")";
+  for (std::size_t i : {6, 7})
+    if (!whole_number_in(v[i], 0, rd.dims.ndf))
+      return value(i, "the number of diverging fields of a pass") +
+             " is not a whole number from 0 to ndf (" + std::to_string(rd.dims.ndf) + ")";
+  for (std::size_t i = 8; i < step_loop_values; ++i)
+    if (!std::isfinite(v[i]))
+      return value(i, "the reference correction of the divergence test") +
+             " is not a finite number";
+  for (std::size_t i = step_loop_values; i < untimed_loop_values(rd); ++i)
+    if (!std::isfinite(v[i])) return value(i, "the gravity in use") + " is not a finite number";
+  if (const std::optional<double> t = loop_time(v, rd);
+      t && !(std::isfinite(*t) && in_restart_units(*t, h.factor) == h.saved_time))
+    return value(v.size() - 1, "the time of the state (s)") +
+           " is not the time of the first record," + fio::edit_e(h.saved_time, 15, 6) +
+           " in output units of" + fio::edit_e(h.factor, 15, 6) + " s";
+  return {};
+}
+
+constexpr const char* step_section = "the state of the next step";
+
+// Record 1 of the step file read and checked against the problem and the step file's first
+// record h: its values (loop_values).
+std::vector<double> read_loop_record(RestartReader& reader, const RunData& rd,
+                                     const RestartHeader& h) {
+  std::vector<double> v(untimed_loop_values(rd) + 1);
+  v.resize(reader.record(step_section, 1, v, untimed_loop_values(rd)));
+  if (const std::string fault = loop_values_fault(v, rd, h); !fault.empty())
+    reader.impossible(step_section, fault);
+  return v;
 }
 
 // Records 2 to 12 of the step file, in their order, as spans of the work arrays and the state
@@ -778,7 +899,7 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
   const int unit = rd.units.restart_unit;
   fio::InputFile& in = open_restart(ch, rd, "step file", name);
   RestartReader reader(ch, rd, in);
-  read_header(reader, in);
+  const RestartHeader h = read_header(reader, in);
   StepState step;
   const std::size_t nflux = static_cast<std::size_t>(rd.dims.ndim) * static_cast<std::size_t>(rd.dims.numel);
   step.elem_flux.assign(nflux * 3, 0.0);
@@ -786,22 +907,29 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
   step.unk.assign(3 * static_cast<std::size_t>(rd.dims.numnu), 0.0);
   step.zelem.assign(static_cast<std::size_t>(rd.dims.nelstr), 0.0);
   step.ifluxnode.assign(3 * static_cast<std::size_t>(rd.dims.numnp), 0.0);
-  const char* section = "the state of the next step";
-  auto finite = [&](std::span<const double> values, int number) {
+  const auto finite = [&](std::span<const double> values, int number) {
     for (double v : values)
       if (!std::isfinite(v))
-        reader.impossible(section, "the value " + shown(v) + " of record " + std::to_string(number) +
-                                       " is not a finite number");
+        reader.impossible(step_section, "the value " + shown_exactly(v) + " of record " +
+                                            std::to_string(number) + " is not a finite number");
   };
-  std::vector<double> loop(step_loop_values + static_cast<std::size_t>(rd.dims.ndim));
-  reader.record(section, 1, loop);
-  finite(loop, 1);
-  loop_values_into(loop, wa, step);
+  loop_values_into(read_loop_record(reader, rd, h), rd, wa, step);
   int number = 2;
   for (const std::span<double> a : step_arrays(rd, wa, step)) {
-    reader.record(section, number, a);
+    reader.record(step_section, number, a);
     finite(a, number++);
   }
+  // The flux boundary-condition types of record 12, the one read last: whole numbers, none
+  // above the flux types of the problem (a type of 0 or less leaves its slot empty).
+  const int types = input::flux_types_declared(rd.dims);
+  for (std::size_t i = 0; i < step.ifluxnode.size(); ++i)
+    if (!whole_number_in(step.ifluxnode[i], std::numeric_limits<int>::min(), types))
+      reader.impossible(
+          step_section,
+          "the flux boundary-condition type " + shown_exactly(step.ifluxnode[i]) + " of node " +
+              std::to_string(i % static_cast<std::size_t>(rd.dims.numnp) + 1) +
+              " of record 12 is not a whole number up to the flux types of the problem (" +
+              std::to_string(types) + ")");
   reader.at_end();
   ch.close(unit);
   return step;
@@ -902,37 +1030,95 @@ double in_restart_units(double seconds, double factor) {
   return t;
 }
 
+namespace {
+
+// The boundary of the time intervals after the card just read (number `number`): the start of
+// the next card, or the end of the card when the list ends there (number 0); none when the
+// card after cannot be read.  The card is read ahead on a reading of the general data of its
+// own, which writes nothing, so that the run's reading stays before it.
+std::optional<CardAt> next_boundary(Channels& ch, const RunData& rd, int number, double factor) {
+  Channels ahead(ch.directory(), Channels::Writes::discarded);
+  RunData r;
+  r.units = rd.units;
+  r.readmode = rd.readmode;
+  r.files = rd.files;
+  r.ts = rd.ts;
+  r.ts.dtime = 0;
+  try {
+    if (!ahead.open_input(r.units.gen_unit, r.files.gen_file)) return std::nullopt;
+    fio::InputFile& in = ahead.input(r.units.gen_unit);
+    std::string skipped;
+    for (int k = ch.input(rd.units.gen_unit).record_number(); k > 0; --k)
+      if (!in.next_record(skipped)) return std::nullopt;
+    CardAt next{number + 1, input::next_card_record(in).place, 0, 0};
+    if (input::read_time_card(ahead, r) == 1) {
+      next = {0, {}, 0, r.ts.timef};
+    } else {
+      next.seconds = r.ts.timei;
+    }
+    next.time = in_restart_units(next.seconds, factor);
+    return next;
+  } catch (...) {
+    // The run stops at that card when it reaches it.
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 const std::function<void()>& read_materials,
                                 FView<double, 2> pflux, FView<double, 2> pfd,
-                                const RestartHeader& h, std::string first_place) {
+                                const RestartHeader& h, std::optional<double> exact,
+                                std::string first_place) {
   PassedCards p;
-  CardAt current{1, std::move(first_place), in_restart_units(rd.ts.timei, h.factor)};
-  while (current.time < h.saved_time) {
+  p.exact = exact;
+  // Where a time (s) lies against the restart time: to the last bit, or in the restart file's
+  // units and digits; below 0 before it, 0 at it, above 0 after it.
+  const auto against_restart = [&](double seconds) {
+    const double t = exact ? seconds : in_restart_units(seconds, h.factor);
+    const double saved = exact ? *exact : h.saved_time;
+    return (t > saved) - (t < saved);
+  };
+  const auto card_at = [&](int number, std::string place, double seconds) {
+    return CardAt{number, std::move(place), in_restart_units(seconds, h.factor), seconds};
+  };
+  CardAt current = card_at(1, std::move(first_place), rd.ts.timei);
+  int order = against_restart(rd.ts.timei);
+  while (order < 0) {
     p.before = current;
     rd.ts.dtime = 0;
-    current = {current.number + 1, input::next_card_record(ch.input(rd.units.gen_unit)).place, 0};
+    std::string place = input::next_card_record(ch.input(rd.units.gen_unit)).place;
     if (input::read_time_card(ch, rd) == 1) {
       // The list ends: the restart time is the end of the last card, or after it.
-      const double end = in_restart_units(rd.ts.timef, h.factor);
-      if (h.saved_time >= end) {
+      if (against_restart(rd.ts.timef) <= 0) {
         p.at = PassedCards::At::end_of_list;
       } else {
         p.at = PassedCards::At::off_boundary;
-        p.after = {0, {}, end};
+        p.after = card_at(0, {}, rd.ts.timef);
       }
       return p;
     }
-    current.time = in_restart_units(rd.ts.timei, h.factor);
+    current = card_at(current.number + 1, std::move(place), rd.ts.timei);
+    order = against_restart(rd.ts.timei);
     // A card that starts after the restart time is refused: its blocks are not read.
-    if (current.time > h.saved_time) break;
+    if (order > 0) break;
     read_materials();
     input::read_bc_params(ch, rd, pflux, pfd);
   }
-  if (current.time > h.saved_time) {
+  if (order > 0) {
     p.at = PassedCards::At::off_boundary;
     p.after = current;
+    return p;
   }
+  // Compared in six digits, the next boundary may print as the restart time as well.
+  if (!exact)
+    if (const std::optional<CardAt> next = next_boundary(ch, rd, current.number, h.factor);
+        next && next->time == h.saved_time) {
+      p.at = PassedCards::At::two_starts;
+      p.before = current;
+      p.after = *next;
+    }
   return p;
 }
 
@@ -943,10 +1129,29 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
   const auto card = [&](const CardAt& c) {
     return "time card " + std::to_string(c.number) + " (" + c.place + ")";
   };
+  const std::string unchanged = untouched ? "; no file has been changed." : ".";
+  const std::string again =
+      "to run the problem again from its start, remove or rename " + save_file + ", stop";
   std::vector<std::string> lines = {
       "Error: the restart file " + save_file + " holds the state at time" + at(h.saved_time) +
-          " (in output units of" + at(h.factor) + " s),",
-      "which is the start of no time interval of " + gen_file + ":"};
+      " (in output units of" + at(h.factor) + " s),"};
+  if (p.at == PassedCards::At::two_starts) {
+    lines.push_back("which is, in these six digits, the start of two time intervals of " +
+                    gen_file + ":");
+    if (p.after.number == 0)
+      lines.push_back("the last time card, " + card(p.before) +
+                      ", starts at it and ends at it, at" + at(p.after.time) + ";");
+    else
+      lines.push_back(card(p.before) + " starts at it, and so does " + card(p.after) + ", at" +
+                      at(p.after.time) + ";");
+    lines.push_back("no step file beside the restart file gives its time to the last digit (none "
+                    "is there, or one written by an earlier version), and the run does not guess "
+                    "which it is" + unchanged);
+    lines.push_back("To go on, put back the step file written with the restart file;");
+    lines.push_back(again);
+    return lines;
+  }
+  lines.push_back("which is the start of no time interval of " + gen_file + ":");
   if (p.after.number == 0)
     lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
                     at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
@@ -956,14 +1161,46 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
   else
     lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
                     card(p.after) + " after it, at" + at(p.after.time) + ";");
-  lines.push_back("the time cards are not the ones the restart file was written with" +
-                  std::string(untouched ? "; no file has been changed." : "."));
+  // Times that print alike, told apart by the step file's time to the last digit.
+  const bool alike = (p.before.number != 0 && at(p.before.time) == at(h.saved_time)) ||
+                     at(p.after.time) == at(h.saved_time);
+  if (p.exact && alike) {
+    std::string exact = "to the last digit, as its step file holds it, the restart time is " +
+                        shown_exactly(*p.exact) + " s";
+    if (p.before.number != 0)
+      exact += ", " + card(p.before) + " starts at " + shown_exactly(p.before.seconds) + " s";
+    exact += p.after.number == 0 ? ", the last card ends at "
+                                 : ", " + card(p.after) + " starts at ";
+    lines.push_back(exact + shown_exactly(p.after.seconds) + " s;");
+  }
+  lines.push_back("the time cards are not the ones the restart file was written with" + unchanged);
   lines.push_back("To go on, restore the time cards it was written with (time intervals may be "
                   "added after the last one run);");
-  lines.push_back("to run the problem again from its start, remove or rename " + save_file +
-                  ", stop");
+  lines.push_back(again);
   return lines;
 }
+
+namespace {
+
+// The restart time to the last bit, in seconds, that the step file beside the restart file
+// (first record h) holds: of the one in place and the one kept aside, the one whose first
+// record holds the restart file's step and time.  None without a step file, or with one
+// written by an earlier version.  A step file whose first records cannot be taken stops as
+// read_step_file does.
+std::optional<double> step_file_time(Channels& ch, const RunData& rd, const RestartHeader& h) {
+  const std::string name = rd.files.rootname + std::string(step_part) + std::string(save_suffix);
+  const Beside b = beside_restart(ch, name, h.nstep, h.saved_time, [&](fio::InputFile& in) {
+    RestartReader reader(ch, rd, in);
+    return read_header(reader, in);
+  });
+  if (b.found.empty()) return std::nullopt;
+  fio::InputFile in(ch.full_path(b.found), b.found);
+  RestartReader reader(ch, rd, in);
+  const RestartHeader sh = read_header(reader, in);
+  return loop_time(read_loop_record(reader, rd, sh), rd);
+}
+
+}  // namespace
 
 RestartCheck check_restart(const std::string& directory) {
   RestartCheck c;
@@ -1008,7 +1245,7 @@ RestartCheck check_restart(const std::string& directory) {
     input::read_bc_params(dry, rd, pf, pd);
     c.passed = pass_done_intervals(
         dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.header,
-        std::move(first_card));
+        step_file_time(dry, rd, c.header), std::move(first_card));
     c.finished = c.passed.at == PassedCards::At::end_of_list;
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.
@@ -1031,7 +1268,8 @@ void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
 }
 
 void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c) {
-  if (c.passed.at != PassedCards::At::off_boundary) return;
+  if (c.passed.at != PassedCards::At::off_boundary && c.passed.at != PassedCards::At::two_starts)
+    return;
   stop_on_console(ch, off_boundary_lines(c.save_file, c.gen_file, c.header, c.passed, true));
 }
 

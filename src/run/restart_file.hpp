@@ -70,13 +70,16 @@ std::string output_lengths_file_name(const RunData& rd);
 // goes in the step file beside the restart file, <root>_step_save.dat (or
 // <root>_<time>_step_save.dat), written, renamed and recorded in the lengths file with the
 // chemistry restart file: the same first record, then one record each (the leading number
-// 1 to 9, 100 values to a line, further lines continuing the record):
+// 1 to 12, 100 values to a line, further lines continuing the record):
 //   1  the time loop's values: the proposed size of the next step (dtnext), the growth factor,
 //      the tolerance of the error estimation, the time of the last results write, the largest
 //      stress change of the last stress integration and its element, the diverging fields of
-//      the last two passes, the reference corrections of the divergence test (5), and the
+//      the last two passes, the reference corrections of the divergence test (5), the
 //      gravity in use (ndim values: ramped over an interval before time 0, the first step of
-//      the next interval takes the value set before it started);
+//      the next interval takes the value set before it started), and the time of the state
+//      in seconds (timei: the restart file's first record holds it to six digits only, and
+//      interval starts closer than that print alike; a step file written by an earlier
+//      version of the program ends the record before it);
 //   2  the old level of the nodal unknowns, unk (value, rate and increment, column after
 //      column): the start of the step that converged last, whose rates the prediction of a
 //      negative itime and whose liquid pressures the boundary conditions kept at an interval
@@ -93,9 +96,13 @@ std::string output_lengths_file_name(const RunData& rd);
 //       time loop takes once from the grid's coordinates;
 //   12  the flux boundary-condition types of every node (three slots), which the materials
 //       switched off in earlier intervals have added to.
-// The values are the run's own, to the last bit (17 significant digits).
+// The values are the run's own, to the last bit (17 significant digits; the growth factor
+// is unbounded, Infinity, after a step whose error estimate was 0).
 struct StepState {
   double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
+  // The time of the state in seconds, as read back (the writer writes the run's timei); none
+  // from a step file written by an earlier version.
+  std::optional<double> time;
   int iel_dsig_max = 0;
   std::array<int, 2> divhist{};
   std::array<double, 5> corrprev{};
@@ -156,7 +163,12 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
 // file (a restart file written by an earlier version of the program): the run then continues
 // as those did, from the restart file alone.  A file of another step or time, one that does
 // not match the problem or that was cut short stops the run as for the chemistry restart
-// file.
+// file; so does a value that no run writes in its field, naming the record and the value: a
+// proposed step size not above 0, a growth factor not above 0 (it may be unbounded), a
+// negative tolerance or largest stress change, a whole number that is none or lies outside
+// its range (the element of the largest stress change 0 to numel, the diverging fields of a
+// pass 0 to ndf, a flux boundary-condition type above the flux types of the problem), a time
+// of the state that is not the time of the first record, any other value not a finite number.
 std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
                                         double saved, const std::string& checked = {});
 
@@ -175,6 +187,12 @@ struct RestartHeader {
 // step size that is not a finite number above 0, a time factor of 0; an unknown that is not a
 // finite number, a saturation outside 0 to 1, a porosity outside 0 to 1, or of 0 where a fluid
 // flows), stops the run with a message naming the file and the record.
+//
+// The exit status of a refusal of a restart file, chemistry restart file or step file is
+// exit_io_error for a file that cannot be opened or a record that cannot be read (a value that
+// is no number as the writer writes numbers, Infinity and -Infinity included; a record without
+// its line end, cut short), and exit_stopped for a file that does not match the problem, one of
+// another step or time than the restart file, and a value that no state has.
 RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
 
 // The last step before the restart file lies within the time intervals run up to its time: a
@@ -192,11 +210,12 @@ double in_restart_units(double seconds, double factor);
 
 // A time card of the problem as the messages name it: its number in the list, where it starts
 // in the general data, and its start (or, for the end of the list, the last card's end) in the
-// restart file's units.
+// restart file's units, and in seconds.
 struct CardAt {
   int number = 0;
   std::string place;
   double time = 0.0;
+  double seconds = 0.0;
 };
 
 // Where the restart file's time lies among the time cards.  The restart file is written at a
@@ -207,35 +226,51 @@ struct PassedCards {
     card_start,    // the start of the current card: the run continues with it
     end_of_list,   // at or after the end of the last card: nothing is left to run
     off_boundary,  // inside the time the cards cover, at no card's start
+    two_starts,    // compared in six digits (no exact time), at the start of the current card
+                   // and at the next boundary as well: which one cannot be told
   };
   At at = At::card_start;
   // With off_boundary: the last card that starts before the restart time (number 0: none),
   // and the first card that starts after it, or with number 0 the end of the last card.
+  // With two_starts: the current card, and the next card, or with number 0 the end of the
+  // current card, which ends the list.
   CardAt before, after;
+  // The restart time in seconds to the last bit that the cards were compared with; none:
+  // compared in the restart file's six digits.
+  std::optional<double> exact;
 };
 
 // Reads the time cards (with their material and boundary-condition blocks) of the intervals
 // that start before the restart file's time, the first card (at `first_place`) having been
 // read, so that the run continues with the first interval whose start is not earlier.  The
 // cards are read as the uninterrupted run reads them one after the other (a card without a
-// time factor keeps the one before); each card's start is compared with the restart time in
-// the restart file's units (`h`: its time and time factor).  read_materials reads the material
-// blocks of each such card (not the first of the run).  The blocks of a card that starts after
-// the restart time are not read.
+// time factor keeps the one before).  Each card's start is compared with `exact`, the restart
+// time in seconds that the step file holds, to the last bit; without it (no step file, or one
+// written by an earlier version) with the restart time of the first record in the restart
+// file's units and digits (`h`: its time and time factor), and when the card after the one
+// reached (or the end of the list) prints as that time too, the result is two_starts: that
+// card is read ahead on a reading of its own, the run's reading left before it.
+// read_materials reads the material blocks of each card passed and of the card reached (not
+// the first of the run).  The blocks of a card that starts after the restart time are not
+// read.
 PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 const std::function<void()>& read_materials,
                                 FView<double, 2> pflux, FView<double, 2> pfd,
-                                const RestartHeader& h, std::string first_place);
+                                const RestartHeader& h, std::optional<double> exact,
+                                std::string first_place);
 
 // The lines of the refusal of a restart file whose time lies at no start of the time cards of
-// the general data (p.at is off_boundary); `untouched`: no file of the folder has been changed.
+// the general data (p.at is off_boundary), or, compared in six digits, at two (two_starts);
+// `untouched`: no file of the folder has been changed.
 std::vector<std::string> off_boundary_lines(const std::string& save_file,
                                             const std::string& gen_file, const RestartHeader& h,
                                             const PassedCards& p, bool untouched);
 
 // The problem in the channels' directory continues from a restart file: where its time lies
-// among the time cards.  Found by reading the general data without writing anything; a problem
-// that cannot be read so is left to the run, which reports what it finds.
+// among the time cards (to the last bit with the time that the step file beside it holds: the
+// one in place or kept aside whose first record holds the restart file's step and time).
+// Found by reading the general data without writing anything; a problem that cannot be read
+// so (the step file too) is left to the run, which reports what it finds.
 struct RestartCheck {
   bool restart = false;   // <root>_save.dat exists
   bool finished = false;  // and its time is at or after the end of the last time interval
@@ -251,8 +286,9 @@ RestartCheck check_restart(const std::string& directory);
 void refuse_finished_restart(Channels& ch, const RestartCheck& c);
 
 // Ends the run, before any output file is opened, when the time of the restart file of `c`
-// lies at no start of the time cards (they are not the cards it was written with): the message
-// goes to standard error, the exit status is exit_stopped.
+// lies at no start of the time cards (they are not the cards it was written with), or,
+// without the exact time of a step file, at two: the message goes to standard error, the exit
+// status is exit_stopped.
 void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c);
 
 }  // namespace porvane::run

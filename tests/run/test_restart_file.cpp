@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 
 #include "base/fortran_format.hpp"
+#include "chemistry/chemistry_service.hpp"
+#include "input/general_data_input.hpp"
 #include "loop_fixture.hpp"
 #include "node_value_chemistry.hpp"
 #include "run/restart_file.hpp"
@@ -271,6 +274,15 @@ TEST(RestartFile, SplitRunAcrossTimeUnitsContinuesAsTheUninterruptedRun) {
   }
 }
 
+// "case_gen.dat, record <n>" of card k (from 1) of a card list.
+std::string place(const std::vector<std::string>& cards, std::size_t k) {
+  const auto gen = loop_gen_lines(convergence_card(0, 10, 1), cards);
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < gen.size(); ++i)
+    if (gen[i] == cards[seen] && ++seen == k) return "case_gen.dat, record " + std::to_string(i + 1);
+  return "no such card";
+}
+
 // A restart file whose time is the start of none of the time cards (an interval boundary moved,
 // the last interval lengthened rather than an interval added) stops the continued run before it
 // opens any file, naming the restart file, its time and the cards around it; nothing is changed.
@@ -279,15 +291,6 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
     const char* name;
     std::vector<std::string> cards;  // of the continued run
     std::string around;              // the line naming the cards around the restart time
-  };
-  // "case_gen.dat, record <n>" of card k (from 1) of a card list.
-  const auto place = [](const std::vector<std::string>& cards, std::size_t k) {
-    const auto gen = loop_gen_lines(convergence_card(0, 10, 1), cards);
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < gen.size(); ++i)
-      if (gen[i] == cards[seen] && ++seen == k)
-        return "case_gen.dat, record " + std::to_string(i + 1);
-    return std::string("no such card");
   };
   const std::vector<std::string> moved = {time_card(0, 1, 15), time_card(15, 1, 20)};
   const std::vector<std::string> lengthened = {time_card(0, 1, 20)};
@@ -324,6 +327,104 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
           std::string("porvane: to run the problem again from its start, remove or rename "
                       "case_save.dat, stop\n")})
       EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+  }
+}
+
+// The run's preparation alone, after the general data, without the check of the restart file
+// that comes before any file is opened: its exit status.
+int prepare_only(ProblemDir& dir, const std::vector<std::string>& gen) {
+  dir.write_lines("case_gen.dat", gen);
+  Channels ch(dir.path());
+  return run_program(ch, [&] {
+    RunData rd;
+    WorkArrays wa;
+    input::open_files(ch, rd);
+    input::read_gen_dims(ch, rd);
+    input::storage_sequence(ch, rd);
+    input::check_iopthom(ch, rd);
+    input::read_general_info(ch, rd);
+    run::allocate_work_arrays(ch, rd, wa);
+    run::RunScalars sc;
+    sc.flow_params = flow::FlowParams::from(rd);
+    chemistry::NoChemistry chem;
+    run::RunStart start;
+    start.restart = true;
+    run::prepare_run(ch, rd, wa, sc, chem, start);
+  });
+}
+
+// Interval starts closer than the six digits of the restart file's first line print alike: the
+// continued run goes on from the card that starts at the restart time that the step file holds
+// to the last bit (a card that starts after it, printing as it, is refused; a list that ends
+// at it has been run), and without that time (no step file, or one written by an earlier
+// version, its first record without the time) it refuses a restart time that prints as two
+// starts, or as the start and the end of the last card, naming both, in the check before any
+// file is opened and in the preparation alike.  Here the first run, 0 to 1000 s and 1000 to
+// 1000.0004 s, leaves its restart file at 1000.0004 s, which prints as 1000 s.
+TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
+  const std::string c1 = time_card(0, 1, 1000), c2 = time_card(1000, 1, 1000.0004),
+                    c3 = time_card(1000.0004, 1, 2000);
+  enum class Step { kept, removed, earlier_version };
+  struct Case {
+    const char* name;
+    Step step;
+    bool preparation_only;
+    std::vector<std::string> cards;  // of the continued run
+    std::vector<std::string> lines;  // of the message
+  };
+  const std::string at = "porvane: Error: the restart file case_save.dat holds the state at time   "
+                         "0.100000E+04 (in output units of   0.100000E+01 s),";
+  const std::string two =
+      "which is, in these six digits, the start of two time intervals of case_gen.dat:";
+  const std::vector<std::string> three = {c1, c2, c3};
+  const std::string cards_2_and_3 = "time card 2 (" + place(three, 2) +
+                                    ") starts at it, and so does time card 3 (" + place(three, 3) +
+                                    "), at   0.100000E+04;";
+  const std::vector<std::string> earlier = {c1, time_card(1000, 1, 1000.0003),
+                                            time_card(1000.0003, 1, 2000)};
+  const std::vector<Case> cases = {
+      {"without the step file", Step::removed, false, three, {at, two, cards_2_and_3}},
+      {"with a step file of an earlier version", Step::earlier_version, false, three,
+       {at, two, cards_2_and_3}},
+      {"without the step file, in the preparation", Step::removed, true, three,
+       {two, cards_2_and_3}},
+      {"without the step file, the end of the last card", Step::removed, false, {c1, c2},
+       {at, two,
+        "the last time card, time card 2 (" + place({c1, c2}, 2) +
+            "), starts at it and ends at it, at   0.100000E+04;"}},
+      {"the end of the last card", Step::kept, false, {c1, c2},
+       {"the restart file case_save.dat holds the state at time   0.100000E+04, at or after the "
+        "end of"}},
+      {"a card that starts before it, printing as it", Step::kept, false, earlier,
+       {at, "which is the start of no time interval of case_gen.dat:",
+        "the last time card, time card 3 (" + place(earlier, 3) +
+            "), starts before it, at   0.100000E+04, and ends after it, at   0.200000E+04;",
+        "to the last digit, as its step file holds it, the restart time is 1000.0004 s, time card "
+        "3 (" + place(earlier, 3) + ") starts at 1000.0003 s, the last card ends at 2000 s;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), {c1, c2}), a1), 0);
+    if (c.step != Step::kept) {
+      std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
+      if (c.step == Step::removed) std::filesystem::remove(dir.path() + "/case_step_save.dat");
+      else
+        dir.write("case_step_save.dat",
+                  with_line(dir.read("case_step_save.dat"), 2,
+                            [](const std::string& l) { return l.substr(0, l.rfind(' ')); }));
+    }
+    std::string message;
+    if (c.preparation_only) {
+      EXPECT_EQ(prepare_only(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards)),
+                exit_stopped);
+      message = dir.read("case_gen.out");
+    } else {
+      message = refused_with_cards(dir, c.cards, exit_stopped);
+    }
+    for (const std::string& line : c.lines)
+      EXPECT_NE(message.find(line + "\n"), std::string::npos) << line << "\n" << message;
   }
 }
 
@@ -860,9 +961,12 @@ std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
 }
 
 // The small problem with what the step file holds besides the restart file: one dimension, the
-// gravity in use and as given, two auxiliary values per unknown, one hysteresis value each.
+// gravity in use and as given, two auxiliary values per unknown, one hysteresis value each,
+// three flux boundary-condition types.
 void with_step_arrays(SmallProblem& p) {
   p.rd.dims.ndim = 1;
+  p.rd.dims.npflux = 2;
+  p.rd.dims.nfluxtype = 3;
   p.wa.grav.assign(2, 0.0);
   p.wa.unkaux.assign(4, 0.0);
   p.wa.hysnod.assign(1, 0.0);
@@ -898,7 +1002,7 @@ TEST(RestartFile, StepFileReadsBackExactly) {
   step.tlastwr = 3.0000000000000004;
   step.dsig_max = 2.4447845854353272e-10;
   step.iel_dsig_max = 1;
-  step.divhist = {2, 1};
+  step.divhist = {0, 1};
   step.corrprev = {0.0, 7.39e-5, -0.0, 1.0 / 3, 5.0};
   step.elem_flux = {-0.0, 1.0 / 3, 2e-310};
   step.elem_flux_nd = {1.0, -0.0, 3.0, 1e-300};
@@ -941,6 +1045,8 @@ TEST(RestartFile, StepFileReadsBackExactly) {
   EXPECT_EQ(bits_of(back->elem_flux_nd), bits_of(step.elem_flux_nd));
   EXPECT_EQ(back->zelem, step.zelem);
   EXPECT_EQ(back->ifluxnode, step.ifluxnode);
+  ASSERT_TRUE(back->time.has_value());
+  EXPECT_EQ(*back->time, 3.0);  // the time of the state, to the last bit
 
   // Without a step file: none.
   namespace fs = std::filesystem;
@@ -987,6 +1093,131 @@ TEST(RestartFile, StepFileReadsBackExactly) {
     EXPECT_NE(listing.find("small_step_save.dat: step 9, time   0.400000E+01"), std::string::npos)
         << listing;
   }
+}
+
+// A step file holding in a field a value that no run writes there stops the run, naming the
+// file, the record and the value, before anything is converted (a whole number beyond the range
+// of an int among them); its values as a run writes them are taken: an unbounded growth factor
+// (after a step whose error estimate was 0) as it was, and a first record without the time of
+// the state (a step file of an earlier version).
+TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
+  struct Case {
+    const char* name;
+    int record;           // the step file's record (its leading number)
+    std::size_t value;    // the value changed, from 1
+    const char* text;     // its new text; empty: the value removed
+    std::string expected;  // what the message says of it; empty: the file is taken
+  };
+  const std::string types = " is not a whole number up to the flux types of the problem (3)";
+  const std::vector<Case> cases = {
+      {"proposed step size 0", 1, 1, "0.0",
+       "the proposed step size (dtnext) 0 of record 1 is not a finite number above 0"},
+      {"proposed step size -1", 1, 1, "-1.0",
+       "the proposed step size (dtnext) -1 of record 1 is not a finite number above 0"},
+      {"growth factor 0", 1, 2, "0.0",
+       "the growth factor of the step size 0 of record 1 is not above 0"},
+      {"element of the largest stress change 1e300", 1, 6, "1E300",
+       "the element of the largest stress change 1e+300 of record 1 is not a whole number from 0 "
+       "to numel (1)"},
+      {"element of the largest stress change beyond an int", 1, 6, "2147483648.5",
+       "the element of the largest stress change 2147483648.5 of record 1 is not a whole number "
+       "from 0 to numel (1)"},
+      {"diverging fields -1", 1, 8, "-1.0",
+       "the number of diverging fields of a pass -1 of record 1 is not a whole number from 0 to "
+       "ndf (1)"},
+      {"time of the state not the first record's", 1, 15, "3.5",
+       "the time of the state (s) 3.5 of record 1 is not the time of the first record,   "
+       "0.300000E+01 in output units of   0.100000E+01 s"},
+      {"flux type 99", 12, 1, "99.0", "the flux boundary-condition type 99 of node 1 of record 12" + types},
+      {"flux type 1e30", 12, 4, "1E30",
+       "the flux boundary-condition type 1e+30 of node 2 of record 12" + types},
+      {"flux type 2.5", 12, 2, "2.5", "the flux boundary-condition type 2.5 of node 2 of record 12" + types},
+      {"growth factor unbounded", 1, 2, "Infinity", ""},
+      {"written by an earlier version, without the time of the state", 1, 15, "", ""},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    SmallProblem p;
+    with_step_arrays(p);
+    p.rd.info.isaveopt = 1;
+    p.rd.ts.timei = 3.0;
+    p.rd.ts.facttime = 1.0;
+    run::StepState step;
+    step.dtnext = 0.5;
+    step.unk = p.wa.unk;
+    step.elem_flux.assign(3, 0.0);
+    step.elem_flux_nd.assign(4, 0.0);
+    step.zelem = {0.75};
+    step.ifluxnode = {1.0, 0.0, 0.0, 2.0, 3.0, 0.0};
+    {
+      Channels ch(dir.path());
+      ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, nullptr, &step); }), 0);
+    }
+    // The value's word of the record (each record here on one line, after the first record).
+    std::vector<std::string> lines = split_lines(dir.read("small_step_save.dat"));
+    std::string& line = lines.at(static_cast<std::size_t>(c.record));
+    std::vector<std::string> words;
+    for (std::string_view w : fio::words_of(line)) words.emplace_back(w);
+    ASSERT_EQ(words.at(0), std::to_string(c.record));
+    if (*c.text) words.at(c.value) = c.text;
+    else words.erase(words.begin() + static_cast<long>(c.value));
+    line.clear();
+    for (const std::string& w : words) line += " " + w;
+    dir.write("small_step_save.dat", joined(lines));
+    std::filesystem::remove(dir.path() + "/small_outputs_save.dat");
+
+    SmallProblem q;
+    with_step_arrays(q);
+    std::optional<run::StepState> back;
+    int status = 0;
+    {
+      Channels ch(dir.path());
+      ch.open_output(111, "small_gen.out", OpenStatus::unknown, "echo listing");
+      status = run_program(ch, [&] {
+        const double saved = run::read_restart(ch, q.rd, q.wa).saved_time;
+        back = run::read_step_file(ch, q.rd, q.wa, saved);
+      });
+    }
+    const std::string listing = dir.read("small_gen.out");
+    if (c.expected.empty()) {
+      ASSERT_EQ(status, 0) << listing;
+      ASSERT_TRUE(back.has_value());
+      if (c.value == 2) {
+        EXPECT_EQ(back->dt_factor, std::numeric_limits<double>::infinity());
+      } else {
+        EXPECT_FALSE(back->time.has_value());
+      }
+      continue;
+    }
+    EXPECT_EQ(status, exit_stopped);
+    EXPECT_NE(listing.find(" Error reading the restart file small_step_save.dat, record " +
+                           std::to_string(c.record + 1) + " (the state of the next step):\n  " +
+                           c.expected + ";\n  no state of the problem has this value, stop"),
+              std::string::npos)
+        << listing;
+  }
+}
+
+// Without a step file beside the restart file, the continued run says on standard error what it
+// goes on without and that its results then differ from those of the uninterrupted run.
+TEST(RestartFile, WithoutStepFileTheWarningSaysWhatTheContinuationLoses) {
+  ProblemDir dir;
+  DiagonalAssembly a1;
+  run_first_interval(dir, a1);
+  std::filesystem::remove(dir.path() + "/case_step_save.dat");
+  std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
+  DiagonalAssembly a2;
+  std::string message;
+  EXPECT_EQ(continue_second_interval(dir, a2, message), 0);
+  EXPECT_NE(message.find("porvane: Warning: no step file beside the restart file case_save.dat "
+                         "(written by an earlier version, or deleted): the run continues from the "
+                         "restart file alone, without the step sizes that the time cards do not "
+                         "give and without the convergence control's memory; its results then "
+                         "differ from those of the uninterrupted run by more than rounding\n"),
+            std::string::npos)
+      << message;
 }
 
 // The state of the small problem (one chemical unknown per node) at step `nstep`, time t.
@@ -1238,18 +1469,36 @@ TEST(RestartFile, FileThatDoesNotMatchTheProblemStopsTheRun) {
 // A restart file or chemistry restart file cut short inside its last number reads as a whole
 // file holding another value (0.33333333333333331E+000 cut to 0.3333333333 is a number too):
 // the writer ends every record with a line end, so a last record without one is refused, with
-// the file and the record.
-TEST(RestartFile, FileCutInsideItsLastNumberIsRefused) {
+// the file and the record.  A record cut short, or holding a value that cannot be read, is a
+// record that cannot be read: exit status 2, as for every reader of the input.
+TEST(RestartFile, RecordCutShortOrUnreadableIsRefusedWithTheStatusOfAReadError) {
   struct Case {
+    const char* name;
     const char* file;
+    std::function<std::string(const std::string&)> damage;
     const char* expected;  // text the message must hold
   };
+  const auto cut = [](const std::string& t) { return t.substr(0, t.size() - 10); };
   const Case cases[] = {
-      {"small_save.dat", "small_save.dat, record 7 (nodal dependent variables):"},
-      {"small_chem_save.dat", "small_chem_save.dat, record 3 (node chemistries):"},
+      {"restart file cut short", "small_save.dat", cut,
+       "small_save.dat, record 7 (nodal dependent variables):\n"
+       "  the record has no line end: the file was cut short in it;\n"
+       "  the restart file is not complete, stop"},
+      {"chemistry restart file cut short", "small_chem_save.dat", cut,
+       "small_chem_save.dat, record 3 (node chemistries):\n"
+       "  the record has no line end: the file was cut short in it;\n"
+       "  the restart file is not complete, stop"},
+      {"a value NaN", "small_save.dat",
+       [](const std::string& t) {
+         return with_line(t, 6,
+                          [](const std::string& l) { return l.substr(0, l.rfind(' ')) + " NaN"; });
+       },
+       "small_save.dat, record 6 (nodal dependent variables):\n"
+       "  the value NaN cannot be read;\n"
+       "  the restart file cannot be read, stop"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.name);
     ProblemDir dir;
     {
       SmallProblem p = chemistry_problem(5, 10.0);
@@ -1259,17 +1508,12 @@ TEST(RestartFile, FileCutInsideItsLastNumberIsRefused) {
       Channels ch(dir.path());
       ASSERT_EQ(run_program(ch, [&] { run::write_restart_files(ch, p.rd, p.wa, &chem); }), 0);
     }
-    const std::string whole = dir.read(c.file);
-    dir.write(c.file, whole.substr(0, whole.size() - 10));
+    dir.write(c.file, c.damage(dir.read(c.file)));
     SmallProblem q = chemistry_problem(0, 0.0);
     NodeValueChemistry chem;
-    EXPECT_EQ(read_restart_files(dir, q, chem), exit_stopped);
+    EXPECT_EQ(read_restart_files(dir, q, chem), exit_io_error);
     const std::string listing = dir.read("small_gen.out");
     EXPECT_NE(listing.find(c.expected), std::string::npos) << listing;
-    EXPECT_NE(listing.find(" the record has no line end: the file was cut short in it;\n"
-                           "  the restart file is not complete, stop"),
-              std::string::npos)
-        << listing;
   }
 }
 
