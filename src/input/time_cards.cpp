@@ -72,6 +72,7 @@ int read_time_card(Channels& ch, RunData& rd) {
   const std::array<double, 9> previous = x;
 
   ts.tramp = 0;
+  ts.ltcext = 0;
   // Where the card starts, for the messages: a card missing from the file makes the next card
   // read as the time card.
   const CardRecord card = next_card_record(gen);
@@ -102,7 +103,6 @@ int read_time_card(Channels& ch, RunData& rd) {
     ch.write_list(out, {" the list of time intervals ends here"});
     return 1;
   }
-  ts.ltcext = 0;
   const bool extended = r.count >= 2 && extended_marker_card(x);
   if (!r.ok() && !extended) {
     // A value that cannot be read, or the end of the file inside the card: only the end card

@@ -317,5 +317,21 @@ TEST(TimeCard, EndOfFileEndsTheList) {
   EXPECT_EQ(r.next(), 1);
 }
 
+// The list that ends at the end of the file right after an extended card: the end is no card in
+// the extended form (the displacements start again from zero only where such a card opens an
+// interval).
+TEST(TimeCard, EndOfFileAfterAnExtendedCardIsNoExtendedCard) {
+  CardRun r("-999.9 -999.9\n0 5 0 0 100 1 0 1 1\n", 1);
+  int extended_card = -1, end = -1;
+  ASSERT_EQ(r.run([&] {
+    extended_card = input::read_time_card(r.ch, r.rd);
+    end = input::read_time_card(r.ch, r.rd);
+  }),
+            0);
+  EXPECT_EQ(extended_card, 0);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(r.rd.ts.ltcext, 0);
+}
+
 }  // namespace
 }  // namespace porvane::testing
