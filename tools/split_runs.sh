@@ -8,7 +8,9 @@
 # A row: name | fixture | pieces | general-data edits | grid edits | command
 #   fixture  a problem folder, relative to the repository
 #   pieces   the general-data files of the pieces before the last, relative to the fixture, in
-#            the order they are run; the last piece runs the fixture's own general data
+#            the order they are run; the last piece runs the fixture's own general data.  A
+#            piece written <file>:<status> is a run that its input stops with that exit status
+#            (the next piece continues from what it left); the others end with status 0
 #   edits    sed scripts applied to every general-data file (and to the grid file) first
 #   command  run in the folder of the pieces before every piece but the first (a change of
 #            what the piece before left); none when empty
@@ -32,19 +34,29 @@ done
 edited() { sed -e "${gen_edit:-}" "$1"; }
 
 fail=0
-# run <folder> <general data>: one run there; fails on an exit status other than 0.
+# run <folder> <general data> [status]: one run there; fails on an exit status other than the
+# one given (0 by default).
 run() {
-  local status
+  local status expected=${3:-0}
   edited "$2" >"$1/$gen"
   (cd "$1" && "$program" </dev/null >stdout.actual 2>stderr.actual)
   status=$?
-  [ $status = 0 ] ||
-    { echo "$(basename "$1"), $(basename "$2"): status $status"; head -8 "$1/stderr.actual"; fail=1; }
+  [ $status = "$expected" ] || {
+    echo "$(basename "$1"), $(basename "$2"): status $status, not $expected"
+    head -8 "$1/stderr.actual"
+    fail=1
+  }
 }
 # between: the row's command in the folder of the pieces, after a piece.
 between() { [ -z "$between" ] || (cd "$work/pieces" && eval "$between") || { echo "$between failed"; fail=1; }; }
 run "$work/whole" "$fixture/$gen"
-for p in $pieces; do run "$work/pieces" "$fixture/$p"; between; done
+for p in $pieces; do
+  case $p in
+    *:*) run "$work/pieces" "$fixture/${p%:*}" "${p##*:}" ;;
+    *) run "$work/pieces" "$fixture/$p" ;;
+  esac
+  between
+done
 run "$work/pieces" "$fixture/$gen"
 [ -f "$work/whole/${root}_save.dat" ] || { echo "the whole run wrote no restart file"; fail=1; }
 

@@ -82,6 +82,9 @@ void read_general_info(Channels& ch, RunData& rd);
 // Fills grav (2 ndim values, times 1e-6): the gravity in use, then the card's vector.
 void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav);
 // Reads one time card into the time state; returns endflag (1 when the card ends the list).
+// A card with a value that cannot be read, or cut by the end of the file, stops the run with
+// the read error naming the card, unless it begins with the end card -1 (which ends the list
+// whatever follows it); the end of the file before any value ends the list with a warning.
 // A card whose first record begins with -999.9 -999.9 is the extended form: its nine values
 // follow on the next record or records (free format in both modes).  After the marker, values
 // that cannot be read, or that end the list, stop the run naming the card.

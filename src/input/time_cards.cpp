@@ -32,6 +32,9 @@ bool extended_marker_card(std::span<const double> x) {
   return x[0] == extended_marker && x[1] == extended_marker;
 }
 constexpr const char* nine_values = "(timei dtime time1 dtimec timef epsilon itime inter facttime)";
+// What a record read as a time card may be instead.
+constexpr const char* missing_card =
+    "if that record is no time card, the time card of this interval is missing";
 
 // How the values x of a card end the list of time intervals: the end card -1, a first value
 // near -1 without a step, or an empty card while the current final time is 0.
@@ -42,6 +45,20 @@ CardEnd card_end(std::span<const double> x, double timef) {
       (std::fabs(x[0]) < 1e-10 && std::fabs(x[4]) < 1e-10 && std::fabs(timef - x[4]) < 1e-10))
     return CardEnd::closing;
   return CardEnd::none;
+}
+
+// Whether a read that ended early began with the end card -1, which ends the list whatever
+// follows it: its first value read as -1, or in fixed format the free-format habit `-1 /`, a
+// slash after the -1 in the first field (which that field cannot read as a number).
+bool begins_with_end_card(const fio::ReadOutcome& r, std::span<const double> x, bool fixed_format,
+                          std::string_view record) {
+  if (r.count >= 1) return x[0] == -1.0;
+  if (!fixed_format) return false;
+  const std::string_view field = record.substr(0, std::min<std::size_t>(record.size(), 10));
+  const std::size_t slash = field.find('/');
+  double v = 0;
+  return slash != std::string_view::npos && fio::parse_real(field.substr(0, slash), v) &&
+         v == -1.0;
 }
 
 }  // namespace
@@ -55,11 +72,13 @@ int read_time_card(Channels& ch, RunData& rd) {
   const std::array<double, 9> previous = x;
 
   ts.tramp = 0;
+  ts.ltcext = 0;
   // Where the card starts, for the messages: a card missing from the file makes the next card
   // read as the time card.
   const CardRecord card = next_card_record(gen);
   const std::string& card_place = card.place;
-  // A card that cannot be read wholly keeps the former values in the fields after the failure.
+  // The read stops at a value that cannot be read; the card is then refused below, unless it
+  // is the end card or the marker of the extended form.
   const std::span<double> fields(x);
   const fio::Target target[] = {fields};
   fio::ReadOutcome r;
@@ -84,29 +103,42 @@ int read_time_card(Channels& ch, RunData& rd) {
     ch.write_list(out, {" the list of time intervals ends here"});
     return 1;
   }
-  ts.ltcext = 0;
-  if (extended_marker_card(x)) {
+  const bool extended = r.count >= 2 && extended_marker_card(x);
+  if (!r.ok() && !extended) {
+    // A value that cannot be read, or the end of the file inside the card: only the end card
+    // may be followed by anything.
+    if (!begins_with_end_card(r, x, rd.readmode == 0, card.text))
+      stop_at_read_error(ch, out, r.message,
+                         {" (time card of " + card_place + ": " + fio::quoted_token(card.text) +
+                              "; its nine values " + std::string(nine_values) +
+                              " are expected there, or -1 that ends the list of time intervals;",
+                          " " + std::string(missing_card) + ")"});
+    x[0] = -1.0;  // (the field keeps the former value where it reads `-1 /` in fixed format)
+  }
+  if (extended) {
     // The nine values follow on the next record or records, in free format whatever the read
     // mode is; a slash among them keeps the values of the card before.
     const CardRecord values = next_card_record(gen);
     x = previous;
     const fio::ReadOutcome e = fio::read_free_tolerant(gen, target);
     const std::string marker = "extended time card (-999.9 -999.9) of " + card_place;
-    if (!e.ok() || e.count == 0)
-      fatal_stop(ch, out,
-                 {" Error: the nine values " + std::string(nine_values) + " of the",
-                  " " + marker + " cannot be read:",
-                  " " + (e.ok() ? values.place + ": " + fio::quoted_token(values.text) +
-                                      " gives none of them"
-                                : e.message) +
-                      ", stop"});
-    ts.ltcext = 1;
-    if (card_end(x, ts.timef) != CardEnd::none)
+    // The end card right after the marker, whatever follows it, or a card that ends the list.
+    if (begins_with_end_card(e, x, false, values.text) ||
+        (e.ok() && e.count > 0 && card_end(x, ts.timef) != CardEnd::none))
       fatal_stop(ch, out,
                  {" Error: the " + marker + " is followed by the end of the list",
                   " of time cards (" + values.place + ": " + fio::quoted_token(values.text) +
                       ") where its nine values",
                   " " + std::string(nine_values) + " are expected, stop"});
+    if (!e.ok() || e.count == 0)
+      stop_unreadable(ch, out,
+                      {" Error: the nine values " + std::string(nine_values) + " of the",
+                       " " + marker + " cannot be read:",
+                       " " + (e.ok() ? values.place + ": " + fio::quoted_token(values.text) +
+                                           " gives none of them"
+                                     : e.message) +
+                           ", stop"});
+    ts.ltcext = 1;
   }
 
   // The end card -1.
@@ -174,7 +206,7 @@ int read_time_card(Channels& ch, RunData& rd) {
                 " its initial time (timei), stop",
                 " The time card was read from " + card_place + ": " +
                     fio::quoted_token(card.text) + ";",
-                " if that record is no time card, the time card of this interval is missing"});
+                " " + std::string(missing_card)});
   // The output rule divides by the writing frequency.
   if (ts.inter == 0)
     fatal_stop(ch, out,

@@ -177,14 +177,18 @@ void write_restart_if_asked(LoopContext& c) {
 bool start_interval(LoopContext& c) {
   RunData& rd = c.rd;
   WorkArrays& wa = c.wa;
+  // The restart file of the boundary is written once the card is read, with the start of the
+  // interval it opens (a card that cannot be read stops the run before, leaving the restart
+  // file of the boundary before).
   const int endflag = input::read_time_card(c.ch, rd);
   new_time_card(rd, c.sc);
-  if (rd.ts.ltcext == 1 && rd.opts.ioptdispl == 1) zero_disp(rd, wa.unk, wa.unk2);
   if (endflag == 1) {
     rd.ts.timei = rd.ts.timef;
     write_restart_if_asked(c);
     return false;
   }
+  // An interval opened by a card in the extended form starts its displacements from zero.
+  if (rd.ts.ltcext == 1 && rd.opts.ioptdispl == 1) zero_disp(rd, wa.unk, wa.unk2);
   write_restart_if_asked(c);
 
   // The construction switches of the interval that ends, before the new materials replace them.

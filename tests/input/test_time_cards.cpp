@@ -99,24 +99,109 @@ TEST(TimeCard, WholePartsOfStepControlAndOutputFrequency) {
   EXPECT_EQ(r.rd.ts.inter, -2);
 }
 
+// The end card -1 ends the list whatever follows it: the end of the file, a slash, text on the
+// next records (free format) or in the next fields (fixed format).
 TEST(TimeCard, EndsOfTheList) {
   struct EndCase {
     const char* name;
     std::string text;
+    int readmode;
     double timef_before;
-    int endflag;
   };
   const EndCase cases[] = {
-      {"card -1", "      -1.0\n", 50.0, 1},
-      {"card near -1 with blank step", "-1.000000001 0 0 0 0\n", 50.0, 1},
-      {"blank card while the final time is 0", "\n", 0.0, 1},
+      {"card -1", "      -1.0\n", 0, 50.0},
+      {"card near -1 with blank step", "-1.000000001 0 0 0 0 0 0 0 0\n", 1, 50.0},
+      {"blank card while the final time is 0", "\n", 0, 0.0},
+      {"free format, -1 alone at the end of the file", "-1\n", 1, 50.0},
+      {"free format, -1 /", "-1 /\n", 1, 50.0},
+      {"free format, text on the next records", "-1\nend of the time cards\n", 1, 50.0},
+      {"fixed format, text in the next fields", "      -1.0  end of the time cards\n", 0, 50.0},
+      {"fixed format, -1 / in the first field", "-1 /\n", 0, 50.0},
+      {"fixed format, -1/ in the first field", "     -1.0/\n", 0, 50.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CardRun r(c.text, c.text[0] == '-' && c.text[1] == '1' ? 1 : 0);
+    CardRun r(c.text, c.readmode);
     r.rd.ts.timef = c.timef_before;
-    EXPECT_EQ(r.next(), c.endflag);
+    int status = -1;
+    EXPECT_EQ(r.next(&status), 1);
+    EXPECT_EQ(status, 0) << r.dir.read("out.txt");
   }
+}
+
+// A card that holds a value that cannot be read, or that the end of the file cuts, is not run
+// with the values of the card before: the run stops with the read error, naming the value, the
+// record and the time card.
+TEST(TimeCard, CardThatCannotBeReadStopsTheRun) {
+  struct Case {
+    const char* name;
+    int readmode;
+    std::string text;   // the cards; the last one cannot be read
+    std::string error;  // the read error's line in the listing
+    std::string card;   // where the refused card starts, and its record
+  };
+  const std::string first_fixed =
+      "       0.0       1.0       0.0       0.0      10.0"
+      "       1.0       0.0       1.0       1.0\n";
+  const Case cases[] = {
+      {"fixed format, a letter in inter", 0,
+       first_fixed +
+           "      10.0       2.0       0.0       0.0      20.0"
+           "       1.0       0.0       2.O       2.0\n",
+       "gen.dat, record 2: bad real \"       2.O\" in columns 71-80",
+       "gen.dat, record 2: \"      10.0       2.0       0.0       0.0\"..."},
+      {"free format, a letter in inter", 1, "0 1 0 0 10 1 0 -3O 86400\n",
+       "gen.dat, record 1: bad real value \"-3O\"",
+       "gen.dat, record 1: \"0 1 0 0 10 1 0 -3O 86400\""},
+      {"free format, the first card's dtime", 1, "0.0 abc 0 0 10 1 0 1 1\n",
+       "gen.dat, record 1: bad real value \"abc\"",
+       "gen.dat, record 1: \"0.0 abc 0 0 10 1 0 1 1\""},
+      {"free format, a card over two records", 1, "0 1 0 0 10 1 0 1 1\n10 1 0 0\n20 1 x 1 1\n",
+       "gen.dat, record 3: bad real value \"x\"", "gen.dat, record 2: \"10 1 0 0\""},
+      {"free format, the file ends inside the card", 1, "0 1 0 0 10 1 0 1 1\n10 1 0 0 20\n",
+       "gen.dat, record 3: end of file", "gen.dat, record 2: \"10 1 0 0 20\""},
+      {"free format, the time card missing before a material block", 1,
+       "0 1 0 0 10 1 0 1 1\n1\n6 Retention 1\n",
+       "gen.dat, record 3: bad real value \"Retention\"", "gen.dat, record 2: \"1\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardRun r(c.text, c.readmode);
+    int cards = 0;
+    const int status = r.run([&] {
+      while (input::read_time_card(r.ch, r.rd) == 0) ++cards;
+    });
+    const std::string listing = r.dir.read("out.txt");
+    EXPECT_EQ(status, exit_io_error) << listing;
+    EXPECT_NE(listing.find("  Read error: " + c.error + "\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("  (time card of " + c.card +
+                           "; its nine values (timei dtime time1 dtimec timef epsilon itime "
+                           "inter facttime) are expected there, or -1 that ends the list of "
+                           "time intervals;\n"
+                           "  if that record is no time card, the time card of this interval is "
+                           "missing)\n"),
+              std::string::npos)
+        << listing;
+  }
+}
+
+TEST(TimeCard, SlashKeepsTheValuesOfTheCardBefore) {
+  CardRun r("0 1 0 0 10 0.5 2 3 60\n10 0 0 0 20 /\n", 1);
+  int first = -1, second = -1;
+  ASSERT_EQ(r.run([&] {
+    first = input::read_time_card(r.ch, r.rd);
+    second = input::read_time_card(r.ch, r.rd);
+  }),
+            0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  const TimeState& t = r.rd.ts;
+  EXPECT_EQ(t.timei, 10.0);
+  EXPECT_EQ(t.timef, 20.0);
+  EXPECT_EQ(t.epsilon, 0.5);
+  EXPECT_EQ(t.itime, 2);
+  EXPECT_EQ(t.inter, 3);
+  EXPECT_EQ(t.facttime, 60.0);
 }
 
 TEST(TimeCard, EndCardBeforeTheLastFinalTimeGoesOn) {
@@ -156,14 +241,18 @@ TEST(TimeCard, ExtendedFormReadOrRefused) {
     int readmode;
     std::string text;     // the card, then the material card "1" that follows it
     std::string refusal;  // what the listing says; empty: the card is read
+    int status = 0;       // the exit status of the refusal
   };
   const std::string nine = "10 5 0 0 100 1 0 1 86400\n";
   const std::string fixed_marker = "    -999.9    -999.9\n";
-  const std::string end_of_list =
-      "  Error: the extended time card (-999.9 -999.9) of gen.dat, record 1 is followed by the "
-      "end of the list\n"
-      "  of time cards (gen.dat, record 2: \"-1 /\") where its nine values\n"
-      "  (timei dtime time1 dtimec timef epsilon itime inter facttime) are expected, stop\n";
+  const auto end_of_list = [](const std::string& record) {
+    return "  Error: the extended time card (-999.9 -999.9) of gen.dat, record 1 is followed by "
+           "the end of the list\n"
+           "  of time cards (gen.dat, record 2: \"" +
+           record +
+           "\") where its nine values\n"
+           "  (timei dtime time1 dtimec timef epsilon itime inter facttime) are expected, stop\n";
+  };
   const std::string cannot_be_read =
       "  Error: the nine values (timei dtime time1 dtimec timef epsilon itime inter facttime) of "
       "the\n"
@@ -178,17 +267,23 @@ TEST(TimeCard, ExtendedFormReadOrRefused) {
       {"free format, the marker closed by a slash", 1, "-999.9 -999.9 /\n" + nine + "1\n", ""},
       {"free format, values after the marker on its record", 1,
        "-999.9 -999.9 0 0 0\n" + nine + "1\n", ""},
-      {"free format, the end card after the marker", 1, "-999.9 -999.9\n-1 /\n", end_of_list},
-      {"fixed format, the end card after the marker", 0, fixed_marker + "-1 /\n", end_of_list},
+      {"free format, the end card after the marker", 1, "-999.9 -999.9\n-1 /\n",
+       end_of_list("-1 /"), exit_stopped},
+      {"fixed format, the end card after the marker", 0, fixed_marker + "-1 /\n",
+       end_of_list("-1 /"), exit_stopped},
+      {"fixed format, the end card -1.0 at the end of the file", 0, fixed_marker + "      -1.0\n",
+       end_of_list("      -1.0"), exit_stopped},
+      {"free format, the end card -1.0 before other records", 1,
+       "-999.9 -999.9\n-1.0\nend of the time cards\n", end_of_list("-1.0"), exit_stopped},
       {"free format, a value that cannot be read", 1,
        "-999.9 -999.9\n10 5 x 0 100 1 0 1 86400\n1\n",
-       cannot_be_read + "  gen.dat, record 2: bad real value \"x\", stop\n"},
+       cannot_be_read + "  gen.dat, record 2: bad real value \"x\", stop\n", exit_io_error},
       {"free format, the marker at the end of the file", 1, "-999.9 -999.9\n",
-       cannot_be_read + "  gen.dat, record 2: end of file, stop\n"},
+       cannot_be_read + "  gen.dat, record 2: end of file, stop\n", exit_io_error},
       {"fixed format, the file ends inside the values", 0, fixed_marker + "10 5 0 0\n",
-       cannot_be_read + "  gen.dat, record 3: end of file, stop\n"},
+       cannot_be_read + "  gen.dat, record 3: end of file, stop\n", exit_io_error},
       {"free format, a slash before any value", 1, "-999.9 -999.9\n/\n" + nine,
-       cannot_be_read + "  gen.dat, record 2: \"/\" gives none of them, stop\n"},
+       cannot_be_read + "  gen.dat, record 2: \"/\" gives none of them, stop\n", exit_io_error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +296,7 @@ TEST(TimeCard, ExtendedFormReadOrRefused) {
     });
     const std::string listing = r.dir.read("out.txt");
     if (!c.refusal.empty()) {
-      EXPECT_EQ(status, exit_stopped);
+      EXPECT_EQ(status, c.status);
       EXPECT_NE(listing.find(c.refusal), std::string::npos) << listing;
       continue;
     }
@@ -220,6 +315,22 @@ TEST(TimeCard, ExtendedFormReadOrRefused) {
 TEST(TimeCard, EndOfFileEndsTheList) {
   CardRun r("");
   EXPECT_EQ(r.next(), 1);
+}
+
+// The list that ends at the end of the file right after an extended card: the end is no card in
+// the extended form (the displacements start again from zero only where such a card opens an
+// interval).
+TEST(TimeCard, EndOfFileAfterAnExtendedCardIsNoExtendedCard) {
+  CardRun r("-999.9 -999.9\n0 5 0 0 100 1 0 1 1\n", 1);
+  int extended_card = -1, end = -1;
+  ASSERT_EQ(r.run([&] {
+    extended_card = input::read_time_card(r.ch, r.rd);
+    end = input::read_time_card(r.ch, r.rd);
+  }),
+            0);
+  EXPECT_EQ(extended_card, 0);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(r.rd.ts.ltcext, 0);
 }
 
 }  // namespace
