@@ -76,18 +76,40 @@ std::string table_banner(const RunData& rd, std::string_view date) {
                              {fit(rd.files.title, 40), fit(date, 10), fit(rd.files.rootname, 40)});
 }
 
+namespace {
+
+// The part of the echo's layout that lists the n node or element numbers of the histories
+// after their label (a quoted text): 20 to a line; more go on over further lines of 20, under
+// the first.
+std::string listed_numbers(std::string_view label, int n) {
+  std::string layout = std::string(label) + ",20I8/";
+  const int indent = static_cast<int>(label.size()) - 2;  // the label without its quotes
+  for (int left = n - history_header_numbers; left > 0; left -= history_header_numbers)
+    layout += std::to_string(indent) + "X," +
+              std::to_string(std::min(left, history_header_numbers)) + "I8/";
+  return layout;
+}
+
+}  // namespace
+
 std::string history_header(const RunData& rd, std::string_view date, std::string_view label,
                            int position, bool elements, std::span<const int> numbers) {
   const std::string t = fit(rd.files.title, 40), dt = fit(date, 10),
                     rn = fit(rd.files.rootname, 40), lb = fit(label, 10);
-  const char* fmt =
-      elements ? "(1X,11('*********** ')/1X,'*',A40,3X,A10/1X,'*',A40/1X,11('*********** ')//"
-                 "' Time evolution of ',A10,' (position: ',I2,' ) at elements:'//"
-                 "12X,20(5X,'element')/'        time',20(4X,I8)/'  ----------',20(2X,10('-'))/)"
-               : "(1X,11('*********** ')/1X,'*',A40,3X,A10/1X,'*',A40/1X,11('*********** ')//"
-                 "' Time evolution of ',A10,' (position: ',I2,' ) at nodes:'//"
-                 "12X,20(8X,'node')/'        time',20(4X,I8)/'  ----------',20(2X,10('-'))/)";
-  return fio::format_records(fmt, {t, dt, rn, lb, position, numbers});
+  const std::string head =
+      std::string("(1X,11('*********** ')/1X,'*',A40,3X,A10/1X,'*',A40/1X,11('*********** ')//"
+                  "' Time evolution of ',A10,' (position: ',I2,' ) at ") +
+      (elements ? "elements:'//12X,20(5X,'element')/" : "nodes:'//12X,20(8X,'node')/");
+  constexpr const char* dashes = "'  ----------',20(2X,10('-'))/";
+  // Up to 20 numbers the header ends at the time line when the numbers run out before its end.
+  if (numbers.size() <= static_cast<std::size_t>(history_header_numbers))
+    return fio::format_records(head + "'        time',20(4X,I8)/" + dashes + ")",
+                               {t, dt, rn, lb, position, numbers});
+  // More go on over further lines of 20, each number above its column of the records, which
+  // go on the same way; the dashed line follows the last.
+  return fio::format_records(head + "'        time',20(4X,I8)/(20(4X,I8)))",
+                             {t, dt, rn, lb, position, numbers}) +
+         fio::format_records("(" + std::string(dashes) + ")", {});
 }
 
 ElementHistoryTable element_history_table(int v, int ndim,
@@ -205,8 +227,9 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     ch.write(out,
              "(/' Time evolution of nodal variables  '/"
              "' written in files FOR05?.DAT according to:'/"
-             "' Number of nodes (noutot) .....:',I5/' Variables (ivou(10))..:',10I8/"
-             "' Nodes (nodout(20)) ...:',20I8/' Intermitence (internode):',I5)",
+             "' Number of nodes (noutot) .....:',I5/' Variables (ivou(10))..:',10I8/" +
+                 listed_numbers("' Nodes (nodout(20)) ...:'", sel.noutot) +
+                 "' Intermitence (internode):',I5)",
              {items});
   }
   // Head-contour tables.
@@ -290,8 +313,9 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
       ch.write(out,
                "(/' Time evolution of elementwise variables'/' written in file FOR08?.DAT'/"
                "' according to:'/' Number of elements (lout) .....:',I5/"
-               "' Variables (ielvout(10)) .:',10I8/' Elements (nelout(10)) ...:',20I8/"
-               "' Intermitence (interelement):',I5)",
+               "' Variables (ielvout(10)) .:',10I8/" +
+                   listed_numbers("' Elements (nelout(10)) ...:'", sel.lout) +
+                   "' Intermitence (interelement):',I5)",
                {items});
       std::map<int, int> unit_of_selector;
       for (int k = 0; k < 10; ++k) {

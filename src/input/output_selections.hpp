@@ -74,7 +74,9 @@ ElementHistoryTable element_history_table(int selector, int ndim,
                                           const std::array<std::string, 2>& elem_labels);
 
 // The header of a history table: title, date, root name, label, position, the word
-// ("node" or "element") and the node or element numbers.
+// ("node" or "element") and the node or element numbers, 20 to a line (as the records hold
+// 20 values to a line after the time).
+inline constexpr int history_header_numbers = 20;
 std::string history_header(const RunData& rd, std::string_view date, std::string_view label,
                            int position, bool elements, std::span<const int> numbers);
 // The banner of the head-contour files and the boundary tables.

@@ -372,7 +372,7 @@ TEST(GridFile, ElementDataDefaults) {
   EXPECT_EQ(f.wa.hetflag[1], 1.0);
 }
 
-TEST(GridFile, HistoryHeaderWithTwentyNumbersEndsWithTheDashedLine) {
+TEST(GridFile, HistoryHeaderNumbersTwentyToALineThenTheDashedLine) {
   RunData rd;
   rd.files.title = "T";
   rd.files.rootname = "r";
@@ -391,6 +391,17 @@ TEST(GridFile, HistoryHeaderWithTwentyNumbersEndsWithTheDashedLine) {
   numbers.pop_back();
   const std::string h19 = history_header(rd, "20260101  ", "    ux    ", 1, false, numbers);
   EXPECT_EQ(h19.substr(h19.size() - 13), "         119\n");
+  // With more than 20 the numbers go on over further lines of 20, each number above the column
+  // of its value in the records (which go on the same way), and the dashed line follows.
+  numbers.resize(44);
+  for (int i = 0; i < 44; ++i) numbers[i] = 101 + i;
+  const std::string h44 = history_header(rd, "20260101  ", "    ux    ", 1, false, numbers);
+  std::string lines[2];
+  for (int i = 20; i < 44; ++i) lines[i < 40 ? 0 : 1] += "         " + std::to_string(101 + i);
+  const std::string wrapped = time_line + "\n" + lines[0] + "\n" + lines[1] + "\n" + dashes + "\n\n";
+  ASSERT_GE(h44.size(), wrapped.size());
+  EXPECT_EQ(h44.substr(h44.size() - wrapped.size()), wrapped);
+  EXPECT_EQ(h44.substr(0, h44.size() - wrapped.size()), h.substr(0, h.size() - tail.size()));
 }
 
 TEST(GridFile, TwentyHistoryNodesEchoTheIntervalLine) {
@@ -412,6 +423,36 @@ TEST(GridFile, TwentyHistoryNodesEchoTheIntervalLine) {
   // Variable 1 twice: its table receives the header twice.
   const std::string table = f.out("fort.50");
   EXPECT_NE(table.find(" Time evolution of", table.find(" Time evolution of") + 1), std::string::npos);
+}
+
+// More than 20 history nodes: the echo's node list and the table's header go on over further
+// lines of 20 (before, the layouts held 20 and the reading stopped on the header's).
+TEST(GridFile, MoreThanTwentyHistoryNodesGoOnOverFurtherLines) {
+  GridFixture f("twenty_four");
+  f.rd.dims.numnp = 24;
+  f.rd.readmode = 1;
+  std::string nodes;
+  for (int n = 1; n <= 24; ++n) nodes += std::to_string(n) + " ";
+  f.open("24 1 0 0 0 0 0 0 0 0 0 3\n" + nodes +
+         "\n0 0\n0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n\n0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n36*0\n12*0\n");
+  std::array<std::string, 100> labels;
+  labels[0] = " Liq.Pres.";
+  read_output_options(*f.ch, f.rd, "20260101  ", labels, 1, {"", ""}, f.sel);
+  const auto numbers = [](int from, int to) {
+    std::string line;
+    for (int n = from; n <= to; ++n) line += std::string(n < 10 ? 7 : 6, ' ') + std::to_string(n);
+    return line;
+  };
+  EXPECT_NE(f.listing().find(" Nodes (nodout(20)) ...:" + numbers(1, 20) + "\n" +
+                             std::string(24, ' ') + numbers(21, 24) +
+                             "\n Intermitence (internode):    3\n"),
+            std::string::npos)
+      << f.listing();
+  const std::string table = f.out("fort.50");
+  EXPECT_NE(table.find("        time"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n          21          22          23          24\n  ----------"),
+            std::string::npos)
+      << table;
 }
 
 TEST(GridFile, AccumulatedStrainHistoryHasAChannelOfItsOwn) {
