@@ -98,6 +98,45 @@ bool opens_output_time(std::string_view line, const TimeStamps& s, bool stamped)
   return stamped;
 }
 
+// The lines of a table whose records may go on over further lines (the history tables: the
+// time and one value per selected node or element, first_line_values of them on the first
+// line, at most 20 on each further line, which begins with a value, not a time).  Every
+// record of a file holds as many values (those of the selection), so as many lines: the
+// lines of the file's first record, from its first line (the first that begins with a number,
+// after the header) to the next line that holds first_line_values values.  When the first
+// line holds fewer, no record goes on: every line is a record, as in the other tables.  The
+// lines are counted, whatever their values read as, so that the first line of every record,
+// and only that line, is read for a time.
+class RecordLines {
+ public:
+  explicit RecordLines(int first_line_values)
+      : full_(static_cast<std::size_t>(first_line_values)) {}
+
+  // Whether `line`, the next line of the file, goes on with the record before it.
+  bool goes_on(std::string_view line) {
+    const auto w = words_of(line);
+    if (read_ == 0) {
+      if (w.empty() || !real_of(w[0])) return false;  // the header
+      if (w.size() < full_) per_record_ = 1;
+    } else if (per_record_ == 0 && w.size() >= full_) {
+      per_record_ = read_;
+    }
+    const bool on = per_record_ == 0 ? read_ > 0 : read_ % per_record_ != 0;
+    ++read_;
+    return on;
+  }
+
+  // Whether a line after those read would go on with the record before it.  Not known before
+  // the first record is followed by a second: the line is then taken to begin one (a record
+  // up to the restart time was written whole before the restart file).
+  bool next_goes_on() const { return per_record_ > 0 && read_ % per_record_ != 0; }
+
+ private:
+  std::size_t full_;
+  std::size_t read_ = 0;        // lines read from the first record's first line on
+  std::size_t per_record_ = 0;  // lines a record; 0: not known yet
+};
+
 // A time as the records print it, read back.
 double printed(double t, const TimeStamps& s) {
   const std::string text = s.width > 0 ? fio::edit_e(t, s.width, s.digits) : fio::list_record({t});
@@ -185,8 +224,11 @@ TimeStamps time_stamps_of(std::string_view owner) {
   if (owner == input::flavia_results_owner) return stamps(At::before_three_integers, {}, 15, 6);
   if (owner == post_results_owner) return stamps(At::after_text, " Isochrones ", 15, 6);
   if (starts_with(owner, "nodal history ") || starts_with(owner, "element history ") ||
-      owner == boundary_force_x_owner || owner == boundary_force_y_owner)
-    return stamps(At::first_word, {}, 11, 5);
+      owner == boundary_force_x_owner || owner == boundary_force_y_owner) {
+    TimeStamps s = stamps(At::first_word, {}, 11, 5);
+    s.first_line_values = history_first_line_values;
+    return s;
+  }
   if (owner == input::head_liquid_owner || owner == input::head_gas_owner)
     return stamps(At::after_text, " PIEZOMETRIC HEAD AT TIME:", 11, 5, true);
   if (owner == input::boundary_flows_owner) return stamps(At::second_word, "node", 13, 6);
@@ -222,6 +264,10 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
   const std::size_t window = static_cast<std::size_t>(stamps.lead) + 1;
   std::uintmax_t offset = 0, open = 0;
   bool opened = false;
+  // Records that may go on over further lines: where the last record read begins.
+  std::optional<RecordLines> lines;
+  if (stamps.first_line_values > 0) lines.emplace(stamps.first_line_values);
+  std::uintmax_t record = 0;
   std::string line;
   while (std::getline(in, line)) {
     const std::uintmax_t here = offset;
@@ -232,12 +278,17 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
     if (in.eof()) {
       // A last record without its line end was cut short by the end of the run that wrote it,
       // after its restart file: it belongs to a later output time, with the empty records
-      // that lead that time's records.
+      // that lead that time's records, and with the lines of its record before it.
+      if (lines && lines->next_goes_on()) return {record, placed};
       for (int l = 0; l < stamps.lead && k > 0 && recent[k - 1].blank; ++l) --k;
       return {recent[k].start, placed};
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     recent.back().blank = line.find_first_not_of(' ') == std::string::npos;
+    if (lines) {
+      if (lines->goes_on(line)) continue;  // its values are no time
+      record = here;
+    }
     if (!placed) continue;
     const std::optional<double> stamp = stamp_of(line, stamps);
     if (opens_output_time(line, stamps, stamp.has_value())) {

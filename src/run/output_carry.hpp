@@ -37,6 +37,9 @@ struct TimeStamps {
   int lead = 0;              // records before the opening one that belong to its output time
   bool seconds = false;      // the time in seconds, else in output units
   int width = 0, digits = 0; // the time written as Ew.d; 0: list-directed
+  // first_word: the values that the first line of a record holds when its record may go on
+  // over further lines, which hold no time (the history tables); 0: a record is one line.
+  int first_line_values = 0;
 };
 
 // The carrying on and the time stamps of the output of an owner (the name under which the

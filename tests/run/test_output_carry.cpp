@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "../input/problem_fixture.hpp"
+#include "base/fortran_format.hpp"
 #include "input/general_data_input.hpp"
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "input/output_selections.hpp"
@@ -31,6 +34,17 @@ std::string post_block(const std::string& name, const std::string& time) {
          "           1    0.100000E+00\nEnd Values\n";
 }
 
+// A history record of the time t (output units) and n values v, laid out as the tables write
+// it: a record of more than 20 nodes or elements goes on over further lines.
+std::string history_record(double t, int n, double v) {
+  std::vector<double> rec(static_cast<std::size_t>(n) + 1, v);
+  rec[0] = t;
+  return fio::format_records(history_format, {rec});
+}
+
+// The header of a nodal history table, up to its first record.
+const std::string history_header = " ***\n        time       1\n  ----------\n";
+
 struct KeptCase {
   const char* name;
   std::string owner;
@@ -51,6 +65,18 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        " ***\n 0.10000E+01 0.5\n", " 0.20000E+01 0.6\n"},
       {"boundary force rows", boundary_force_y_owner, 3600.0, " 0.10000E+01 0.5\n",
        " 0.20000E+01 0.6\n"},
+      // A record of more than 20 values goes on over lines that begin with a value: only the
+      // first line of a record holds its time, whatever the values read as.
+      {"history rows of 24 nodes, values read as later times", input::nodal_history_owner(1),
+       7200.0, history_header + history_record(1.0, 24, 5.0) + history_record(2.0, 24, 5.0),
+       history_record(3.0, 24, 5.0)},
+      {"history rows of 40 elements: the line that goes on is full",
+       input::element_history_owner(1), 7200.0,
+       history_record(1.0, 40, 5.0) + history_record(2.0, 40, 5.0),
+       history_record(3.0, 40, 5.0)},
+      {"boundary force rows of 20 nodes: a record a line", boundary_force_x_owner, 7200.0,
+       history_record(1.0, 20, 5.0) + history_record(2.0, 20, 5.0),
+       history_record(3.0, 20, 5.0)},
       {"head contours, seconds", std::string(input::head_liquid_owner), 3600.0,
        " ***\n PIEZOMETRIC HEAD AT TIME:0.36000E+04\n    1   1.0000\n    3\n",
        " PIEZOMETRIC HEAD AT TIME:0.72000E+04\n    1   1.1000\n    3\n"},
@@ -92,6 +118,9 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
       // its restart file), goes, whatever it reads as.
       {"history row cut short where it reads as an earlier time", input::nodal_history_owner(1), 7200.0,
        " 0.10000E+01 0.5\n 0.20000E+01 0.6\n", " 0.3"},
+      {"history record of 24 nodes cut short in a line that goes on with it: the record goes",
+       input::nodal_history_owner(1), 7200.0, history_header + history_record(1.0, 24, 0.5),
+       history_record(2.0, 24, 0.5).substr(0, 260)},
       {"listing block cut short in its title", std::string(input::results_listing_owner), 7200.0,
        " RESULTS AT TIME: 0.100000000E+01\n    1 0.5\n", " RESULTS AT TI"},
       {"atmospheric flow table cut short in its title: its empty record goes too",
@@ -177,6 +206,13 @@ TEST(OutputCarry, KeepsTheRecordsOfCardsInOtherUnits) {
        " Liq_Pressure    1   0.240000E+02    1    1    0\n    1 0.10000E+00\n"
        " Liq_Saturation    1   0.240000E+02    1    1    0\n    1 0.90000E+00\n",
        " Liq_Pressure    1   0.150000E+01    1    1    0\n    1 0.10000E+00\n"},
+      // Values of the lines that go on with a record that read as times of a later card.
+      {"history rows of 24 nodes in hours, then in days", input::nodal_history_owner(1),
+       hours_then_days, 172800.0,
+       history_header + history_record(0.0, 24, 1.5) + history_record(6.1783, 24, 1.5) +
+           history_record(24.0, 24, 1.5) + history_record(1.2054, 24, 1.5) +
+           history_record(2.0, 24, 1.5),
+       history_record(2.3549, 24, 1.5)},
       {"list-directed: the end of a card a last digit past it",
        flow_totals_owner, hours_then_days, 172800.0,
        "   6.178318970000000  0.5  0.0\n   24.00000000000001  0.5  0.0\n"
