@@ -99,8 +99,11 @@ void stop_on_console(Channels& ch, std::vector<std::string> lines, int status) {
 }
 
 void warn_on_console(Channels& ch, std::string_view line) {
-  const std::string text = console_line(ProgramIdentity{}.name, {}, "Warning: " + std::string(line));
-  ch.write_line(Channels::error_console, text);
+  // Written from its own text (not the channels' record buffer): a warning may be given while
+  // a record of another channel is being written, as the output file it opens is cut.
+  const std::string text =
+      console_line(ProgramIdentity{}.name, {}, "Warning: " + std::string(line)) + '\n';
+  ch.write_text(Channels::error_console, text);
   ch.flush(Channels::error_console);
 }
 

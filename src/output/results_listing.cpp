@@ -17,7 +17,6 @@ namespace porvane {
 namespace {
 
 constexpr const char* kRowFormat = "(I5,50(1X,E14.8),4(G15.3))";
-constexpr const char* kHistoryFormat = "(1X,E11.5,20(1X,E11.5))";
 
 // Mean saturation of element e over its nodes.
 double mean_saturation(const RunData& rd, const ListingArrays& a, int e) {
@@ -51,7 +50,7 @@ void write_history(Channels& ch, int unit, double t, const std::vector<double>& 
   rec.reserve(values.size() + 1);
   rec.push_back(t);
   rec.insert(rec.end(), values.begin(), values.end());
-  ch.write(unit, kHistoryFormat, {std::span<const double>(rec)});
+  ch.write(unit, history_format, {std::span<const double>(rec)});
 }
 
 void write_stress_path(Channels& ch, const RunData& rd, const input::OutputSelections& sel,

@@ -68,6 +68,13 @@ bool history_step(const RunData& rd, double tlastwr, int interval);
 // Boundary force (Fx, Fy) of node n from its mechanical boundary type.
 std::array<double, 2> boundary_force(const RunData& rd, const ListingArrays& a, int n);
 
+// The layout of a history record: the time in output units and one value per selected node
+// or element.  Its first line holds history_first_line_values of them; a record of more goes
+// on over further lines of at most 20 values each (the repeated group starts a new line),
+// which begin with a value, not a time.
+inline constexpr const char* history_format = "(1X,E11.5,20(1X,E11.5))";
+inline constexpr int history_first_line_values = 21;
+
 // Owner names of the channels written only here.
 inline constexpr const char* boundary_force_x_owner = "boundary force x";
 inline constexpr const char* boundary_force_y_owner = "boundary force y";

@@ -1,8 +1,11 @@
 // What a run that continues from a restart file keeps of the outputs of the run before it.
 #include "run/output_carry.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -95,13 +98,96 @@ bool opens_output_time(std::string_view line, const TimeStamps& s, bool stamped)
   return stamped;
 }
 
-// The restart time as the records print it, read back.
+// The lines of a table whose records may go on over further lines (the history tables: the
+// time and one value per selected node or element, first_line_values of them on the first
+// line, at most 20 on each further line, which begins with a value, not a time).  Every
+// record of a file holds as many values (those of the selection), so as many lines: the
+// lines of the file's first record, from its first line (the first that begins with a number,
+// after the header) to the next line that holds first_line_values values.  When the first
+// line holds fewer, no record goes on: every line is a record, as in the other tables.  The
+// lines are counted, whatever their values read as, so that the first line of every record,
+// and only that line, is read for a time.
+class RecordLines {
+ public:
+  explicit RecordLines(int first_line_values)
+      : full_(static_cast<std::size_t>(first_line_values)) {}
+
+  // Whether `line`, the next line of the file, goes on with the record before it.
+  bool goes_on(std::string_view line) {
+    const auto w = words_of(line);
+    if (read_ == 0) {
+      if (w.empty() || !real_of(w[0])) return false;  // the header
+      if (w.size() < full_) per_record_ = 1;
+    } else if (per_record_ == 0 && w.size() >= full_) {
+      per_record_ = read_;
+    }
+    const bool on = per_record_ == 0 ? read_ > 0 : read_ % per_record_ != 0;
+    ++read_;
+    return on;
+  }
+
+  // Whether a line after those read would go on with the record before it.  Not known before
+  // the first record is followed by a second: the line is then taken to begin one (a record
+  // up to the restart time was written whole before the restart file).
+  bool next_goes_on() const { return per_record_ > 0 && read_ % per_record_ != 0; }
+
+ private:
+  std::size_t full_;
+  std::size_t read_ = 0;        // lines read from the first record's first line on
+  std::size_t per_record_ = 0;  // lines a record; 0: not known yet
+};
+
+// A time as the records print it, read back.
 double printed(double t, const TimeStamps& s) {
   const std::string text = s.width > 0 ? fio::edit_e(t, s.width, s.digits) : fio::list_record({t});
   const auto w = words_of(text);
   double v = t;
   if (!w.empty()) fio::parse_real(w[0], v);
   return v;
+}
+
+// The time cards that the records of a file were written under, in time order: the card of
+// each record in turn (kept_length).
+class CardPlacement {
+ public:
+  CardPlacement(const std::vector<CardUnit>& cards, const TimeStamps& s) {
+    for (const CardUnit& c : cards)
+      spans_.push_back({printed(c.start / c.facttime, s), printed(c.end / c.facttime, s)});
+    spans_.back().to = std::numeric_limits<double>::infinity();
+  }
+
+  // The card of the next record, which prints the time x; none when no card holds it.
+  std::optional<std::size_t> place(double x) {
+    for (std::size_t j = card_; j < spans_.size(); ++j)
+      if (spans_[j].holds(x) && (j > card_ || x >= last_)) {
+        card_ = j;
+        last_ = x;
+        return j;
+      }
+    return std::nullopt;
+  }
+
+ private:
+  // The time of a card in its unit, as the records print it.  The time at a card's end, which
+  // the steps reach within rounding, may print a last digit away from the card's end (a time
+  // written with all its digits).
+  struct Span {
+    double from = 0, to = 0;
+    bool holds(double x) const {
+      const double slack = 1e-9 * std::max(std::fabs(from), std::isinf(to) ? 0.0 : std::fabs(to));
+      return x >= from - slack && x <= to + slack;
+    }
+  };
+  std::vector<Span> spans_;
+  std::size_t card_ = 0;
+  double last_ = -std::numeric_limits<double>::infinity();
+};
+
+// The cards print their times in more than one unit.
+bool several_units(const std::vector<CardUnit>& cards) {
+  for (const CardUnit& c : cards)
+    if (c.facttime != cards.front().facttime) return true;
+  return false;
 }
 
 TimeStamps stamps(At at, std::string_view text, int width, int digits, bool seconds = false,
@@ -138,8 +224,11 @@ TimeStamps time_stamps_of(std::string_view owner) {
   if (owner == input::flavia_results_owner) return stamps(At::before_three_integers, {}, 15, 6);
   if (owner == post_results_owner) return stamps(At::after_text, " Isochrones ", 15, 6);
   if (starts_with(owner, "nodal history ") || starts_with(owner, "element history ") ||
-      owner == boundary_force_x_owner || owner == boundary_force_y_owner)
-    return stamps(At::first_word, {}, 11, 5);
+      owner == boundary_force_x_owner || owner == boundary_force_y_owner) {
+    TimeStamps s = stamps(At::first_word, {}, 11, 5);
+    s.first_line_values = history_first_line_values;
+    return s;
+  }
   if (owner == input::head_liquid_owner || owner == input::head_gas_owner)
     return stamps(At::after_text, " PIEZOMETRIC HEAD AT TIME:", 11, 5, true);
   if (owner == input::boundary_flows_owner) return stamps(At::second_word, "node", 13, 6);
@@ -154,11 +243,17 @@ TimeStamps time_stamps_of(std::string_view owner) {
   return {};
 }
 
-std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
-                           double facttime) {
+KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t,
+                     const std::vector<CardUnit>& cards) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  const double limit = printed(stamps.seconds ? t : t / facttime, stamps);
+  if (!in) return {};
+  // The restart time as the last card's records print it.  Times in seconds, or in the one
+  // unit of all the cards, are read alike under every card; otherwise each record is placed.
+  const bool in_seconds = stamps.seconds || cards.empty();
+  const double limit = printed(in_seconds ? t : t / cards.back().facttime, stamps);
+  std::optional<CardPlacement> placement;
+  if (!in_seconds && several_units(cards)) placement.emplace(cards, stamps);
+  bool placed = true;
   // The last records read (the one just read and the `lead` before it): where each begins,
   // and whether it holds nothing.  Nothing else of the file is kept, however long it is.
   struct Read {
@@ -169,6 +264,10 @@ std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, do
   const std::size_t window = static_cast<std::size_t>(stamps.lead) + 1;
   std::uintmax_t offset = 0, open = 0;
   bool opened = false;
+  // Records that may go on over further lines: where the last record read begins.
+  std::optional<RecordLines> lines;
+  if (stamps.first_line_values > 0) lines.emplace(stamps.first_line_values);
+  std::uintmax_t record = 0;
   std::string line;
   while (std::getline(in, line)) {
     const std::uintmax_t here = offset;
@@ -179,26 +278,49 @@ std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, do
     if (in.eof()) {
       // A last record without its line end was cut short by the end of the run that wrote it,
       // after its restart file: it belongs to a later output time, with the empty records
-      // that lead that time's records.
+      // that lead that time's records, and with the lines of its record before it.
+      if (lines && lines->next_goes_on()) return {record, placed};
       for (int l = 0; l < stamps.lead && k > 0 && recent[k - 1].blank; ++l) --k;
-      return recent[k].start;
+      return {recent[k].start, placed};
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     recent.back().blank = line.find_first_not_of(' ') == std::string::npos;
+    if (lines) {
+      if (lines->goes_on(line)) continue;  // its values are no time
+      record = here;
+    }
+    if (!placed) continue;
     const std::optional<double> stamp = stamp_of(line, stamps);
     if (opens_output_time(line, stamps, stamp.has_value())) {
       open = recent[k >= static_cast<std::size_t>(stamps.lead) ? k - stamps.lead : 0].start;
       opened = true;
     }
-    if (stamp && *stamp > limit) return opened ? open : here;
+    if (!stamp) continue;
+    // Only the records of the last card, the one that starts at the restart time, can be later.
+    bool last_card = true;
+    if (placement) {
+      const std::optional<std::size_t> card = placement->place(*stamp);
+      placed = card.has_value();
+      if (!placed) continue;
+      last_card = *card + 1 == cards.size();
+    }
+    if (last_card && *stamp > limit) return {opened ? open : here, true};
   }
-  return offset;
+  return {offset, placed};
 }
 
-Channels::KeptLength carried_outputs(const RunData& rd, double facttime) {
+Channels::KeptLength carried_outputs(Channels& ch, const RunData& rd,
+                                     std::vector<CardUnit> cards) {
   const double t = rd.ts.time;
-  return [t, facttime](std::string_view owner, const std::string& path) -> std::uintmax_t {
-    return kept_length(path, time_stamps_of(owner), t, facttime);
+  return [&ch, t, cards = std::move(cards)](std::string_view owner,
+                                           const std::string& path) -> std::uintmax_t {
+    const KeptPart kept = kept_length(path, time_stamps_of(owner), t, cards);
+    if (!kept.placed)
+      warn_on_console(ch, std::filesystem::path(path).filename().string() +
+                              ": its records print their times in the output units of several "
+                              "time cards and cannot be placed among them: the file is kept "
+                              "whole, with its records after the restart time if it has any");
+    return kept.bytes;
   };
 }
 

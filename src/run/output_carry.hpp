@@ -3,8 +3,9 @@
 // length recorded beside the restart file; the later records (of an interval the earlier run
 // did not finish) are replaced by those the continued run writes.  A restart file without any
 // lengths file beside it (written before they were kept) falls back on the times of the
-// records: the records up to the restart time stay; so does a file shorter than its recorded
-// length (it lost storage since).  The files wholly given by the input (the meshes of the
+// records: the records up to the restart time stay, each time read in the output unit of the
+// time card it was written under; so does a file shorter than its recorded length (it lost
+// storage since).  The files wholly given by the input (the meshes of the
 // post-processing files, the mesh export, the chemistry echo files) are written anew, as in a
 // fresh run, whatever the run before left of them.
 #pragma once
@@ -36,6 +37,9 @@ struct TimeStamps {
   int lead = 0;              // records before the opening one that belong to its output time
   bool seconds = false;      // the time in seconds, else in output units
   int width = 0, digits = 0; // the time written as Ew.d; 0: list-directed
+  // first_word: the values that the first line of a record holds when its record may go on
+  // over further lines, which hold no time (the history tables); 0: a record is one line.
+  int first_line_values = 0;
 };
 
 // The carrying on and the time stamps of the output of an owner (the name under which the
@@ -43,19 +47,42 @@ struct TimeStamps {
 Carry carry_of(std::string_view owner);
 TimeStamps time_stamps_of(std::string_view owner);
 
-// The length of the part of a file to keep: everything before the records of the first
-// output time later than the restart time t (seconds; output units t / facttime), compared
-// as the records print it.  The whole file when it has no later record.  The file is read
-// once, record by record; its length does not change what is kept in memory.
-std::uintmax_t kept_length(const std::string& path, const TimeStamps& stamps, double t,
-                           double facttime);
+// A time card as the records written under it print their times: the time it covers
+// (seconds, from its start to its end) and its output unit (`facttime`, seconds).
+struct CardUnit {
+  double start = 0.0, end = 0.0;
+  double facttime = 1.0;
+};
+
+// The part of an output file to keep: its first `bytes`.  `placed` is false when the times of
+// its records could not be placed among the time cards: the file is kept whole (but for a last
+// record cut short).
+struct KeptPart {
+  std::uintmax_t bytes = 0;
+  bool placed = true;
+};
+
+// The part of a file to keep: everything before the records of the first output time later
+// than the restart time t (seconds), compared as the records print it.  The whole file when it
+// has no later record.  `cards`: the time cards from the first to the one that starts at t, as
+// the run before wrote under them (a card without a time factor keeps the one before; the last
+// in the unit of the restart file).  A record prints its time in the output unit of the card
+// it was written under (the records at the end of a card under that card): with one unit for
+// all the cards, in that one.  Otherwise the records, which follow one another in time, are
+// placed card after card: a record goes with the card of the record before it while it lies in
+// that card's time as printed in its unit (and is not earlier than that record), else with the
+// first later card whose time holds it (the last card's time has no end: its records after t
+// are the ones dropped).  A record that no card holds leaves the file unplaced, kept whole.
+// The file is read once, record by record; its length does not change what is kept in memory.
+KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t,
+                     const std::vector<CardUnit>& cards);
 
 // The kept length of every output file of the run, at the restart time the run started from
-// (rd.ts.time), where no recorded length applies.  The records print their times in the output
-// units of the restart file's first record (`facttime`, its time factor): the unit of the time
-// card the records up to the restart time were written under, also when a card added after a
-// restart file written at the end of the run gives another.
-Channels::KeptLength carried_outputs(const RunData& rd, double facttime);
+// (rd.ts.time), where no recorded length applies, by the time cards up to that time (`cards`,
+// as for kept_length).  A file whose records cannot be placed among the cards is kept whole,
+// and a warning on standard error names it.
+Channels::KeptLength carried_outputs(Channels& ch, const RunData& rd,
+                                     std::vector<CardUnit> cards);
 
 // Where a run starts: afresh, or from a restart file, with or without recorded lengths.
 struct RunStart {

@@ -112,8 +112,11 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
         wa.coord.begin(), wa.coord.begin() + static_cast<long>(rd.dims.ndim) * rd.dims.numnp);
   if (rd.files.irestart == 1) {
     // The earliest start of the time intervals run up to the restart file's time: its last
-    // step lies after it.
+    // step lies after it.  The cards up to that time, each with the output unit the run before
+    // printed its records' times in.
     double earliest_start = rd.ts.timei;
+    const auto card_unit = [&] { return CardUnit{rd.ts.timei, rd.ts.timef, rd.ts.facttime}; };
+    sc.restart_cards = {card_unit()};
     restart = read_restart(ch, rd, wa);
     restart_time = restart.saved_time;
     sc.restored_step = read_step_file(ch, rd, wa, restart_time, start.step_file);
@@ -128,6 +131,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
         ch, rd,
         [&] {
           earliest_start = std::min(earliest_start, rd.ts.timei);
+          sc.restart_cards.push_back(card_unit());
           read_materials(ch, rd, wa, sc, 1);
         },
         wa.pflux_view(rd), wa.pfd_view(rd), restart,
@@ -137,8 +141,11 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
       fatal_stop(ch, rd.units.genout_unit,
                  off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
     check_last_step_size(ch, rd, restart, earliest_start);
+    // The records after the restart time were written under the card that starts there as the
+    // run before read it, in the unit of the restart file's first record (a card added after a
+    // run that ended there may give another: it has no records yet).
+    sc.restart_cards.back().facttime = restart.factor;
     new_time_card(rd, sc);
-    sc.restart_facttime = restart.factor;
     // The run that wrote the restart file wrote its results at that time, the end of an
     // interval; the writers go on from that write.
     carry_on_output_state(rd, sc.output);

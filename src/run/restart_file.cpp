@@ -736,7 +736,14 @@ std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::stri
     const std::optional<std::string> text = contents_of(ch.full_path(c));
     const std::variant<LengthsFile, LengthsDamage> r =
         text ? read_lengths_text(*text) : LengthsDamage{0, "the file cannot be read"};
-    if (const LengthsDamage* d = std::get_if<LengthsDamage>(&r))
+    if (const LengthsDamage* d = std::get_if<LengthsDamage>(&r)) {
+      // What deleting it leaves beside the restart file: the other lengths file, or none.
+      const std::string left =
+          candidates.size() > 1
+              ? "the lengths file " + candidates[c == candidates[0] ? 1 : 0] +
+                    " stays beside the restart file, and the run checks and takes that one"
+              : "with no lengths file left beside the restart file, the output files are kept "
+                "up to their records of the restart time";
       stop_on_console(
           ch,
           {"Error: the lengths file " + c +
@@ -745,10 +752,9 @@ std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::stri
            d->why + ";",
            "it cannot tell how long each output file was when the restart file " + restart_name +
                " was written; no file has been changed.",
-           "Delete " + c + " to continue without it (with no lengths file left beside the "
-               "restart file, the output files are kept up to their records of the restart "
-               "time), stop"},
+           "Delete " + c + " to continue without it (" + left + "), stop"},
           exit_io_error);
+    }
     read.push_back(std::get<LengthsFile>(r));
   }
 

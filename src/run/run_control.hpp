@@ -39,8 +39,9 @@ struct RunScalars {
   // The state of the time loop that a run continuing from a restart file read from the step
   // file beside it, which the time loop takes up at its start.
   std::optional<StepState> restored_step;
-  // The time factor of the restart file's first record (a continued run).
-  double restart_facttime = 1.0;
+  // The time cards from the first to the one that starts at the restart time, as a continued
+  // run read them: the output units the records of the run before print their times in.
+  std::vector<CardUnit> restart_cards;
   // What the grid reader keeps for the run: header, column labels, output selections.
   input::GridState grid;
   input::OutputSelections selections;

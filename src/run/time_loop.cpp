@@ -397,7 +397,7 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
     if (ts.nstep > 0) output_converged_step(c);
     // The state a continued run starts from is in the results of the run before it: from
     // here on the continued run writes on after them.
-    if (rd.files.irestart == 1) ch.resume(carried_outputs(rd, sc.restart_facttime));
+    if (rd.files.irestart == 1) ch.resume(carried_outputs(ch, rd, sc.restart_cards));
     if (rd.files.irestart == 0) ++ts.nstep;
     ts.dtime = sc.dtnext;
 

@@ -154,6 +154,25 @@ TEST_F(ChannelsTest, CarriesOnTheFilesOfAnEarlierRun) {
   EXPECT_EQ(slurp(dir / "new.txt"), "header again\n");
 }
 
+// A warning given while the kept length of a carried file is taken, as the file opens on the
+// first record written to its channel after resume, leaves that record whole.
+TEST_F(ChannelsTest, WarningWhileAFileIsCutLeavesTheRecordWritten) {
+  std::ofstream(dir / "fort.46") << "a\nb\n";
+  {
+    Channels ch(dir.string());
+    ch.carry_on([](std::string_view) { return Carry::records; });
+    ch.resume([&](std::string_view, const std::string&) -> std::uintmax_t {
+      warn_on_console(ch, "fort.46 kept whole");
+      return 4;
+    });
+    ch.claim(46, "table");
+    ::testing::internal::CaptureStderr();
+    ch.write_line(46, "the record written when the file opens");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "porvane: Warning: fort.46 kept whole\n");
+  }
+  EXPECT_EQ(slurp(dir / "fort.46"), "a\nb\nthe record written when the file opens\n");
+}
+
 // Carrying on the files of an earlier run by the lengths it recorded with its restart file:
 // every carried file is cut back to exactly its recorded length, whatever its records (a table
 // held until resume, a log when opened, a file opened for appending held like a table); a file

@@ -1,13 +1,16 @@
 // What a run that continues from a restart file without recorded lengths keeps of the output
 // files of the run before it: for every kind of record, the part before the first output time
-// later than the restart time, compared as the records print their time; and how each output
-// goes on.
+// later than the restart time, compared as the records print their time, in the unit of the
+// time card each was written under; and how each output goes on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "../input/problem_fixture.hpp"
+#include "base/fortran_format.hpp"
 #include "input/general_data_input.hpp"
 #include "chemistry/legacy/initial_concentrations.hpp"
 #include "input/output_selections.hpp"
@@ -31,6 +34,17 @@ std::string post_block(const std::string& name, const std::string& time) {
          "           1    0.100000E+00\nEnd Values\n";
 }
 
+// A history record of the time t (output units) and n values v, laid out as the tables write
+// it: a record of more than 20 nodes or elements goes on over further lines.
+std::string history_record(double t, int n, double v) {
+  std::vector<double> rec(static_cast<std::size_t>(n) + 1, v);
+  rec[0] = t;
+  return fio::format_records(history_format, {rec});
+}
+
+// The header of a nodal history table, up to its first record.
+const std::string history_header = " ***\n        time       1\n  ----------\n";
+
 struct KeptCase {
   const char* name;
   std::string owner;
@@ -51,6 +65,18 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        " ***\n 0.10000E+01 0.5\n", " 0.20000E+01 0.6\n"},
       {"boundary force rows", boundary_force_y_owner, 3600.0, " 0.10000E+01 0.5\n",
        " 0.20000E+01 0.6\n"},
+      // A record of more than 20 values goes on over lines that begin with a value: only the
+      // first line of a record holds its time, whatever the values read as.
+      {"history rows of 24 nodes, values read as later times", input::nodal_history_owner(1),
+       7200.0, history_header + history_record(1.0, 24, 5.0) + history_record(2.0, 24, 5.0),
+       history_record(3.0, 24, 5.0)},
+      {"history rows of 40 elements: the line that goes on is full",
+       input::element_history_owner(1), 7200.0,
+       history_record(1.0, 40, 5.0) + history_record(2.0, 40, 5.0),
+       history_record(3.0, 40, 5.0)},
+      {"boundary force rows of 20 nodes: a record a line", boundary_force_x_owner, 7200.0,
+       history_record(1.0, 20, 5.0) + history_record(2.0, 20, 5.0),
+       history_record(3.0, 20, 5.0)},
       {"head contours, seconds", std::string(input::head_liquid_owner), 3600.0,
        " ***\n PIEZOMETRIC HEAD AT TIME:0.36000E+04\n    1   1.0000\n    3\n",
        " PIEZOMETRIC HEAD AT TIME:0.72000E+04\n    1   1.1000\n    3\n"},
@@ -92,6 +118,9 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
       // its restart file), goes, whatever it reads as.
       {"history row cut short where it reads as an earlier time", input::nodal_history_owner(1), 7200.0,
        " 0.10000E+01 0.5\n 0.20000E+01 0.6\n", " 0.3"},
+      {"history record of 24 nodes cut short in a line that goes on with it: the record goes",
+       input::nodal_history_owner(1), 7200.0, history_header + history_record(1.0, 24, 0.5),
+       history_record(2.0, 24, 0.5).substr(0, 260)},
       {"listing block cut short in its title", std::string(input::results_listing_owner), 7200.0,
        " RESULTS AT TIME: 0.100000000E+01\n    1 0.5\n", " RESULTS AT TI"},
       {"atmospheric flow table cut short in its title: its empty record goes too",
@@ -125,8 +154,121 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.path() + "/table.txt";
     dir.write("table.txt", c.kept + c.rest);
-    EXPECT_EQ(run::kept_length(path, run::time_stamps_of(c.owner), c.t, 3600.0), c.kept.size());
+    const run::KeptPart kept =
+        run::kept_length(path, run::time_stamps_of(c.owner), c.t, {{0.0, 36000.0, 3600.0}});
+    EXPECT_EQ(kept.bytes, c.kept.size());
+    EXPECT_TRUE(kept.placed);
   }
+}
+
+// A first card of a day printing its times in hours, then cards of a day each in days (the
+// cards from the first to the one that starts at the restart time).
+const std::vector<run::CardUnit> hours_then_days = {
+    {0.0, 86400.0, 3600.0}, {86400.0, 172800.0, 86400.0}, {172800.0, 259200.0, 86400.0}};
+
+struct PlacedCase {
+  const char* name;
+  std::string owner;
+  std::vector<run::CardUnit> cards;
+  double t;                // restart time, seconds: the start of the last card
+  std::string kept, rest;  // the file is kept + rest; kept is what stays
+  bool placed = true;
+};
+
+// Cards that print their times in other units: each record read in the unit of the card it
+// was written under, placed card after card by the order of the records.
+TEST(OutputCarry, KeepsTheRecordsOfCardsInOtherUnits) {
+  const std::string history_hours =
+      " ***\n        time       1\n 0.00000E+00 0.5\n 0.61783E+01 0.6\n 0.24000E+02 0.7\n";
+  const std::string listing_hours =
+      " RESULTS AT TIME: 0.000000000E+00\n    1 0.5\n RESULTS AT TIME: 0.617831897E+01\n"
+      "    1 0.6\n RESULTS AT TIME: 0.240000000E+02\n    1 0.7\n";
+  const std::vector<PlacedCase> cases = {
+      {"history rows in hours, then in days up to the restart time",
+       input::nodal_history_owner(1), hours_then_days, 172800.0,
+       history_hours + " 0.12054E+01 0.8\n 0.20000E+01 0.9\n", ""},
+      {"history rows in days after the restart time go", input::nodal_history_owner(1),
+       hours_then_days, 172800.0, history_hours + " 0.12054E+01 0.8\n 0.20000E+01 0.9\n",
+       " 0.23549E+01 0.8\n 0.30000E+01 0.9\n"},
+      {"listing blocks in hours, then in days after the restart time",
+       std::string(input::results_listing_owner),
+       {hours_then_days[0], hours_then_days[1]}, 86400.0, listing_hours,
+       " RESULTS AT TIME: 0.120540000E+01\n    1 0.8\n"},
+      // A record in days that is not later than the end of the card in hours, as read in
+      // hours, goes with the card in days all the same: it is earlier than the record before.
+      {"a record in days that reads as a time of the card in hours",
+       std::string(input::results_listing_owner), hours_then_days, 172800.0,
+       listing_hours + " RESULTS AT TIME: 0.150000000E+01\n    1 0.8\n",
+       " RESULTS AT TIME: 0.210000000E+01\n    1 0.9\n"},
+      {"the records of one time at a card's end stay with that card",
+       std::string(input::flavia_results_owner), {hours_then_days[0], hours_then_days[1]},
+       86400.0,
+       " Liq_Pressure    1   0.240000E+02    1    1    0\n    1 0.10000E+00\n"
+       " Liq_Saturation    1   0.240000E+02    1    1    0\n    1 0.90000E+00\n",
+       " Liq_Pressure    1   0.150000E+01    1    1    0\n    1 0.10000E+00\n"},
+      // Values of the lines that go on with a record that read as times of a later card.
+      {"history rows of 24 nodes in hours, then in days", input::nodal_history_owner(1),
+       hours_then_days, 172800.0,
+       history_header + history_record(0.0, 24, 1.5) + history_record(6.1783, 24, 1.5) +
+           history_record(24.0, 24, 1.5) + history_record(1.2054, 24, 1.5) +
+           history_record(2.0, 24, 1.5),
+       history_record(2.3549, 24, 1.5)},
+      {"list-directed: the end of a card a last digit past it",
+       flow_totals_owner, hours_then_days, 172800.0,
+       "   6.178318970000000  0.5  0.0\n   24.00000000000001  0.5  0.0\n"
+       "   1.500000000000000  0.6  0.0\n   2.000000000000000  0.6  0.0\n",
+       "   2.500000000000000  0.7  0.0\n"},
+      {"days, then a card added in years (restart file at the end of the days)",
+       input::nodal_history_owner(1), {{0.0, 864000.0, 86400.0}, {864000.0, 1728000.0, 31557600.0}},
+       864000.0, " 0.50000E+01 0.5\n 0.10000E+02 0.6\n", ""},
+      {"minutes, a card in minutes, then days",
+       input::element_history_owner(1),
+       {{0.0, 3600.0, 60.0}, {3600.0, 86400.0, 60.0}, {86400.0, 864000.0, 86400.0},
+        {864000.0, 1728000.0, 86400.0}},
+       864000.0, " 0.60000E+02 0.5\n 0.14400E+04 0.6\n 0.50000E+01 0.7\n 0.10000E+02 0.8\n",
+       " 0.11000E+02 0.9\n"},
+      {"times in seconds are read alike under every card", std::string(run::conv_table_owner),
+       hours_then_days, 172800.0, "      0.864000E+05      0.100000E+01\n      0.172800E+06      0.100000E+01\n",
+       "      0.172900E+06      0.100000E+01\n"},
+      // A record that no card holds in order (here the file goes back in time, as one kept
+      // whole by a continuation before does): the file is kept whole, its records after the
+      // restart time too, but for a last record cut short.
+      {"records that cannot be placed: kept whole", input::nodal_history_owner(1),
+       hours_then_days, 172800.0,
+       history_hours + " 0.20000E+01 0.8\n 0.15000E+01 0.9\n 0.20000E+01 0.9\n 0.30000E+01 0.9\n",
+       " 0.3", false},
+      {"a record before the first card: kept whole", input::nodal_history_owner(1),
+       {{3600.0, 86400.0, 3600.0}, {86400.0, 172800.0, 86400.0}}, 86400.0,
+       " 0.50000E+00 0.5\n 0.24000E+02 0.6\n 0.15000E+01 0.7\n", "", false},
+  };
+  ProblemDir dir;
+  for (const PlacedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path() + "/table.txt";
+    dir.write("table.txt", c.kept + c.rest);
+    const run::KeptPart kept = run::kept_length(path, run::time_stamps_of(c.owner), c.t, c.cards);
+    EXPECT_EQ(kept.bytes, c.kept.size());
+    EXPECT_EQ(kept.placed, c.placed);
+  }
+}
+
+// The file kept whole is named on standard error.
+TEST(OutputCarry, AFileWhoseRecordsCannotBePlacedIsNamed) {
+  ProblemDir dir;
+  const std::string text = " 0.24000E+02 0.5\n 0.50000E+00 0.6\n";
+  dir.write("fort.50", text);
+  Channels ch(dir.path());
+  RunData rd;
+  rd.ts.time = 86400.0;
+  const Channels::KeptLength kept =
+      run::carried_outputs(ch, rd, {hours_then_days[0], hours_then_days[1]});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(kept(input::nodal_history_owner(1), dir.path() + "/fort.50"), text.size());
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(message,
+            "porvane: Warning: fort.50: its records print their times in the output units of "
+            "several time cards and cannot be placed among them: the file is kept whole, with "
+            "its records after the restart time if it has any\n");
 }
 
 // The echo listing is appended to, the files wholly given by the input (meshes, echoes of input

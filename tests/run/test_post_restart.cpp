@@ -124,7 +124,9 @@ TEST(PostRestart, ContinuedRunEqualsUninterruptedRun) {
           ch.carry_on(run::carry_of, by_lengths ? std::optional(lengths) : std::nullopt);
           post_open_files(ch, m.rd, m.selection(), m.mesh());
           ch.resume([&](std::string_view owner, const std::string& path) {
-            return run::kept_length(path, run::time_stamps_of(owner), r.at * 86400.0, 86400.0);
+            return run::kept_length(path, run::time_stamps_of(owner), r.at * 86400.0,
+                                    {{0.0, 10.0 * 86400.0, 86400.0}})
+                .bytes;
           });
           m.rd.ts.nstep = 10;  // a later step: output by the writing frequency
           OutputState st;      // tlastwr starts again from 0

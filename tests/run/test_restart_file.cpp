@@ -540,7 +540,15 @@ TEST(RestartFile, DamagedLengthsFileStopsTheRunBeforeAnyFileIsOpened) {
               std::string::npos)
         << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-    EXPECT_NE(message.find("Delete " + std::string(c.file) + " to continue without it"),
+    // Deleted, it leaves the other lengths file beside the restart file, or none.
+    const std::string left =
+        std::string(c.file) == "case_outputs_save.dat"
+            ? "with no lengths file left beside the restart file, the output files are kept up "
+              "to their records of the restart time"
+            : "the lengths file case_outputs_save.dat stays beside the restart file, and the run "
+              "checks and takes that one";
+    EXPECT_NE(message.find("Delete " + std::string(c.file) + " to continue without it (" + left +
+                           "), stop"),
               std::string::npos)
         << message;
   }
