@@ -64,8 +64,10 @@ std::optional<double> stamp_of(std::string_view line, const TimeStamps& s) {
     case At::none:
       return std::nullopt;
     case At::first_word: {
+      // A time is written as a real; a whole number opening a line is none (the node numbers
+      // of a history header that go on over further lines).
       const auto w = words_of(line);
-      return w.empty() ? std::nullopt : real_of(w[0]);
+      return w.empty() || integer_word(w[0]) ? std::nullopt : real_of(w[0]);
     }
     case At::second_word: {
       const auto w = words_of(line);
@@ -116,7 +118,9 @@ class RecordLines {
   bool goes_on(std::string_view line) {
     const auto w = words_of(line);
     if (read_ == 0) {
-      if (w.empty() || !real_of(w[0])) return false;  // the header
+      // The header: its words, and the node or element numbers, whole numbers that go on over
+      // further lines with more than 20; a record begins with its time, never a whole number.
+      if (w.empty() || !real_of(w[0]) || integer_word(w[0])) return false;
       if (w.size() < full_) per_record_ = 1;
     } else if (per_record_ == 0 && w.size() >= full_) {
       per_record_ = read_;

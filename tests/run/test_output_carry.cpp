@@ -45,6 +45,14 @@ std::string history_record(double t, int n, double v) {
 // The header of a nodal history table, up to its first record.
 const std::string history_header = " ***\n        time       1\n  ----------\n";
 
+// The header of a table of 24 nodes, as the grid reader writes it: its numbers go on over a
+// second line, which begins with a number.
+std::string wide_history_header() {
+  std::vector<int> nodes(24);
+  for (int i = 0; i < 24; ++i) nodes[static_cast<std::size_t>(i)] = i + 1;
+  return input::history_header(RunData{}, "20260101  ", "  Liq.Pres", 1, false, nodes);
+}
+
 struct KeptCase {
   const char* name;
   std::string owner;
@@ -69,6 +77,10 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
       // first line of a record holds its time, whatever the values read as.
       {"history rows of 24 nodes, values read as later times", input::nodal_history_owner(1),
        7200.0, history_header + history_record(1.0, 24, 5.0) + history_record(2.0, 24, 5.0),
+       history_record(3.0, 24, 5.0)},
+      {"history rows of 24 nodes under the header of 24 nodes, whose numbers go on over a line",
+       input::nodal_history_owner(1), 7200.0,
+       wide_history_header() + history_record(1.0, 24, 5.0) + history_record(2.0, 24, 5.0),
        history_record(3.0, 24, 5.0)},
       {"history rows of 40 elements: the line that goes on is full",
        input::element_history_owner(1), 7200.0,
