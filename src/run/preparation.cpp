@@ -101,10 +101,10 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
   // A run that continues from a restart file: its state and the state of the time loop that
-  // the restart file lacks (the step file, with the restart time to the last bit), then the
-  // time cards already done, so that the first step of the continued run is the uninterrupted
-  // run's.  The meshes are written with the grid's coordinates (kept where the mesh moves), as
-  // the run before wrote them.
+  // the restart file lacks (the step file, with the restart time to the last bit and the
+  // number of the time card read there), then the time cards already done, so that the first
+  // step of the continued run is the uninterrupted run's.  The meshes are written with the
+  // grid's coordinates (kept where the mesh moves), as the run before wrote them.
   double restart_time = 0.0;
   RestartHeader restart;
   if (rd.opts.iupdc > 0 && rd.opts.ioptdispl == 1)
@@ -131,9 +131,9 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
           read_materials(ch, rd, wa, sc, 1);
         },
         wa.pflux_view(rd), wa.pfd_view(rd), restart,
-        sc.restored_step ? sc.restored_step->time : std::nullopt, std::move(first_card));
+        sc.restored_step ? sc.restored_step->boundary : std::nullopt, std::move(first_card));
     if (passed.at == PassedCards::At::end_of_list) no_interval(ch, rd);
-    if (passed.at == PassedCards::At::off_boundary || passed.at == PassedCards::At::two_starts)
+    if (passed.at != PassedCards::At::card_start)
       fatal_stop(ch, rd.units.genout_unit,
                  off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
     check_last_step_size(ch, rd, restart, earliest_start);
