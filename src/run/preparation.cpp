@@ -1,6 +1,7 @@
 // The preparation before the time loop.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
@@ -111,9 +112,11 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     sc.output.grid_coord.assign(
         wa.coord.begin(), wa.coord.begin() + static_cast<long>(rd.dims.ndim) * rd.dims.numnp);
   if (rd.files.irestart == 1) {
-    // The earliest start of the time intervals run up to the restart file's time: its last
-    // step lies after it.
+    // The earliest start of the time intervals run up to the restart file's time and the
+    // latest end of those before the card the run continues with (whose blocks are read
+    // last): its last step lies between them.
     double earliest_start = rd.ts.timei;
+    double latest_end = -std::numeric_limits<double>::infinity(), last_end = rd.ts.timef;
     restart = read_restart(ch, rd, wa);
     restart_time = restart.saved_time;
     sc.restored_step = read_step_file(ch, rd, wa, restart_time, start.step_file);
@@ -128,6 +131,8 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
         ch, rd,
         [&] {
           earliest_start = std::min(earliest_start, rd.ts.timei);
+          latest_end = std::max(latest_end, last_end);
+          last_end = rd.ts.timef;
           read_materials(ch, rd, wa, sc, 1);
         },
         wa.pflux_view(rd), wa.pfd_view(rd), restart,
@@ -136,7 +141,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     if (passed.at != PassedCards::At::card_start)
       fatal_stop(ch, rd.units.genout_unit,
                  off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
-    check_last_step_size(ch, rd, restart, earliest_start);
+    check_last_step_size(ch, rd, restart, earliest_start, latest_end);
     new_time_card(rd, sc);
     sc.restart_facttime = restart.factor;
     // The run that wrote the restart file wrote its results at that time, the end of an

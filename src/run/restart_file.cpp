@@ -1010,16 +1010,22 @@ RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
 }
 
 void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& h,
-                          double earliest_start) {
+                          double earliest_start, double latest_end) {
   const double t = h.saved_time * h.factor;  // seconds
+  // A card that starts before the end of the card before takes the time back: the intervals
+  // run then reach past the restart time.
+  const bool past = latest_end > t;
   // The time is written with 6 digits: its value within 5e-6 of it.
-  const double longest =
-      t - earliest_start + 5e-6 * std::fabs(t) + 1e-9 * std::fabs(earliest_start);
+  const double longest = std::max(t, latest_end) - earliest_start + 5e-6 * std::fabs(t) +
+                         1e-9 * std::fabs(earliest_start);
   if (h.dtime_conv <= longest) return;
   refuse_record(ch, rd, rd.files.rootname + std::string(save_suffix), 1, "header",
                 "the last step size (dtime_conv) " + shown(h.dtime_conv) +
                     " s is longer than the time from the earliest start of the time intervals (" +
-                    shown(earliest_start) + " s) to the saved time (" + shown(t) + " s)",
+                    shown(earliest_start) + " s) to " +
+                    (past ? "the latest end of those run before it (" + shown(latest_end)
+                          : "the saved time (" + shown(t)) +
+                    " s)",
                 impossible_value);
 }
 

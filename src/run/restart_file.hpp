@@ -212,9 +212,11 @@ RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
 
 // The last step before the restart file lies within the time intervals run up to its time: a
 // last step size longer than the time from the earliest start of those intervals (seconds) to
-// the saved time stops the run, naming the restart file's first record.
+// the saved time, or to the latest end of those intervals when that is later (a card that
+// starts before the end of the card before takes the time back), stops the run, naming the
+// restart file's first record.
 void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& h,
-                          double earliest_start);
+                          double earliest_start, double latest_end);
 
 // The first record of <root>_save.dat alone.
 RestartHeader read_restart_header(Channels& ch, const RunData& rd);
