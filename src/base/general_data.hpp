@@ -136,6 +136,10 @@ struct TimeState {
   int inter = 0;        // output frequency (< 0: every |inter| output time units)
   int iter = 0, ntiter = 0, nstep = 0;
   int ltcext = 0;       // 1 after a time card in the extended form
+  // The time cards read so far, in the order of the list (read_time_card counts each card,
+  // one in the extended form and the end of the list included): the number of the card last
+  // read, which opens the current interval.
+  int cards_read = 0;
   int nstep_int0 = 0;
   // The nine values of the last time card read, kept from card to card.
   std::array<double, 9> last_card{};

@@ -87,7 +87,8 @@ void read_gravity(Channels& ch, const RunData& rd, std::span<double> grav);
 // whatever follows it); the end of the file before any value ends the list with a warning.
 // A card whose first record begins with -999.9 -999.9 is the extended form: its nine values
 // follow on the next record or records (free format in both modes).  After the marker, values
-// that cannot be read, or that end the list, stop the run naming the card.
+// that cannot be read, or that end the list, stop the run naming the card.  Each call counts
+// one card in the time state (cards_read), the end of the list included.
 int read_time_card(Channels& ch, RunData& rd);
 // The first step size of the interval of time card x (the nine values as read): the card's own
 // when it gives one, else the size the run carries into the interval (the size the last step

@@ -73,6 +73,9 @@ int read_time_card(Channels& ch, RunData& rd) {
 
   ts.tramp = 0;
   ts.ltcext = 0;
+  // Every card read counts, the end of the list as well: a restart file written there names
+  // the card that cards added to the list later take the place of.
+  ++ts.cards_read;
   // Where the card starts, for the messages: a card missing from the file makes the next card
   // read as the time card.
   const CardRecord card = next_card_record(gen);

@@ -1,6 +1,7 @@
 // The preparation before the time loop.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "input/card_io.hpp"
 #include "input/general_data_input.hpp"
@@ -101,20 +102,22 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
   input::read_bc_params(ch, rd, wa.pflux_view(rd), wa.pfd_view(rd));
 
   // A run that continues from a restart file: its state and the state of the time loop that
-  // the restart file lacks (the step file, with the restart time to the last bit), then the
-  // time cards already done, so that the first step of the continued run is the uninterrupted
-  // run's.  The meshes are written with the grid's coordinates (kept where the mesh moves), as
-  // the run before wrote them.
+  // the restart file lacks (the step file, with the restart time to the last bit and the
+  // number of the time card read there), then the time cards already done, so that the first
+  // step of the continued run is the uninterrupted run's.  The meshes are written with the
+  // grid's coordinates (kept where the mesh moves), as the run before wrote them.
   double restart_time = 0.0;
   RestartHeader restart;
   if (rd.opts.iupdc > 0 && rd.opts.ioptdispl == 1)
     sc.output.grid_coord.assign(
         wa.coord.begin(), wa.coord.begin() + static_cast<long>(rd.dims.ndim) * rd.dims.numnp);
   if (rd.files.irestart == 1) {
-    // The earliest start of the time intervals run up to the restart file's time: its last
-    // step lies after it.  The cards up to that time, each with the output unit the run before
-    // printed its records' times in.
+    // The earliest start of the time intervals run up to the restart file's time and the
+    // latest end of those before the card the run continues with (whose blocks are read
+    // last): its last step lies between them.  The cards up to that time, each with the output
+    // unit the run before printed its records' times in.
     double earliest_start = rd.ts.timei;
+    double latest_end = -std::numeric_limits<double>::infinity(), last_end = rd.ts.timef;
     const auto card_unit = [&] { return CardUnit{rd.ts.timei, rd.ts.timef, rd.ts.facttime}; };
     sc.restart_cards = {card_unit()};
     restart = read_restart(ch, rd, wa);
@@ -131,16 +134,18 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
         ch, rd,
         [&] {
           earliest_start = std::min(earliest_start, rd.ts.timei);
+          latest_end = std::max(latest_end, last_end);
+          last_end = rd.ts.timef;
           sc.restart_cards.push_back(card_unit());
           read_materials(ch, rd, wa, sc, 1);
         },
         wa.pflux_view(rd), wa.pfd_view(rd), restart,
-        sc.restored_step ? sc.restored_step->time : std::nullopt, std::move(first_card));
+        sc.restored_step ? sc.restored_step->boundary : std::nullopt, std::move(first_card));
     if (passed.at == PassedCards::At::end_of_list) no_interval(ch, rd);
-    if (passed.at == PassedCards::At::off_boundary || passed.at == PassedCards::At::two_starts)
+    if (passed.at != PassedCards::At::card_start)
       fatal_stop(ch, rd.units.genout_unit,
                  off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
-    check_last_step_size(ch, rd, restart, earliest_start);
+    check_last_step_size(ch, rd, restart, earliest_start, latest_end);
     // The records after the restart time were written under the card that starts there as the
     // run before read it, in the unit of the restart file's first record (a card added after a
     // run that ended there may give another: it has no records yet).

@@ -100,7 +100,7 @@ class RestartReader {
     record(section, number, values, values.size());
   }
   // The same for a record of one line that may end after `fewest` values (an earlier version
-  // of the program wrote fewer): how many it holds.
+  // of the program wrote fewer), but nowhere else: how many it holds.
   std::size_t record(const char* section, long long number, std::span<double> values,
                      std::size_t fewest) {
     std::size_t done = 0;
@@ -125,7 +125,7 @@ class RestartReader {
       }
       std::size_t want = std::min<std::size_t>(values_per_line, values.size() - done);
       const std::size_t held = words_.size() - w;
-      const bool shorter = values.size() <= values_per_line && held >= fewest && held < want;
+      const bool shorter = values.size() <= values_per_line && held == fewest && held < want;
       if (shorter) want = held;
       if (held != want)
         refuse(section,
@@ -418,9 +418,10 @@ std::string write_chem_temporary(Channels& ch, const RunData& rd, const WorkArra
   return temporary;
 }
 
-// Record 1 of the step file: the time loop's values, the gravity in use, then the time of
-// the state (s), which a step file written by an earlier version does not hold.
-constexpr std::size_t step_loop_values = 13;
+// Record 1 of the step file: the time loop's values, the gravity in use, then the boundary
+// of the time intervals (the time of the state in seconds and the number of the time card
+// read there), which a step file written by an earlier version does not hold.
+constexpr std::size_t step_loop_values = 13, boundary_values = 2;
 std::size_t untimed_loop_values(const RunData& rd) {
   return step_loop_values + static_cast<std::size_t>(rd.dims.ndim);
 }
@@ -436,12 +437,15 @@ std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const S
   v.insert(v.end(), step.corrprev.begin(), step.corrprev.end());
   v.insert(v.end(), wa.grav.begin(), wa.grav.begin() + rd.dims.ndim);
   v.push_back(rd.ts.timei);
+  v.push_back(static_cast<double>(rd.ts.cards_read));
   return v;
 }
-// The time of the state that the values v of record 1 hold; none from an earlier version.
-std::optional<double> loop_time(std::span<const double> v, const RunData& rd) {
-  if (v.size() <= untimed_loop_values(rd)) return std::nullopt;
-  return v.back();
+// The boundary that the values v of record 1 hold, checked (loop_values_fault); none from an
+// earlier version.
+std::optional<IntervalBoundary> loop_boundary(std::span<const double> v, const RunData& rd) {
+  const std::size_t at = untimed_loop_values(rd);
+  if (v.size() < at + boundary_values) return std::nullopt;
+  return IntervalBoundary{v[at], static_cast<int>(v[at + 1])};
 }
 // The values of record 1, checked (loop_values_fault), into the state and the gravity in use.
 void loop_values_into(std::span<const double> v, const RunData& rd, WorkArrays& wa,
@@ -456,7 +460,7 @@ void loop_values_into(std::span<const double> v, const RunData& rd, WorkArrays& 
   std::copy(v.begin() + 8, v.begin() + step_loop_values, step.corrprev.begin());
   std::copy(v.begin() + step_loop_values, v.begin() + static_cast<long>(untimed_loop_values(rd)),
             wa.grav.begin());
-  step.time = loop_time(v, rd);
+  step.boundary = loop_boundary(v, rd);
 }
 
 // Whether v is a whole number from lo to hi (so that it converts to an int).
@@ -495,21 +499,25 @@ std::string loop_values_fault(std::span<const double> v, const RunData& rd,
              " is not a finite number";
   for (std::size_t i = step_loop_values; i < untimed_loop_values(rd); ++i)
     if (!std::isfinite(v[i])) return value(i, "the gravity in use") + " is not a finite number";
-  if (const std::optional<double> t = loop_time(v, rd);
-      t && !(std::isfinite(*t) && in_restart_units(*t, h.factor) == h.saved_time))
-    return value(v.size() - 1, "the time of the state (s)") +
-           " is not the time of the first record," + fio::edit_e(h.saved_time, 15, 6) +
-           " in output units of" + fio::edit_e(h.factor, 15, 6) + " s";
+  const std::size_t at = untimed_loop_values(rd);
+  if (v.size() < at + boundary_values) return {};
+  if (!(std::isfinite(v[at]) && in_restart_units(v[at], h.factor) == h.saved_time))
+    return value(at, "the time of the state (s)") + " is not the time of the first record," +
+           fio::edit_e(h.saved_time, 15, 6) + " in output units of" +
+           fio::edit_e(h.factor, 15, 6) + " s";
+  if (!whole_number_in(v[at + 1], 1, std::numeric_limits<int>::max()))
+    return value(at + 1, "the number of the time card read at the restart time") +
+           " is not a whole number from 1 to " + std::to_string(std::numeric_limits<int>::max());
   return {};
 }
 
 constexpr const char* step_section = "the state of the next step";
 
 // Record 1 of the step file read and checked against the problem and the step file's first
-// record h: its values (loop_values).
+// record h: its values (loop_values), the boundary's or without them.
 std::vector<double> read_loop_record(RestartReader& reader, const RunData& rd,
                                      const RestartHeader& h) {
-  std::vector<double> v(untimed_loop_values(rd) + 1);
+  std::vector<double> v(untimed_loop_values(rd) + boundary_values);
   v.resize(reader.record(step_section, 1, v, untimed_loop_values(rd)));
   if (const std::string fault = loop_values_fault(v, rd, h); !fault.empty())
     reader.impossible(step_section, fault);
@@ -1008,16 +1016,22 @@ RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa) {
 }
 
 void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& h,
-                          double earliest_start) {
+                          double earliest_start, double latest_end) {
   const double t = h.saved_time * h.factor;  // seconds
+  // A card that starts before the end of the card before takes the time back: the intervals
+  // run then reach past the restart time.
+  const bool past = latest_end > t;
   // The time is written with 6 digits: its value within 5e-6 of it.
-  const double longest =
-      t - earliest_start + 5e-6 * std::fabs(t) + 1e-9 * std::fabs(earliest_start);
+  const double longest = std::max(t, latest_end) - earliest_start + 5e-6 * std::fabs(t) +
+                         1e-9 * std::fabs(earliest_start);
   if (h.dtime_conv <= longest) return;
   refuse_record(ch, rd, rd.files.rootname + std::string(save_suffix), 1, "header",
                 "the last step size (dtime_conv) " + shown(h.dtime_conv) +
                     " s is longer than the time from the earliest start of the time intervals (" +
-                    shown(earliest_start) + " s) to the saved time (" + shown(t) + " s)",
+                    shown(earliest_start) + " s) to " +
+                    (past ? "the latest end of those run before it (" + shown(latest_end)
+                          : "the saved time (" + shown(t)) +
+                    " s)",
                 impossible_value);
 }
 
@@ -1038,11 +1052,11 @@ double in_restart_units(double seconds, double factor) {
 
 namespace {
 
-// The boundary of the time intervals after the card just read (number `number`): the start of
-// the next card, or the end of the card when the list ends there (number 0); none when the
-// card after cannot be read.  The card is read ahead on a reading of the general data of its
-// own, which writes nothing, so that the run's reading stays before it.
-std::optional<CardAt> next_boundary(Channels& ch, const RunData& rd, int number, double factor) {
+// The boundary of the time intervals after the card just read: the start of the next card,
+// or the end of the card when the list ends there (number 0); none when the card after cannot
+// be read.  The card is read ahead on a reading of the general data of its own, which writes
+// nothing, so that the run's reading stays before it.
+std::optional<CardAt> next_boundary(Channels& ch, const RunData& rd, double factor) {
   Channels ahead(ch.directory(), Channels::Writes::discarded);
   RunData r;
   r.units = rd.units;
@@ -1056,10 +1070,11 @@ std::optional<CardAt> next_boundary(Channels& ch, const RunData& rd, int number,
     std::string skipped;
     for (int k = ch.input(rd.units.gen_unit).record_number(); k > 0; --k)
       if (!in.next_record(skipped)) return std::nullopt;
-    CardAt next{number + 1, input::next_card_record(in).place, 0, 0};
+    CardAt next{0, input::next_card_record(in).place, 0, 0};
     if (input::read_time_card(ahead, r) == 1) {
       next = {0, {}, 0, r.ts.timef};
     } else {
+      next.number = r.ts.cards_read;
       next.seconds = r.ts.timei;
     }
     next.time = in_restart_units(next.seconds, factor);
@@ -1075,57 +1090,114 @@ std::optional<CardAt> next_boundary(Channels& ch, const RunData& rd, int number,
 PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 const std::function<void()>& read_materials,
                                 FView<double, 2> pflux, FView<double, 2> pfd,
-                                const RestartHeader& h, std::optional<double> exact,
+                                const RestartHeader& h, std::optional<IntervalBoundary> at,
                                 std::string first_place) {
   PassedCards p;
-  p.exact = exact;
+  if (at) p.exact = at->seconds;
   // Where a time (s) lies against the restart time: to the last bit, or in the restart file's
   // units and digits; below 0 before it, 0 at it, above 0 after it.
   const auto against_restart = [&](double seconds) {
-    const double t = exact ? seconds : in_restart_units(seconds, h.factor);
-    const double saved = exact ? *exact : h.saved_time;
+    const double t = p.exact ? seconds : in_restart_units(seconds, h.factor);
+    const double saved = p.exact ? *p.exact : h.saved_time;
     return (t > saved) - (t < saved);
   };
   const auto card_at = [&](int number, std::string place, double seconds) {
     return CardAt{number, std::move(place), in_restart_units(seconds, h.factor), seconds};
   };
-  CardAt current = card_at(1, std::move(first_place), rd.ts.timei);
-  int order = against_restart(rd.ts.timei);
-  while (order < 0) {
-    p.before = current;
-    rd.ts.dtime = 0;
-    std::string place = input::next_card_record(ch.input(rd.units.gen_unit)).place;
-    if (input::read_time_card(ch, rd) == 1) {
-      // The list ends: the restart time is the end of the last card, or after it.
-      if (against_restart(rd.ts.timef) <= 0) {
-        p.at = PassedCards::At::end_of_list;
-      } else {
-        p.at = PassedCards::At::off_boundary;
-        p.after = card_at(0, {}, rd.ts.timef);
-      }
-      return p;
-    }
-    current = card_at(current.number + 1, std::move(place), rd.ts.timei);
-    order = against_restart(rd.ts.timei);
-    // A card that starts after the restart time is refused: its blocks are not read.
-    if (order > 0) break;
+  // The end of the list, after the last card (number 0).
+  const auto end_of_cards = [&] { return card_at(0, {}, rd.ts.timef); };
+  // The card last read, whose blocks the caller has read for the first card, and the card
+  // before it (number 0: none).
+  CardAt current = card_at(rd.ts.cards_read, std::move(first_place), rd.ts.timei), before;
+  bool blocks_read = true;
+  // The blocks of the current card, once.
+  const auto read_blocks = [&] {
+    if (blocks_read) return;
+    blocks_read = true;
     read_materials();
     input::read_bc_params(ch, rd, pflux, pfd);
+  };
+  // The card after the current one; false when the list ends there (the time state's final
+  // time the end of the last card).
+  const auto read_next = [&] {
+    read_blocks();
+    before = current;
+    rd.ts.dtime = 0;
+    std::string place = input::next_card_record(ch.input(rd.units.gen_unit)).place;
+    if (input::read_time_card(ch, rd) == 1) return false;
+    current = card_at(rd.ts.cards_read, std::move(place), rd.ts.timei);
+    blocks_read = false;
+    return true;
+  };
+  const auto refused = [&](PassedCards::At why, CardAt first, CardAt second) {
+    p.at = why;
+    p.before = std::move(first);
+    p.after = std::move(second);
+    return p;
+  };
+  // The list has ended after `before`: the restart time is the end of its last card, or after
+  // it; else it lies inside that card.
+  const auto list_ended = [&] {
+    if (against_restart(rd.ts.timef) <= 0) return refused(PassedCards::At::end_of_list, {}, {});
+    return refused(PassedCards::At::off_boundary, before, end_of_cards());
+  };
+  // The cards passed from the current one on up to the first whose start is not earlier than
+  // the restart time: refused when it starts later (its blocks are not read), else what
+  // at_start makes of it.
+  const auto pass_earlier = [&](const std::function<PassedCards()>& at_start) {
+    while (against_restart(current.seconds) < 0)
+      if (!read_next()) return list_ended();
+    if (against_restart(current.seconds) > 0)
+      return refused(PassedCards::At::off_boundary, before, current);
+    return at_start();
+  };
+
+  if (!at)
+    return pass_earlier([&] {
+      read_blocks();
+      // Compared in six digits, the next boundary may print as the restart time as well.
+      if (const std::optional<CardAt> next = next_boundary(ch, rd, h.factor);
+          next && next->time == h.saved_time)
+        return refused(PassedCards::At::two_starts, current, *next);
+      return p;
+    });
+
+  // The card of the step file's number, the cards before it passed whatever their starts.  The
+  // first card whose start is not earlier than the restart time (with the card before it), as
+  // the comparison of the starts alone finds it, names the cards when that card is refused.
+  std::optional<std::array<CardAt, 2>> first_not_earlier;
+  const auto note = [&] {
+    if (!first_not_earlier && against_restart(current.seconds) >= 0)
+      first_not_earlier = std::array{before, current};
+  };
+  const auto refused_by_starts = [&](CardAt numbered) {
+    const auto& [earlier, first] = *first_not_earlier;
+    if (against_restart(first.seconds) > 0)
+      return refused(PassedCards::At::off_boundary, earlier, first);
+    p.recorded_card = at->card;
+    return refused(PassedCards::At::other_card, first, std::move(numbered));
+  };
+  note();
+  while (rd.ts.cards_read < at->card) {
+    if (!read_next()) {
+      if (against_restart(rd.ts.timef) > 0 && first_not_earlier)
+        return refused_by_starts(end_of_cards());
+      return list_ended();
+    }
+    note();
   }
-  if (order > 0) {
-    p.at = PassedCards::At::off_boundary;
-    p.after = current;
+  if (against_restart(current.seconds) == 0) {
+    read_blocks();
     return p;
   }
-  // Compared in six digits, the next boundary may print as the restart time as well.
-  if (!exact)
-    if (const std::optional<CardAt> next = next_boundary(ch, rd, current.number, h.factor);
-        next && next->time == h.saved_time) {
-      p.at = PassedCards::At::two_starts;
-      p.before = current;
-      p.after = *next;
-    }
-  return p;
+  if (first_not_earlier) return refused_by_starts(current);
+  // Every card up to it starts earlier: the cards after it are read up to the first that does
+  // not, and one that starts at the restart time has another number.
+  const CardAt numbered = current;
+  return pass_earlier([&] {
+    p.recorded_card = at->card;
+    return refused(PassedCards::At::other_card, current, numbered);
+  });
 }
 
 std::vector<std::string> off_boundary_lines(const std::string& save_file,
@@ -1157,18 +1229,31 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
     lines.push_back(again);
     return lines;
   }
-  lines.push_back("which is the start of no time interval of " + gen_file + ":");
-  if (p.after.number == 0)
-    lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
-                    at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
-  else if (p.before.number == 0)
-    lines.push_back("the first time card, " + card(p.after) + ", starts after it, at" +
-                    at(p.after.time) + ";");
-  else
-    lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
-                    card(p.after) + " after it, at" + at(p.after.time) + ";");
-  // Times that print alike, told apart by the step file's time to the last digit.
-  const bool alike = (p.before.number != 0 && at(p.before.time) == at(h.saved_time)) ||
+  if (p.at == PassedCards::At::other_card) {
+    lines.push_back("which is the start of " + card(p.before) + " of " + gen_file +
+                    ", but its step file records that it was written when time card " +
+                    std::to_string(p.recorded_card) + " was read:");
+    if (p.after.number == 0)
+      lines.push_back("the list of time cards ends before that card, its last card ending at" +
+                      at(p.after.time) + ";");
+    else
+      lines.push_back(card(p.after) + " starts at" + at(p.after.time) + ";");
+  } else {
+    lines.push_back("which is the start of no time interval of " + gen_file + ":");
+    if (p.after.number == 0)
+      lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
+                      at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
+    else if (p.before.number == 0)
+      lines.push_back("the first time card, " + card(p.after) + ", starts after it, at" +
+                      at(p.after.time) + ";");
+    else
+      lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
+                      card(p.after) + " after it, at" + at(p.after.time) + ";");
+  }
+  // Times that print alike, told apart by the step file's time to the last digit (the card
+  // that starts at the restart time aside).
+  const bool alike = (p.at != PassedCards::At::other_card && p.before.number != 0 &&
+                      at(p.before.time) == at(h.saved_time)) ||
                      at(p.after.time) == at(h.saved_time);
   if (p.exact && alike) {
     std::string exact = "to the last digit, as its step file holds it, the restart time is " +
@@ -1188,12 +1273,13 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
 
 namespace {
 
-// The restart time to the last bit, in seconds, that the step file beside the restart file
-// (first record h) holds: of the one in place and the one kept aside, the one whose first
-// record holds the restart file's step and time.  None without a step file, or with one
-// written by an earlier version.  A step file whose first records cannot be taken stops as
-// read_step_file does.
-std::optional<double> step_file_time(Channels& ch, const RunData& rd, const RestartHeader& h) {
+// The boundary (the restart time to the last bit, in seconds, and the number of the time card
+// read there) that the step file beside the restart file (first record h) holds: of the one in
+// place and the one kept aside, the one whose first record holds the restart file's step and
+// time.  None without a step file, or with one written by an earlier version.  A step file
+// whose first records cannot be taken stops as read_step_file does.
+std::optional<IntervalBoundary> step_file_boundary(Channels& ch, const RunData& rd,
+                                                   const RestartHeader& h) {
   const std::string name = rd.files.rootname + std::string(step_part) + std::string(save_suffix);
   const Beside b = beside_restart(ch, name, h.nstep, h.saved_time, [&](fio::InputFile& in) {
     RestartReader reader(ch, rd, in);
@@ -1203,7 +1289,7 @@ std::optional<double> step_file_time(Channels& ch, const RunData& rd, const Rest
   fio::InputFile in(ch.full_path(b.found), b.found);
   RestartReader reader(ch, rd, in);
   const RestartHeader sh = read_header(reader, in);
-  return loop_time(read_loop_record(reader, rd, sh), rd);
+  return loop_boundary(read_loop_record(reader, rd, sh), rd);
 }
 
 }  // namespace
@@ -1251,7 +1337,7 @@ RestartCheck check_restart(const std::string& directory) {
     input::read_bc_params(dry, rd, pf, pd);
     c.passed = pass_done_intervals(
         dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.header,
-        step_file_time(dry, rd, c.header), std::move(first_card));
+        step_file_boundary(dry, rd, c.header), std::move(first_card));
     c.finished = c.passed.at == PassedCards::At::end_of_list;
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.
@@ -1274,7 +1360,7 @@ void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
 }
 
 void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c) {
-  if (c.passed.at != PassedCards::At::off_boundary && c.passed.at != PassedCards::At::two_starts)
+  if (c.passed.at == PassedCards::At::card_start || c.passed.at == PassedCards::At::end_of_list)
     return;
   stop_on_console(ch, off_boundary_lines(c.save_file, c.gen_file, c.header, c.passed, true));
 }

@@ -76,10 +76,12 @@ std::string output_lengths_file_name(const RunData& rd);
 //      stress change of the last stress integration and its element, the diverging fields of
 //      the last two passes, the reference corrections of the divergence test (5), the
 //      gravity in use (ndim values: ramped over an interval before time 0, the first step of
-//      the next interval takes the value set before it started), and the time of the state
+//      the next interval takes the value set before it started), then the boundary of the
+//      time intervals at which the file was written (IntervalBoundary): the time of the state
 //      in seconds (timei: the restart file's first record holds it to six digits only, and
-//      interval starts closer than that print alike; a step file written by an earlier
-//      version of the program ends the record before it);
+//      interval starts closer than that print alike) and the number of the time card read
+//      there (cards_read).  A step file written by an earlier version of the program ends the
+//      record after the gravity, without these two;
 //   2  the old level of the nodal unknowns, unk (value, rate and increment, column after
 //      column): the start of the step that converged last, whose rates the prediction of a
 //      negative itime and whose liquid pressures the boundary conditions kept at an interval
@@ -98,11 +100,22 @@ std::string output_lengths_file_name(const RunData& rd);
 //       switched off in earlier intervals have added to.
 // The values are the run's own, to the last bit (17 significant digits; the growth factor
 // is unbounded, Infinity, after a step whose error estimate was 0).
+//
+// The boundary of the time intervals at which a restart file is written: the start of the
+// interval that opens there (or the end of the last one) in seconds, to the last bit, and the
+// number of the time card just read there, in the order the run reads the cards (the card
+// that opens that interval, or the end of the list).  Two cards may start at the same time (a
+// card repeated, or one that starts before the end of the card before): the number tells
+// which of them the restart file was written at.
+struct IntervalBoundary {
+  double seconds = 0;
+  int card = 0;
+};
 struct StepState {
   double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
-  // The time of the state in seconds, as read back (the writer writes the run's timei); none
-  // from a step file written by an earlier version.
-  std::optional<double> time;
+  // As read back (the writer writes the run's timei and cards_read); none from a step file
+  // written by an earlier version.
+  std::optional<IntervalBoundary> boundary;
   int iel_dsig_max = 0;
   std::array<int, 2> divhist{};
   std::array<double, 5> corrprev{};
@@ -167,8 +180,10 @@ void read_chem_restart(Channels& ch, const RunData& rd, WorkArrays& wa,
 // proposed step size not above 0, a growth factor not above 0 (it may be unbounded), a
 // negative tolerance or largest stress change, a whole number that is none or lies outside
 // its range (the element of the largest stress change 0 to numel, the diverging fields of a
-// pass 0 to ndf, a flux boundary-condition type above the flux types of the problem), a time
-// of the state that is not the time of the first record, any other value not a finite number.
+// pass 0 to ndf, the number of the time card from 1 to the largest int, a flux
+// boundary-condition type above the flux types of the problem), a time of the state that is
+// not the time of the first record, any other value not a finite number.  Record 1 holds the
+// time of the state and the card's number both, or neither.
 std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
                                         double saved, const std::string& checked = {});
 
@@ -197,9 +212,11 @@ RestartHeader read_restart(Channels& ch, RunData& rd, WorkArrays& wa);
 
 // The last step before the restart file lies within the time intervals run up to its time: a
 // last step size longer than the time from the earliest start of those intervals (seconds) to
-// the saved time stops the run, naming the restart file's first record.
+// the saved time, or to the latest end of those intervals when that is later (a card that
+// starts before the end of the card before takes the time back), stops the run, naming the
+// restart file's first record.
 void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& h,
-                          double earliest_start);
+                          double earliest_start, double latest_end);
 
 // The first record of <root>_save.dat alone.
 RestartHeader read_restart_header(Channels& ch, const RunData& rd);
@@ -228,47 +245,67 @@ struct PassedCards {
     off_boundary,  // inside the time the cards cover, at no card's start
     two_starts,    // compared in six digits (no exact time), at the start of the current card
                    // and at the next boundary as well: which one cannot be told
+    other_card,    // at the start of a card, but not of the card whose number the step file
+                   // holds
   };
   At at = At::card_start;
   // With off_boundary: the last card that starts before the restart time (number 0: none),
   // and the first card that starts after it, or with number 0 the end of the last card.
   // With two_starts: the current card, and the next card, or with number 0 the end of the
   // current card, which ends the list.
+  // With other_card: the first card that starts at the restart time, and the card of the
+  // step file's number, or with number 0 the end of the list before it (the end of the last
+  // card).
   CardAt before, after;
   // The restart time in seconds to the last bit that the cards were compared with; none:
   // compared in the restart file's six digits.
   std::optional<double> exact;
+  // With other_card: the card's number that the step file holds.
+  int recorded_card = 0;
 };
 
 // Reads the time cards (with their material and boundary-condition blocks) of the intervals
-// that start before the restart file's time, the first card (at `first_place`) having been
-// read, so that the run continues with the first interval whose start is not earlier.  The
-// cards are read as the uninterrupted run reads them one after the other (a card without a
-// time factor keeps the one before).  Each card's start is compared with `exact`, the restart
-// time in seconds that the step file holds, to the last bit; without it (no step file, or one
-// written by an earlier version) with the restart time of the first record in the restart
-// file's units and digits (`h`: its time and time factor), and when the card after the one
-// reached (or the end of the list) prints as that time too, the result is two_starts: that
-// card is read ahead on a reading of its own, the run's reading left before it.
+// run before the restart file's time, the first card (at `first_place`) having been read, so
+// that the run continues with the interval that opened at that time.  The cards are read as
+// the uninterrupted run reads them one after the other (a card without a time factor keeps
+// the one before), and counted as it counts them (TimeState::cards_read).
+//
+// With `at`, the boundary that the step file holds, the run continues with the card of its
+// number, whose start must be its time to the last bit; the cards before it are passed
+// whatever their starts (a card repeated starts where the card before it started).  A list
+// that ends before that card, or with it, has been run when its last card ends at or before
+// that time.  Otherwise the restart time is refused: off_boundary, naming the cards around it
+// as below (the reading goes on past that card when it starts earlier, to the first card that
+// does not), or other_card when a card of another number starts at it.
+//
+// Without it (no step file, or one written by an earlier version) each card's start is
+// compared with the restart time of the first record in the restart file's units and digits
+// (`h`: its time and time factor), up to the first card whose start is not earlier; when the
+// card after that one (or the end of the list) prints as that time too, the result is
+// two_starts: that card is read ahead on a reading of its own, the run's reading left before
+// it.
+//
 // read_materials reads the material blocks of each card passed and of the card reached (not
-// the first of the run).  The blocks of a card that starts after the restart time are not
-// read.
+// the first of the run).  The blocks of the card at which the reading stops that the run does
+// not continue with are not read.
 PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 const std::function<void()>& read_materials,
                                 FView<double, 2> pflux, FView<double, 2> pfd,
-                                const RestartHeader& h, std::optional<double> exact,
+                                const RestartHeader& h, std::optional<IntervalBoundary> at,
                                 std::string first_place);
 
 // The lines of the refusal of a restart file whose time lies at no start of the time cards of
-// the general data (p.at is off_boundary), or, compared in six digits, at two (two_starts);
+// the general data (p.at is off_boundary), or, compared in six digits, at two (two_starts), or
+// at the start of another card than the one of the step file's number (other_card);
 // `untouched`: no file of the folder has been changed.
 std::vector<std::string> off_boundary_lines(const std::string& save_file,
                                             const std::string& gen_file, const RestartHeader& h,
                                             const PassedCards& p, bool untouched);
 
 // The problem in the channels' directory continues from a restart file: where its time lies
-// among the time cards (to the last bit with the time that the step file beside it holds: the
-// one in place or kept aside whose first record holds the restart file's step and time).
+// among the time cards (by the boundary that the step file beside it holds, its time to the
+// last bit and its card's number: the one in place or kept aside whose first record holds the
+// restart file's step and time).
 // Found by reading the general data without writing anything; a problem that cannot be read
 // so (the step file too) is left to the run, which reports what it finds.
 struct RestartCheck {
@@ -286,9 +323,9 @@ RestartCheck check_restart(const std::string& directory);
 void refuse_finished_restart(Channels& ch, const RestartCheck& c);
 
 // Ends the run, before any output file is opened, when the time of the restart file of `c`
-// lies at no start of the time cards (they are not the cards it was written with), or,
-// without the exact time of a step file, at two: the message goes to standard error, the exit
-// status is exit_stopped.
+// lies at no start of the time cards, or at the start of another card than the step file's
+// (they are not the cards it was written with), or, without the boundary of a step file, at
+// two: the message goes to standard error, the exit status is exit_stopped.
 void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c);
 
 }  // namespace porvane::run

@@ -284,19 +284,28 @@ std::string place(const std::vector<std::string>& cards, std::size_t k) {
 }
 
 // A restart file whose time is the start of none of the time cards (an interval boundary moved,
-// the last interval lengthened rather than an interval added) stops the continued run before it
-// opens any file, naming the restart file, its time and the cards around it; nothing is changed.
+// the last interval lengthened rather than an interval added), or the start of a card of
+// another number than the one its step file records (the cards before it changed), stops the
+// continued run before it opens any file, naming the restart file, its time and the cards
+// around it; nothing is changed.  The restart file here was written at the end of the list,
+// when the second card (the end card) was read.
 TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
   struct Case {
     const char* name;
     std::vector<std::string> cards;  // of the continued run
     std::string around;              // the line naming the cards around the restart time
+    std::string which = "which is the start of no time interval of case_gen.dat:";
   };
   const std::vector<std::string> moved = {time_card(0, 1, 15), time_card(15, 1, 20)};
   const std::vector<std::string> lengthened = {time_card(0, 1, 20)};
   const std::vector<std::string> later = {time_card(12, 1, 20)};
   const std::vector<std::string> split_again = {time_card(0, 1, 5), time_card(5, 1, 12),
                                                 time_card(12, 1, 20)};
+  const std::vector<std::string> split_before = {time_card(0, 1, 5), time_card(5, 1, 10),
+                                                 time_card(10, 1, 20)};
+  const std::vector<std::string> added_alone = {time_card(10, 1, 20)};
+  const std::string recorded = ", but its step file records that it was written when time card 2 "
+                               "was read:";
   const std::vector<Case> cases = {
       {"an interval boundary moved", moved,
        "time card 1 (" + place(moved, 1) + ") starts before it, at   0.000000E+00, and " +
@@ -310,6 +319,14 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
       {"the intervals split otherwise", split_again,
        "time card 2 (" + place(split_again, 2) + ") starts before it, at   0.500000E+01, and " +
            "time card 3 (" + place(split_again, 3) + ") after it, at   0.120000E+02;"},
+      {"the interval run split in two, a card added", split_before,
+       "time card 2 (" + place(split_before, 2) + ") starts at   0.500000E+01;",
+       "which is the start of time card 3 (" + place(split_before, 3) + ") of case_gen.dat" +
+           recorded},
+      {"the added card alone", added_alone,
+       "the list of time cards ends before that card, its last card ending at   0.200000E+02;",
+       "which is the start of time card 1 (" + place(added_alone, 1) + ") of case_gen.dat" +
+           recorded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,9 +336,8 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
     const std::string message = refused_with_cards(dir, c.cards, exit_stopped);
     for (const std::string& line :
          {std::string("porvane: Error: the restart file case_save.dat holds the state at time   "
-                      "0.100000E+02 (in output units of   0.100000E+01 s),\n"
-                      "porvane: which is the start of no time interval of case_gen.dat:\n"),
-          "porvane: " + c.around + "\n",
+                      "0.100000E+02 (in output units of   0.100000E+01 s),\n"),
+          "porvane: " + c.which + "\n" + "porvane: " + c.around + "\n",
           std::string("porvane: the time cards are not the ones the restart file was written "
                       "with; no file has been changed.\n"),
           std::string("porvane: to run the problem again from its start, remove or rename "
@@ -413,7 +429,12 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
       else
         dir.write("case_step_save.dat",
                   with_line(dir.read("case_step_save.dat"), 2,
-                            [](const std::string& l) { return l.substr(0, l.rfind(' ')); }));
+                            [](std::string l) {
+                              // The time of the state and the number of the time card off.
+                              for (int k = 0; k < 2; ++k)
+                                l.resize(l.find_last_not_of(' ', l.rfind(' ')) + 1);
+                              return l;
+                            }));
     }
     std::string message;
     if (c.preparation_only) {
@@ -902,8 +923,10 @@ struct SmallProblem {
   WorkArrays wa;
   SmallProblem() {
     rd.files.rootname = "small";
-    // A first record as a run writes it: a step, a time and a step size that converged.
+    // A first record as a run writes it: a step, a time and a step size that converged; the
+    // second time card just read.
     rd.ts.nstep = 1;
+    rd.ts.cards_read = 2;
     rd.ts.timei = 1.0;
     rd.ts.dtime_conv = 0.5;
     rd.dims.numnp = 2;
@@ -1053,8 +1076,9 @@ TEST(RestartFile, StepFileReadsBackExactly) {
   EXPECT_EQ(bits_of(back->elem_flux_nd), bits_of(step.elem_flux_nd));
   EXPECT_EQ(back->zelem, step.zelem);
   EXPECT_EQ(back->ifluxnode, step.ifluxnode);
-  ASSERT_TRUE(back->time.has_value());
-  EXPECT_EQ(*back->time, 3.0);  // the time of the state, to the last bit
+  ASSERT_TRUE(back->boundary.has_value());
+  EXPECT_EQ(back->boundary->seconds, 3.0);  // the time of the state, to the last bit
+  EXPECT_EQ(back->boundary->card, 2);       // and the time card read then
 
   // Without a step file: none.
   namespace fs = std::filesystem;
@@ -1107,14 +1131,16 @@ TEST(RestartFile, StepFileReadsBackExactly) {
 // file, the record and the value, before anything is converted (a whole number beyond the range
 // of an int among them); its values as a run writes them are taken: an unbounded growth factor
 // (after a step whose error estimate was 0) as it was, and a first record without the time of
-// the state (a step file of an earlier version).
+// the state and the number of the time card read then (a step file of an earlier version),
+// not one with the time alone.
 TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
   struct Case {
     const char* name;
     int record;           // the step file's record (its leading number)
     std::size_t value;    // the value changed, from 1
-    const char* text;     // its new text; empty: the value removed
+    const char* text;     // its new text; empty: the record cut before the value
     std::string expected;  // what the message says of it; empty: the file is taken
+    const char* verdict = "no state of the problem has this value";
   };
   const std::string types = " is not a whole number up to the flux types of the problem (3)";
   const std::vector<Case> cases = {
@@ -1136,12 +1162,23 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
       {"time of the state not the first record's", 1, 15, "3.5",
        "the time of the state (s) 3.5 of record 1 is not the time of the first record,   "
        "0.300000E+01 in output units of   0.100000E+01 s"},
+      {"number of the time card 0", 1, 16, "0.0", "the number of the time card read at the "
+       "restart time 0 of record 1 is not a whole number from 1 to 2147483647"},
+      {"number of the time card 2.5", 1, 16, "2.5", "the number of the time card read at the "
+       "restart time 2.5 of record 1 is not a whole number from 1 to 2147483647"},
+      {"number of the time card beyond an int", 1, 16, "2147483648", "the number of the time "
+       "card read at the restart time 2147483648 of record 1 is not a whole number from 1 to "
+       "2147483647"},
+      {"the time of the state without the number of the time card", 1, 16, "",
+       "the record holds 15 values where 14 or 16 are expected",
+       "the restart file does not match the problem"},
       {"flux type 99", 12, 1, "99.0", "the flux boundary-condition type 99 of node 1 of record 12" + types},
       {"flux type 1e30", 12, 4, "1E30",
        "the flux boundary-condition type 1e+30 of node 2 of record 12" + types},
       {"flux type 2.5", 12, 2, "2.5", "the flux boundary-condition type 2.5 of node 2 of record 12" + types},
       {"growth factor unbounded", 1, 2, "Infinity", ""},
-      {"written by an earlier version, without the time of the state", 1, 15, "", ""},
+      {"written by an earlier version, without the time of the state and the card", 1, 15, "",
+       ""},
   };
 
   for (const Case& c : cases) {
@@ -1170,7 +1207,7 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
     for (std::string_view w : fio::words_of(line)) words.emplace_back(w);
     ASSERT_EQ(words.at(0), std::to_string(c.record));
     if (*c.text) words.at(c.value) = c.text;
-    else words.erase(words.begin() + static_cast<long>(c.value));
+    else words.resize(c.value);
     line.clear();
     for (const std::string& w : words) line += " " + w;
     dir.write("small_step_save.dat", joined(lines));
@@ -1195,14 +1232,14 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
       if (c.value == 2) {
         EXPECT_EQ(back->dt_factor, std::numeric_limits<double>::infinity());
       } else {
-        EXPECT_FALSE(back->time.has_value());
+        EXPECT_FALSE(back->boundary.has_value());
       }
       continue;
     }
     EXPECT_EQ(status, exit_stopped);
     EXPECT_NE(listing.find(" Error reading the restart file small_step_save.dat, record " +
                            std::to_string(c.record + 1) + " (the state of the next step):\n  " +
-                           c.expected + ";\n  no state of the problem has this value, stop"),
+                           c.expected + ";\n  " + c.verdict + ", stop"),
               std::string::npos)
         << listing;
   }
