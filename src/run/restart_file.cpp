@@ -1031,7 +1031,8 @@ void check_last_step_size(Channels& ch, const RunData& rd, const RestartHeader& 
                     shown(earliest_start) + " s) to " +
                     (past ? "the latest end of those run before it (" + shown(latest_end)
                           : "the saved time (" + shown(t)) +
-                    " s)",
+                    " s) (or the time cards run before the saved time are not all in " +
+                    rd.files.gen_file + ")",
                 impossible_value);
 }
 
@@ -1051,6 +1052,88 @@ double in_restart_units(double seconds, double factor) {
 }
 
 namespace {
+
+// The general data read as the preparation reads it, up to its time cards, on a reading of its
+// own that writes nothing (before any file is opened, or ahead of the run's reading), with
+// material and boundary-condition tables of its own into which the blocks of each card go.
+class DryReading {
+ public:
+  explicit DryReading(const std::string& directory)
+      : ch_(directory, Channels::Writes::discarded) {
+    input::open_files(ch_, rd);
+  }
+
+  Channels& channels() { return ch_; }
+  bool restart() const { return rd.files.irestart == 1; }
+
+  // The dimensions, options and general information, then the gravity: up to the first time
+  // card.  `between` runs after the general information.
+  void up_to_the_cards(const std::function<void()>& between = {}) {
+    input::read_gen_dims(ch_, rd);
+    input::storage_sequence(ch_, rd);
+    input::check_iopthom(ch_, rd);
+    input::read_general_info(ch_, rd);
+    if (between) between();
+    const Dimensions& d = rd.dims;
+    const auto count = [](long long a, long long b, long long e = 1) {
+      return static_cast<std::size_t>(std::max(a, 1LL) * std::max(b, 1LL) * std::max(e, 1LL));
+    };
+    grav_.assign(static_cast<std::size_t>(2 * std::max(d.ndim, 1)), 0.0);
+    itycl_.assign(count(d.nicl, d.nummat), 0);
+    parcl_.assign(count(d.mpar, d.nicl, d.nummat), 0.0);
+    pflux_.assign(count(d.npflux, d.nfluxtype), 0.0);
+    pfd_.assign(count(d.npfd, d.nfdtype), 0.0);
+    input::read_gravity(ch_, rd, grav_);
+    rd.ts.facttime = 1;
+  }
+
+  // The next time card: 1 when it ends the list.
+  int card() {
+    rd.ts.dtime = 0;
+    return input::read_time_card(ch_, rd);
+  }
+  // The material blocks of the card just read (the first of the run: `first`), then with them
+  // its boundary-condition blocks.
+  void materials(bool first) {
+    const Dimensions& d = rd.dims;
+    input::read_materials(ch_, rd, FView<int, 2>(itycl_.data(), d.nicl, d.nummat),
+                          FView<double, 3>(parcl_.data(), d.mpar, d.nicl, d.nummat),
+                          first ? 0 : 1);
+  }
+  void blocks(bool first) {
+    materials(first);
+    input::read_bc_params(ch_, rd, pflux_view(), pfd_view());
+  }
+  FView<double, 2> pflux_view() {
+    return {pflux_.data(), rd.dims.npflux, rd.dims.nfluxtype};
+  }
+  FView<double, 2> pfd_view() { return {pfd_.data(), rd.dims.npfd, rd.dims.nfdtype}; }
+
+  RunData rd;
+
+ private:
+  Channels ch_;
+  std::vector<double> grav_, parcl_, pflux_, pfd_;
+  std::vector<int> itycl_;
+};
+
+// The start (s) of the time card of number `card`, in the order the run reads the cards, read
+// from the start of the general data on a reading of its own; none when the list ends before
+// that card or with it, or when the general data cannot be read up to it (the run stops where
+// it cannot read them).
+std::optional<double> card_start(const std::string& directory, int card) {
+  try {
+    DryReading r(directory);
+    r.up_to_the_cards();
+    for (bool first = true; r.card() != 1; first = false) {
+      if (r.rd.ts.cards_read >= card)
+        return r.rd.ts.cards_read == card ? std::optional<double>(r.rd.ts.timei) : std::nullopt;
+      r.blocks(first);
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
+}
 
 // The boundary of the time intervals after the card just read: the start of the next card,
 // or the end of the card when the list ends there (number 0); none when the card after cannot
@@ -1162,41 +1245,23 @@ PassedCards pass_done_intervals(Channels& ch, RunData& rd,
       return p;
     });
 
-  // The card of the step file's number, the cards before it passed whatever their starts.  The
-  // first card whose start is not earlier than the restart time (with the card before it), as
-  // the comparison of the starts alone finds it, names the cards when that card is refused.
-  std::optional<std::array<CardAt, 2>> first_not_earlier;
-  const auto note = [&] {
-    if (!first_not_earlier && against_restart(current.seconds) >= 0)
-      first_not_earlier = std::array{before, current};
-  };
-  const auto refused_by_starts = [&](CardAt numbered) {
-    const auto& [earlier, first] = *first_not_earlier;
-    if (against_restart(first.seconds) > 0)
-      return refused(PassedCards::At::off_boundary, earlier, first);
-    p.recorded_card = at->card;
-    return refused(PassedCards::At::other_card, first, std::move(numbered));
-  };
-  note();
-  while (rd.ts.cards_read < at->card) {
-    if (!read_next()) {
-      if (against_restart(rd.ts.timef) > 0 && first_not_earlier)
-        return refused_by_starts(end_of_cards());
-      return list_ended();
-    }
-    note();
-  }
-  if (against_restart(current.seconds) == 0) {
+  // The card of the step file's number when it starts at the restart time, as it does in the
+  // list the restart file was written with: the cards before it are passed whatever their
+  // starts (a card repeated starts where the card before it started; a card may start before
+  // the end of the one before).  Otherwise the cards have been changed since (intervals run
+  // split otherwise, the cards run left out): the first card whose start is not earlier than
+  // the restart time, which must start at it.
+  if (card_start(ch.directory(), at->card) == at->seconds) {
+    while (rd.ts.cards_read < at->card)
+      if (!read_next()) return list_ended();
+    if (against_restart(current.seconds) != 0)
+      return refused(PassedCards::At::off_boundary, before, current);
     read_blocks();
     return p;
   }
-  if (first_not_earlier) return refused_by_starts(current);
-  // Every card up to it starts earlier: the cards after it are read up to the first that does
-  // not, and one that starts at the restart time has another number.
-  const CardAt numbered = current;
   return pass_earlier([&] {
-    p.recorded_card = at->card;
-    return refused(PassedCards::At::other_card, current, numbered);
+    read_blocks();
+    return p;
   });
 }
 
@@ -1229,31 +1294,18 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
     lines.push_back(again);
     return lines;
   }
-  if (p.at == PassedCards::At::other_card) {
-    lines.push_back("which is the start of " + card(p.before) + " of " + gen_file +
-                    ", but its step file records that it was written when time card " +
-                    std::to_string(p.recorded_card) + " was read:");
-    if (p.after.number == 0)
-      lines.push_back("the list of time cards ends before that card, its last card ending at" +
-                      at(p.after.time) + ";");
-    else
-      lines.push_back(card(p.after) + " starts at" + at(p.after.time) + ";");
-  } else {
-    lines.push_back("which is the start of no time interval of " + gen_file + ":");
-    if (p.after.number == 0)
-      lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
-                      at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
-    else if (p.before.number == 0)
-      lines.push_back("the first time card, " + card(p.after) + ", starts after it, at" +
-                      at(p.after.time) + ";");
-    else
-      lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
-                      card(p.after) + " after it, at" + at(p.after.time) + ";");
-  }
-  // Times that print alike, told apart by the step file's time to the last digit (the card
-  // that starts at the restart time aside).
-  const bool alike = (p.at != PassedCards::At::other_card && p.before.number != 0 &&
-                      at(p.before.time) == at(h.saved_time)) ||
+  lines.push_back("which is the start of no time interval of " + gen_file + ":");
+  if (p.after.number == 0)
+    lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
+                    at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
+  else if (p.before.number == 0)
+    lines.push_back("the first time card, " + card(p.after) + ", starts after it, at" +
+                    at(p.after.time) + ";");
+  else
+    lines.push_back(card(p.before) + " starts before it, at" + at(p.before.time) + ", and " +
+                    card(p.after) + " after it, at" + at(p.after.time) + ";");
+  // Times that print alike, told apart by the step file's time to the last digit.
+  const bool alike = (p.before.number != 0 && at(p.before.time) == at(h.saved_time)) ||
                      at(p.after.time) == at(h.saved_time);
   if (p.exact && alike) {
     std::string exact = "to the last digit, as its step file holds it, the restart time is " +
@@ -1296,48 +1348,28 @@ std::optional<IntervalBoundary> step_file_boundary(Channels& ch, const RunData& 
 
 RestartCheck check_restart(const std::string& directory) {
   RestartCheck c;
-  Channels dry(directory, Channels::Writes::discarded);
-  RunData rd;
   try {
-    input::open_files(dry, rd);
-    if (rd.files.irestart != 1) return c;
+    // The general data as the preparation reads it, with tables of their own.
+    DryReading dry(directory);
+    RunData& rd = dry.rd;
+    if (!dry.restart()) return c;
     c.restart = true;
     c.rootname = rd.files.rootname;
     c.save_file = rd.files.save_file;
     c.gen_file = rd.files.gen_file;
-    input::read_gen_dims(dry, rd);
-    input::storage_sequence(dry, rd);
-    input::check_iopthom(dry, rd);
-    input::read_general_info(dry, rd);
-    c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
-    c.header = read_restart_header(dry, rd);
-
-    // The general data as the preparation reads it, with arrays of their own.
-    const Dimensions& d = rd.dims;
-    auto count = [](long long a, long long b, long long e = 1) {
-      return static_cast<std::size_t>(std::max(a, 1LL) * std::max(b, 1LL) * std::max(e, 1LL));
-    };
-    std::vector<double> grav(static_cast<std::size_t>(2 * std::max(d.ndim, 1)), 0.0);
-    std::vector<int> itycl(count(d.nicl, d.nummat), 0);
-    std::vector<double> parcl(count(d.mpar, d.nicl, d.nummat), 0.0);
-    std::vector<double> pflux(count(d.npflux, d.nfluxtype), 0.0);
-    std::vector<double> pfd(count(d.npfd, d.nfdtype), 0.0);
-    const FView<int, 2> it(itycl.data(), d.nicl, d.nummat);
-    const FView<double, 3> pc(parcl.data(), d.mpar, d.nicl, d.nummat);
-    const FView<double, 2> pf(pflux.data(), d.npflux, d.nfluxtype);
-    const FView<double, 2> pd(pfd.data(), d.npfd, d.nfdtype);
-    input::read_gravity(dry, rd, grav);
-    rd.ts.facttime = 1;
-    std::string first_card = input::next_card_record(dry.input(rd.units.gen_unit)).place;
-    if (input::read_time_card(dry, rd) == 1) {
+    dry.up_to_the_cards([&] {
+      c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
+      c.header = read_restart_header(dry.channels(), rd);
+    });
+    std::string first_card = input::next_card_record(dry.channels().input(rd.units.gen_unit)).place;
+    if (dry.card() == 1) {
       c.finished = true;
       return c;
     }
-    input::read_materials(dry, rd, it, pc, 0);
-    input::read_bc_params(dry, rd, pf, pd);
+    dry.blocks(true);
     c.passed = pass_done_intervals(
-        dry, rd, [&] { input::read_materials(dry, rd, it, pc, 1); }, pf, pd, c.header,
-        step_file_boundary(dry, rd, c.header), std::move(first_card));
+        dry.channels(), rd, [&] { dry.materials(false); }, dry.pflux_view(), dry.pfd_view(),
+        c.header, step_file_boundary(dry.channels(), rd, c.header), std::move(first_card));
     c.finished = c.passed.at == PassedCards::At::end_of_list;
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.

@@ -245,23 +245,16 @@ struct PassedCards {
     off_boundary,  // inside the time the cards cover, at no card's start
     two_starts,    // compared in six digits (no exact time), at the start of the current card
                    // and at the next boundary as well: which one cannot be told
-    other_card,    // at the start of a card, but not of the card whose number the step file
-                   // holds
   };
   At at = At::card_start;
   // With off_boundary: the last card that starts before the restart time (number 0: none),
   // and the first card that starts after it, or with number 0 the end of the last card.
   // With two_starts: the current card, and the next card, or with number 0 the end of the
   // current card, which ends the list.
-  // With other_card: the first card that starts at the restart time, and the card of the
-  // step file's number, or with number 0 the end of the list before it (the end of the last
-  // card).
   CardAt before, after;
   // The restart time in seconds to the last bit that the cards were compared with; none:
   // compared in the restart file's six digits.
   std::optional<double> exact;
-  // With other_card: the card's number that the step file holds.
-  int recorded_card = 0;
 };
 
 // Reads the time cards (with their material and boundary-condition blocks) of the intervals
@@ -271,12 +264,13 @@ struct PassedCards {
 // the one before), and counted as it counts them (TimeState::cards_read).
 //
 // With `at`, the boundary that the step file holds, the run continues with the card of its
-// number, whose start must be its time to the last bit; the cards before it are passed
-// whatever their starts (a card repeated starts where the card before it started).  A list
-// that ends before that card, or with it, has been run when its last card ends at or before
-// that time.  Otherwise the restart time is refused: off_boundary, naming the cards around it
-// as below (the reading goes on past that card when it starts earlier, to the first card that
-// does not), or other_card when a card of another number starts at it.
+// number when that card starts at its time to the last bit, as it does in the list the restart
+// file was written with (found by reading the general data ahead, on a reading of its own): the
+// cards before it are passed whatever their starts (a card repeated starts where the card
+// before it started; a card may start before the end of the card before).  Otherwise (the
+// cards before it changed since: intervals run split otherwise, or left out of the list) each
+// card's start is compared with that time, up to the first card whose start is not earlier,
+// with which the run continues when it starts at that time.
 //
 // Without it (no step file, or one written by an earlier version) each card's start is
 // compared with the restart time of the first record in the restart file's units and digits
@@ -284,6 +278,10 @@ struct PassedCards {
 // card after that one (or the end of the list) prints as that time too, the result is
 // two_starts: that card is read ahead on a reading of its own, the run's reading left before
 // it.
+//
+// Either way, a list that ends before the card reached has been run (end_of_list) when its
+// last card ends at or before the restart time; a restart time at no card's start is
+// off_boundary, naming the cards around it.
 //
 // read_materials reads the material blocks of each card passed and of the card reached (not
 // the first of the run).  The blocks of the card at which the reading stops that the run does
@@ -295,8 +293,7 @@ PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 std::string first_place);
 
 // The lines of the refusal of a restart file whose time lies at no start of the time cards of
-// the general data (p.at is off_boundary), or, compared in six digits, at two (two_starts), or
-// at the start of another card than the one of the step file's number (other_card);
+// the general data (p.at is off_boundary), or, compared in six digits, at two (two_starts);
 // `untouched`: no file of the folder has been changed.
 std::vector<std::string> off_boundary_lines(const std::string& save_file,
                                             const std::string& gen_file, const RestartHeader& h,
@@ -323,9 +320,9 @@ RestartCheck check_restart(const std::string& directory);
 void refuse_finished_restart(Channels& ch, const RestartCheck& c);
 
 // Ends the run, before any output file is opened, when the time of the restart file of `c`
-// lies at no start of the time cards, or at the start of another card than the step file's
-// (they are not the cards it was written with), or, without the boundary of a step file, at
-// two: the message goes to standard error, the exit status is exit_stopped.
+// lies at no start of the time cards (they are not the cards it was written with), or,
+// without the boundary of a step file, at two: the message goes to standard error, the exit
+// status is exit_stopped.
 void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c);
 
 }  // namespace porvane::run

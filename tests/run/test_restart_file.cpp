@@ -284,28 +284,21 @@ std::string place(const std::vector<std::string>& cards, std::size_t k) {
 }
 
 // A restart file whose time is the start of none of the time cards (an interval boundary moved,
-// the last interval lengthened rather than an interval added), or the start of a card of
-// another number than the one its step file records (the cards before it changed), stops the
-// continued run before it opens any file, naming the restart file, its time and the cards
-// around it; nothing is changed.  The restart file here was written at the end of the list,
-// when the second card (the end card) was read.
+// the last interval lengthened rather than an interval added) stops the continued run before
+// it opens any file, naming the restart file, its time and the cards around it; nothing is
+// changed.  The restart file here was written at the end of the list, when the second card
+// (the end card) was read.
 TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
   struct Case {
     const char* name;
     std::vector<std::string> cards;  // of the continued run
     std::string around;              // the line naming the cards around the restart time
-    std::string which = "which is the start of no time interval of case_gen.dat:";
   };
   const std::vector<std::string> moved = {time_card(0, 1, 15), time_card(15, 1, 20)};
   const std::vector<std::string> lengthened = {time_card(0, 1, 20)};
   const std::vector<std::string> later = {time_card(12, 1, 20)};
   const std::vector<std::string> split_again = {time_card(0, 1, 5), time_card(5, 1, 12),
                                                 time_card(12, 1, 20)};
-  const std::vector<std::string> split_before = {time_card(0, 1, 5), time_card(5, 1, 10),
-                                                 time_card(10, 1, 20)};
-  const std::vector<std::string> added_alone = {time_card(10, 1, 20)};
-  const std::string recorded = ", but its step file records that it was written when time card 2 "
-                               "was read:";
   const std::vector<Case> cases = {
       {"an interval boundary moved", moved,
        "time card 1 (" + place(moved, 1) + ") starts before it, at   0.000000E+00, and " +
@@ -319,14 +312,6 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
       {"the intervals split otherwise", split_again,
        "time card 2 (" + place(split_again, 2) + ") starts before it, at   0.500000E+01, and " +
            "time card 3 (" + place(split_again, 3) + ") after it, at   0.120000E+02;"},
-      {"the interval run split in two, a card added", split_before,
-       "time card 2 (" + place(split_before, 2) + ") starts at   0.500000E+01;",
-       "which is the start of time card 3 (" + place(split_before, 3) + ") of case_gen.dat" +
-           recorded},
-      {"the added card alone", added_alone,
-       "the list of time cards ends before that card, its last card ending at   0.200000E+02;",
-       "which is the start of time card 1 (" + place(added_alone, 1) + ") of case_gen.dat" +
-           recorded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,13 +322,46 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
     for (const std::string& line :
          {std::string("porvane: Error: the restart file case_save.dat holds the state at time   "
                       "0.100000E+02 (in output units of   0.100000E+01 s),\n"),
-          "porvane: " + c.which + "\n" + "porvane: " + c.around + "\n",
+          "porvane: which is the start of no time interval of case_gen.dat:\nporvane: " +
+              c.around + "\n",
           std::string("porvane: the time cards are not the ones the restart file was written "
                       "with; no file has been changed.\n"),
           std::string("porvane: to run the problem again from its start, remove or rename "
                       "case_save.dat, stop\n")})
       EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
   }
+}
+
+// Cards before the restart time changed since the restart file was written (the interval run
+// split in two): the card of the step file's number no longer starts at the restart time, and
+// the run goes on with the first card that does, as the comparison of the starts finds it.
+// With the cards run left out of the list, the last step of the restart file is longer than
+// the time the cards cover up to it, and the run stops saying so.
+TEST(RestartFile, ChangedCardsBeforeTheRestartTimeGoOnFromTheCardThatStartsAtIt) {
+  ProblemDir dir;
+  DiagonalAssembly a1, a2;
+  run_first_interval(dir, a1);
+  EXPECT_EQ(run_loop(dir,
+                     loop_gen_lines(convergence_card(0, 10, 1),
+                                    {time_card(0, 1, 5), time_card(5, 1, 10), time_card(10, 1, 20)}),
+                     a2),
+            0);
+  // The steps of 10 to 20 s, from the restart file's state.
+  EXPECT_EQ(a2.calls, a1.calls);
+  EXPECT_NE(dir.read("case_save.dat").find(" Time:    0.200000E+02"), std::string::npos);
+
+  ProblemDir alone;
+  DiagonalAssembly b1, b2;
+  run_first_interval(alone, b1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_loop(alone, loop_gen_lines(convergence_card(0, 10, 1), {time_card(10, 1, 20)}), b2),
+            exit_stopped);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("(or the time cards run before the saved time are not all in "
+                         "case_gen.dat);"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(b2.calls, 0);
 }
 
 // The run's preparation alone, after the general data, without the check of the restart file
@@ -863,7 +881,8 @@ TEST(RestartFile, FirstRecordWithAValueNoRunWritesIsRefused) {
        "(dtime_conv) and the time factor (facttime)"},
       {"step size 1e300", "6", "0.1E+301",
        "the last step size (dtime_conv) 1e+300 s is longer than the time from the earliest "
-       "start of the time intervals (0 s) to the saved time (10 s)"},
+       "start of the time intervals (0 s) to the saved time (10 s) (or the time cards run "
+       "before the saved time are not all in case_gen.dat)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
