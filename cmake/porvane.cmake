@@ -44,6 +44,12 @@ function(porvane_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SLOW" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  # Every test program reads the GoogleTest header compiled once (porvane_test_pch), with the
+  # same options: OpenMP's too, which most have through the libraries they test.
+  if(TARGET porvane_test_pch)
+    target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX)
+    target_precompile_headers(${name} REUSE_FROM porvane_test_pch)
+  endif()
   # The sources of a test program are compiled together, a few to a unit, so that the headers
   # they share (gtest above all) are read once per unit.  Helpers at file scope, in an anonymous
   # namespace too, must therefore have names unique within their program.

@@ -1,0 +1,2 @@
+// The unit whose compiled GoogleTest header the test programs reuse.
+#include <gtest/gtest.h>
