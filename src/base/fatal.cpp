@@ -68,10 +68,10 @@ void fatal_stop(Channels& ch, int unit, std::initializer_list<std::string_view> 
   throw RunStop(exit_stopped, std::move(records), file_name(ch.path_of(unit)));
 }
 
-void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines) {
+void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines, int status) {
   for (const std::string& line : lines) ch.write_list(unit, {line});
   flush_before_stop(ch);
-  throw RunStop(exit_stopped, lines, file_name(ch.path_of(unit)));
+  throw RunStop(status, lines, file_name(ch.path_of(unit)));
 }
 
 void fatal_stop_list(Channels& ch, int unit, fio::Items items) {

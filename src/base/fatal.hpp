@@ -46,9 +46,11 @@ class RunStop : public std::exception {
   std::string file_;
 };
 
-// Writes each line as a free-format record (one leading blank) on the channel, then stops.
+// Writes each line as a free-format record (one leading blank) on the channel, then stops
+// (with `status`: exit_io_error for a record that cannot be read).
 [[noreturn]] void fatal_stop(Channels& ch, int unit, std::initializer_list<std::string_view> lines);
-[[noreturn]] void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines);
+[[noreturn]] void fatal_stop(Channels& ch, int unit, const std::vector<std::string>& lines,
+                             int status = exit_stopped);
 // Writes one list-directed record of the items (one leading blank, then the items), then stops.
 [[noreturn]] void fatal_stop_list(Channels& ch, int unit, fio::Items items);
 // Writes the records of a message given as a format text of the code, then stops.

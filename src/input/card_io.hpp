@@ -22,21 +22,14 @@ inline void read_card(fio::InputFile& in, int readmode, std::string_view fixed_l
     fio::read_free(in, targets);
 }
 
-// Ends the run at a record that cannot be read: the lines, one free-format record each, in the
-// listing on channel `listing` and on standard error, with the exit status of a read error.
-[[noreturn]] inline void stop_unreadable(Channels& ch, int listing,
-                                         std::vector<std::string> lines) {
-  for (const std::string& l : lines) ch.write_list(listing, {l});
-  stop_after_message(ch, listing, std::move(lines), exit_io_error);
-}
-
-// The same with the read error (file, record, what could not be read) followed by the lines of
-// hint, the likely cause as far as the reader can tell.
+// Ends the run at a record that cannot be read: the read error (file, record, what could not
+// be read) followed by the lines of hint, the likely cause as far as the reader can tell, in
+// the listing on channel `listing` and on standard error, with the exit status of a read error.
 [[noreturn]] inline void stop_at_read_error(Channels& ch, int listing, std::string_view error,
                                             std::vector<std::string> hint) {
   std::vector<std::string> lines = {" Read error: " + std::string(error)};
   for (std::string& l : hint) lines.push_back(std::move(l));
-  stop_unreadable(ch, listing, std::move(lines));
+  fatal_stop(ch, listing, lines, exit_io_error);
 }
 
 // Reads a card through read(); a card that cannot be read ends the run with the read error

@@ -134,13 +134,14 @@ int read_time_card(Channels& ch, RunData& rd) {
                       ") where its nine values",
                   " " + std::string(nine_values) + " are expected, stop"});
     if (!e.ok() || e.count == 0)
-      stop_unreadable(ch, out,
-                      {" Error: the nine values " + std::string(nine_values) + " of the",
-                       " " + marker + " cannot be read:",
-                       " " + (e.ok() ? values.place + ": " + fio::quoted_token(values.text) +
-                                           " gives none of them"
-                                     : e.message) +
-                           ", stop"});
+      fatal_stop(ch, out,
+                 {" Error: the nine values " + std::string(nine_values) + " of the",
+                  " " + marker + " cannot be read:",
+                  " " + (e.ok() ? values.place + ": " + fio::quoted_token(values.text) +
+                                      " gives none of them"
+                                : e.message) +
+                      ", stop"},
+                 exit_io_error);
     ts.ltcext = 1;
   }
 

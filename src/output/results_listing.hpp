@@ -73,7 +73,7 @@ std::array<double, 2> boundary_force(const RunData& rd, const ListingArrays& a, 
 // on over further lines of at most 20 values each (the repeated group starts a new line),
 // which begin with a value, not a time.
 inline constexpr const char* history_format = "(1X,E11.5,20(1X,E11.5))";
-inline constexpr int history_first_line_values = 21;
+inline constexpr int history_first_line_values = 1 + input::history_header_numbers;
 
 // Owner names of the channels written only here.
 inline constexpr const char* boundary_force_x_owner = "boundary force x";

@@ -112,12 +112,8 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     sc.output.grid_coord.assign(
         wa.coord.begin(), wa.coord.begin() + static_cast<long>(rd.dims.ndim) * rd.dims.numnp);
   if (rd.files.irestart == 1) {
-    // The earliest start of the time intervals run up to the restart file's time and the
-    // latest end of those before the card the run continues with (whose blocks are read
-    // last): its last step lies between them.  The cards up to that time, each with the output
-    // unit the run before printed its records' times in.
-    double earliest_start = rd.ts.timei;
-    double latest_end = -std::numeric_limits<double>::infinity(), last_end = rd.ts.timef;
+    // The cards up to the restart file's time, each with the output unit the run before
+    // printed its records' times in.
     const auto card_unit = [&] { return CardUnit{rd.ts.timei, rd.ts.timef, rd.ts.facttime}; };
     sc.restart_cards = {card_unit()};
     restart = read_restart(ch, rd, wa);
@@ -133,9 +129,6 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     const PassedCards passed = pass_done_intervals(
         ch, rd,
         [&] {
-          earliest_start = std::min(earliest_start, rd.ts.timei);
-          latest_end = std::max(latest_end, last_end);
-          last_end = rd.ts.timef;
           sc.restart_cards.push_back(card_unit());
           read_materials(ch, rd, wa, sc, 1);
         },
@@ -145,6 +138,15 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
     if (passed.at != PassedCards::At::card_start)
       fatal_stop(ch, rd.units.genout_unit,
                  off_boundary_lines(rd.files.save_file, rd.files.gen_file, restart, passed, false));
+    // The last step lies between the earliest start of the intervals run up to the restart
+    // time and the latest end of those before the card the run continues with.
+    double earliest_start = sc.restart_cards.front().start;
+    double latest_end = -std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < sc.restart_cards.size(); ++k) {
+      earliest_start = std::min(earliest_start, sc.restart_cards[k].start);
+      if (k + 1 < sc.restart_cards.size())
+        latest_end = std::max(latest_end, sc.restart_cards[k].end);
+    }
     check_last_step_size(ch, rd, restart, earliest_start, latest_end);
     // The records after the restart time were written under the card that starts there as the
     // run before read it, in the unit of the restart file's first record (a card added after a

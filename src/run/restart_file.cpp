@@ -79,13 +79,11 @@ constexpr Verdict incomplete{"the restart file is not complete", exit_io_error};
 // Stops the run at a record of a restart file that cannot be taken.
 [[noreturn]] void refuse_record(Channels& ch, const RunData& rd, const std::string& file, int record,
                                 const char* section, const std::string& why, Verdict verdict) {
-  const int out = rd.units.genout_unit;
-  const std::vector<std::string> lines = {
-      " Error reading the restart file " + file + ", record " + std::to_string(record) + " (" +
-          section + "):",
-      " " + why + ";", " " + std::string(verdict.text) + ", stop"};
-  for (const std::string& line : lines) ch.write_list(out, {line});
-  stop_after_message(ch, out, lines, verdict.status);
+  fatal_stop(ch, rd.units.genout_unit,
+             {" Error reading the restart file " + file + ", record " + std::to_string(record) +
+                  " (" + section + "):",
+              " " + why + ";", " " + std::string(verdict.text) + ", stop"},
+             verdict.status);
 }
 
 // Reads the records of the file one by one and checks them against the counts of the problem.
@@ -234,12 +232,10 @@ std::string header_fault(const RestartHeader& h, std::string_view line) {
 fio::InputFile& open_restart(Channels& ch, const RunData& rd, const char* kind,
                              const std::string& name) {
   const int unit = rd.units.restart_unit;
-  if (!ch.open_input(unit, name)) {
-    const std::string line =
-        std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop";
-    ch.write_list(rd.units.genout_unit, {line});
-    stop_after_message(ch, rd.units.genout_unit, {line}, exit_io_error);
-  }
+  if (!ch.open_input(unit, name))
+    fatal_stop(ch, rd.units.genout_unit,
+               {std::string(" Error: the ") + kind + " " + name + " cannot be opened, stop"},
+               exit_io_error);
   return ch.input(unit);
 }
 
@@ -1087,6 +1083,8 @@ class DryReading {
     rd.ts.facttime = 1;
   }
 
+  // Where the next time card starts, as the messages name it.
+  std::string next_place() { return input::next_card_record(ch_.input(rd.units.gen_unit)).place; }
   // The next time card: 1 when it ends the list.
   int card() {
     rd.ts.dtime = 0;
@@ -1117,53 +1115,25 @@ class DryReading {
   std::vector<int> itycl_;
 };
 
-// The start (s) of the time card of number `card`, in the order the run reads the cards, read
-// from the start of the general data on a reading of its own; none when the list ends before
-// that card or with it, or when the general data cannot be read up to it (the run stops where
-// it cannot read them).
-std::optional<double> card_start(const std::string& directory, int card) {
+// The time card of number `card`, in the order the run reads the cards, read ahead of the run
+// from the start of the general data on a reading of its own: its place and start, or with
+// number 0 the end of the list when the list ends before it or with it (the end of the last
+// card); none when the general data cannot be read up to it (the run stops where it cannot
+// read them).  Its time is in the output units of the time factor `factor`, as a restart file
+// written under it holds times.
+std::optional<CardAt> card_ahead(const std::string& directory, int card, double factor) {
   try {
     DryReading r(directory);
     r.up_to_the_cards();
-    for (bool first = true; r.card() != 1; first = false) {
-      if (r.rd.ts.cards_read >= card)
-        return r.rd.ts.cards_read == card ? std::optional<double>(r.rd.ts.timei) : std::nullopt;
+    for (bool first = true;; first = false) {
+      const std::string place = r.next_place();
+      if (r.card() == 1)
+        return CardAt{0, {}, in_restart_units(r.rd.ts.timef, factor), r.rd.ts.timef};
+      if (r.rd.ts.cards_read == card)
+        return CardAt{card, place, in_restart_units(r.rd.ts.timei, factor), r.rd.ts.timei};
       r.blocks(first);
     }
   } catch (...) {
-  }
-  return std::nullopt;
-}
-
-// The boundary of the time intervals after the card just read: the start of the next card,
-// or the end of the card when the list ends there (number 0); none when the card after cannot
-// be read.  The card is read ahead on a reading of the general data of its own, which writes
-// nothing, so that the run's reading stays before it.
-std::optional<CardAt> next_boundary(Channels& ch, const RunData& rd, double factor) {
-  Channels ahead(ch.directory(), Channels::Writes::discarded);
-  RunData r;
-  r.units = rd.units;
-  r.readmode = rd.readmode;
-  r.files = rd.files;
-  r.ts = rd.ts;
-  r.ts.dtime = 0;
-  try {
-    if (!ahead.open_input(r.units.gen_unit, r.files.gen_file)) return std::nullopt;
-    fio::InputFile& in = ahead.input(r.units.gen_unit);
-    std::string skipped;
-    for (int k = ch.input(rd.units.gen_unit).record_number(); k > 0; --k)
-      if (!in.next_record(skipped)) return std::nullopt;
-    CardAt next{0, input::next_card_record(in).place, 0, 0};
-    if (input::read_time_card(ahead, r) == 1) {
-      next = {0, {}, 0, r.ts.timef};
-    } else {
-      next.number = r.ts.cards_read;
-      next.seconds = r.ts.timei;
-    }
-    next.time = in_restart_units(next.seconds, factor);
-    return next;
-  } catch (...) {
-    // The run stops at that card when it reaches it.
     return std::nullopt;
   }
 }
@@ -1239,7 +1209,8 @@ PassedCards pass_done_intervals(Channels& ch, RunData& rd,
     return pass_earlier([&] {
       read_blocks();
       // Compared in six digits, the next boundary may print as the restart time as well.
-      if (const std::optional<CardAt> next = next_boundary(ch, rd, h.factor);
+      if (const std::optional<CardAt> next =
+              card_ahead(ch.directory(), rd.ts.cards_read + 1, h.factor);
           next && next->time == h.saved_time)
         return refused(PassedCards::At::two_starts, current, *next);
       return p;
@@ -1251,7 +1222,8 @@ PassedCards pass_done_intervals(Channels& ch, RunData& rd,
   // the end of the one before).  Otherwise the cards have been changed since (intervals run
   // split otherwise, the cards run left out): the first card whose start is not earlier than
   // the restart time, which must start at it.
-  if (card_start(ch.directory(), at->card) == at->seconds) {
+  if (const std::optional<CardAt> numbered = card_ahead(ch.directory(), at->card, h.factor);
+      numbered && numbered->number == at->card && numbered->seconds == at->seconds) {
     while (rd.ts.cards_read < at->card)
       if (!read_next()) return list_ended();
     if (against_restart(current.seconds) != 0)
@@ -1361,7 +1333,7 @@ RestartCheck check_restart(const std::string& directory) {
       c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
       c.header = read_restart_header(dry.channels(), rd);
     });
-    std::string first_card = input::next_card_record(dry.channels().input(rd.units.gen_unit)).place;
+    std::string first_card = dry.next_place();
     if (dry.card() == 1) {
       c.finished = true;
       return c;

@@ -26,8 +26,7 @@ void allocate_work_arrays(Channels& ch, const RunData& rd, WorkArrays& wa) {
         e.overflow ? " The extent of" + which + " does not fit in 64 bits, stop"
                    : " Not enough memory for" + which + " of " + std::to_string(e.extent) +
                          " elements, stop";
-    ch.write_list(out, {line});
-    stop_after_message(ch, out, {line}, exit_no_memory);
+    fatal_stop(ch, out, {line}, exit_no_memory);
   }
   // Every array is zero as allocated.
 }
