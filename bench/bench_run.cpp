@@ -38,7 +38,7 @@
 #include "base/fatal.hpp"
 #include "base/general_data.hpp"
 #include "run/element_loop_assembly.hpp"
-#include "run/restart_file.hpp"
+#include "run/step_file.hpp"
 #include "run/run_control.hpp"
 #include "run/time_loop.hpp"
 #include "../tests/run/heater_problem.hpp"

@@ -2,8 +2,14 @@
 #include "run/lengths_file.hpp"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "base/fatal.hpp"
 #include "base/fortran_format.hpp"
+#include "run/output_carry.hpp"
+#include "run/restart_io.hpp"
 
 namespace porvane::run {
 
@@ -201,6 +207,246 @@ std::variant<LengthsFile, LengthsDamage> read_lengths_text(std::string_view text
   if (r < count - 1)
     return LengthsDamage{r + 1, "a record follows the records of the restart files"};
   return f;
+}
+
+
+using namespace restart_io;
+
+namespace {
+
+// A restart file written under its temporary name (complete on the disk), as the lengths file
+// records it under its own name.
+RecordedFile recorded_file(const Channels& ch, const std::string& temporary, std::string name) {
+  const std::optional<FileSum> sum = file_sum(ch.full_path(temporary));
+  if (!sum) throw std::runtime_error("cannot read back " + ch.full_path(temporary));
+  return {*sum, std::move(name)};
+}
+
+}  // namespace
+
+std::string write_lengths_temporary(Channels& ch, const RunData& rd, const std::string& restart,
+                                    const std::string& chemistry, const std::string& step) {
+  const std::string temporary = output_lengths_file_name(rd) + std::string(temporary_suffix);
+  LengthsFile f;
+  f.header = header_text(rd);
+  for (const Channels::OutputFile& o : ch.output_files()) {
+    if (o.owner == restart_file_owner) continue;
+    // A file that a continued run writes anew is not checked: no CRC-32.
+    RecordedLength length = o.length;
+    if (carry_of(o.owner) == Carry::anew) length.crc.reset();
+    f.outputs.emplace_back(o.name, length);
+  }
+  f.restart = recorded_file(ch, restart, restart_file_name(rd));
+  if (!step.empty()) f.step = recorded_file(ch, step, step_file_name(rd));
+  if (!chemistry.empty()) f.chemistry = recorded_file(ch, chemistry, chem_restart_file_name(rd));
+  const int unit = rd.units.restart_unit;
+  ch.open_output(unit, temporary, OpenStatus::unknown, restart_file_owner);
+  ch.write_text(unit, lengths_file_text(f));
+  finish_temporary(ch, unit);
+  return temporary;
+}
+
+namespace {
+
+// The whole contents of a file; none when it cannot be read.
+std::optional<std::string> contents_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// The step and time of a restart file's first line, as a message shows them.
+std::string step_and_time(std::string_view header) {
+  long long step = 0;
+  double t = 0;
+  if (header.size() >= 50 && fio::parse_int(header.substr(14, 14), step) &&
+      fio::parse_real(header.substr(35, 15), t))
+    return "step " + std::to_string(step) + ", time" + fio::edit_e(t, 15, 6);
+  return "first line \"" + std::string(header.substr(0, 100)) + "\"";
+}
+
+std::string sum_shown(const FileSum& s) {
+  return std::to_string(s.bytes) + " bytes, CRC-32 " + crc_text(s.crc);
+}
+
+// A restart file as it is in the folder: its length and CRC-32 and its first line.
+struct FoundFile {
+  std::optional<FileSum> sum;
+  std::string header;
+  std::string shown() const {
+    if (!sum) return "cannot be read";
+    return step_and_time(header) + ", " + sum_shown(*sum);
+  }
+};
+FoundFile found_file(const Channels& ch, const std::string& name) {
+  FoundFile f;
+  const std::string path = ch.full_path(name);
+  f.sum = file_sum(path);
+  std::ifstream in(path, std::ios::binary);
+  std::getline(in, f.header);
+  return f;
+}
+
+// What of a recorded restart file differs from the one in the folder ("the time and the
+// CRC-32"); empty when nothing does.
+std::string differences(const std::string& recorded_header, const FileSum& recorded,
+                        const FoundFile& found) {
+  std::vector<std::string> d;
+  if (recorded_header != found.header) {
+    const std::string a = step_and_time(recorded_header), b = step_and_time(found.header);
+    const bool step = a.substr(0, a.find(',')) != b.substr(0, b.find(','));
+    const bool time = a.substr(a.find(',') + 1) != b.substr(b.find(',') + 1);
+    if (step) d.push_back("the step");
+    if (time) d.push_back("the time");
+    if (!step && !time) d.push_back("the first line");
+  }
+  if (!found.sum || found.sum->bytes != recorded.bytes) d.push_back("the length");
+  if (!found.sum || found.sum->crc != recorded.crc) d.push_back("the CRC-32");
+  std::string text;
+  for (std::size_t i = 0; i < d.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == d.size() ? " and " : ", ") + d[i];
+  return text;
+}
+
+// A file beside the restart file (<root><part>_save.dat) as the lengths file `lengths` records
+// it: the one in place, or the former one that a run stopped before its new restart file was
+// in place left beside it; when neither is, the run stops, naming every file there.
+std::string recorded_companion(Channels& ch, const std::string& root, std::string_view part,
+                               const std::string& kind, const RecordedFile& recorded,
+                               const std::string& lengths) {
+  const std::string name = root + std::string(part) + std::string(save_suffix);
+  std::vector<std::string> lines = {
+      "Error: the " + kind + " and the lengths file " + lengths + " do not belong together:",
+      lengths + ": written with " + recorded.name + " of " + sum_shown(recorded.sum)};
+  for (const std::string& c : {name, name + std::string(previous_suffix)}) {
+    if (!ch.exists(c)) {
+      lines.push_back(c + ": not there");
+      continue;
+    }
+    const std::optional<FileSum> sum = file_sum(ch.full_path(c));
+    if (sum && *sum == recorded.sum) return c;
+    lines.push_back(c + ": " + (sum ? sum_shown(*sum) : std::string("cannot be read")));
+  }
+  lines.push_back("the " + kind + " was changed after it was written, or is another run's; no "
+                  "file has been changed.");
+  lines.push_back("Put back the " + kind + " written with the restart file " + root +
+                  std::string(save_suffix) + ", stop");
+  stop_on_console(ch, std::move(lines));
+}
+
+}  // namespace
+
+std::optional<RecordedLengths> read_output_lengths(Channels& ch, const std::string& root,
+                                                   bool chemistry) {
+  const std::string name = root + std::string(outputs_part) + std::string(save_suffix);
+  const std::string restart_name = root + std::string(save_suffix);
+  std::vector<std::string> candidates;
+  for (const std::string& c : {name, name + std::string(previous_suffix)})
+    if (ch.exists(c)) candidates.push_back(c);
+  if (candidates.empty()) return std::nullopt;
+
+  // Every lengths file there is whole: a damaged one may be the one of the restart file.
+  std::vector<LengthsFile> read;
+  for (const std::string& c : candidates) {
+    const std::optional<std::string> text = contents_of(ch.full_path(c));
+    const std::variant<LengthsFile, LengthsDamage> r =
+        text ? read_lengths_text(*text) : LengthsDamage{0, "the file cannot be read"};
+    if (const LengthsDamage* d = std::get_if<LengthsDamage>(&r)) {
+      // What deleting it leaves beside the restart file: the other lengths file, or none.
+      const std::string left =
+          candidates.size() > 1
+              ? "the lengths file " + candidates[c == candidates[0] ? 1 : 0] +
+                    " stays beside the restart file, and the run checks and takes that one"
+              : "with no lengths file left beside the restart file, the output files are kept "
+                "up to their records of the restart time";
+      stop_on_console(
+          ch,
+          {"Error: the lengths file " + c +
+               (d->record > 0 ? ", record " + std::to_string(d->record) : std::string()) +
+               ", is damaged:",
+           d->why + ";",
+           "it cannot tell how long each output file was when the restart file " + restart_name +
+               " was written; no file has been changed.",
+           "Delete " + c + " to continue without it (" + left + "), stop"},
+          exit_io_error);
+    }
+    read.push_back(std::get<LengthsFile>(r));
+  }
+
+  // The one written with the restart file as it is.
+  const FoundFile restart = found_file(ch, restart_name);
+  std::size_t taken = candidates.size();
+  std::vector<std::string> lines = {"Error: the restart file " + restart_name +
+                                        " and the lengths file beside it do not belong together:",
+                                    restart_name + ": " + restart.shown()};
+  for (std::size_t i = 0; i < candidates.size() && taken == candidates.size(); ++i) {
+    const std::string d = differences(read[i].header, read[i].restart.sum, restart);
+    if (d.empty()) taken = i;
+    lines.push_back(candidates[i] + ": written with " + step_and_time(read[i].header) + ", " +
+                    sum_shown(read[i].restart.sum) + ": " + d + " differ" +
+                    (d.find(" and ") == std::string::npos ? "s" : ""));
+  }
+  if (taken == candidates.size()) {
+    lines.push_back("the restart file was changed after it was written, or the lengths file is "
+                    "another run's; no file has been changed.");
+    std::string there = candidates[0];
+    for (std::size_t i = 1; i < candidates.size(); ++i) there += " and " + candidates[i];
+    lines.push_back("Put back the restart file and the lengths file written with it, or delete " +
+                    there + " to continue by the times of the records, stop");
+    stop_on_console(ch, std::move(lines));
+  }
+  const LengthsFile& f = read[taken];
+  RecordedLengths r;
+  r.file = name;
+  r.found = candidates[taken];
+  for (const auto& [output, length] : f.outputs) r.lengths[output] = length;
+
+  // The step file and the chemistry restart file written with the restart file.
+  if (f.step) r.step_file = recorded_companion(ch, root, step_part, "step file", *f.step, r.found);
+  if (chemistry && f.chemistry)
+    r.chem_file =
+        recorded_companion(ch, root, chem_part, "chemistry restart file", *f.chemistry, r.found);
+
+  // The output files hold the bytes recorded, up to the recorded lengths: the lengths file
+  // describes these files, not those of another run with the same restart file.  A file
+  // shorter than its length lost storage since (kept by the times of its records); a file
+  // written anew is not checked.
+  std::vector<std::string> lines_of_outputs = {
+      "Error: the output files and the lengths file " + r.found + " of the restart file " +
+      restart_name + " do not belong together:"};
+  for (const auto& [output, length] : f.outputs) {
+    if (!length.crc || !ch.exists(output)) continue;
+    const std::string path = ch.full_path(output);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size < length.bytes) continue;
+    const std::optional<FileSum> sum = file_sum(path, length.bytes);
+    if (sum && sum->crc == *length.crc) continue;
+    lines_of_outputs.push_back(
+        output + ": " +
+        (sum ? "its first " + std::to_string(length.bytes) + " bytes have the CRC-32 " +
+                   crc_text(sum->crc)
+             : std::string("cannot be read")) +
+        ", the lengths file records " + crc_text(*length.crc));
+  }
+  if (lines_of_outputs.size() > 1) {
+    lines_of_outputs.push_back("the output files were changed after the restart file was written, "
+                               "or the lengths file is another run's; no file has been changed.");
+    lines_of_outputs.push_back("Put back the output files of the run that wrote " + restart_name +
+                               " and " + r.found + ", or delete " + r.found +
+                               " to continue by the times of the records, stop");
+    stop_on_console(ch, std::move(lines_of_outputs));
+  }
+  return r;
+}
+
+void put_lengths_file_in_place(Channels& ch, const RecordedLengths& r) {
+  if (r.found == r.file) return;
+  if (const std::error_code ec = rename_kept(ch, r.found, r.file))
+    throw std::filesystem::filesystem_error("rename", ch.full_path(r.found), ch.full_path(r.file),
+                                            ec);
 }
 
 }  // namespace porvane::run

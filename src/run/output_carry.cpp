@@ -21,7 +21,8 @@
 #include "output/reactions.hpp"
 #include "output/results_listing.hpp"
 #include "run/balance_logs.hpp"
-#include "run/restart_file.hpp"
+#include "run/continuation.hpp"
+#include "run/lengths_file.hpp"
 #include "run/time_loop.hpp"
 
 namespace porvane::run {

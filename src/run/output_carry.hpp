@@ -18,7 +18,7 @@
 
 #include "base/channels.hpp"
 #include "base/general_data.hpp"
-#include "run/restart_file.hpp"
+#include "run/step_file.hpp"
 
 namespace porvane::run {
 

@@ -16,7 +16,7 @@
 #include "run/exchange_services.hpp"
 #include "flow/porosity_updates.hpp"
 #include "output/output_step.hpp"
-#include "run/restart_file.hpp"
+#include "run/continuation.hpp"
 #include "boundary/group_flux.hpp"
 #include "run/run_control.hpp"
 #include "base/fatal.hpp"

@@ -19,7 +19,7 @@
 #include "flow/flow_heat_element.hpp"
 #include "flow/porosity_updates.hpp"
 #include "flow/salt_elements.hpp"
-#include "run/restart_file.hpp"
+#include "run/step_file.hpp"
 
 namespace porvane::run {
 

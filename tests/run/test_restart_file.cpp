@@ -17,7 +17,8 @@
 #include "input/general_data_input.hpp"
 #include "loop_fixture.hpp"
 #include "node_value_chemistry.hpp"
-#include "run/restart_file.hpp"
+#include "run/continuation.hpp"
+#include "run/lengths_file.hpp"
 
 namespace porvane::testing {
 namespace {

@@ -21,7 +21,7 @@
 #include "node_value_chemistry.hpp"
 #include "one_node_state.hpp"
 #include "run/lengths_file.hpp"
-#include "run/restart_file.hpp"
+#include "run/step_file.hpp"
 
 namespace {
 std::vector<std::string> calls;
