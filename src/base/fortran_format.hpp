@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "base/file_sum.hpp"
 #include <vector>
 
 namespace porvane::fio {
@@ -153,6 +155,9 @@ class InputFile {
   // end of a file that was cut short (a writer that ends every record with one).
   bool record_ended() const;
   const std::string& name() const { return name_; }
+  // The length and CRC-32 of the records read so far, each with a line end (a record pushed
+  // back is not read): what a reading of the file has taken from it up to here.
+  const FileSum& sum_read() const { return sum_; }
   // A ReadError naming the file and the current record.
   [[noreturn]] void fail(std::string_view what) const;
 
@@ -161,6 +166,7 @@ class InputFile {
   std::unique_ptr<Impl> impl_;
   std::string name_;
   int record_ = 0;
+  FileSum sum_, sum_before_last_;
 };
 
 // How a read ended.

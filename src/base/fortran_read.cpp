@@ -96,11 +96,7 @@ bool InputFile::is_open() const { return impl_->file != nullptr; }
 bool InputFile::next_record(std::string& line) {
   if (impl_->pushed_back) {
     impl_->pushed_back = false;
-    line = impl_->last;
-    ++record_;
-    return true;
-  }
-  if (!impl_->read_line(impl_->last)) {
+  } else if (!impl_->read_line(impl_->last)) {
     if (impl_->failed) {
       ++record_;
       fail("the file cannot be read");
@@ -109,6 +105,9 @@ bool InputFile::next_record(std::string& line) {
   }
   line = impl_->last;
   ++record_;
+  sum_before_last_ = sum_;
+  sum_.add(line);
+  sum_.add("\n");
   return true;
 }
 
@@ -119,6 +118,7 @@ void InputFile::unread_record() {
     throw std::logic_error(name_ + ": no record to push back");
   impl_->pushed_back = true;
   --record_;
+  sum_ = sum_before_last_;
 }
 
 void InputFile::rewind() {
@@ -131,6 +131,7 @@ void InputFile::rewind() {
   impl_->failed = false;
   impl_->pushed_back = false;
   record_ = 0;
+  sum_ = sum_before_last_ = {};
 }
 
 void InputFile::fail(std::string_view what) const {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_sum.hpp"
 #include "base/fview.hpp"
 #include "base/thread_budget.hpp"
 
@@ -140,6 +141,9 @@ struct TimeState {
   // one in the extended form and the end of the list included): the number of the card last
   // read, which opens the current interval.
   int cards_read = 0;
+  // The records of the general data read before the time card last read (their length and
+  // CRC-32): a run that read the same records reads the same cards up to that card.
+  FileSum read_before_card;
   int nstep_int0 = 0;
   // The nine values of the last time card read, kept from card to card.
   std::array<double, 9> last_card{};
@@ -192,6 +196,9 @@ struct ProblemFiles {
   // unknowns is the one the run before left, not only the change over its last step.
   int step_file = 0;
   int ichemfile = 0;     // 901: <root>_chem.dat, 902: <root>_ChemSys.xml, 0: neither
+  // The times (E15.6, as a restart file's name holds them) of the boundaries at which the run,
+  // and the runs it continues, wrote restart files before the present one.
+  std::vector<std::string> restart_times;
 };
 
 // Everything the run shares besides the work arrays.

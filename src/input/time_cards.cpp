@@ -76,6 +76,7 @@ int read_time_card(Channels& ch, RunData& rd) {
   // Every card read counts, the end of the list as well: a restart file written there names
   // the card that cards added to the list later take the place of.
   ++ts.cards_read;
+  ts.read_before_card = gen.sum_read();
   // Where the card starts, for the messages: a card missing from the file makes the next card
   // read as the time card.
   const CardRecord card = next_card_record(gen);

@@ -82,27 +82,119 @@ class DryReading {
   std::vector<int> itycl_;
 };
 
-// The time card of number `card`, in the order the run reads the cards, read ahead of the run
-// from the start of the general data on a reading of its own: its place and start, or with
-// number 0 the end of the list when the list ends before it or with it (the end of the last
-// card); none when the general data cannot be read up to it (the run stops where it cannot
-// read them).  Its time is in the output units of the time factor `factor`, as a restart file
-// written under it holds times.
-std::optional<CardAt> card_ahead(const std::string& directory, int card, double factor) {
+// A time card of the list, and the records of the general data read before it.
+struct ListedCard {
+  CardAt at;
+  FileSum read_before;
+};
+
+// The time cards of the general data as the run reads them one after the other, read from the
+// start of the general data on a reading of its own, their times in the output units of the
+// time factor `factor` (as a restart file written under it holds times).
+struct CardList {
+  std::vector<ListedCard> cards;  // card k at k - 1
+  // The end of the list (number 0, at the end of the last card); none when the general data
+  // cannot be read up to it (the run stops where it cannot read them).
+  std::optional<ListedCard> end;
+};
+CardList cards_ahead(const std::string& directory, double factor) {
+  CardList list;
   try {
     DryReading r(directory);
     r.up_to_the_cards();
     for (bool first = true;; first = false) {
       const std::string place = r.next_place();
-      if (r.card() == 1)
-        return CardAt{0, {}, in_restart_units(r.rd.ts.timef, factor), r.rd.ts.timef};
-      if (r.rd.ts.cards_read == card)
-        return CardAt{card, place, in_restart_units(r.rd.ts.timei, factor), r.rd.ts.timei};
+      const bool ends = r.card() == 1;
+      const TimeState& ts = r.rd.ts;
+      const double seconds = ends ? ts.timef : ts.timei;
+      ListedCard c{{ends ? 0 : ts.cards_read, place, in_restart_units(seconds, factor), seconds},
+                   ts.read_before_card};
+      if (ends) {
+        list.end = c;
+        return list;
+      }
+      list.cards.push_back(std::move(c));
       r.blocks(first);
     }
   } catch (...) {
-    return std::nullopt;
+    return list;
   }
+}
+
+// The card of the list that the restart file's time is the start of, compared to the last bit
+// (p.exact) or in the restart file's units and six digits (`h`), the first whose start is not
+// earlier; refused where there is none, or where a later card starts there too or the list
+// ends there.
+PassedCards by_start(const CardList& list, const RestartHeader& h, PassedCards p) {
+  // Where a time (s) lies against the restart time: below 0 before it, 0 at it, above 0 after.
+  const auto against = [&](double seconds) {
+    const double t = p.exact ? seconds : in_restart_units(seconds, h.factor);
+    const double saved = p.exact ? *p.exact : h.saved_time;
+    return (t > saved) - (t < saved);
+  };
+  const auto refused = [&](PassedCards::At why, const CardAt& first, const CardAt& second) {
+    p.at = why;
+    p.before = first;
+    p.after = second;
+    return p;
+  };
+  const std::vector<ListedCard>& cards = list.cards;
+  std::size_t k = 0;
+  while (k < cards.size() && against(cards[k].at.seconds) < 0) ++k;
+  const CardAt none;
+  if (k == cards.size()) {
+    // The general data cannot be read to the end of the list: the run reads on to where it
+    // cannot read them, and says why.
+    if (!list.end) {
+      p.card = static_cast<int>(cards.size()) + 1;
+      return p;
+    }
+    if (against(list.end->at.seconds) <= 0) {
+      p.at = PassedCards::At::end_of_list;
+      return p;
+    }
+    return refused(PassedCards::At::off_boundary, k > 0 ? cards[k - 1].at : none, list.end->at);
+  }
+  if (against(cards[k].at.seconds) > 0)
+    return refused(PassedCards::At::off_boundary, k > 0 ? cards[k - 1].at : none, cards[k].at);
+  for (std::size_t j = k + 1; j < cards.size(); ++j)
+    if (against(cards[j].at.seconds) == 0)
+      return refused(PassedCards::At::two_starts, cards[k].at, cards[j].at);
+  if (list.end && against(list.end->at.seconds) == 0)
+    return refused(PassedCards::At::two_starts, cards[k].at, list.end->at);
+  p.card = static_cast<int>(k) + 1;
+  return p;
+}
+
+// Where the run goes on among the cards of the list (PassedCards, pass_done_intervals).
+PassedCards where_to_go_on(const CardList& list, const RestartHeader& h,
+                           const std::optional<IntervalBoundary>& at) {
+  PassedCards p;
+  if (list.end) p.last_card = static_cast<int>(list.cards.size());
+  if (!at) return by_start(list, h, p);
+  p.exact = at->seconds;
+  const std::size_t n = static_cast<std::size_t>(at->card);
+  if (at->read_before) {
+    // The card of the step file's number, or the end of the list, read after the same records.
+    const ListedCard* numbered = n <= list.cards.size()           ? &list.cards[n - 1]
+                                 : n == list.cards.size() + 1 && list.end ? &*list.end
+                                                                           : nullptr;
+    if (numbered && numbered->read_before == *at->read_before) {
+      p.records = PassedCards::Records::same;
+      p.card = at->card;
+      if (n > list.cards.size()) {
+        p.at = PassedCards::At::end_of_list;
+        p.after = numbered->at;
+      }
+      return p;
+    }
+    p.records = PassedCards::Records::changed;
+  } else if (n <= list.cards.size() && list.cards[n - 1].at.seconds == at->seconds) {
+    // A step file of the version before: the card of its number, which starts at its time.
+    p.card = at->card;
+    return p;
+  }
+  return by_start(list, h, p);
 }
 
 }  // namespace
@@ -110,98 +202,27 @@ std::optional<CardAt> card_ahead(const std::string& directory, int card, double 
 PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 const std::function<void()>& read_materials,
                                 FView<double, 2> pflux, FView<double, 2> pfd,
-                                const RestartHeader& h, std::optional<IntervalBoundary> at,
-                                std::string first_place) {
-  PassedCards p;
-  if (at) p.exact = at->seconds;
-  // Where a time (s) lies against the restart time: to the last bit, or in the restart file's
-  // units and digits; below 0 before it, 0 at it, above 0 after it.
-  const auto against_restart = [&](double seconds) {
-    const double t = p.exact ? seconds : in_restart_units(seconds, h.factor);
-    const double saved = p.exact ? *p.exact : h.saved_time;
-    return (t > saved) - (t < saved);
-  };
-  const auto card_at = [&](int number, std::string place, double seconds) {
-    return CardAt{number, std::move(place), in_restart_units(seconds, h.factor), seconds};
-  };
-  // The end of the list, after the last card (number 0).
-  const auto end_of_cards = [&] { return card_at(0, {}, rd.ts.timef); };
-  // The card last read, whose blocks the caller has read for the first card, and the card
-  // before it (number 0: none).
-  CardAt current = card_at(rd.ts.cards_read, std::move(first_place), rd.ts.timei), before;
-  bool blocks_read = true;
-  // The blocks of the current card, once.
-  const auto read_blocks = [&] {
-    if (blocks_read) return;
-    blocks_read = true;
+                                const RestartHeader& h, std::optional<IntervalBoundary> at) {
+  PassedCards p = where_to_go_on(cards_ahead(ch.directory(), h.factor), h, at);
+  if (p.at != PassedCards::At::card_start) return p;
+  // The run's own reading, from the first card (its blocks read) to the one it goes on with.
+  while (rd.ts.cards_read < p.card) {
+    if (rd.ts.cards_read > 1) {
+      read_materials();
+      input::read_bc_params(ch, rd, pflux, pfd);
+    }
+    rd.ts.dtime = 0;
+    if (input::read_time_card(ch, rd) == 1) {
+      // (Only where the reading ahead could not read the general data to the end of the list.)
+      p.at = PassedCards::At::end_of_list;
+      return p;
+    }
+  }
+  if (rd.ts.cards_read > 1) {
     read_materials();
     input::read_bc_params(ch, rd, pflux, pfd);
-  };
-  // The card after the current one; false when the list ends there (the time state's final
-  // time the end of the last card).
-  const auto read_next = [&] {
-    read_blocks();
-    before = current;
-    rd.ts.dtime = 0;
-    std::string place = input::next_card_record(ch.input(rd.units.gen_unit)).place;
-    if (input::read_time_card(ch, rd) == 1) return false;
-    current = card_at(rd.ts.cards_read, std::move(place), rd.ts.timei);
-    blocks_read = false;
-    return true;
-  };
-  const auto refused = [&](PassedCards::At why, CardAt first, CardAt second) {
-    p.at = why;
-    p.before = std::move(first);
-    p.after = std::move(second);
-    return p;
-  };
-  // The list has ended after `before`: the restart time is the end of its last card, or after
-  // it; else it lies inside that card.
-  const auto list_ended = [&] {
-    if (against_restart(rd.ts.timef) <= 0) return refused(PassedCards::At::end_of_list, {}, {});
-    return refused(PassedCards::At::off_boundary, before, end_of_cards());
-  };
-  // The cards passed from the current one on up to the first whose start is not earlier than
-  // the restart time: refused when it starts later (its blocks are not read), else what
-  // at_start makes of it.
-  const auto pass_earlier = [&](const std::function<PassedCards()>& at_start) {
-    while (against_restart(current.seconds) < 0)
-      if (!read_next()) return list_ended();
-    if (against_restart(current.seconds) > 0)
-      return refused(PassedCards::At::off_boundary, before, current);
-    return at_start();
-  };
-
-  if (!at)
-    return pass_earlier([&] {
-      read_blocks();
-      // Compared in six digits, the next boundary may print as the restart time as well.
-      if (const std::optional<CardAt> next =
-              card_ahead(ch.directory(), rd.ts.cards_read + 1, h.factor);
-          next && next->time == h.saved_time)
-        return refused(PassedCards::At::two_starts, current, *next);
-      return p;
-    });
-
-  // The card of the step file's number when it starts at the restart time, as it does in the
-  // list the restart file was written with: the cards before it are passed whatever their
-  // starts (a card repeated starts where the card before it started; a card may start before
-  // the end of the one before).  Otherwise the cards have been changed since (intervals run
-  // split otherwise, the cards run left out): the first card whose start is not earlier than
-  // the restart time, which must start at it.
-  if (const std::optional<CardAt> numbered = card_ahead(ch.directory(), at->card, h.factor);
-      numbered && numbered->number == at->card && numbered->seconds == at->seconds) {
-    while (rd.ts.cards_read < at->card)
-      if (!read_next()) return list_ended();
-    if (against_restart(current.seconds) != 0)
-      return refused(PassedCards::At::off_boundary, before, current);
-    read_blocks();
-    return p;
   }
-  return pass_earlier([&] {
-    read_blocks();
-    return p;
-  });
+  return p;
 }
 
 std::vector<std::string> off_boundary_lines(const std::string& save_file,
@@ -218,18 +239,27 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
       "Error: the restart file " + save_file + " holds the state at time" + at(h.saved_time) +
       " (in output units of" + at(h.factor) + " s),"};
   if (p.at == PassedCards::At::two_starts) {
-    lines.push_back("which is, in these six digits, the start of two time intervals of " +
-                    gen_file + ":");
-    if (p.after.number == 0)
+    lines.push_back(std::string(p.exact ? "which is" : "which is, in these six digits,") +
+                    " the start of two time intervals of " + gen_file + ":");
+    if (p.after.number != 0)
+      lines.push_back(card(p.before) + " starts at it, and so does " + card(p.after) + ", at" +
+                      at(p.after.time) + ";");
+    else if (p.before.number == p.last_card)
       lines.push_back("the last time card, " + card(p.before) +
                       ", starts at it and ends at it, at" + at(p.after.time) + ";");
     else
-      lines.push_back(card(p.before) + " starts at it, and so does " + card(p.after) + ", at" +
+      lines.push_back(card(p.before) + " starts at it, and the last time card ends at it, at" +
                       at(p.after.time) + ";");
-    lines.push_back("no step file beside the restart file gives its time to the last digit (none "
-                    "is there, or one written by an earlier version), and the run does not guess "
-                    "which it is" + unchanged);
-    lines.push_back("To go on, put back the step file written with the restart file;");
+    if (p.exact) {
+      lines.push_back("the time cards read before it are not the ones the restart file was "
+                      "written with, and the run does not guess which it is" + unchanged);
+      lines.push_back("To go on, restore the time cards it was written with;");
+    } else {
+      lines.push_back("no step file beside the restart file gives its time to the last digit "
+                      "(none is there, or one written by an earlier version), and the run does "
+                      "not guess which it is" + unchanged);
+      lines.push_back("To go on, put back the step file written with the restart file;");
+    }
     lines.push_back(again);
     return lines;
   }
@@ -278,7 +308,6 @@ RestartCheck check_restart(const std::string& directory) {
       c.chemistry = rd.opts.ioptxws == 3 || rd.opts.ioptxws == 4;
       c.header = read_restart_header(dry.channels(), rd);
     });
-    std::string first_card = dry.next_place();
     if (dry.card() == 1) {
       c.finished = true;
       return c;
@@ -286,7 +315,7 @@ RestartCheck check_restart(const std::string& directory) {
     dry.blocks(true);
     c.passed = pass_done_intervals(
         dry.channels(), rd, [&] { dry.materials(false); }, dry.pflux_view(), dry.pfd_view(),
-        c.header, step_file_boundary(dry.channels(), rd, c.header), std::move(first_card));
+        c.header, step_file_boundary(dry.channels(), rd, c.header));
     c.finished = c.passed.at == PassedCards::At::end_of_list;
   } catch (...) {
     // Whatever stops this reading stops the run too, which says what it is.
@@ -299,13 +328,22 @@ RestartCheck check_restart(const std::string& directory) {
 void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
   if (!c.finished) return;
   const std::string t = fio::edit_e(c.header.saved_time, 15, 6);
-  stop_on_console(
-      ch, {"the restart file " + c.save_file + " holds the state at time" + t +
-               ", at or after the end of",
-           "the last time interval of " + c.gen_file +
-               ": the problem has been run to its end, nothing is left to run.",
-           "No file has been changed.  To go on, add time intervals to " + c.gen_file + ";",
-           "to run the problem again from its start, remove or rename " + c.save_file + "."});
+  std::vector<std::string> lines;
+  if (c.passed.records == PassedCards::Records::same)
+    // The cards after which it was written, the list ending where the run went on.
+    lines = {"the restart file " + c.save_file + " holds the state at time" + t +
+                 ", written after the time cards of",
+             c.gen_file + " that come before time card " + std::to_string(c.passed.card) + " (" +
+                 c.passed.after.place + "), which ends the list:",
+             "the problem has been run to its end, nothing is left to run."};
+  else
+    lines = {"the restart file " + c.save_file + " holds the state at time" + t +
+                 ", at or after the end of",
+             "the last time interval of " + c.gen_file +
+                 ": the problem has been run to its end, nothing is left to run."};
+  lines.push_back("No file has been changed.  To go on, add time intervals to " + c.gen_file + ";");
+  lines.push_back("to run the problem again from its start, remove or rename " + c.save_file + ".");
+  stop_on_console(ch, std::move(lines));
 }
 
 void refuse_off_boundary_restart(Channels& ch, const RestartCheck& c) {

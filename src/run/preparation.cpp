@@ -83,7 +83,6 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
 
   // First time card.  A list without any interval leaves nothing to run.
   rd.ts.facttime = 1;
-  std::string first_card = input::next_card_record(ch.input(rd.units.gen_unit)).place;
   if (input::read_time_card(ch, rd) == 1) no_interval(ch, rd);
   new_time_card(rd, sc);
 
@@ -133,7 +132,7 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
           read_materials(ch, rd, wa, sc, 1);
         },
         wa.pflux_view(rd), wa.pfd_view(rd), restart,
-        sc.restored_step ? sc.restored_step->boundary : std::nullopt, std::move(first_card));
+        sc.restored_step ? sc.restored_step->boundary : std::nullopt);
     if (passed.at == PassedCards::At::end_of_list) no_interval(ch, rd);
     if (passed.at != PassedCards::At::card_start)
       fatal_stop(ch, rd.units.genout_unit,
@@ -148,6 +147,11 @@ bool prepare_run(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc,
         latest_end = std::max(latest_end, sc.restart_cards[k].end);
     }
     check_last_step_size(ch, rd, restart, earliest_start, latest_end);
+    // The restart files of the boundaries before, which the runs before wrote: the starts of
+    // the cards passed (the first opens the run), and the boundary of the restart file itself.
+    for (std::size_t k = 1; k + 1 < sc.restart_cards.size(); ++k)
+      note_restart_written(rd, sc.restart_cards[k].start / sc.restart_cards[k].facttime);
+    note_restart_written(rd, restart.saved_time);
     // The records after the restart time were written under the card that starts there as the
     // run before read it, in the unit of the restart file's first record (a card added after a
     // run that ended there may give another: it has no records yet).

@@ -22,12 +22,22 @@ std::string restart_file_name(const RunData& rd) {
   switch (rd.info.isaveopt) {
     case 1:
       return root + "_save.dat";
-    case 2:
-      return root + "_" + fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6) + "_save.dat";
+    case 2: {
+      const std::string time = fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6);
+      const std::vector<std::string>& before = rd.files.restart_times;
+      const bool alike = std::find(before.begin(), before.end(), time) != before.end();
+      return root + "_" + time + (alike ? "_card" + std::to_string(rd.ts.cards_read) : "") +
+             "_save.dat";
+    }
     default:
       return {};
   }
 }
+
+void note_restart_written(RunData& rd, double t) {
+  rd.files.restart_times.push_back(fio::edit_e(t, 15, 6));
+}
+
 namespace {
 
 // The restart file under its temporary name; empty when isaveopt asks for none.

@@ -18,9 +18,14 @@ namespace porvane::run {
 inline constexpr std::string_view restart_file_owner = "restart file";
 
 // Name of the file that write_restart_files writes: <root>_save.dat (isaveopt = 1) or
-// <root>_<time>_save.dat with the time in E15.6, leading blanks kept (isaveopt = 2); empty
-// for any other isaveopt.
+// <root>_<time>_save.dat with the time in E15.6, leading blanks kept (isaveopt = 2), so that
+// each boundary keeps its own files: a boundary whose time prints as that of an earlier one
+// (noted by note_restart_written) gives the number of its time card as well,
+// <root>_<time>_card<n>_save.dat; empty for any other isaveopt.
 std::string restart_file_name(const RunData& rd);
+// Notes that restart files were written at a boundary of time t in output units (by this run,
+// or by a run it continues).
+void note_restart_written(RunData& rd, double t);
 
 // The restart files: the restart file, written when isaveopt is 1 or 2, and beside it the
 // chemistry's own restart file, <root>_chem_save.dat (or <root>_<time>_chem_save.dat): the same

@@ -28,9 +28,10 @@ namespace porvane::run {
 //      the next interval takes the value set before it started), then the boundary of the
 //      time intervals at which the file was written (IntervalBoundary): the time of the state
 //      in seconds (timei: the restart file's first record holds it to six digits only, and
-//      interval starts closer than that print alike) and the number of the time card read
-//      there (cards_read).  A step file written by an earlier version of the program ends the
-//      record after the gravity, without these two;
+//      interval starts closer than that print alike), the number of the time card read
+//      there (cards_read), and the length and CRC-32 of the records of the general data read
+//      before that card (read_before_card).  Step files written by earlier versions of the
+//      program end the record after the gravity, or after the card's number;
 //   2  the old level of the nodal unknowns, unk (value, rate and increment, column after
 //      column): the start of the step that converged last, whose rates the prediction of a
 //      negative itime and whose liquid pressures the boundary conditions kept at an interval
@@ -51,14 +52,18 @@ namespace porvane::run {
 // is unbounded, Infinity, after a step whose error estimate was 0).
 //
 // The boundary of the time intervals at which a restart file is written: the start of the
-// interval that opens there (or the end of the last one) in seconds, to the last bit, and the
+// interval that opens there (or the end of the last one) in seconds, to the last bit, the
 // number of the time card just read there, in the order the run reads the cards (the card
-// that opens that interval, or the end of the list).  Two cards may start at the same time (a
-// card repeated, or one that starts before the end of the card before): the number tells
-// which of them the restart file was written at.
+// that opens that interval, or the end of the list), and what the run had read of the
+// general data before that card.  Two cards may start at the same time (a card repeated, or
+// one that starts before the end of the card before), and a card may start anywhere (a card
+// that starts before the end of the card before takes the time back): where the general data
+// read before the card are the same, the run that continues reads the same cards up to it,
+// and goes on with the card of that number.
 struct IntervalBoundary {
   double seconds = 0;
   int card = 0;
+  std::optional<FileSum> read_before;  // none from a step file of the version before
 };
 struct StepState {
   double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
@@ -88,10 +93,12 @@ struct StepState {
 // proposed step size not above 0, a growth factor not above 0 (it may be unbounded), a
 // negative tolerance or largest stress change, a whole number that is none or lies outside
 // its range (the element of the largest stress change 0 to numel, the diverging fields of a
-// pass 0 to ndf, the number of the time card from 1 to the largest int, a flux
+// pass 0 to ndf, the number of the time card from 1 to the largest int, a length of the
+// general data read that a double does not hold exactly, a CRC-32 above 2^32-1, a flux
 // boundary-condition type above the flux types of the problem), a time of the state that is
 // not the time of the first record, any other value not a finite number.  Record 1 holds the
-// time of the state and the card's number both, or neither.
+// time of the state and the card's number both, or neither; the length and CRC-32 of the
+// general data read only after them.
 std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
                                         double saved, const std::string& checked = {});
 

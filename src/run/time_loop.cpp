@@ -170,6 +170,7 @@ void write_restart_if_asked(LoopContext& c) {
   if (c.rd.info.isaveopt == 1 || c.rd.info.isaveopt == 2) {
     const StepState step = step_state(c);
     write_restart_files(c.ch, c.rd, c.wa, &c.svc.chemistry, &step);
+    note_restart_written(c.rd, c.rd.ts.timei / c.rd.ts.facttime);
   }
 }
 

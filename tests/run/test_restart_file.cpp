@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -365,6 +367,44 @@ TEST(RestartFile, ChangedCardsBeforeTheRestartTimeGoOnFromTheCardThatStartsAtIt)
   EXPECT_EQ(b2.calls, 0);
 }
 
+// Cards before the restart time changed, and the card chosen by its start not certain: a later
+// card starts at the restart time too, or the list ends there (a later card takes the time
+// back).  The restart file may have been written at either boundary: the run stops naming both
+// rather than skip a card or run one again.
+TEST(RestartFile, ChangedCardsWithTwoBoundariesAtTheRestartTimeAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // of the continued run
+    std::string both;                // the line naming the two boundaries
+  };
+  const std::vector<std::string> repeated = {time_card(0, 1, 5), time_card(5, 1, 10),
+                                             time_card(10, 1, 20), time_card(10, 1, 20)};
+  const std::vector<std::string> back = {time_card(0, 1, 5), time_card(5, 1, 10),
+                                         time_card(10, 1, 20), time_card(5, 1, 10)};
+  const std::vector<Case> cases = {
+      {"a later card starting at it", repeated,
+       "time card 3 (" + place(repeated, 3) + ") starts at it, and so does time card 4 (" +
+           place(repeated, 4) + "), at   0.100000E+02;"},
+      {"the list ending at it", back,
+       "time card 3 (" + place(back, 3) + ") starts at it, and the last time card ends at it, "
+       "at   0.100000E+02;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1;
+    run_first_interval(dir, a1);
+    const std::string message = refused_with_cards(dir, c.cards, exit_stopped);
+    for (const std::string& line :
+         {std::string("porvane: which is the start of two time intervals of case_gen.dat:\n"),
+          "porvane: " + c.both + "\n",
+          std::string("porvane: the time cards read before it are not the ones the restart file "
+                      "was written with, and the run does not guess which it is; no file has "
+                      "been changed.\n")})
+      EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+  }
+}
+
 // The run's preparation alone, after the general data, without the check of the restart file
 // that comes before any file is opened: its exit status.
 int prepare_only(ProblemDir& dir, const std::vector<std::string>& gen) {
@@ -428,8 +468,11 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
         "the last time card, time card 2 (" + place({c1, c2}, 2) +
             "), starts at it and ends at it, at   0.100000E+04;"}},
       {"the end of the last card", Step::kept, false, {c1, c2},
-       {"the restart file case_save.dat holds the state at time   0.100000E+04, at or after the "
-        "end of"}},
+       {"the restart file case_save.dat holds the state at time   0.100000E+04, written after "
+        "the time cards of",
+        "case_gen.dat that come before time card 3 (case_gen.dat, record " +
+            std::to_string(loop_gen_lines(convergence_card(0, 10, 1), {c1, c2}).size()) +
+            "), which ends the list:"}},
       {"a card that starts before it, printing as it", Step::kept, false, earlier,
        {at, "which is the start of no time interval of case_gen.dat:",
         "the last time card, time card 3 (" + place(earlier, 3) +
@@ -449,8 +492,9 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
         dir.write("case_step_save.dat",
                   with_line(dir.read("case_step_save.dat"), 2,
                             [](std::string l) {
-                              // The time of the state and the number of the time card off.
-                              for (int k = 0; k < 2; ++k)
+                              // The time of the state, the number of the time card and
+                              // the general data read before it off.
+                              for (int k = 0; k < 4; ++k)
                                 l.resize(l.find_last_not_of(' ', l.rfind(' ')) + 1);
                               return l;
                             }));
@@ -596,7 +640,8 @@ TEST(RestartFile, DamagedLengthsFileStopsTheRunBeforeAnyFileIsOpened) {
 
 // The restart file and lengths file of another run of the problem in dir, made by `run_other`
 // in the folder emptied of the first run's files, which are then put back as they were: the
-// first run's restart file and the other run's lengths file are left beside its files.
+// first run's restart file and the other run's lengths file, with the step file it records,
+// are left beside its files.
 struct OtherRun {
   std::string save;         // the other run's restart file
   std::string first_save;   // the first run's
@@ -608,8 +653,10 @@ OtherRun with_lengths_file_of_other_run(ProblemDir& dir,
   run_other(dir);
   const OtherRun other{dir.read("case_save.dat"), first.at("case_save.dat")};
   const std::string other_lengths = dir.read("case_outputs_save.dat");
+  const std::string other_step = dir.read("case_step_save.dat");
   for (const auto& [name, text] : first) dir.write(name, text);
   dir.write("case_outputs_save.dat", other_lengths);
+  dir.write("case_step_save.dat", other_step);
   return other;
 }
 
@@ -926,15 +973,105 @@ TEST(RestartFile, SaveOptionTwoNamesTheFileWithTheTime) {
   EXPECT_EQ(run::restart_file_name(rd), "");
 }
 
+// With isaveopt 2 every boundary keeps its restart files, under the name of its time; a
+// boundary whose time prints as an earlier one's (interval starts closer than the six digits of
+// the name, a card that starts where an earlier one started) gives its time card's number as
+// well, in the run and in a run that continues it (whose files would otherwise replace those
+// of the boundaries the run before wrote).
 TEST(RestartFile, SaveOptionTwoWritesOneFilePerIntervalBoundary) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> first, cards;  // of a first piece (none: run whole), of the run
+    std::vector<std::string> files;         // the restart files the folder holds then
+  };
+  const auto named = [](const char* time, const char* card = "") {
+    return std::string("case_   ") + time + card + "_save.dat";
+  };
+  const std::vector<Case> cases = {
+      {"boundaries apart", {}, {time_card(0, 1, 2), time_card(2, 1, 3)},
+       {named("0.200000E+01"), named("0.300000E+01")}},
+      {"interval starts that print alike", {},
+       {time_card(0, 1, 1000), time_card(1000, 1, 1000.0004), time_card(1000.0004, 1, 2000)},
+       {named("0.100000E+04"), named("0.100000E+04", "_card3"), named("0.200000E+04")}},
+      {"a card that starts where the card before started", {},
+       {time_card(0, 1, 10), time_card(10, 1, 20), time_card(10, 1, 20)},
+       {named("0.100000E+02"), named("0.100000E+02", "_card3"), named("0.200000E+02")}},
+      {"continued at the end of the first piece by a card that takes the time back",
+       {time_card(0, 1, 10), time_card(10, 1, 20)},
+       {time_card(0, 1, 10), time_card(10, 1, 20), time_card(10, 1, 20)},
+       {named("0.100000E+02"), named("0.200000E+02"), named("0.200000E+02", "_card4")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1 = time_dependent(), a2 = time_dependent();
+    const std::string convergence = convergence_card(0, 10, 2);
+    if (!c.first.empty()) {
+      ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence, c.first), a1), 0);
+      // The piece's last restart files put in place to continue from.
+      const std::string last = "case_   0.200000E+02";
+      for (const char* part : {"", "_step", "_outputs"})
+        std::filesystem::copy_file(dir.path() + "/" + last + part + "_save.dat",
+                                   dir.path() + "/case" + part + "_save.dat");
+    }
+    ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence, c.cards), a2), 0);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      // The restart files named by their time, not the files beside them.
+      const bool beside = name.find("_step_save") != std::string::npos ||
+                          name.find("_outputs_save") != std::string::npos;
+      if (name.rfind("case_ ", 0) == 0 && name.ends_with("_save.dat") && !beside)
+        files.push_back(name);
+    }
+    std::vector<std::string> expected = c.files;
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    // Each holds the state of its own boundary: no two alike.
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+      EXPECT_NE(dir.read(files[i]), dir.read(files[i + 1])) << files[i];
+    for (const std::string& f : files) {
+      const std::string stem = f.substr(0, f.size() - 9);
+      EXPECT_TRUE(dir.exists(stem + "_step_save.dat")) << f;
+      EXPECT_TRUE(dir.exists(stem + "_outputs_save.dat")) << f;
+    }
+  }
+}
+
+// A bare `/` typed in place of the end card is read as a card that repeats the last interval:
+// the run writes the restart file of that boundary and stops where the file ends in that
+// card's blocks.  With the end card put back, the card that the run reads after that boundary
+// ends the list: the continued run says that nothing is left to run and changes no file,
+// where choosing a card by its start took the last card, which starts at the restart time, and
+// ran its interval again.
+TEST(RestartFile, EndCardPutBackAfterASlashTypedForItLeavesNothingToRun) {
   ProblemDir dir;
-  DiagonalAssembly zero;
-  ASSERT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 2), {time_card(0, 1, 2), time_card(2, 1, 3)}),
-                     zero),
-            0);
-  EXPECT_TRUE(dir.exists("case_   0.200000E+01_save.dat"));
-  EXPECT_TRUE(dir.exists("case_   0.300000E+01_save.dat"));
-  EXPECT_FALSE(dir.exists("case_save.dat"));
+  const std::filesystem::path fixture = std::filesystem::path(PORVANE_CASES) / "split_runs" /
+                                        "drain_units";
+  for (const char* f : {"root.dat", "drain_gri.dat"})
+    std::filesystem::copy_file(fixture / f, dir.path() + "/" + f);
+  std::ifstream in(fixture / "drain_gen.dat", std::ios::binary);
+  const std::string gen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(gen.substr(gen.size() - 5), "-1 /\n");
+  const auto run = [&](const std::string& text, int status) {
+    dir.write("drain_gen.dat", text);
+    Channels ch(dir.path());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_program(ch, [&] { run::main_program(ch); }), status);
+    return ::testing::internal::GetCapturedStderr();
+  };
+  run(gen.substr(0, gen.size() - 5) + "/\n", exit_io_error);
+  ASSERT_TRUE(dir.exists("drain_save.dat"));
+  dir.write("drain_gen.dat", gen);
+  const auto before = outputs_of(dir);
+  const std::string message = run(gen, exit_stopped);
+  EXPECT_NE(message.find("that come before time card 5 (drain_gen.dat, record 167), which ends "
+                         "the list:"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("nothing is left to run"), std::string::npos) << message;
+  EXPECT_EQ(outputs_of(dir), before);
 }
 
 // A small problem of its own for the reader: 2 nodes, 1 unknown each, 1 element variable.
@@ -1151,8 +1288,9 @@ TEST(RestartFile, StepFileReadsBackExactly) {
 // file, the record and the value, before anything is converted (a whole number beyond the range
 // of an int among them); its values as a run writes them are taken: an unbounded growth factor
 // (after a step whose error estimate was 0) as it was, and a first record without the time of
-// the state and the number of the time card read then (a step file of an earlier version),
-// not one with the time alone.
+// the state and the number of the time card read then (a step file of an earlier version), or
+// without the length and CRC-32 of the general data read before that card (of the version
+// before), not one with the time alone or the length alone.
 TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
   struct Case {
     const char* name;
@@ -1190,7 +1328,16 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
        "card read at the restart time 2147483648 of record 1 is not a whole number from 1 to "
        "2147483647"},
       {"the time of the state without the number of the time card", 1, 16, "",
-       "the record holds 15 values where 14 or 16 are expected",
+       "the record holds 15 values where 14, 16 or 18 are expected",
+       "the restart file does not match the problem"},
+      {"length of the general data read -1", 1, 17, "-1.0",
+       "the length of the general data read before that card -1 of record 1 is not a whole "
+       "number from 0 to 2^53"},
+      {"CRC-32 of the general data read 2^32", 1, 18, "4294967296",
+       "the CRC-32 of the general data read before that card 4294967296 of record 1 is not a "
+       "whole number from 0 to 2^32-1"},
+      {"the length of the general data read without its CRC-32", 1, 18, "",
+       "the record holds 17 values where 14, 16 or 18 are expected",
        "the restart file does not match the problem"},
       {"flux type 99", 12, 1, "99.0", "the flux boundary-condition type 99 of node 1 of record 12" + types},
       {"flux type 1e30", 12, 4, "1E30",
@@ -1199,6 +1346,8 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
       {"growth factor unbounded", 1, 2, "Infinity", ""},
       {"written by an earlier version, without the time of the state and the card", 1, 15, "",
        ""},
+      {"written by the version before, the card's number without the general data read", 1, 17,
+       "", ""},
   };
 
   for (const Case& c : cases) {
@@ -1251,8 +1400,12 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
       ASSERT_TRUE(back.has_value());
       if (c.value == 2) {
         EXPECT_EQ(back->dt_factor, std::numeric_limits<double>::infinity());
-      } else {
+      } else if (c.value == 15) {
         EXPECT_FALSE(back->boundary.has_value());
+      } else {
+        ASSERT_TRUE(back->boundary.has_value());
+        EXPECT_EQ(back->boundary->card, p.rd.ts.cards_read);
+        EXPECT_FALSE(back->boundary->read_before.has_value());
       }
       continue;
     }

@@ -114,8 +114,9 @@ done <<<"$limits"
 #    more with results every second step (inter = 2) reaches 0.5 s by the same steps, so its
 #    restart file is ./first's byte for byte, but its output files are shorter.  Beside the
 #    files of a run ended after ./first's restart files (with all the uninterrupted run wrote
-#    after them), that lengths file stops the run, status 1, naming the results listing, and no
-#    file changes.
+#    after them), that lengths file (with the step file it records, which holds what that run
+#    read of the general data) stops the run, status 1, naming the results listing, and no file
+#    changes.
 new_folder every2 "$case_dir" $inputs
 sed 's/^\(0.0 0.02 0.0 0.02 0.5 1.0 0.0\) 1 1.0$/\1 2 1.0/' "$case_dir/split/kill_gen_1.dat" \
   >every2/kill_gen.dat
@@ -123,7 +124,7 @@ goes_on every2 || fail=1
 cmp -s every2/kill_save.dat first/kill_save.dat ||
   { echo "every2: the restart file is not that of ./first"; fail=1; }
 ended_files other "$case_dir" kill 100 $inputs
-cp every2/kill_outputs_save.dat other/
+cp every2/kill_outputs_save.dat every2/kill_step_save.dat other/
 before=$(cd other && md5sum *)
 run_in other
 status=$?
