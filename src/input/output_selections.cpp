@@ -146,16 +146,40 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     moved_units.insert(next_free);
     return next_free++;
   };
-  auto refuse = [&](const std::string& line) {
-    fatal_stop(ch, out, {line});
-  };
-  // Stops the run on a value of the card just read, naming the card, its file and record.
+  // Stops the run on a value of the card just read, naming the card, its file and record (by
+  // default the record read last).
   auto refuse_on_card = [&](std::string_view card, const std::string& value,
-                            const std::string& reason) {
+                            const std::string& reason, std::string records = {}) {
+    if (records.empty()) records = "record " + std::to_string(in.record_number());
     fatal_stop(ch, out,
-               {" Output selections, " + std::string(card) + " (" + in.name() + ", record " +
-                    std::to_string(in.record_number()) + "): " + value,
+               {" Output selections, " + std::string(card) + " (" + in.name() + ", " + records +
+                    "): " + value,
                 " " + reason + ", stop"});
+  };
+  // Reads the node or element numbers of the histories into numbers and stops the run on a
+  // number outside 1 .. count (numnp or numel), naming the entry and the record that holds it.
+  auto read_history_list = [&](std::span<int> numbers, bool tolerant, std::string_view list,
+                               std::string_view name, std::string_view kind,
+                               std::string_view count_name, int count) {
+    const int before = in.record_number();
+    read_ints(in, mode, numbers, tolerant);
+    const int last = in.record_number();
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      if (numbers[k] >= 1 && numbers[k] <= count) continue;
+      // In fixed format 20 numbers to a record; a free-format list may run over records as
+      // its values need.
+      std::string records;
+      if (mode == 0)
+        records = "record " + std::to_string(before + 1 + static_cast<int>(k) / 20);
+      else if (last > before + 1)
+        records = "records " + std::to_string(before + 1) + " to " + std::to_string(last);
+      refuse_on_card(list,
+                     std::string(name) + "(" + std::to_string(k + 1) + ")=" +
+                         std::to_string(numbers[k]),
+                     "is not " + std::string(kind) + " of the grid (1 to " +
+                         std::string(count_name) + "=" + std::to_string(count) + ")",
+                     records);
+    }
   };
   // Channel numbers and list positions are computed from these values: each must lie within
   // eight digits.
@@ -187,11 +211,13 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
                            std::to_string(listing_nodal_variables(rd)) + " dependent variables)");
   }
   if (sel.noutot > max_history_list)
-    refuse(" Output selections, card of the nodal histories: noutot=" +
-           std::to_string(sel.noutot) + " is above 100, stop");
+    refuse_on_card("card of the nodal histories", "noutot=" + std::to_string(sel.noutot),
+                   "is above " + std::to_string(max_history_list));
   // Nodes of the histories (one record passed over when there are none).
   if (sel.noutot >= 1) {
-    read_ints(in, mode, std::span<int>(sel.nodout.data(), sel.noutot), false);
+    read_history_list(std::span<int>(sel.nodout.data(), sel.noutot), false,
+                      "node list of the nodal histories", "nodout", "a node", "numnp",
+                      rd.dims.numnp);
   } else {
     std::string skip;
     if (!in.next_record(skip)) in.fail("end of file where the node list of the histories stands");
@@ -294,10 +320,12 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
     std::copy(card + 1, card + 11, sel.ielvout.begin());
     sel.interelement = card[11];
     if (sel.lout > max_history_list)
-      refuse(" Output selections, card of the element histories: lout=" +
-             std::to_string(sel.lout) + " is above 100, stop");
+      refuse_on_card("card of the element histories", "lout=" + std::to_string(sel.lout),
+                     "is above " + std::to_string(max_history_list));
     if (sel.lout >= 1) {
-      read_ints(in, mode, std::span<int>(sel.nelout.data(), sel.lout), true);
+      read_history_list(std::span<int>(sel.nelout.data(), sel.lout), true,
+                        "element list of the element histories", "nelout", "an element",
+                        "numel", rd.dims.numel);
     } else {
       std::string skip;
       if (!in.next_record(skip)) in.fail("end of file where the element list of the histories stands");

@@ -181,13 +181,15 @@ std::vector<Refusal> refusals() {
        "Node group: the format line is not a format: (I5,2Q10.0,6I3)"},
       {"noutot_above_100",
        [](Groups& g, GridFixture&) { g.selections.replace(0, 5, "  101"); },
-       "noutot=101 is above 100, stop"},
+       "Output selections, card of the nodal histories (t_gri.dat, record 12): noutot=101\n"
+       "  is above 100, stop"},
       {"lout_above_100",
        [](Groups& g, GridFixture&) {
          const auto at = g.selections.rfind("    0    0    0    0    0    0    0    0    0    0    0    0");
          g.selections.replace(at, 5, "  150");
        },
-       "lout=150 is above 100, stop"},
+       "Output selections, card of the element histories (t_gri.dat, record 16): lout=150\n"
+       "  is above 100, stop"},
       {"joint_without_width",
        [](Groups& g, GridFixture&) { g.elements.replace(10, 5, "    7"); },
        "Element 1 of type 7 would have a zero width:"},
@@ -305,6 +307,78 @@ TEST(GridRefusals, NodalHistoriesSelectColumnsOfTheNodeRows) {
     Groups g;
     r.shape(g, f);
     compute_storage_positions(f.rd);
+    g.selections = r.nodal + "    0    0\n    0    0\n" + r.element;
+    f.open(g.text());
+    std::vector<std::string> lines;
+    int status = 0;
+    try {
+      f.read();
+    } catch (const RunStop& stop) {
+      status = stop.status();
+      lines = stop.lines();
+    }
+    EXPECT_EQ(status, r.message.empty() ? 0 : exit_stopped);
+    EXPECT_EQ(lines, r.message);
+    if (!r.message.empty()) {
+      EXPECT_NE(f.listing().find(r.message[0] + "\n " + r.message[1] + "\n"), std::string::npos)
+          << f.listing();
+    }
+  }
+}
+
+// The node list and the element list of the histories hold numbers of the grid's nodes
+// (1 to numnp = 8) and elements (1 to numel = 3), whatever the selectors (the boundary forces
+// and the stress path read the same lists).  Another number is refused with the entry, the
+// list, the file and the record that holds it.
+TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
+  const std::string no_nodes = "    0    0    0    0    0    0    0    0    0    0    0    0\n\n";
+  const std::string no_elements = no_nodes;
+  // Card and list of n nodes (or elements) with the selectors given.
+  auto histories = [](int n, const std::string& selectors, const std::string& list) {
+    const std::string count = std::string(n < 10 ? "    " : "   ") + std::to_string(n);
+    return count + selectors + std::string(50 - selectors.size(), ' ') + "    1\n" + list + "\n";
+  };
+  std::string nodes_1_to_8_twice_and_9;  // 21 numbers: 20 on the first line, 9 on the second
+  for (int k = 0; k < 20; ++k) nodes_1_to_8_twice_and_9 += "    " + std::to_string(k % 8 + 1);
+  nodes_1_to_8_twice_and_9 += "\n    9";
+  auto node_refusal = [](int record, const std::string& entry) {
+    return std::vector<std::string>{
+        " Output selections, node list of the nodal histories (t_gri.dat, record " +
+            std::to_string(record) + "): " + entry,
+        " is not a node of the grid (1 to numnp=8), stop"};
+  };
+  auto element_refusal = [](int record, const std::string& entry) {
+    return std::vector<std::string>{
+        " Output selections, element list of the element histories (t_gri.dat, record " +
+            std::to_string(record) + "): " + entry,
+        " is not an element of the grid (1 to numel=3), stop"};
+  };
+  struct Row {
+    const char* name;
+    std::string nodal, element;
+    std::vector<std::string> message;  // empty: accepted
+  };
+  const std::vector<Row> rows = {
+      {"first_and_last_of_each", histories(2, "    1", "    1    8"),
+       histories(2, "    2", "    3    1"), {}},
+      {"node_above_numnp", histories(3, "    1", "    1    9    8"), no_elements,
+       node_refusal(13, "nodout(2)=9")},
+      {"node_0", histories(2, "    1", "    0    8"), no_elements, node_refusal(13, "nodout(1)=0")},
+      {"node_negative", histories(2, "    1", "    4   -1"), no_elements,
+       node_refusal(13, "nodout(2)=-1")},
+      {"boundary_force_at_node_above_numnp", histories(1, "   -1   -2", "    9"), no_elements,
+       node_refusal(13, "nodout(1)=9")},
+      {"node_on_the_second_line_of_the_list", histories(21, "    1", nodes_1_to_8_twice_and_9),
+       no_elements, node_refusal(14, "nodout(21)=9")},
+      {"element_0", no_nodes, histories(2, "    2", "    0    3"),
+       element_refusal(17, "nelout(1)=0")},
+      {"element_above_numel", no_nodes, histories(2, "    1    2", "    1    4"),
+       element_refusal(17, "nelout(2)=4")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    GridFixture f(std::string("history_list_") + r.name);
+    Groups g;
     g.selections = r.nodal + "    0    0\n    0    0\n" + r.element;
     f.open(g.text());
     std::vector<std::string> lines;

@@ -465,6 +465,24 @@ const std::vector<Row>& rows() {
         r.edits.push_back({"lame_gri.dat", 286, "1"});
         return r;
       }(),
+      // History lists with a node above numnp=82 and an element above numel=40 (free format).
+      [] {
+        Row r = folder_row("nodal_history_of_a_node_outside_the_grid", "porvane/lame_cylinder",
+                           {"lame_gri.dat", 285, "2 1 0 0 0 0 0 0 0 0 0 1"},
+                           "Output selections, node list of the nodal histories (lame_gri.dat, "
+                           "record 287): nodout(2)=83");
+        r.edits.push_back({"lame_gri.dat", 286, "1 83"});
+        return r;
+      }(),
+      [] {
+        Row r = folder_row("element_history_of_an_element_outside_the_grid",
+                           "porvane/lame_cylinder",
+                           {"lame_gri.dat", 289, "2 -1 0 0 0 0 0 0 0 0 0 1"},
+                           "Output selections, element list of the element histories "
+                           "(lame_gri.dat, record 291): nelout(2)=41");
+        r.edits.push_back({"lame_gri.dat", 290, "40 41"});
+        return r;
+      }(),
       folder_row("nummat_above_the_material_blocks", "porvane/oedometer_elastic",
                  {"oed_gen.dat", 2, "12 5 2 0 2 0"},
                  "(material 2 has no material block: nummat = 2 counts it, but no material card of "
