@@ -1,6 +1,7 @@
 // atmcheck: checks the atmospheric data table of the problem in the current directory.
 // It takes no command-line arguments: any argument only brings the usage text (exit status
 // 2).  Exit status 0 only when the table passed the check.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -32,6 +33,9 @@ int main(int argc, char**) {
     std::fputs(usage_text, stderr);
     return 2;
   }
+  // Standard output sent to a file beyond the file-size limit (ulimit -f): the write fails and
+  // is reported, instead of ending the process unseen.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = 0;
   try {
     porvane::atmcheck::AtmChecker checker;

@@ -1,6 +1,7 @@
 // Porvane: the simulator's entry point.  It takes no command-line arguments and works in the
 // problem directory it is started in; any argument only brings the usage text (exit status 2),
 // and the problem directory is then left untouched.
+#include <csignal>
 #include <cstdio>
 
 #include "base/channels.hpp"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     std::fputs(usage_text, stderr);
     return porvane::exit_usage;
   }
+  // A write beyond the file-size limit (ulimit -f) fails with "File too large" and stops the run
+  // as any write the system refuses, with its message, instead of ending the process unseen.
+  std::signal(SIGXFSZ, SIG_IGN);
   porvane::set_flush_to_zero();
   porvane::lapack::serial_library();
   porvane::Channels channels;
