@@ -70,7 +70,13 @@ std::string header_fault(const RestartHeader& h, std::string_view line) {
 
 }  // namespace
 
+namespace {
+// An unbounded value as the writer spells it.
+std::string unbounded(double v) { return v < 0 ? "-Infinity" : "Infinity"; }
+}  // namespace
+
 std::string shown(double v) {
+  if (std::isinf(v)) return unbounded(v);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
@@ -78,6 +84,7 @@ std::string shown(double v) {
 
 // A value with every digit it needs to read back to the same double.
 std::string shown_exactly(double v) {
+  if (std::isinf(v)) return unbounded(v);
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);

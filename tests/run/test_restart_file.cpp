@@ -1306,6 +1306,8 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
        "the proposed step size (dtnext) 0 of record 1 is not a finite number above 0"},
       {"proposed step size -1", 1, 1, "-1.0",
        "the proposed step size (dtnext) -1 of record 1 is not a finite number above 0"},
+      {"proposed step size unbounded", 1, 1, "Infinity",
+       "the proposed step size (dtnext) Infinity of record 1 is not a finite number above 0"},
       {"growth factor 0", 1, 2, "0.0",
        "the growth factor of the step size 0 of record 1 is not above 0"},
       {"element of the largest stress change 1e300", 1, 6, "1E300",
