@@ -229,6 +229,28 @@ TEST(GridRefusals, EveryRefusalStopsWithItsMessage) {
   }
 }
 
+// The grid of f read with the output selections given (the nodal histories, the element
+// histories): a refusal must stop it with exactly the lines of `message` (none: the grid is
+// read), written to the listing as well.
+void expect_selections(GridFixture& f, Groups& g, const std::string& nodal,
+                       const std::string& element, const std::vector<std::string>& message) {
+  g.selections = nodal + "    0    0\n    0    0\n" + element;
+  f.open(g.text());
+  std::vector<std::string> lines;
+  int status = 0;
+  try {
+    f.read();
+  } catch (const RunStop& stop) {
+    status = stop.status();
+    lines = stop.lines();
+  }
+  EXPECT_EQ(status, message.empty() ? 0 : exit_stopped);
+  EXPECT_EQ(lines, message);
+  if (!message.empty())
+    EXPECT_NE(f.listing().find(message[0] + "\n " + message[1] + "\n"), std::string::npos)
+        << f.listing();
+}
+
 // A history selects the nodal variables by their column in the node rows of the results
 // listing: the ndf unknowns, then the nodal dependent variables that the listing prints.  A
 // column that the problem's rows lack is refused with the entry, the card, the file and the
@@ -307,22 +329,7 @@ TEST(GridRefusals, NodalHistoriesSelectColumnsOfTheNodeRows) {
     Groups g;
     r.shape(g, f);
     compute_storage_positions(f.rd);
-    g.selections = r.nodal + "    0    0\n    0    0\n" + r.element;
-    f.open(g.text());
-    std::vector<std::string> lines;
-    int status = 0;
-    try {
-      f.read();
-    } catch (const RunStop& stop) {
-      status = stop.status();
-      lines = stop.lines();
-    }
-    EXPECT_EQ(status, r.message.empty() ? 0 : exit_stopped);
-    EXPECT_EQ(lines, r.message);
-    if (!r.message.empty()) {
-      EXPECT_NE(f.listing().find(r.message[0] + "\n " + r.message[1] + "\n"), std::string::npos)
-          << f.listing();
-    }
+    expect_selections(f, g, r.nodal, r.element, r.message);
   }
 }
 
@@ -379,22 +386,7 @@ TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
     SCOPED_TRACE(r.name);
     GridFixture f(std::string("history_list_") + r.name);
     Groups g;
-    g.selections = r.nodal + "    0    0\n    0    0\n" + r.element;
-    f.open(g.text());
-    std::vector<std::string> lines;
-    int status = 0;
-    try {
-      f.read();
-    } catch (const RunStop& stop) {
-      status = stop.status();
-      lines = stop.lines();
-    }
-    EXPECT_EQ(status, r.message.empty() ? 0 : exit_stopped);
-    EXPECT_EQ(lines, r.message);
-    if (!r.message.empty()) {
-      EXPECT_NE(f.listing().find(r.message[0] + "\n " + r.message[1] + "\n"), std::string::npos)
-          << f.listing();
-    }
+    expect_selections(f, g, r.nodal, r.element, r.message);
   }
 }
 
