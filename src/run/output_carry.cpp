@@ -109,7 +109,8 @@ bool opens_output_time(std::string_view line, const TimeStamps& s, bool stamped)
 // after the header) to the next line that holds first_line_values values.  When the first
 // line holds fewer, no record goes on: every line is a record, as in the other tables.  The
 // lines are counted, whatever their values read as, so that the first line of every record,
-// and only that line, is read for a time.
+// and only that line, is read for a time.  A file of one record takes its lines from the
+// header's node or element numbers (the tables without a header: none known).
 class RecordLines {
  public:
   explicit RecordLines(int first_line_values)
@@ -121,7 +122,10 @@ class RecordLines {
     if (read_ == 0) {
       // The header: its words, and the node or element numbers, whole numbers that go on over
       // further lines with more than 20; a record begins with its time, never a whole number.
-      if (w.empty() || !real_of(w[0]) || integer_word(w[0])) return false;
+      if (w.empty() || !real_of(w[0]) || integer_word(w[0])) {
+        count_header_numbers(w);
+        return false;
+      }
       if (w.size() < full_) per_record_ = 1;
     } else if (per_record_ == 0 && w.size() >= full_) {
       per_record_ = read_;
@@ -131,15 +135,40 @@ class RecordLines {
     return on;
   }
 
-  // Whether a line after those read would go on with the record before it.  Not known before
-  // the first record is followed by a second: the line is then taken to begin one (a record
-  // up to the restart time was written whole before the restart file).
-  bool next_goes_on() const { return per_record_ > 0 && read_ % per_record_ != 0; }
+  // Whether a line after those read would go on with the record before it: the last record
+  // read lacks lines (it was cut short, inside a line or at the end of one).  Before the first
+  // record is followed by a second, by the header's numbers; without a header the line is then
+  // taken to begin a record.
+  bool next_goes_on() const {
+    std::size_t per = per_record_;
+    if (per == 0 && numbers_ > 0) {
+      // The time and a value per number: full_ on the first line, full_ - 1 on each further.
+      const std::size_t values = numbers_ + 1;
+      const std::size_t more = values > full_ ? values - full_ : 0;
+      per = 1 + (more + full_ - 2) / (full_ - 1);
+    }
+    return per > 0 && read_ % per != 0;
+  }
 
  private:
+  // The node or element numbers of the header: those after its word `time` and the lines of
+  // whole numbers that go on with them.
+  void count_header_numbers(const std::vector<std::string_view>& w) {
+    if (!w.empty() && w[0] == "time") {
+      numbers_ = w.size() - 1;
+      counting_ = true;
+    } else if (counting_ && !w.empty() && std::all_of(w.begin(), w.end(), integer_word)) {
+      numbers_ += w.size();
+    } else {
+      counting_ = false;
+    }
+  }
+
   std::size_t full_;
   std::size_t read_ = 0;        // lines read from the first record's first line on
   std::size_t per_record_ = 0;  // lines a record; 0: not known yet
+  std::size_t numbers_ = 0;     // the header's node or element numbers; 0: no header
+  bool counting_ = false;       // the header line read last holds its numbers
 };
 
 // A time as the records print it, read back.
@@ -258,6 +287,11 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
   const double limit = printed(in_seconds ? t : t / cards.back().facttime, stamps);
   std::optional<CardPlacement> placement;
   if (!in_seconds && several_units(cards)) placement.emplace(cards, stamps);
+  // The restart time as the records of each card print it (the records of its end: the card
+  // before the last).
+  std::vector<double> restart_printed;
+  if (placement)
+    for (const CardUnit& c : cards) restart_printed.push_back(printed(t / c.facttime, stamps));
   bool placed = true;
   // The last records read (the one just read and the `lead` before it): where each begins,
   // and whether it holds nothing.  Nothing else of the file is kept, however long it is.
@@ -269,6 +303,11 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
   const std::size_t window = static_cast<std::size_t>(stamps.lead) + 1;
   std::uintmax_t offset = 0, open = 0;
   bool opened = false;
+  // An output time opened after the records that print the restart time is a later one, even
+  // without records of its own (a block of the boundary flow table whose flows are all 0 is
+  // its header alone): where the first such begins, until a record follows.
+  bool at_restart = false, later_open = false;
+  std::uintmax_t later = 0;
   // Records that may go on over further lines: where the last record read begins.
   std::optional<RecordLines> lines;
   if (stamps.first_line_values > 0) lines.emplace(stamps.first_line_values);
@@ -284,6 +323,7 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
       // A last record without its line end was cut short by the end of the run that wrote it,
       // after its restart file: it belongs to a later output time, with the empty records
       // that lead that time's records, and with the lines of its record before it.
+      if (placed && later_open) return {later, true};
       if (lines && lines->next_goes_on()) return {record, placed};
       for (int l = 0; l < stamps.lead && k > 0 && recent[k - 1].blank; ++l) --k;
       return {recent[k].start, placed};
@@ -299,19 +339,29 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
     if (opens_output_time(line, stamps, stamp.has_value())) {
       open = recent[k >= static_cast<std::size_t>(stamps.lead) ? k - stamps.lead : 0].start;
       opened = true;
+      if (at_restart && !later_open) {
+        later = open;
+        later_open = true;
+      }
     }
     if (!stamp) continue;
     // Only the records of the last card, the one that starts at the restart time, can be later.
     bool last_card = true;
+    double restart = limit;
     if (placement) {
       const std::optional<std::size_t> card = placement->place(*stamp);
       placed = card.has_value();
       if (!placed) continue;
       last_card = *card + 1 == cards.size();
+      restart = restart_printed[*card];
     }
-    if (last_card && *stamp > limit) return {opened ? open : here, true};
+    if (last_card && *stamp > limit) return {later_open ? later : opened ? open : here, true};
+    at_restart = *stamp == restart;
+    later_open = false;
   }
-  return {offset, placed};
+  // A last record cut at the end of one of its lines goes as one cut inside a line.
+  if (lines && lines->next_goes_on()) return {record, placed};
+  return {placed && later_open ? later : offset, placed};
 }
 
 Channels::KeptLength carried_outputs(Channels& ch, const RunData& rd,

@@ -64,7 +64,10 @@ struct KeptPart {
 
 // The part of a file to keep: everything before the records of the first output time later
 // than the restart time t (seconds), compared as the records print it.  The whole file when it
-// has no later record.  `cards`: the time cards from the first to the one that starts at t, as
+// has no later record.  The output times opened after the records that print t without any
+// record of their own (the header alone of a block of the boundary flows, all 0) are later
+// ones too.  A last record cut short goes, inside a line or at the end of one of the lines it
+// goes on over.  `cards`: the time cards from the first to the one that starts at t, as
 // the run before wrote under them (a card without a time factor keeps the one before; the last
 // in the unit of the restart file).  A record prints its time in the output unit of the card
 // it was written under (the records at the end of a card under that card): with one unit for

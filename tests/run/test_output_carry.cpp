@@ -45,12 +45,26 @@ std::string history_record(double t, int n, double v) {
 // The header of a nodal history table, up to its first record.
 const std::string history_header = " ***\n        time       1\n  ----------\n";
 
-// The header of a table of 24 nodes, as the grid reader writes it: its numbers go on over a
-// second line, which begins with a number.
-std::string wide_history_header() {
-  std::vector<int> nodes(24);
-  for (int i = 0; i < 24; ++i) nodes[static_cast<std::size_t>(i)] = i + 1;
+// The first n lines of a text, with their line ends.
+std::string first_lines(const std::string& text, int n) {
+  std::size_t end = 0;
+  for (int i = 0; i < n; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
+// The header of a table of n nodes (more than 20), as the grid reader writes it: its numbers go
+// on over a second line, which begins with a number.
+std::string wide_history_header(int n) {
+  std::vector<int> nodes(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) nodes[static_cast<std::size_t>(i)] = i + 1;
   return input::history_header(RunData{}, "20260101  ", "  Liq.Pres", 1, false, nodes);
+}
+
+// A block of the boundary node flows: its header, and a row of node 1 at the time t (output
+// units); a block whose flows are all 0 is its header alone.
+const std::string flows_header = "        node      Time       Coord_x       water\n";
+std::string flows_block(const std::string& t) {
+  return flows_header + "           1  " + t + "  0.000000E+00  0.420056E-07\n";
 }
 
 struct KeptCase {
@@ -80,7 +94,7 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        history_record(3.0, 24, 5.0)},
       {"history rows of 24 nodes under the header of 24 nodes, whose numbers go on over a line",
        input::nodal_history_owner(1), 7200.0,
-       wide_history_header() + history_record(1.0, 24, 5.0) + history_record(2.0, 24, 5.0),
+       wide_history_header(24) + history_record(1.0, 24, 5.0) + history_record(2.0, 24, 5.0),
        history_record(3.0, 24, 5.0)},
       {"history rows of 40 elements: the line that goes on is full",
        input::element_history_owner(1), 7200.0,
@@ -96,6 +110,18 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        std::string(input::boundary_flows_owner), 3600.0,
        " ***\nNegative values are inflow.\n        node   Time\n           1  0.100000E+01 0.1\n",
        "        node   Time\n           1  0.200000E+01 0.2\n"},
+      // The blocks opened after the restart time's without a row (flows all 0) are later.
+      {"boundary node flows: a block without rows after the restart time's",
+       std::string(input::boundary_flows_owner), 3600.0, " ***\n" + flows_block("0.100000E+01"),
+       flows_header},
+      {"boundary node flows: a block without rows before a later one",
+       std::string(input::boundary_flows_owner), 3600.0, " ***\n" + flows_block("0.100000E+01"),
+       flows_header + flows_block("0.300000E+01")},
+      // When the restart time's block has no row either, the blocks without rows after the
+      // last row stay: their times are not known.
+      {"boundary node flows: blocks without rows after an earlier row",
+       std::string(input::boundary_flows_owner), 3600.0,
+       " ***\n" + flows_block("0.500000E+00") + flows_header + flows_header, ""},
       {"flow totals, list-directed", flow_totals_owner, 3600.0, "   1.0000000000000000  0.5  0.0\n",
        "   2.0000000000000000  0.6  0.0\n"},
       {"canister power after its label", canister_power_owner, 3600.0,
@@ -133,6 +159,22 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
       {"history record of 24 nodes cut short in a line that goes on with it: the record goes",
        input::nodal_history_owner(1), 7200.0, history_header + history_record(1.0, 24, 0.5),
        history_record(2.0, 24, 0.5).substr(0, 260)},
+      // Cut at the end of a line of a record that goes on over further lines: the record goes
+      // whole, its lines counted as the file's first record's, or, in a file of one record,
+      // as its header's numbers ask.
+      {"history record of 21 nodes cut at the end of its first line",
+       input::nodal_history_owner(1), 7200.0,
+       wide_history_header(21) + history_record(1.0, 21, 0.5),
+       first_lines(history_record(2.0, 21, 0.5), 1)},
+      {"the one history record, of 21 nodes, cut at the end of its first line",
+       input::nodal_history_owner(1), 7200.0, wide_history_header(21),
+       first_lines(history_record(1.0, 21, 0.5), 1)},
+      {"boundary force record of 24 nodes (no header) cut at the end of its first line",
+       boundary_force_x_owner, 7200.0, history_record(1.0, 24, 6.0),
+       first_lines(history_record(2.0, 24, 6.0), 1)},
+      {"history record of 45 elements cut at the end of its second line",
+       input::element_history_owner(1), 7200.0, history_record(1.0, 45, 0.5),
+       first_lines(history_record(2.0, 45, 0.5), 2)},
       {"listing block cut short in its title", std::string(input::results_listing_owner), 7200.0,
        " RESULTS AT TIME: 0.100000000E+01\n    1 0.5\n", " RESULTS AT TI"},
       {"atmospheric flow table cut short in its title: its empty record goes too",
@@ -225,6 +267,9 @@ TEST(OutputCarry, KeepsTheRecordsOfCardsInOtherUnits) {
            history_record(24.0, 24, 1.5) + history_record(1.2054, 24, 1.5) +
            history_record(2.0, 24, 1.5),
        history_record(2.3549, 24, 1.5)},
+      {"boundary node flows: a block without rows after the restart time's, in hours",
+       std::string(input::boundary_flows_owner), {hours_then_days[0], hours_then_days[1]},
+       86400.0, flows_block("0.617832E+01") + flows_block("0.240000E+02"), flows_header},
       {"list-directed: the end of a card a last digit past it",
        flow_totals_owner, hours_then_days, 172800.0,
        "   6.178318970000000  0.5  0.0\n   24.00000000000001  0.5  0.0\n"
