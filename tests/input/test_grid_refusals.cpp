@@ -246,9 +246,10 @@ void expect_selections(GridFixture& f, Groups& g, const std::string& nodal,
   }
   EXPECT_EQ(status, message.empty() ? 0 : exit_stopped);
   EXPECT_EQ(lines, message);
-  if (!message.empty())
+  if (!message.empty()) {
     EXPECT_NE(f.listing().find(message[0] + "\n " + message[1] + "\n"), std::string::npos)
         << f.listing();
+  }
 }
 
 // A history selects the nodal variables by their column in the node rows of the results
