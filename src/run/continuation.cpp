@@ -122,9 +122,9 @@ CardList cards_ahead(const std::string& directory, double factor) {
 }
 
 // The card of the list that the restart file's time is the start of, compared to the last bit
-// (p.exact) or in the restart file's units and six digits (`h`), the first whose start is not
-// earlier; refused where there is none, or where a later card starts there too or the list
-// ends there.
+// (p.exact) or in the restart file's units and six digits (`h`): the one boundary of the list
+// there, a card's start or the end of the list (a list that ends before it has been run too);
+// refused where there is none, or more than one.
 PassedCards by_start(const CardList& list, const RestartHeader& h, PassedCards p) {
   // Where a time (s) lies against the restart time: below 0 before it, 0 at it, above 0 after.
   const auto against = [&](double seconds) {
@@ -138,32 +138,35 @@ PassedCards by_start(const CardList& list, const RestartHeader& h, PassedCards p
     p.after = second;
     return p;
   };
+  // The boundaries at the restart time, in the order of the list.
+  std::vector<const CardAt*> there;
+  for (const ListedCard& c : list.cards)
+    if (against(c.at.seconds) == 0) there.push_back(&c.at);
+  if (list.end && against(list.end->at.seconds) == 0) there.push_back(&list.end->at);
+  if (there.size() > 1) return refused(PassedCards::At::two_starts, *there[0], *there[1]);
+  if (there.size() == 1) {
+    if (there[0]->number == 0) p.at = PassedCards::At::end_of_list;
+    p.card = there[0]->number;
+    return p;
+  }
+  // None there: the cards around the restart time.
   const std::vector<ListedCard>& cards = list.cards;
   std::size_t k = 0;
   while (k < cards.size() && against(cards[k].at.seconds) < 0) ++k;
   const CardAt none;
-  if (k == cards.size()) {
-    // The general data cannot be read to the end of the list: the run reads on to where it
-    // cannot read them, and says why.
-    if (!list.end) {
-      p.card = static_cast<int>(cards.size()) + 1;
-      return p;
-    }
-    if (against(list.end->at.seconds) <= 0) {
-      p.at = PassedCards::At::end_of_list;
-      return p;
-    }
-    return refused(PassedCards::At::off_boundary, k > 0 ? cards[k - 1].at : none, list.end->at);
-  }
-  if (against(cards[k].at.seconds) > 0)
+  if (k < cards.size())
     return refused(PassedCards::At::off_boundary, k > 0 ? cards[k - 1].at : none, cards[k].at);
-  for (std::size_t j = k + 1; j < cards.size(); ++j)
-    if (against(cards[j].at.seconds) == 0)
-      return refused(PassedCards::At::two_starts, cards[k].at, cards[j].at);
-  if (list.end && against(list.end->at.seconds) == 0)
-    return refused(PassedCards::At::two_starts, cards[k].at, list.end->at);
-  p.card = static_cast<int>(k) + 1;
-  return p;
+  // The general data cannot be read to the end of the list: the run reads on to where it
+  // cannot read them, and says why.
+  if (!list.end) {
+    p.card = static_cast<int>(cards.size()) + 1;
+    return p;
+  }
+  if (against(list.end->at.seconds) <= 0) {
+    p.at = PassedCards::At::end_of_list;
+    return p;
+  }
+  return refused(PassedCards::At::off_boundary, k > 0 ? cards[k - 1].at : none, list.end->at);
 }
 
 // Where the run goes on among the cards of the list (PassedCards, pass_done_intervals).

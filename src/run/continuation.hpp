@@ -77,11 +77,11 @@ struct PassedCards {
 // before whose card does not start there) the card is chosen by its start, compared with the
 // restart time to the last bit; without `at` (no step file, or one of an earlier version) in
 // the restart file's units and six digits (`h`: its time and time factor).  The run goes on
-// with the first card whose start is not earlier when it starts at that time and no later card
-// starts there, nor the list ends there (two_starts: which one the restart file was written at
-// cannot be told).  A list whose cards all start earlier has been run (end_of_list) when it
-// ends at or before the restart time; a restart time at no card's start is off_boundary,
-// naming the cards around it.
+// with the card that starts at that time when it is the only boundary of the list there (with
+// two, the starts of two cards or the start of one and the end of the list, which one the
+// restart file was written at cannot be told: two_starts).  A list that ends there, or whose
+// cards all start earlier and that ends before the restart time, has been run (end_of_list); a
+// restart time at no card's start is off_boundary, naming the cards around it.
 //
 // read_materials reads the material blocks of each card passed and of the card reached (not
 // the first of the run).  Nothing of the cards after the one the run goes on with is read

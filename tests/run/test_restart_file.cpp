@@ -336,22 +336,23 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
 }
 
 // Cards before the restart time changed since the restart file was written (the interval run
-// split in two): the card of the step file's number no longer starts at the restart time, and
-// the run goes on with the first card that does, as the comparison of the starts finds it.
+// split in two; or split otherwise, with a later card that takes the time back): the run goes on
+// with the one card that starts at the restart time, as the comparison of the starts finds it.
 // With the cards run left out of the list, the last step of the restart file is longer than
 // the time the cards cover up to it, and the run stops saying so.
 TEST(RestartFile, ChangedCardsBeforeTheRestartTimeGoOnFromTheCardThatStartsAtIt) {
-  ProblemDir dir;
-  DiagonalAssembly a1, a2;
-  run_first_interval(dir, a1);
-  EXPECT_EQ(run_loop(dir,
-                     loop_gen_lines(convergence_card(0, 10, 1),
-                                    {time_card(0, 1, 5), time_card(5, 1, 10), time_card(10, 1, 20)}),
-                     a2),
-            0);
-  // The steps of 10 to 20 s, from the restart file's state.
-  EXPECT_EQ(a2.calls, a1.calls);
-  EXPECT_NE(dir.read("case_save.dat").find(" Time:    0.200000E+02"), std::string::npos);
+  const std::vector<std::vector<std::string>> lists = {
+      {time_card(0, 1, 5), time_card(5, 1, 10), time_card(10, 1, 20)},
+      {time_card(0, 1, 5), time_card(20, 1, 30), time_card(10, 1, 20)}};
+  for (const std::vector<std::string>& cards : lists) {
+    ProblemDir dir;
+    DiagonalAssembly a1, a2;
+    run_first_interval(dir, a1);
+    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), cards), a2), 0);
+    // The steps of 10 to 20 s, from the restart file's state.
+    EXPECT_EQ(a2.calls, a1.calls);
+    EXPECT_NE(dir.read("case_save.dat").find(" Time:    0.200000E+02"), std::string::npos);
+  }
 
   ProblemDir alone;
   DiagonalAssembly b1, b2;
