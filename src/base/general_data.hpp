@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,7 @@ struct ProblemFiles {
   int ichemfile = 0;     // 901: <root>_chem.dat, 902: <root>_ChemSys.xml, 0: neither
   // The times (E15.6, as a restart file's name holds them) of the boundaries at which the run,
   // and the runs it continues, wrote restart files before the present one.
-  std::vector<std::string> restart_times;
+  std::set<std::string> restart_times;
 };
 
 // Everything the run shares besides the work arrays.

@@ -24,8 +24,7 @@ std::string restart_file_name(const RunData& rd) {
       return root + "_save.dat";
     case 2: {
       const std::string time = fio::edit_e(rd.ts.timei / rd.ts.facttime, 15, 6);
-      const std::vector<std::string>& before = rd.files.restart_times;
-      const bool alike = std::find(before.begin(), before.end(), time) != before.end();
+      const bool alike = rd.files.restart_times.contains(time);
       return root + "_" + time + (alike ? "_card" + std::to_string(rd.ts.cards_read) : "") +
              "_save.dat";
     }
@@ -35,7 +34,7 @@ std::string restart_file_name(const RunData& rd) {
 }
 
 void note_restart_written(RunData& rd, double t) {
-  rd.files.restart_times.push_back(fio::edit_e(t, 15, 6));
+  rd.files.restart_times.insert(fio::edit_e(t, 15, 6));
 }
 
 namespace {
