@@ -208,12 +208,15 @@ PassedCards pass_done_intervals(Channels& ch, RunData& rd,
                                 const RestartHeader& h, std::optional<IntervalBoundary> at) {
   PassedCards p = where_to_go_on(cards_ahead(ch.directory(), h.factor), h, at);
   if (p.at != PassedCards::At::card_start) return p;
-  // The run's own reading, from the first card (its blocks read) to the one it goes on with.
+  // The blocks of the card last read; the caller has read those of the first.
+  const auto read_blocks = [&] {
+    if (rd.ts.cards_read == 1) return;
+    read_materials();
+    input::read_bc_params(ch, rd, pflux, pfd);
+  };
+  // The run's own reading, from the first card to the one it goes on with.
   while (rd.ts.cards_read < p.card) {
-    if (rd.ts.cards_read > 1) {
-      read_materials();
-      input::read_bc_params(ch, rd, pflux, pfd);
-    }
+    read_blocks();
     rd.ts.dtime = 0;
     if (input::read_time_card(ch, rd) == 1) {
       // (Only where the reading ahead could not read the general data to the end of the list.)
@@ -221,10 +224,7 @@ PassedCards pass_done_intervals(Channels& ch, RunData& rd,
       return p;
     }
   }
-  if (rd.ts.cards_read > 1) {
-    read_materials();
-    input::read_bc_params(ch, rd, pflux, pfd);
-  }
+  read_blocks();
   return p;
 }
 
