@@ -5,7 +5,7 @@
 # byte (the echo listing, which logs every run, and the lengths file, which records its length,
 # aside; the convergence table without its two CPU-time columns).
 #   split_runs.sh <program> <repository> <rows file> <row name> <work dir>
-# A row: name | fixture | pieces | general-data edits | grid edits | command
+# A row: name | fixture | pieces | general-data edits | grid edits | command | last edits
 #   fixture  a problem folder, relative to the repository
 #   pieces   the general-data files of the pieces before the last, relative to the fixture, in
 #            the order they are run; the last piece runs the fixture's own general data.  A
@@ -14,13 +14,16 @@
 #   edits    sed scripts applied to every general-data file (and to the grid file) first
 #   command  run in the folder of the pieces before every piece but the first (a change of
 #            what the piece before left); none when empty
+#   last edits  sed script applied after the edits to the fixture's own general data alone,
+#            which the whole run and the last piece run: records before the boundary that
+#            the pieces before read otherwise (a tolerance, a value written another way)
 set -u
 program=$(realpath "$1") repo=$(realpath "$2") rows=$(realpath "$3") name=$4 work=$5
 row=$(grep -v '^#' "$rows" | awk -F' [|] ' -v n="$name" '$1 == n')
 [ -n "$row" ] || { echo "no row $name in $rows"; exit 1; }
 field() { printf '%s\n' "$row" | awk -F' [|] ' -v k="$1" '{ print $k }'; }
 fixture=$repo/$(field 2) pieces=$(field 3) gen_edit=$(field 4) gri_edit=$(field 5)
-between=$(field 6)
+between=$(field 6) last_edit=$(field 7)
 root=$(head -1 "$fixture/root.dat" | tr -d '"' | awk '{ print $1 }')
 gen=${root}_gen.dat
 
@@ -31,7 +34,13 @@ for d in whole pieces; do
   done
   if [ -n "$gri_edit" ]; then sed -i -e "$gri_edit" "$work/$d/${root}_gri.dat" || exit 1; fi
 done
-edited() { sed -e "${gen_edit:-}" "$1"; }
+edited() {
+  if [ "$1" = "$fixture/$gen" ]; then
+    sed -e "${gen_edit:-}" "$1" | sed -e "${last_edit:-}"
+  else
+    sed -e "${gen_edit:-}" "$1"
+  fi
+}
 
 fail=0
 # run <folder> <general data> [status]: one run there; fails on an exit status other than the

@@ -145,6 +145,12 @@ struct TimeState {
   // The records of the general data read before the time card last read (their length and
   // CRC-32): a run that read the same records reads the same cards up to that card.
   FileSum read_before_card;
+  // The time intervals of the cards read before the time card last read, each card's start and
+  // end as the run took them (timei and timef once it was read: a card that repeats the one
+  // before with a bare `/` gives that card's times again), as text, their length and CRC-32: a
+  // run that took the same intervals reads the card of the same number after them, whatever
+  // else of the general data changed.
+  FileSum intervals_before_card;
   int nstep_int0 = 0;
   // The nine values of the last time card read, kept from card to card.
   std::array<double, 9> last_card{};

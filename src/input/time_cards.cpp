@@ -1,5 +1,7 @@
 // The gravity card and the time cards that open the time intervals.
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "base/fatal.hpp"
 #include "input/card_io.hpp"
@@ -61,6 +63,17 @@ bool begins_with_end_card(const fio::ReadOutcome& r, std::span<const double> x, 
          v == -1.0;
 }
 
+// The start and end of an interval as the sum of the intervals read takes them: both to the
+// last bit, in the shortest text that reads back as them.
+std::string interval_text(double timei, double timef) {
+  char buf[64];
+  char* end = std::to_chars(buf, buf + 30, timei).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, buf + sizeof buf - 1, timef).ptr;
+  *end++ = '\n';
+  return std::string(buf, end);
+}
+
 }  // namespace
 
 int read_time_card(Channels& ch, RunData& rd) {
@@ -75,6 +88,7 @@ int read_time_card(Channels& ch, RunData& rd) {
   ts.ltcext = 0;
   // Every card read counts, the end of the list as well: a restart file written there names
   // the card that cards added to the list later take the place of.
+  if (ts.cards_read > 0) ts.intervals_before_card.add(interval_text(ts.timei, ts.timef));
   ++ts.cards_read;
   ts.read_before_card = gen.sum_read();
   // Where the card starts, for the messages: a card missing from the file makes the next card

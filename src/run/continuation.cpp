@@ -82,10 +82,12 @@ class DryReading {
   std::vector<int> itycl_;
 };
 
-// A time card of the list, and the records of the general data read before it.
+// A time card of the list: where it starts, its end in seconds, and the records of the
+// general data and the time intervals read before it.
 struct ListedCard {
   CardAt at;
-  FileSum read_before;
+  double ends = 0.0;
+  FileSum read_before, intervals_before;
 };
 
 // The time cards of the general data as the run reads them one after the other, read from the
@@ -108,7 +110,7 @@ CardList cards_ahead(const std::string& directory, double factor) {
       const TimeState& ts = r.rd.ts;
       const double seconds = ends ? ts.timef : ts.timei;
       ListedCard c{{ends ? 0 : ts.cards_read, place, in_restart_units(seconds, factor), seconds},
-                   ts.read_before_card};
+                   ts.timef, ts.read_before_card, ts.intervals_before_card};
       if (ends) {
         list.end = c;
         return list;
@@ -121,41 +123,50 @@ CardList cards_ahead(const std::string& directory, double factor) {
   }
 }
 
-// The card of the list that the restart file's time is the start of, compared to the last bit
-// (p.exact) or in the restart file's units and six digits (`h`): the one boundary of the list
-// there, a card's start or the end of the list (a list that ends before it has been run too);
-// refused where there is none, or more than one.
-PassedCards by_start(const CardList& list, const RestartHeader& h, PassedCards p) {
+// The boundary of the list at the restart time, compared to the last bit (p.exact) or in the
+// restart file's units and six digits (`h`): before a card that starts there or that follows a
+// card that ends there, or the end of the list after a last card that ends there (a list that
+// ends before it has been run too); refused where there is none, or more than one.
+PassedCards by_boundary(const CardList& list, const RestartHeader& h, PassedCards p) {
   // Where a time (s) lies against the restart time: below 0 before it, 0 at it, above 0 after.
   const auto against = [&](double seconds) {
     const double t = p.exact ? seconds : in_restart_units(seconds, h.factor);
     const double saved = p.exact ? *p.exact : h.saved_time;
     return (t > saved) - (t < saved);
   };
-  const auto refused = [&](PassedCards::At why, const CardAt& first, const CardAt& second) {
-    p.at = why;
-    p.before = first;
-    p.after = second;
-    return p;
-  };
+  const std::vector<ListedCard>& cards = list.cards;
   // The boundaries at the restart time, in the order of the list.
-  std::vector<const CardAt*> there;
-  for (const ListedCard& c : list.cards)
-    if (against(c.at.seconds) == 0) there.push_back(&c.at);
-  if (list.end && against(list.end->at.seconds) == 0) there.push_back(&list.end->at);
-  if (there.size() > 1) return refused(PassedCards::At::two_starts, *there[0], *there[1]);
+  std::vector<BoundaryAt> there;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    if (against(cards[k].at.seconds) == 0)
+      there.push_back({cards[k].at, std::nullopt});
+    else if (k > 0 && against(cards[k - 1].ends) == 0)
+      there.push_back({cards[k].at, cards[k - 1].at});
+  }
+  if (list.end && against(list.end->at.seconds) == 0)
+    there.push_back({list.end->at,
+                     cards.empty() ? std::nullopt : std::optional<CardAt>(cards.back().at)});
+  if (there.size() > 1) {
+    p.at = PassedCards::At::two_boundaries;
+    p.boundaries = {there[0], there[1]};
+    return p;
+  }
   if (there.size() == 1) {
-    if (there[0]->number == 0) p.at = PassedCards::At::end_of_list;
-    p.card = there[0]->number;
+    if (there[0].next.number == 0) p.at = PassedCards::At::end_of_list;
+    p.card = there[0].next.number;
     return p;
   }
   // None there: the cards around the restart time.
-  const std::vector<ListedCard>& cards = list.cards;
+  const auto off = [&](const CardAt& before, const CardAt& after) {
+    p.at = PassedCards::At::off_boundary;
+    p.before = before;
+    p.after = after;
+    return p;
+  };
   std::size_t k = 0;
   while (k < cards.size() && against(cards[k].at.seconds) < 0) ++k;
   const CardAt none;
-  if (k < cards.size())
-    return refused(PassedCards::At::off_boundary, k > 0 ? cards[k - 1].at : none, cards[k].at);
+  if (k < cards.size()) return off(k > 0 ? cards[k - 1].at : none, cards[k].at);
   // The general data cannot be read to the end of the list: the run reads on to where it
   // cannot read them, and says why.
   if (!list.end) {
@@ -166,7 +177,7 @@ PassedCards by_start(const CardList& list, const RestartHeader& h, PassedCards p
     p.at = PassedCards::At::end_of_list;
     return p;
   }
-  return refused(PassedCards::At::off_boundary, k > 0 ? cards[k - 1].at : none, list.end->at);
+  return off(k > 0 ? cards[k - 1].at : none, list.end->at);
 }
 
 // Where the run goes on among the cards of the list (PassedCards, pass_done_intervals).
@@ -174,16 +185,23 @@ PassedCards where_to_go_on(const CardList& list, const RestartHeader& h,
                            const std::optional<IntervalBoundary>& at) {
   PassedCards p;
   if (list.end) p.last_card = static_cast<int>(list.cards.size());
-  if (!at) return by_start(list, h, p);
+  if (!at) return by_boundary(list, h, p);
   p.exact = at->seconds;
+  p.step_card = at->card;
   const std::size_t n = static_cast<std::size_t>(at->card);
-  if (at->read_before) {
-    // The card of the step file's number, or the end of the list, read after the same records.
-    const ListedCard* numbered = n <= list.cards.size()           ? &list.cards[n - 1]
-                                 : n == list.cards.size() + 1 && list.end ? &*list.end
-                                                                           : nullptr;
-    if (numbered && numbered->read_before == *at->read_before) {
-      p.records = PassedCards::Records::same;
+  // The card of the step file's number, or the end of the list.
+  const ListedCard* numbered = n <= list.cards.size()                     ? &list.cards[n - 1]
+                               : n == list.cards.size() + 1 && list.end ? &*list.end
+                                                                         : nullptr;
+  if (at->intervals_before || at->read_before) {
+    // Read after the same time intervals (or, from a step file of the version before, the
+    // same general data).
+    p.held = at->intervals_before ? PassedCards::Held::time_intervals
+                                  : PassedCards::Held::general_data;
+    p.same = numbered && (at->intervals_before
+                              ? numbered->intervals_before == *at->intervals_before
+                              : numbered->read_before == *at->read_before);
+    if (p.same) {
       p.card = at->card;
       if (n > list.cards.size()) {
         p.at = PassedCards::At::end_of_list;
@@ -191,13 +209,15 @@ PassedCards where_to_go_on(const CardList& list, const RestartHeader& h,
       }
       return p;
     }
-    p.records = PassedCards::Records::changed;
-  } else if (n <= list.cards.size() && list.cards[n - 1].at.seconds == at->seconds) {
-    // A step file of the version before: the card of its number, which starts at its time.
-    p.card = at->card;
-    return p;
+  } else {
+    // A step file of an earlier version: the card of its number, which starts at its time.
+    p.held = PassedCards::Held::card;
+    if (n <= list.cards.size() && list.cards[n - 1].at.seconds == at->seconds) {
+      p.card = at->card;
+      return p;
+    }
   }
-  return by_start(list, h, p);
+  return by_boundary(list, h, p);
 }
 
 }  // namespace
@@ -241,32 +261,49 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
   std::vector<std::string> lines = {
       "Error: the restart file " + save_file + " holds the state at time" + at(h.saved_time) +
       " (in output units of" + at(h.factor) + " s),"};
-  if (p.at == PassedCards::At::two_starts) {
+  if (p.at == PassedCards::At::two_boundaries) {
+    const auto boundary = [&](const BoundaryAt& b) -> std::string {
+      if (!b.ended)
+        return b.next.number == 0 ? "the list ends at it" : card(b.next) + " starts at it";
+      const std::string ended = card(*b.ended) + ", which ends at it";
+      return b.next.number == 0 ? "the list ends after " + ended
+                                : card(b.next) + " follows " + ended;
+    };
     lines.push_back(std::string(p.exact ? "which is" : "which is, in these six digits,") +
-                    " the start of two time intervals of " + gen_file + ":");
-    if (p.after.number != 0)
-      lines.push_back(card(p.before) + " starts at it, and so does " + card(p.after) + ", at" +
-                      at(p.after.time) + ";");
-    else if (p.before.number == p.last_card)
-      lines.push_back("the last time card, " + card(p.before) +
-                      ", starts at it and ends at it, at" + at(p.after.time) + ";");
-    else
-      lines.push_back(card(p.before) + " starts at it, and the last time card ends at it, at" +
-                      at(p.after.time) + ";");
-    if (p.exact) {
-      lines.push_back("the time cards read before it are not the ones the restart file was "
-                      "written with, and the run does not guess which it is" + unchanged);
-      lines.push_back("To go on, restore the time cards it was written with;");
-    } else {
-      lines.push_back("no step file beside the restart file gives its time to the last digit "
-                      "(none is there, or one written by an earlier version), and the run does "
-                      "not guess which it is" + unchanged);
-      lines.push_back("To go on, put back the step file written with the restart file;");
+                    " the time of two boundaries of the time intervals of " + gen_file + ":");
+    lines.push_back(boundary(p.boundaries[0]) + ", and " + boundary(p.boundaries[1]) + ", at" +
+                    at(h.saved_time) + ";");
+    const std::string no_guess = "the run does not guess which it is" + unchanged;
+    switch (p.held) {
+      case PassedCards::Held::time_intervals:
+        lines.push_back("the time cards read before it are not the ones the restart file was "
+                        "written with, and " + no_guess);
+        lines.push_back("To go on, restore the time cards it was written with;");
+        break;
+      case PassedCards::Held::general_data:
+        lines.push_back("the general data read before it are not the ones the restart file was "
+                        "written with, and its step file, written by an earlier version, does "
+                        "not tell whether its time cards are; " + no_guess);
+        lines.push_back("To go on, restore the general data it was written with;");
+        break;
+      case PassedCards::Held::card:
+        lines.push_back("its step file, written by an earlier version, names time card " +
+                        std::to_string(p.step_card) +
+                        ", which does not start at it, and does not tell whether the time "
+                        "cards read before it are the ones the restart file was written with; " +
+                        no_guess);
+        lines.push_back("To go on, restore the time cards it was written with, if they changed;");
+        break;
+      case PassedCards::Held::six_digits:
+        lines.push_back("no step file beside the restart file gives its time to the last digit "
+                        "(none is there, or one written by an earlier version), and " + no_guess);
+        lines.push_back("To go on, put back the step file written with the restart file;");
+        break;
     }
     lines.push_back(again);
     return lines;
   }
-  lines.push_back("which is the start of no time interval of " + gen_file + ":");
+  lines.push_back("which is the time of no boundary of the time intervals of " + gen_file + ":");
   if (p.after.number == 0)
     lines.push_back("the last time card, " + card(p.before) + ", starts before it, at" +
                     at(p.before.time) + ", and ends after it, at" + at(p.after.time) + ";");
@@ -294,7 +331,6 @@ std::vector<std::string> off_boundary_lines(const std::string& save_file,
   lines.push_back(again);
   return lines;
 }
-
 
 RestartCheck check_restart(const std::string& directory) {
   RestartCheck c;
@@ -332,7 +368,7 @@ void refuse_finished_restart(Channels& ch, const RestartCheck& c) {
   if (!c.finished) return;
   const std::string t = fio::edit_e(c.header.saved_time, 15, 6);
   std::vector<std::string> lines;
-  if (c.passed.records == PassedCards::Records::same)
+  if (c.passed.same)
     // The cards after which it was written, the list ending where the run went on.
     lines = {"the restart file " + c.save_file + " holds the state at time" + t +
                  ", written after the time cards of",

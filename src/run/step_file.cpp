@@ -18,10 +18,12 @@ namespace {
 
 // Record 1 of the step file: the time loop's values, the gravity in use, then the boundary
 // of the time intervals (the time of the state in seconds and the number of the time card
-// read there) and the records of the general data read before that card (their length and
-// CRC-32).  Step files written by earlier versions end the record after the gravity, or after
-// the card's number.
-constexpr std::size_t step_loop_values = 13, boundary_values = 2, records_values = 2;
+// read there), the records of the general data read before that card (their length and
+// CRC-32) and the time intervals of the cards before it (the length and CRC-32 of their text).
+// Step files written by earlier versions end the record after the gravity, after the card's
+// number, or after the general data read.
+constexpr std::size_t step_loop_values = 13, boundary_values = 2, records_values = 2,
+                      intervals_values = 2;
 std::size_t untimed_loop_values(const RunData& rd) {
   return step_loop_values + static_cast<std::size_t>(rd.dims.ndim);
 }
@@ -40,6 +42,8 @@ std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const S
   v.push_back(static_cast<double>(rd.ts.cards_read));
   v.push_back(static_cast<double>(rd.ts.read_before_card.bytes));
   v.push_back(static_cast<double>(rd.ts.read_before_card.crc));
+  v.push_back(static_cast<double>(rd.ts.intervals_before_card.bytes));
+  v.push_back(static_cast<double>(rd.ts.intervals_before_card.crc));
   return v;
 }
 // The boundary that the values v of record 1 hold, checked (loop_values_fault); none from an
@@ -47,10 +51,13 @@ std::vector<double> loop_values(const RunData& rd, const WorkArrays& wa, const S
 std::optional<IntervalBoundary> loop_boundary(std::span<const double> v, const RunData& rd) {
   const std::size_t at = untimed_loop_values(rd);
   if (v.size() < at + boundary_values) return std::nullopt;
-  IntervalBoundary b{v[at], static_cast<int>(v[at + 1]), std::nullopt};
-  if (v.size() >= at + boundary_values + records_values)
-    b.read_before = FileSum{static_cast<std::uintmax_t>(v[at + 2]),
-                            static_cast<std::uint32_t>(v[at + 3])};
+  IntervalBoundary b{v[at], static_cast<int>(v[at + 1]), std::nullopt, std::nullopt};
+  const auto sum = [&](std::size_t i) {
+    return FileSum{static_cast<std::uintmax_t>(v[i]), static_cast<std::uint32_t>(v[i + 1])};
+  };
+  if (v.size() >= at + boundary_values + records_values) b.read_before = sum(at + 2);
+  if (v.size() >= at + boundary_values + records_values + intervals_values)
+    b.intervals_before = sum(at + 4);
   return b;
 }
 // The values of record 1, checked (loop_values_fault), into the state and the gravity in use.
@@ -109,15 +116,19 @@ std::string loop_values_fault(std::span<const double> v, const RunData& rd,
   if (!whole_number_in(v[at + 1], 1, std::numeric_limits<int>::max()))
     return value(at + 1, "the number of the time card read at the restart time") +
            " is not a whole number from 1 to " + std::to_string(std::numeric_limits<int>::max());
+  // Lengths that a double holds exactly, and CRC-32s.
+  const auto sum_fault = [&](std::size_t i, const std::string& what) -> std::string {
+    if (!whole_number_in(v[i], 0, 0x1p53))
+      return value(i, "the length of " + what) + " is not a whole number from 0 to 2^53";
+    if (!whole_number_in(v[i + 1], 0, 0xffffffffp0))
+      return value(i + 1, "the CRC-32 of " + what) + " is not a whole number from 0 to 2^32-1";
+    return {};
+  };
   if (v.size() < at + boundary_values + records_values) return {};
-  // A length that a double holds exactly, and a CRC-32.
-  if (!whole_number_in(v[at + 2], 0, 0x1p53))
-    return value(at + 2, "the length of the general data read before that card") +
-           " is not a whole number from 0 to 2^53";
-  if (!whole_number_in(v[at + 3], 0, 0xffffffffp0))
-    return value(at + 3, "the CRC-32 of the general data read before that card") +
-           " is not a whole number from 0 to 2^32-1";
-  return {};
+  if (std::string f = sum_fault(at + 2, "the general data read before that card"); !f.empty())
+    return f;
+  if (v.size() < at + boundary_values + records_values + intervals_values) return {};
+  return sum_fault(at + 4, "the time intervals before that card");
 }
 
 constexpr const char* step_section = "the state of the next step";
@@ -126,8 +137,10 @@ constexpr const char* step_section = "the state of the next step";
 // record h: its values (loop_values), or those of an earlier version.
 std::vector<double> read_loop_record(RestartReader& reader, const RunData& rd,
                                      const RestartHeader& h) {
-  std::vector<double> v(untimed_loop_values(rd) + boundary_values + records_values);
-  const std::size_t shorter[] = {untimed_loop_values(rd), untimed_loop_values(rd) + boundary_values};
+  const std::size_t untimed = untimed_loop_values(rd);
+  std::vector<double> v(untimed + boundary_values + records_values + intervals_values);
+  const std::size_t shorter[] = {untimed, untimed + boundary_values,
+                                 untimed + boundary_values + records_values};
   v.resize(reader.record(step_section, 1, v, shorter));
   if (const std::string fault = loop_values_fault(v, rd, h); !fault.empty())
     reader.impossible(step_section, fault);

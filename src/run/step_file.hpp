@@ -29,9 +29,11 @@ namespace porvane::run {
 //      time intervals at which the file was written (IntervalBoundary): the time of the state
 //      in seconds (timei: the restart file's first record holds it to six digits only, and
 //      interval starts closer than that print alike), the number of the time card read
-//      there (cards_read), and the length and CRC-32 of the records of the general data read
-//      before that card (read_before_card).  Step files written by earlier versions of the
-//      program end the record after the gravity, or after the card's number;
+//      there (cards_read), the length and CRC-32 of the records of the general data read
+//      before that card (read_before_card), and those of the time intervals of the cards
+//      before it (intervals_before_card).  Step files written by earlier versions of the
+//      program end the record after the gravity, after the card's number, or after the
+//      general data read;
 //   2  the old level of the nodal unknowns, unk (value, rate and increment, column after
 //      column): the start of the step that converged last, whose rates the prediction of a
 //      negative itime and whose liquid pressures the boundary conditions kept at an interval
@@ -54,16 +56,17 @@ namespace porvane::run {
 // The boundary of the time intervals at which a restart file is written: the start of the
 // interval that opens there (or the end of the last one) in seconds, to the last bit, the
 // number of the time card just read there, in the order the run reads the cards (the card
-// that opens that interval, or the end of the list), and what the run had read of the
-// general data before that card.  Two cards may start at the same time (a card repeated, or
-// one that starts before the end of the card before), and a card may start anywhere (a card
-// that starts before the end of the card before takes the time back): where the general data
-// read before the card are the same, the run that continues reads the same cards up to it,
-// and goes on with the card of that number.
+// that opens that interval, or the end of the list), what the run had read of the general
+// data before that card, and the time intervals of the cards before it.  Two cards may start
+// at the same time (a card repeated, or one that starts before the end of the card before),
+// and a card may start anywhere (a card that starts before the end of the card before takes
+// the time back): where the time intervals before the card are the same, the run that
+// continues reads as many cards up to it, and goes on with the card of that number.
 struct IntervalBoundary {
   double seconds = 0;
   int card = 0;
-  std::optional<FileSum> read_before;  // none from a step file of the version before
+  std::optional<FileSum> read_before;       // none from step files of earlier versions
+  std::optional<FileSum> intervals_before;  // none from step files of earlier versions
 };
 struct StepState {
   double dtnext = 0, dt_factor = 1, err_tolerance = 0, tlastwr = 0, dsig_max = 0;
@@ -94,19 +97,21 @@ struct StepState {
 // negative tolerance or largest stress change, a whole number that is none or lies outside
 // its range (the element of the largest stress change 0 to numel, the diverging fields of a
 // pass 0 to ndf, the number of the time card from 1 to the largest int, a length of the
-// general data read that a double does not hold exactly, a CRC-32 above 2^32-1, a flux
-// boundary-condition type above the flux types of the problem), a time of the state that is
-// not the time of the first record, any other value not a finite number.  Record 1 holds the
-// time of the state and the card's number both, or neither; the length and CRC-32 of the
-// general data read only after them.
+// general data read or of the time intervals that a double does not hold exactly, a CRC-32
+// above 2^32-1, a flux boundary-condition type above the flux types of the problem), a time of
+// the state that is not the time of the first record, any other value not a finite number.
+// Record 1 holds the time of the state and the card's number both, or neither; the length and
+// CRC-32 of the general data read only after them, and those of the time intervals only after
+// those.
 std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArrays& wa,
                                         double saved, const std::string& checked = {});
 
-// The boundary (the restart time to the last bit and the number of the time card read there)
-// that the step file beside the restart file (first record h) holds: of the one in place and
-// the one kept aside, the one whose first record holds the restart file's step and time.  None
-// without a step file, or with one written by an earlier version.  A step file whose first
-// records cannot be taken stops as read_step_file does.
+// The boundary (the restart time to the last bit, the number of the time card read there and
+// what was read before it) that the step file beside the restart file (first record h) holds:
+// of the one in place and the one kept aside, the one whose first record holds the restart
+// file's step and time.  None without a step file, or with one written by an earlier version
+// that holds no card's number.  A step file whose first records cannot be taken stops as
+// read_step_file does.
 std::optional<IntervalBoundary> step_file_boundary(Channels& ch, const RunData& rd,
                                                    const RestartHeader& h);
 

@@ -325,7 +325,8 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
     for (const std::string& line :
          {std::string("porvane: Error: the restart file case_save.dat holds the state at time   "
                       "0.100000E+02 (in output units of   0.100000E+01 s),\n"),
-          "porvane: which is the start of no time interval of case_gen.dat:\nporvane: " +
+          "porvane: which is the time of no boundary of the time intervals of case_gen.dat:\n"
+          "porvane: " +
               c.around + "\n",
           std::string("porvane: the time cards are not the ones the restart file was written "
                       "with; no file has been changed.\n"),
@@ -337,21 +338,38 @@ TEST(RestartFile, RestartTimeAtNoStartOfTheTimeCardsIsRefused) {
 
 // Cards before the restart time changed since the restart file was written (the interval run
 // split in two; or split otherwise, with a later card that takes the time back): the run goes on
-// with the one card that starts at the restart time, as the comparison of the starts finds it.
-// With the cards run left out of the list, the last step of the restart file is longer than
-// the time the cards cover up to it, and the run stops saying so.
-TEST(RestartFile, ChangedCardsBeforeTheRestartTimeGoOnFromTheCardThatStartsAtIt) {
-  const std::vector<std::vector<std::string>> lists = {
-      {time_card(0, 1, 5), time_card(5, 1, 10), time_card(10, 1, 20)},
-      {time_card(0, 1, 5), time_card(20, 1, 30), time_card(10, 1, 20)}};
-  for (const std::vector<std::string>& cards : lists) {
+// after the one boundary of the list at the restart time, as the comparison of the times finds
+// it: before the card that starts there, or the card that follows the one card that ends there,
+// whatever its start.  With the cards run left out of the list, the last step of the restart
+// file is longer than the time the cards cover up to it, and the run stops saying so.
+TEST(RestartFile, ChangedCardsBeforeTheRestartTimeGoOnAfterTheBoundaryAtIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // of the continued run, which goes on with the last
+  };
+  const std::vector<Case> cases = {
+      {"the interval run split in two",
+       {time_card(0, 1, 5), time_card(5, 1, 10), time_card(10, 1, 20)}},
+      {"a card starting at it after a later one",
+       {time_card(0, 1, 5), time_card(20, 1, 30), time_card(10, 1, 20)}},
+      // The time goes back from 10 s to 0, and the card runs 0 to 20 s from the state at 10 s.
+      {"a card taking the time back after the card ending at it",
+       {time_card(0, 1, 5), time_card(5, 1, 10), time_card(0, 1, 20)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ProblemDir dir;
     DiagonalAssembly a1, a2;
     run_first_interval(dir, a1);
-    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), cards), a2), 0);
-    // The steps of 10 to 20 s, from the restart file's state.
-    EXPECT_EQ(a2.calls, a1.calls);
+    EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), c.cards), a2), 0);
     EXPECT_NE(dir.read("case_save.dat").find(" Time:    0.200000E+02"), std::string::npos);
+    // The steps of the last card alone: those of the whole list but those of the cards before.
+    ProblemDir whole, before;
+    DiagonalAssembly w, b;
+    const std::vector<std::string> first(c.cards.begin(), c.cards.end() - 1);
+    ASSERT_EQ(run_loop(whole, loop_gen_lines(convergence_card(0, 10, 0), c.cards), w), 0);
+    ASSERT_EQ(run_loop(before, loop_gen_lines(convergence_card(0, 10, 0), first), b), 0);
+    EXPECT_EQ(a2.calls, w.calls - b.calls);
   }
 
   ProblemDir alone;
@@ -368,10 +386,10 @@ TEST(RestartFile, ChangedCardsBeforeTheRestartTimeGoOnFromTheCardThatStartsAtIt)
   EXPECT_EQ(b2.calls, 0);
 }
 
-// Cards before the restart time changed, and the card chosen by its start not certain: a later
-// card starts at the restart time too, or the list ends there (a later card takes the time
-// back).  The restart file may have been written at either boundary: the run stops naming both
-// rather than skip a card or run one again.
+// Cards before the restart time changed, and the card chosen by the boundaries at the restart
+// time not certain: a later card starts at it too, or the list ends there, or a card that
+// takes the time back follows a card that ends there.  The restart file may have been written
+// at either boundary: the run stops naming both rather than skip a card or run one again.
 TEST(RestartFile, ChangedCardsWithTwoBoundariesAtTheRestartTimeAreRefused) {
   struct Case {
     const char* name;
@@ -382,13 +400,19 @@ TEST(RestartFile, ChangedCardsWithTwoBoundariesAtTheRestartTimeAreRefused) {
                                              time_card(10, 1, 20), time_card(10, 1, 20)};
   const std::vector<std::string> back = {time_card(0, 1, 5), time_card(5, 1, 10),
                                          time_card(10, 1, 20), time_card(5, 1, 10)};
+  const std::vector<std::string> earlier = {time_card(0, 1, 5), time_card(5, 1, 10),
+                                            time_card(2, 1, 10), time_card(10, 1, 20)};
   const std::vector<Case> cases = {
       {"a later card starting at it", repeated,
-       "time card 3 (" + place(repeated, 3) + ") starts at it, and so does time card 4 (" +
-           place(repeated, 4) + "), at   0.100000E+02;"},
+       "time card 3 (" + place(repeated, 3) + ") starts at it, and time card 4 (" +
+           place(repeated, 4) + ") starts at it, at   0.100000E+02;"},
       {"the list ending at it", back,
-       "time card 3 (" + place(back, 3) + ") starts at it, and the last time card ends at it, "
-       "at   0.100000E+02;"},
+       "time card 3 (" + place(back, 3) + ") starts at it, and the list ends after time card 4 (" +
+           place(back, 4) + "), which ends at it, at   0.100000E+02;"},
+      {"a card taking the time back after a card ending at it", earlier,
+       "time card 3 (" + place(earlier, 3) + ") follows time card 2 (" + place(earlier, 2) +
+           "), which ends at it, and time card 4 (" + place(earlier, 4) +
+           ") starts at it, at   0.100000E+02;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,7 +421,8 @@ TEST(RestartFile, ChangedCardsWithTwoBoundariesAtTheRestartTimeAreRefused) {
     run_first_interval(dir, a1);
     const std::string message = refused_with_cards(dir, c.cards, exit_stopped);
     for (const std::string& line :
-         {std::string("porvane: which is the start of two time intervals of case_gen.dat:\n"),
+         {std::string("porvane: which is the time of two boundaries of the time intervals of "
+                      "case_gen.dat:\n"),
           "porvane: " + c.both + "\n",
           std::string("porvane: the time cards read before it are not the ones the restart file "
                       "was written with, and the run does not guess which it is; no file has "
@@ -450,12 +475,12 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
   };
   const std::string at = "porvane: Error: the restart file case_save.dat holds the state at time   "
                          "0.100000E+04 (in output units of   0.100000E+01 s),";
-  const std::string two =
-      "which is, in these six digits, the start of two time intervals of case_gen.dat:";
+  const std::string two = "which is, in these six digits, the time of two boundaries of the time "
+                          "intervals of case_gen.dat:";
   const std::vector<std::string> three = {c1, c2, c3};
   const std::string cards_2_and_3 = "time card 2 (" + place(three, 2) +
-                                    ") starts at it, and so does time card 3 (" + place(three, 3) +
-                                    "), at   0.100000E+04;";
+                                    ") starts at it, and time card 3 (" + place(three, 3) +
+                                    ") starts at it, at   0.100000E+04;";
   const std::vector<std::string> earlier = {c1, time_card(1000, 1, 1000.0003),
                                             time_card(1000.0003, 1, 2000)};
   const std::vector<Case> cases = {
@@ -466,8 +491,8 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
        {two, cards_2_and_3}},
       {"without the step file, the end of the last card", Step::removed, false, {c1, c2},
        {at, two,
-        "the last time card, time card 2 (" + place({c1, c2}, 2) +
-            "), starts at it and ends at it, at   0.100000E+04;"}},
+        "time card 2 (" + place({c1, c2}, 2) + ") starts at it, and the list ends after time "
+            "card 2 (" + place({c1, c2}, 2) + "), which ends at it, at   0.100000E+04;"}},
       {"the end of the last card", Step::kept, false, {c1, c2},
        {"the restart file case_save.dat holds the state at time   0.100000E+04, written after "
         "the time cards of",
@@ -475,7 +500,7 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
             std::to_string(loop_gen_lines(convergence_card(0, 10, 1), {c1, c2}).size()) +
             "), which ends the list:"}},
       {"a card that starts before it, printing as it", Step::kept, false, earlier,
-       {at, "which is the start of no time interval of case_gen.dat:",
+       {at, "which is the time of no boundary of the time intervals of case_gen.dat:",
         "the last time card, time card 3 (" + place(earlier, 3) +
             "), starts before it, at   0.100000E+04, and ends after it, at   0.200000E+04;",
         "to the last digit, as its step file holds it, the restart time is 1000.0004 s, time card "
@@ -493,9 +518,9 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
         dir.write("case_step_save.dat",
                   with_line(dir.read("case_step_save.dat"), 2,
                             [](std::string l) {
-                              // The time of the state, the number of the time card and
-                              // the general data read before it off.
-                              for (int k = 0; k < 4; ++k)
+                              // The time of the state, the number of the time card, and
+                              // the general data and time intervals read before it off.
+                              for (int k = 0; k < 6; ++k)
                                 l.resize(l.find_last_not_of(' ', l.rfind(' ')) + 1);
                               return l;
                             }));
@@ -1331,7 +1356,7 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
        "card read at the restart time 2147483648 of record 1 is not a whole number from 1 to "
        "2147483647"},
       {"the time of the state without the number of the time card", 1, 16, "",
-       "the record holds 15 values where 14, 16 or 18 are expected",
+       "the record holds 15 values where 14, 16, 18 or 20 are expected",
        "the restart file does not match the problem"},
       {"length of the general data read -1", 1, 17, "-1.0",
        "the length of the general data read before that card -1 of record 1 is not a whole "
@@ -1340,7 +1365,16 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
        "the CRC-32 of the general data read before that card 4294967296 of record 1 is not a "
        "whole number from 0 to 2^32-1"},
       {"the length of the general data read without its CRC-32", 1, 18, "",
-       "the record holds 17 values where 14, 16 or 18 are expected",
+       "the record holds 17 values where 14, 16, 18 or 20 are expected",
+       "the restart file does not match the problem"},
+      {"length of the time intervals 2^53 + 2", 1, 19, "9007199254740994",
+       "the length of the time intervals before that card 9007199254740994 of record 1 is not a "
+       "whole number from 0 to 2^53"},
+      {"CRC-32 of the time intervals 0.5", 1, 20, "0.5",
+       "the CRC-32 of the time intervals before that card 0.5 of record 1 is not a whole number "
+       "from 0 to 2^32-1"},
+      {"the length of the time intervals without its CRC-32", 1, 20, "",
+       "the record holds 19 values where 14, 16, 18 or 20 are expected",
        "the restart file does not match the problem"},
       {"flux type 99", 12, 1, "99.0", "the flux boundary-condition type 99 of node 1 of record 12" + types},
       {"flux type 1e30", 12, 4, "1E30",
@@ -1349,7 +1383,9 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
       {"growth factor unbounded", 1, 2, "Infinity", ""},
       {"written by an earlier version, without the time of the state and the card", 1, 15, "",
        ""},
-      {"written by the version before, the card's number without the general data read", 1, 17,
+      {"written by an earlier version, the card's number without the general data read", 1, 17,
+       "", ""},
+      {"written by the version before, the general data read without the time intervals", 1, 19,
        "", ""},
   };
 
@@ -1408,7 +1444,8 @@ TEST(RestartFile, StepFileValueNoRunWritesIsRefused) {
       } else {
         ASSERT_TRUE(back->boundary.has_value());
         EXPECT_EQ(back->boundary->card, p.rd.ts.cards_read);
-        EXPECT_FALSE(back->boundary->read_before.has_value());
+        EXPECT_EQ(back->boundary->read_before.has_value(), c.value == 19);
+        EXPECT_FALSE(back->boundary->intervals_before.has_value());
       }
       continue;
     }
