@@ -119,13 +119,15 @@ std::map<std::string, std::string> outputs_of(const ProblemDir& dir) {
   return files;
 }
 
-// A run with the time cards `cards` that must stop with `status` before its first step and
-// leave every file of the folder as it was: what it wrote to standard error.
-std::string refused_with_cards(ProblemDir& dir, const std::vector<std::string>& cards, int status) {
+// A run with the time cards `cards` (and the convergence card `convergence`) that must stop
+// with `status` before its first step and leave every file of the folder as it was: what it
+// wrote to standard error.
+std::string refused_with_cards(ProblemDir& dir, const std::vector<std::string>& cards, int status,
+                               const std::string& convergence = convergence_card(0, 10, 1)) {
   const auto before = outputs_of(dir);
   DiagonalAssembly a;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence_card(0, 10, 1), cards), a), status);
+  EXPECT_EQ(run_loop(dir, loop_gen_lines(convergence, cards), a), status);
   const std::string message = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(a.calls, 0);
   EXPECT_EQ(outputs_of(dir), before);
@@ -170,6 +172,15 @@ std::string with_line(const std::string& text, std::size_t k,
   auto lines = split_lines(text);
   lines.at(k - 1) = change(lines.at(k - 1));
   return joined(lines);
+}
+
+// A step file with the last `k` values of its record 1 (its second line) taken off, as an
+// earlier version of the program wrote it.
+std::string step_file_of_an_earlier_version(const std::string& text, int k) {
+  return with_line(text, 2, [k](std::string l) {
+    for (int i = 0; i < k; ++i) l.resize(l.find_last_not_of(' ', l.rfind(' ')) + 1);
+    return l;
+  });
 }
 
 // A length record (I20, a blank, the name) with another length.
@@ -431,6 +442,61 @@ TEST(RestartFile, ChangedCardsWithTwoBoundariesAtTheRestartTimeAreRefused) {
   }
 }
 
+// A record before the boundary edited since the restart file was written (here `itermax`; no
+// step needs as many iterations), the card after it taking the time back, and another card
+// starting at the restart time after it: the step file's card goes on, as the time intervals
+// before it are the same.  A step file of the version before, which holds the general data read
+// instead, and one of the version before that, which holds the card's number alone, cannot tell
+// which of the two boundaries at the restart time the restart file was written at, and the run
+// stops saying what it knows.
+TEST(RestartFile, EditBeforeTheBoundaryKeepsTheCardOfTheStepFile) {
+  const std::vector<std::string> cards = {time_card(0, 1, 10), time_card(5, 1, 20),
+                                          time_card(10, 1, 30)};
+  const std::string edited = convergence_card(0, 12, 1);
+  struct Case {
+    const char* name;
+    int values_off;     // of record 1 of the step file
+    std::string cause;  // of the refusal; empty: the run goes on
+  };
+  const std::vector<Case> cases = {
+      {"the step file as written", 0, ""},
+      {"a step file of the version before", 2,
+       "the general data read before it are not the ones the restart file was written with, and "
+       "its step file, written by an earlier version, does not tell whether its time cards are; "
+       "the run does not guess which it is; no file has been changed."},
+      {"a step file of the version before that", 4,
+       "its step file, written by an earlier version, names time card 2, which does not start at "
+       "it, and does not tell whether the time cards read before it are the ones the restart "
+       "file was written with; the run does not guess which it is; no file has been changed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProblemDir dir;
+    DiagonalAssembly a1, a2;
+    run_first_interval(dir, a1);
+    std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
+    dir.write("case_step_save.dat",
+              step_file_of_an_earlier_version(dir.read("case_step_save.dat"), c.values_off));
+    if (!c.cause.empty()) {
+      const std::string message = refused_with_cards(dir, cards, exit_stopped, edited);
+      for (const std::string& line :
+           {"porvane: time card 2 (" + place(cards, 2) + ") follows time card 1 (" +
+                place(cards, 1) + "), which ends at it, and time card 3 (" + place(cards, 3) +
+                ") starts at it, at   0.100000E+02;\n",
+            "porvane: " + c.cause + "\n"})
+        EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+      continue;
+    }
+    ASSERT_EQ(run_loop(dir, loop_gen_lines(edited, cards), a2), 0);
+    // The steps of cards 2 and 3: those of the whole list but those of the first card.
+    ProblemDir whole;
+    DiagonalAssembly w;
+    ASSERT_EQ(run_loop(whole, loop_gen_lines(edited, cards), w), 0);
+    EXPECT_EQ(a2.calls, w.calls - a1.calls);
+    EXPECT_NE(dir.read("case_save.dat").find(" Time:    0.300000E+02"), std::string::npos);
+  }
+}
+
 // The run's preparation alone, after the general data, without the check of the restart file
 // that comes before any file is opened: its exit status.
 int prepare_only(ProblemDir& dir, const std::vector<std::string>& gen) {
@@ -515,15 +581,10 @@ TEST(RestartFile, IntervalStartsThatPrintAlikeAreToldApartByTheStepFile) {
       std::filesystem::remove(dir.path() + "/case_outputs_save.dat");
       if (c.step == Step::removed) std::filesystem::remove(dir.path() + "/case_step_save.dat");
       else
+        // The time of the state, the number of the time card, and the general data and time
+        // intervals read before it off.
         dir.write("case_step_save.dat",
-                  with_line(dir.read("case_step_save.dat"), 2,
-                            [](std::string l) {
-                              // The time of the state, the number of the time card, and
-                              // the general data and time intervals read before it off.
-                              for (int k = 0; k < 6; ++k)
-                                l.resize(l.find_last_not_of(' ', l.rfind(' ')) + 1);
-                              return l;
-                            }));
+                  step_file_of_an_earlier_version(dir.read("case_step_save.dat"), 6));
     }
     std::string message;
     if (c.preparation_only) {
