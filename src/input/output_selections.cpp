@@ -161,15 +161,14 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
   };
   // Reads the node or element numbers of the histories into numbers and stops the run on a
   // number outside 1 .. count (numnp or numel), naming the entry and the record that holds it.
-  // In free format an entry that cannot be read (a word, a real) ends the reading of the list
-  // and is refused the same way, named as written.  tolerant: a file that ends before the list
-  // leaves its missing entries 0 (refused as such); otherwise it is a read error.
+  // tolerant: in free format an entry that cannot be read (a word, a real) ends the reading of
+  // the list and is refused the same way, named as written, and a file that ends before the
+  // list leaves its missing entries 0 (refused as such); otherwise both are read errors.
   auto read_history_list = [&](std::span<int> numbers, bool tolerant, std::string_view list,
                                std::string_view name, std::string_view kind,
                                std::string_view count_name, int count) {
     const int before = in.record_number();
-    const fio::ReadOutcome read = read_ints(in, mode, numbers, true);
-    if (!read.ok() && read.place < 0 && !tolerant) throw fio::ReadError(read.message);
+    const fio::ReadOutcome read = read_ints(in, mode, numbers, tolerant);
     const int last = in.record_number();
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       const bool unreadable = read.place == static_cast<int>(k);

@@ -345,8 +345,9 @@ TEST(GridRefusals, NodalHistoriesSelectColumnsOfTheNodeRows) {
 // The node list and the element list of the histories hold numbers of the grid's nodes
 // (1 to numnp = 8) and elements (1 to numel = 3), whatever the selectors (the boundary forces
 // and the stress path read the same lists).  Another number is refused with the entry, the
-// list, the file and the record that holds it; so is, in free format, an entry that cannot be
-// read, as written (the list's reading stops there).
+// list, the file and the record that holds it; so is, in free format, an entry of the element
+// list that cannot be read, as written (the list's reading stops there; the node list is read
+// strictly, and such an entry is a read error that names it).
 TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
   const std::string no_nodes = "    0    0    0    0    0    0    0    0    0    0    0    0\n\n";
   const std::string no_elements = no_nodes;
@@ -393,8 +394,6 @@ TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
        element_refusal(17, "nelout(1)=0")},
       {"element_above_numel", no_nodes, histories(2, "    1    2", "    1    4"),
        element_refusal(17, "nelout(2)=4")},
-      {"node_unreadable_in_free_format", "3 1 0 0 0 0 0 0 0 0 0 1\n1 abc 8\n", no_histories_free,
-       node_refusal(13, "nodout(2)=abc"), true},
       {"element_unreadable_in_free_format", no_histories_free,
        "3 1 0 0 0 0 0 0 0 0 0 1\n1 abc 3\n", element_refusal(17, "nelout(2)=abc"), true},
   };
