@@ -245,15 +245,18 @@ class TargetCursor {
 
   bool more() {
     while (k_ < t_.size()) {
-      const Target& t = t_[k_];
-      std::size_t n = 1;
-      if (auto* si = std::get_if<std::span<int>>(&t)) n = si->size();
-      else if (auto* sd = std::get_if<std::span<double>>(&t)) n = sd->size();
-      if (j_ < n) return true;
+      if (j_ < values_of(t_[k_])) return true;
       ++k_;
       j_ = 0;
     }
     return false;
+  }
+
+  // The place of the next value among all the values of the targets, counted from 0.
+  std::size_t place() const {
+    std::size_t p = j_;
+    for (std::size_t i = 0; i < k_; ++i) p += values_of(t_[i]);
+    return p;
   }
 
   Kind kind() const {
@@ -296,6 +299,11 @@ class TargetCursor {
   void skip() { advance(); }
 
  private:
+  static std::size_t values_of(const Target& t) {
+    if (auto* si = std::get_if<std::span<int>>(&t)) return si->size();
+    if (auto* sd = std::get_if<std::span<double>>(&t)) return sd->size();
+    return 1;
+  }
   void advance() {
     if (t_[k_].index() >= 4) {
       ++j_;
@@ -313,6 +321,8 @@ class TargetCursor {
 struct ReadFailure {
   ReadStatus status;
   std::string message;
+  std::string value = {};  // a value that its target does not take, as written, and its place
+  int place = -1;
 };
 
 [[noreturn]] void end_of_file(const InputFile& in) {
@@ -321,9 +331,17 @@ struct ReadFailure {
                         ": end of file"};
 }
 
-[[noreturn]] void bad_value(const InputFile& in, const std::string& what) {
+[[noreturn]] void bad_value(const InputFile& in, const std::string& what,
+                            std::string_view value = {}, int place = -1) {
   throw ReadFailure{ReadStatus::error,
-                    in.name() + ", record " + std::to_string(in.record_number()) + ": " + what};
+                    in.name() + ", record " + std::to_string(in.record_number()) + ": " + what,
+                    std::string(value), place};
+}
+
+// A value that the target at the cursor does not take (`what` quotes it).
+[[noreturn]] void value_not_taken(const InputFile& in, const std::string& what,
+                                  std::string_view value, const TargetCursor& tc) {
+  bad_value(in, what, value, static_cast<int>(tc.place()));
 }
 
 std::string quoted(std::string_view s) { return quoted_token(s); }
@@ -445,8 +463,10 @@ void fixed_read(InputFile& in, const Format& fmt, std::span<const Target> target
                                std::to_string(op->column) + " reads into a real");
       long long v = 0;
       if (!clean.empty() && !integer_text(clean, v))
-        bad_value(in, "bad integer " + quoted(field) + " " + columns());
-      if (!tc.store_int(v)) bad_value(in, "integer " + quoted(field) + " out of range " + columns());
+        value_not_taken(in, "bad integer " + quoted(field) + " " + columns(), trim(field), tc);
+      if (!tc.store_int(v))
+        value_not_taken(in, "integer " + quoted(field) + " out of range " + columns(), trim(field),
+                        tc);
     } else {
       if (kind != TargetCursor::Kind::real)
         throw std::logic_error("format \"" + fmt.text() + "\": " + kind_name(op->kind) +
@@ -456,7 +476,7 @@ void fixed_read(InputFile& in, const Format& fmt, std::span<const Target> target
       bool exponent = false;
       if (!clean.empty()) {
         if (!real_text(clean, v, true, &exponent))
-          bad_value(in, "bad real " + quoted(field) + " " + columns());
+          value_not_taken(in, "bad real " + quoted(field) + " " + columns(), trim(field), tc);
         if (!exponent && scale != 0) v *= std::pow(10.0, -scale);
       }
       tc.store_real(v);
@@ -609,14 +629,15 @@ void free_read(InputFile& in, std::span<const Target> targets, int& count,
       case TargetCursor::Kind::integer: {
         long long v = 0;
         if (reader.quoted_text() || !integer_text(t, v))
-          bad_value(in, "bad integer value " + quoted(t));
-        if (!tc.store_int(v)) bad_value(in, "integer value " + quoted(t) + " out of range");
+          value_not_taken(in, "bad integer value " + quoted(t), t, tc);
+        if (!tc.store_int(v))
+          value_not_taken(in, "integer value " + quoted(t) + " out of range", t, tc);
         break;
       }
       case TargetCursor::Kind::real: {
         double v = 0;
         if (reader.quoted_text() || !real_text(t, v, false))
-          bad_value(in, "bad real value " + quoted(t));
+          value_not_taken(in, "bad real value " + quoted(t), t, tc);
         tc.store_real(v);
         break;
       }
@@ -633,6 +654,8 @@ ReadOutcome tolerant(Read&& read) {
   } catch (const ReadFailure& f) {
     out.status = f.status;
     out.message = f.message;
+    out.value = f.value;
+    out.place = f.place;
   }
   return out;
 }

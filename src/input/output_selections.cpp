@@ -31,16 +31,19 @@ constexpr std::array<std::string_view, 64> kNames = {
     "BExM_s_micro"};
 
 // One card of integers: fixed-width (20I5) or free format.  tolerant: a free-format card that
-// ends early keeps the values read before and leaves the others unchanged.
-void read_ints(fio::InputFile& in, int readmode, std::span<int> values, bool tolerant) {
+// ends early keeps the values read before and leaves the others unchanged; the outcome says
+// how its read ended.
+fio::ReadOutcome read_ints(fio::InputFile& in, int readmode, std::span<int> values,
+                           bool tolerant) {
   if (readmode == 0) {
     const fio::Target t[] = {values};
     fio::read_fixed(in, fio::cached_format("(20I5)"), t);
   } else if (tolerant) {
-    fio::read_free_tolerant(in, {values});
+    return fio::read_free_tolerant(in, {values});
   } else {
     fio::read_free(in, {values});
   }
+  return {};
 }
 
 // The history tables' own blocks of channels: nodal variables 50-59, element variables
@@ -158,14 +161,18 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
   };
   // Reads the node or element numbers of the histories into numbers and stops the run on a
   // number outside 1 .. count (numnp or numel), naming the entry and the record that holds it.
+  // tolerant: in free format an entry that cannot be read (a word, a real) ends the reading of
+  // the list and is refused the same way, named as written, and a file that ends before the
+  // list leaves its missing entries 0 (refused as such); otherwise both are read errors.
   auto read_history_list = [&](std::span<int> numbers, bool tolerant, std::string_view list,
                                std::string_view name, std::string_view kind,
                                std::string_view count_name, int count) {
     const int before = in.record_number();
-    read_ints(in, mode, numbers, tolerant);
+    const fio::ReadOutcome read = read_ints(in, mode, numbers, tolerant);
     const int last = in.record_number();
     for (std::size_t k = 0; k < numbers.size(); ++k) {
-      if (numbers[k] >= 1 && numbers[k] <= count) continue;
+      const bool unreadable = read.place == static_cast<int>(k);
+      if (!unreadable && numbers[k] >= 1 && numbers[k] <= count) continue;
       // In fixed format 20 numbers to a record; a free-format list may run over records as
       // its values need.
       std::string records;
@@ -175,7 +182,7 @@ void read_output_options(Channels& ch, const RunData& rd, std::string_view date,
         records = "records " + std::to_string(before + 1) + " to " + std::to_string(last);
       refuse_on_card(list,
                      std::string(name) + "(" + std::to_string(k + 1) + ")=" +
-                         std::to_string(numbers[k]),
+                         (unreadable ? read.value : std::to_string(numbers[k])),
                      "is not " + std::string(kind) + " of the grid (1 to " +
                          std::string(count_name) + "=" + std::to_string(count) + ")",
                      records);

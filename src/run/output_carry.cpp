@@ -225,7 +225,7 @@ bool several_units(const std::vector<CardUnit>& cards) {
 }
 
 TimeStamps stamps(At at, std::string_view text, int width, int digits, bool seconds = false,
-                  int lead = 0) {
+                  int lead = 0, int blanks_after = 0) {
   TimeStamps s;
   s.at = at;
   s.text = text;
@@ -233,6 +233,7 @@ TimeStamps stamps(At at, std::string_view text, int width, int digits, bool seco
   s.digits = digits;
   s.seconds = seconds;
   s.lead = lead;
+  s.blanks_after = blanks_after;
   return s;
 }
 
@@ -268,10 +269,12 @@ TimeStamps time_stamps_of(std::string_view owner) {
   if (owner == input::boundary_flows_owner) return stamps(At::second_word, "node", 13, 6);
   if (owner == flow_totals_owner || owner == canister_power_owner)
     return stamps(At::first_word, {}, 0, 0);
+  // A block of these tables: an empty line, the time, then one empty line (the flow tables) or
+  // two (the reaction tables) before its rows.
   if (owner == boundary_flow_table_owner || owner == root_flow_table_owner)
-    return stamps(At::after_text, " AT TIME:", 25, 14, false, 1);
+    return stamps(At::after_text, " AT TIME:", 25, 14, false, 1, 1);
   if (owner == input::boundary_reactions_owner || owner == nodal_reactions_owner)
-    return stamps(At::after_text, " BOUNDARY FORCES AT TIME:", 25, 14, false, 1);
+    return stamps(At::after_text, " BOUNDARY FORCES AT TIME:", 25, 14, false, 1, 2);
   if (owner == conv_table_owner) return stamps(At::first_word, {}, 18, 6, true);
   if (owner == salt_balance_owner) return stamps(At::after_text, " at time:", 0, 0, true);
   return {};
@@ -293,14 +296,26 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
   if (placement)
     for (const CardUnit& c : cards) restart_printed.push_back(printed(t / c.facttime, stamps));
   bool placed = true;
-  // The last records read (the one just read and the `lead` before it): where each begins,
-  // and whether it holds nothing.  Nothing else of the file is kept, however long it is.
-  struct Read {
-    std::uintmax_t start = 0;
-    bool blank = false;
+  // Where the last records read begin (the one just read and the `lead` before it).  Nothing
+  // else of the file is kept, however long it is.
+  const std::size_t lead = static_cast<std::size_t>(stamps.lead);
+  std::vector<std::uintmax_t> recent;
+  const std::size_t window = lead + 1;
+  // The empty records read last, one after another, and the record before them: whether it
+  // opens an output time, and whether one has been opened yet.
+  std::size_t blanks = 0;
+  bool after_open = false, seen_open = false;
+  // Of those empty records, the ones that lead an output time whose opening record was cut
+  // short (`cut`) or is not there at all: those after the empty records that belong to the
+  // record before them (blanks_after after one that opens an output time, none after the
+  // others), `lead` at most.  Before the first output time, the empty records that end the
+  // header are not told from a lead: only a record cut short after them shows one.
+  auto later_lead = [&](bool cut) -> std::size_t {
+    if (!seen_open) return cut ? std::min(blanks, lead) : 0;
+    const std::size_t own =
+        after_open ? std::min(blanks, static_cast<std::size_t>(stamps.blanks_after)) : 0;
+    return std::min(blanks - own, lead);
   };
-  std::vector<Read> recent;
-  const std::size_t window = static_cast<std::size_t>(stamps.lead) + 1;
   std::uintmax_t offset = 0, open = 0;
   bool opened = false;
   // An output time opened after the records that print the restart time is a later one, even
@@ -317,27 +332,32 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
     const std::uintmax_t here = offset;
     offset += line.size() + 1;
     if (recent.size() == window) recent.erase(recent.begin());
-    recent.push_back({here, false});
-    std::size_t k = recent.size() - 1;
+    recent.push_back(here);
+    const std::size_t k = recent.size() - 1;
     if (in.eof()) {
       // A last record without its line end was cut short by the end of the run that wrote it,
       // after its restart file: it belongs to a later output time, with the empty records
       // that lead that time's records, and with the lines of its record before it.
       if (placed && later_open) return {later, true};
       if (lines && lines->next_goes_on()) return {record, placed};
-      for (int l = 0; l < stamps.lead && k > 0 && recent[k - 1].blank; ++l) --k;
-      return {recent[k].start, placed};
+      return {recent[k - later_lead(true)], placed};
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    recent.back().blank = line.find_first_not_of(' ') == std::string::npos;
+    const bool blank = line.find_first_not_of(' ') == std::string::npos;
+    blanks = blank ? blanks + 1 : 0;
     if (lines) {
       if (lines->goes_on(line)) continue;  // its values are no time
       record = here;
     }
-    if (!placed) continue;
     const std::optional<double> stamp = stamp_of(line, stamps);
-    if (opens_output_time(line, stamps, stamp.has_value())) {
-      open = recent[k >= static_cast<std::size_t>(stamps.lead) ? k - stamps.lead : 0].start;
+    const bool opens = opens_output_time(line, stamps, stamp.has_value());
+    if (!blank) {
+      after_open = opens;
+      seen_open = seen_open || opens;
+    }
+    if (!placed) continue;
+    if (opens) {
+      open = recent[k >= lead ? k - lead : 0];
       opened = true;
       if (at_restart && !later_open) {
         later = open;
@@ -361,7 +381,10 @@ KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t
   }
   // A last record cut at the end of one of its lines goes as one cut inside a line.
   if (lines && lines->next_goes_on()) return {record, placed};
-  return {placed && later_open ? later : offset, placed};
+  if (placed && later_open) return {later, true};
+  // A file that ends in the lead of a later output time, its opening record not written.
+  const std::size_t drop = later_lead(false);
+  return {drop > 0 ? recent[recent.size() - drop] : offset, placed};
 }
 
 Channels::KeptLength carried_outputs(Channels& ch, const RunData& rd,

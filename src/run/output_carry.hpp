@@ -35,6 +35,8 @@ struct TimeStamps {
   std::string_view text;     // after_text: the text; second_word: the first word of the
                              // record that opens the records of an output time
   int lead = 0;              // records before the opening one that belong to its output time
+  int blanks_after = 0;      // lead > 0: the empty records after the opening one that belong to
+                             // its output time (all of them when its output time has no row)
   bool seconds = false;      // the time in seconds, else in output units
   int width = 0, digits = 0; // the time written as Ew.d; 0: list-directed
   // first_word: the values that the first line of a record holds when its record may go on
@@ -67,16 +69,19 @@ struct KeptPart {
 // has no later record.  The output times opened after the records that print t without any
 // record of their own (the header alone of a block of the boundary flows, all 0) are later
 // ones too.  A last record cut short goes, inside a line or at the end of one of the lines it
-// goes on over.  `cards`: the time cards from the first to the one that starts at t, as
-// the run before wrote under them (a card without a time factor keeps the one before; the last
-// in the unit of the restart file).  A record prints its time in the output unit of the card
-// it was written under (the records at the end of a card under that card): with one unit for
-// all the cards, in that one.  Otherwise the records, which follow one another in time, are
-// placed card after card: a record goes with the card of the record before it while it lies in
-// that card's time as printed in its unit (and is not earlier than that record), else with the
-// first later card whose time holds it (the last card's time has no end: its records after t
-// are the ones dropped).  A record that no card holds leaves the file unplaced, kept whole.
-// The file is read once, record by record; its length does not change what is kept in memory.
+// goes on over, and so do the empty records of the `lead` of a later output time that the
+// file ends in, whether its opening record was cut short or not written at all (the empty
+// records that end the header before the first output time stay).  `cards`: the time cards
+// from the first to the one that starts at t, as the run before wrote under them (a card
+// without a time factor keeps the one before; the last in the unit of the restart file).  A
+// record prints its time in the output unit of the card it was written under (the records at the
+// end of a card under that card): with one unit for all the cards, in that one.  Otherwise the
+// records, which follow one another in time, are placed card after card: a record goes with the
+// card of the record before it while it lies in that card's time as printed in its unit (and is
+// not earlier than that record), else with the first later card whose time holds it (the last
+// card's time has no end: its records after t are the ones dropped).  A record that no card holds
+// leaves the file unplaced, kept whole.  The file is read once, record by record; its length does
+// not change what is kept in memory.
 KeptPart kept_length(const std::string& path, const TimeStamps& stamps, double t,
                      const std::vector<CardUnit>& cards);
 

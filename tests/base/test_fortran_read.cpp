@@ -369,6 +369,8 @@ TEST_F(FortranRead, FreeTolerantOutcomes) {
   ReadOutcome r = read_free_tolerant(*in, {&v[0], &v[1], &v[2]});
   EXPECT_EQ(r.status, ReadStatus::error);
   EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.value, "x");  // the value not taken, as written, and its place
+  EXPECT_EQ(r.place, 1);
   EXPECT_EQ(v[0], 1);
   EXPECT_EQ(v[1], -1);
   EXPECT_EQ(v[2], -1);
@@ -383,10 +385,17 @@ TEST_F(FortranRead, FreeTolerantOutcomes) {
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(v[0], 6);
   EXPECT_EQ(v[1], -1);
-  auto nulls = file("1,,3 /\n");
+  auto nulls = file("1,,3 /\n1,,2.5\n");
   r = read_free_tolerant(*nulls, {&v[0], &v[1], &v[2]});
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.count, 2);  // values stored; the null leaves its target
+  EXPECT_EQ(r.place, -1);
+  int w[2] = {};
+  r = read_free_tolerant(*nulls, {&v[0], std::span<int>(w)});  // the place counts the null
+  EXPECT_EQ(r.status, ReadStatus::error);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.value, "2.5");
+  EXPECT_EQ(r.place, 2);
 }
 
 // A read of one record takes the values of the next record that holds anything and nothing of

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/fatal.hpp"
+#include "base/fortran_format.hpp"
 #include "grid_fixture.hpp"
 #include "input/general_data_input.hpp"
 
@@ -38,6 +39,16 @@ struct Groups {
     return header + nodes + elements + initial + stresses + data + selections;
   }
 };
+
+// The same strip in free format (the groups before the output selections).
+void in_free_format(Groups& g, GridFixture& f) {
+  f.rd.readmode = 1;
+  g.header = "0 0\n";
+  g.nodes = "1 0 0 1 1 0 1 0 0\n4 3 0 1 1 0 1 0 0\n5 0 1 0 1 0 2 0 0\n8 3 1 0 1 0 2 0 0\n";
+  g.elements = "1 1 2 1 2 6 5\n3 0 0 3 4 8 7\n";
+  g.initial = "1 0.1\n8 0.8\n";
+  g.data = "1 0.3 /\n3 0.3 /\n";
+}
 
 struct Refusal {
   const char* name;
@@ -118,10 +129,7 @@ std::vector<Refusal> refusals() {
        true},
       {"initial_free_end_of_file",
        [](Groups& g, GridFixture& f) {
-         f.rd.readmode = 1;
-         g.header = "0 0\n";
-         g.nodes = "1 0 0 1 1 0 1 0 0\n4 3 0 1 1 0 1 0 0\n5 0 1 0 1 0 2 0 0\n8 3 1 0 1 0 2 0 0\n";
-         g.elements = "1 1 2 1 2 6 5\n3 0 0 3 4 8 7\n";
+         in_free_format(g, f);
          g.initial = "1 0.1\n";
          g.data = g.selections = "";
        },
@@ -147,11 +155,7 @@ std::vector<Refusal> refusals() {
        "Initial stress card 1: element numbers must increase (expected 2 or higher), stop"},
       {"element_data_free_end_of_file",
        [](Groups& g, GridFixture& f) {
-         f.rd.readmode = 1;
-         g.header = "0 0\n";
-         g.nodes = "1 0 0 1 1 0 1 0 0\n4 3 0 1 1 0 1 0 0\n5 0 1 0 1 0 2 0 0\n8 3 1 0 1 0 2 0 0\n";
-         g.elements = "1 1 2 1 2 6 5\n3 0 0 3 4 8 7\n";
-         g.initial = "1 0.1\n8 0.8\n";
+         in_free_format(g, f);
          g.data = "1 0.3 /\n2 0.3 /\n";
          g.selections = "";
        },
@@ -231,7 +235,8 @@ TEST(GridRefusals, EveryRefusalStopsWithItsMessage) {
 
 // The grid of f read with the output selections given (the nodal histories, the element
 // histories): a refusal must stop it with exactly the lines of `message` (none: the grid is
-// read), written to the listing as well.
+// read), written to the listing as well.  A record that cannot be read stops the run with the
+// status of a read error.
 void expect_selections(GridFixture& f, Groups& g, const std::string& nodal,
                        const std::string& element, const std::vector<std::string>& message) {
   g.selections = nodal + "    0    0\n    0    0\n" + element;
@@ -243,6 +248,9 @@ void expect_selections(GridFixture& f, Groups& g, const std::string& nodal,
   } catch (const RunStop& stop) {
     status = stop.status();
     lines = stop.lines();
+  } catch (const fio::ReadError& e) {
+    status = exit_io_error;
+    lines = {e.what()};
   }
   EXPECT_EQ(status, message.empty() ? 0 : exit_stopped);
   EXPECT_EQ(lines, message);
@@ -337,7 +345,9 @@ TEST(GridRefusals, NodalHistoriesSelectColumnsOfTheNodeRows) {
 // The node list and the element list of the histories hold numbers of the grid's nodes
 // (1 to numnp = 8) and elements (1 to numel = 3), whatever the selectors (the boundary forces
 // and the stress path read the same lists).  Another number is refused with the entry, the
-// list, the file and the record that holds it.
+// list, the file and the record that holds it; so is, in free format, an entry of the element
+// list that cannot be read, as written (the list's reading stops there; the node list is read
+// strictly, and such an entry is a read error that names it).
 TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
   const std::string no_nodes = "    0    0    0    0    0    0    0    0    0    0    0    0\n\n";
   const std::string no_elements = no_nodes;
@@ -365,7 +375,9 @@ TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
     const char* name;
     std::string nodal, element;
     std::vector<std::string> message;  // empty: accepted
+    bool free_format = false;
   };
+  const std::string no_histories_free = "0 0 0 0 0 0 0 0 0 0 0 0\n\n";
   const std::vector<Row> rows = {
       {"first_and_last_of_each", histories(2, "    1", "    1    8"),
        histories(2, "    2", "    3    1"), {}},
@@ -382,11 +394,14 @@ TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
        element_refusal(17, "nelout(1)=0")},
       {"element_above_numel", no_nodes, histories(2, "    1    2", "    1    4"),
        element_refusal(17, "nelout(2)=4")},
+      {"element_unreadable_in_free_format", no_histories_free,
+       "3 1 0 0 0 0 0 0 0 0 0 1\n1 abc 3\n", element_refusal(17, "nelout(2)=abc"), true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     GridFixture f(std::string("history_list_") + r.name);
     Groups g;
+    if (r.free_format) in_free_format(g, f);
     expect_selections(f, g, r.nodal, r.element, r.message);
   }
 }

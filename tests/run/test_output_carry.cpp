@@ -181,6 +181,31 @@ TEST(OutputCarry, KeepsTheRecordsUpToTheRestartTime) {
        boundary_flow_table_owner, 3600.0,
        "\n BOUNDARY FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01\n\n    1 0.1\n",
        "\n BOUNDARY FLOWS (INFLOW=>NE"},
+      // The run that wrote the file ended right after the empty record that opens a later
+      // block: that record goes, not the empty records of the restart time's block (one after
+      // the time in the flow tables, two in the reaction tables, which end a block without
+      // rows).
+      {"atmospheric flow table ending in the empty record that opens a later block",
+       boundary_flow_table_owner, 3600.0,
+       "\n BOUNDARY FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01\n\n    1 0.1\n",
+       "\n"},
+      {"root flow blocks without rows ending in the empty record that opens a later block",
+       root_flow_table_owner, 3600.0,
+       "\n ROOT FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.50000000000000E+00\n\n"
+       "\n ROOT FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01\n\n",
+       "\n"},
+      {"root flow table ending in the restart time's block without rows", root_flow_table_owner,
+       3600.0, "\n ROOT FLOWS (INFLOW=>NEGATIVE VALUE)  AT TIME:     0.10000000000000E+01\n\n", ""},
+      {"boundary forces ending in the empty record that opens a later block",
+       std::string(input::boundary_reactions_owner), 3600.0,
+       " ***\n\n\n\n BOUNDARY FORCES AT TIME:     0.10000000000000E+01\n\n\n  node     x\n"
+       "           1   0.1000000000000000E+01\n",
+       "\n"},
+      {"nodal reaction blocks without rows ending in the empty record that opens a later block",
+       nodal_reactions_owner, 3600.0,
+       "\n BOUNDARY FORCES AT TIME:     0.10000000000000E+01\n\n\n", "\n"},
+      {"nodal reactions ending in the restart time's block without rows", nodal_reactions_owner,
+       3600.0, "\n BOUNDARY FORCES AT TIME:     0.10000000000000E+01\n\n\n", ""},
       {"a table without times cut short", stress_path_owner, 0.0,
        "  0.100000E+01  0.200000E+01\n", "  0.300000E+01  0.40"},
       // The GiD results file: the header and every block of a time not later than the restart
