@@ -28,9 +28,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/file_sum.hpp"
-#include <vector>
 
 namespace porvane::fio {
 

@@ -68,11 +68,9 @@ std::string header_fault(const RestartHeader& h, std::string_view line) {
   return {};
 }
 
-}  // namespace
-
-namespace {
 // An unbounded value as the writer spells it.
 std::string unbounded(double v) { return v < 0 ? "-Infinity" : "Infinity"; }
+
 }  // namespace
 
 std::string shown(double v) {
@@ -97,14 +95,13 @@ bool whole_number_in(double v, double lo, double hi) {
 
 // Stops the run at a record of a restart file that cannot be taken.
 void refuse_record(Channels& ch, const RunData& rd, const std::string& file, int record,
-                                const char* section, const std::string& why, Verdict verdict) {
+                   const char* section, const std::string& why, Verdict verdict) {
   fatal_stop(ch, rd.units.genout_unit,
              {" Error reading the restart file " + file + ", record " + std::to_string(record) +
                   " (" + section + "):",
               " " + why + ";", " " + std::string(verdict.text) + ", stop"},
              verdict.status);
 }
-
 
 std::size_t RestartReader::record(const char* section, long long number,
                                   std::span<double> values, std::span<const std::size_t> shorter) {
@@ -253,17 +250,17 @@ void put_in_place(Channels& ch, const RunData& rd, const std::string& from, cons
                 " (the state is kept in " + from + "), stop"});
 }
 
-
 // Of a file beside the restart file, <name> or the former one kept aside as <name>.previous,
-// the one whose first record (read by `header`) holds the restart file's step and time; empty
-// when neither does, with the step and time of each one there in out_of_step.
-Beside beside_restart(const Channels& ch, const std::string& name, int nstep, double saved,
-                      const std::function<RestartHeader(fio::InputFile&)>& header) {
+// the one whose first record holds the restart file's step and time; empty when neither does,
+// with the step and time of each one there in out_of_step.
+Beside beside_restart(Channels& ch, const RunData& rd, const std::string& name, int nstep,
+                      double saved) {
   Beside b;
   for (const std::string& candidate : {name, name + std::string(previous_suffix)}) {
     if (!ch.exists(candidate)) continue;
     fio::InputFile in(ch.full_path(candidate), candidate);
-    const RestartHeader h = header(in);
+    RestartReader reader(ch, rd, in);
+    const RestartHeader h = read_header(reader, in);
     if (h.nstep == nstep && h.saved_time == saved) {
       b.found = candidate;
       return b;
@@ -290,10 +287,7 @@ std::string companion_in_place(Channels& ch, const RunData& rd, std::string_view
   if (!checked.empty())
     b.found = checked;
   else
-    b = beside_restart(ch, name, rd.ts.nstep, saved, [&](fio::InputFile& in) {
-      RestartReader reader(ch, rd, in);
-      return read_header(reader, in);
-    });
+    b = beside_restart(ch, rd, name, rd.ts.nstep, saved);
   if (b.found.empty() && !b.out_of_step.empty()) {
     std::vector<std::string> lines = {" Error: the " + kind + " and the restart file " +
                                       restart_name + " are out of step:"};

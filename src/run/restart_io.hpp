@@ -4,7 +4,6 @@
 // place, and the files beside the restart file.  For the writers and readers of those files.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,14 +122,15 @@ void put_in_place(Channels& ch, const RunData& rd, const std::string& from, cons
 std::string beside_name(const RunData& rd, std::string_view part);
 
 // Of a file beside the restart file, <name> or the former one kept aside as <name>.previous,
-// the one whose first record (read by `header`) holds the restart file's step and time; empty
-// when neither does, with the step and time of each one there in out_of_step.
+// the one whose first record holds the restart file's step and time; empty when neither does,
+// with the step and time of each one there in out_of_step.  A first record that cannot be
+// taken is refused as read_header refuses it.
 struct Beside {
   std::string found;
   std::vector<std::string> out_of_step;
 };
-Beside beside_restart(const Channels& ch, const std::string& name, int nstep, double saved,
-                      const std::function<RestartHeader(fio::InputFile&)>& header);
+Beside beside_restart(Channels& ch, const RunData& rd, const std::string& name, int nstep,
+                      double saved);
 
 // The file beside the restart file <root><part>_save.dat written with it, in place to be read:
 // `checked`, the one that the lengths file showed to be it, or without one the one whose step

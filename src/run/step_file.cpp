@@ -226,10 +226,7 @@ std::optional<StepState> read_step_file(Channels& ch, const RunData& rd, WorkArr
 std::optional<IntervalBoundary> step_file_boundary(Channels& ch, const RunData& rd,
                                                    const RestartHeader& h) {
   const std::string name = rd.files.rootname + std::string(step_part) + std::string(save_suffix);
-  const Beside b = beside_restart(ch, name, h.nstep, h.saved_time, [&](fio::InputFile& in) {
-    RestartReader reader(ch, rd, in);
-    return read_header(reader, in);
-  });
+  const Beside b = beside_restart(ch, rd, name, h.nstep, h.saved_time);
   if (b.found.empty()) return std::nullopt;
   fio::InputFile in(ch.full_path(b.found), b.found);
   RestartReader reader(ch, rd, in);
