@@ -175,7 +175,7 @@ struct ReadOutcome {
   ReadStatus status = ReadStatus::ok;
   int count = 0;        // values stored before the read ended
   std::string message;  // what the strict read would have thrown (file, record, value)
-  // A value that its target does not take (status error): as written (a quoted text without
+  // A value that its target does not take (status error): as written (a quoted text within
   // its quotes), and its place among the values read for, counted from 0, null values
   // included; -1 when the read ended otherwise.
   std::string value;

@@ -561,6 +561,16 @@ class FreeReader {
 
   std::string_view text() const { return text_; }
   bool quoted_text() const { return quoted_; }
+  // The value as the record writes it: a quoted text within its quotes, those inside doubled.
+  std::string written() const {
+    if (!quoted_) return text_;
+    std::string w(1, quote_);
+    for (char c : text_) {
+      w += c;
+      if (c == quote_) w += c;
+    }
+    return w += quote_;
+  }
   const InputFile& file() const { return in_; }
 
  private:
@@ -570,6 +580,7 @@ class FreeReader {
     text_.clear();
     const char q = rec_[pos_];
     quoted_ = q == '\'' || q == '"';
+    quote_ = q;
     if (!quoted_) {
       std::size_t p = pos_;
       while (p < rec_.size() && !is_blank(rec_[p]) && rec_[p] != ',' && rec_[p] != '/') ++p;
@@ -607,6 +618,7 @@ class FreeReader {
   int repeat_left_ = 0;
   bool repeat_null_ = false;
   bool quoted_ = false;
+  char quote_ = '\'';
 };
 
 void free_read(InputFile& in, std::span<const Target> targets, int& count,
@@ -629,15 +641,15 @@ void free_read(InputFile& in, std::span<const Target> targets, int& count,
       case TargetCursor::Kind::integer: {
         long long v = 0;
         if (reader.quoted_text() || !integer_text(t, v))
-          value_not_taken(in, "bad integer value " + quoted(t), t, tc);
+          value_not_taken(in, "bad integer value " + quoted(t), reader.written(), tc);
         if (!tc.store_int(v))
-          value_not_taken(in, "integer value " + quoted(t) + " out of range", t, tc);
+          value_not_taken(in, "integer value " + quoted(t) + " out of range", reader.written(), tc);
         break;
       }
       case TargetCursor::Kind::real: {
         double v = 0;
         if (reader.quoted_text() || !real_text(t, v, false))
-          value_not_taken(in, "bad real value " + quoted(t), t, tc);
+          value_not_taken(in, "bad real value " + quoted(t), reader.written(), tc);
         tc.store_real(v);
         break;
       }

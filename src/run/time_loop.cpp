@@ -395,10 +395,19 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
 
   // One pass per time step.
   for (;;) {
-    if (ts.nstep > 0) output_converged_step(c);
-    // The state a continued run starts from is in the results of the run before it: from
-    // here on the continued run writes on after them.
-    if (rd.files.irestart == 1) ch.resume(carried_outputs(ch, rd, sc.restart_cards));
+    if (rd.files.irestart == 1) {
+      // The state a continued run starts from is in the results of the run before it: what
+      // this pass writes of it is cut, and from here on the continued run writes on after
+      // them.  The writers keep the time of the last write that run made (before a card that
+      // starts after the card before ends, the state is not that of the restart time's
+      // results, and the first step after the gap may be an output step).
+      const double tlastwr = sc.output.tlastwr;
+      if (ts.nstep > 0) output_converged_step(c);
+      sc.output.tlastwr = tlastwr;
+      ch.resume(carried_outputs(ch, rd, sc.restart_cards));
+    } else if (ts.nstep > 0) {
+      output_converged_step(c);
+    }
     if (rd.files.irestart == 0) ++ts.nstep;
     ts.dtime = sc.dtnext;
 

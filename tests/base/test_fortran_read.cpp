@@ -396,6 +396,16 @@ TEST_F(FortranRead, FreeTolerantOutcomes) {
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.value, "2.5");
   EXPECT_EQ(r.place, 2);
+  // A quoted text, a number inside or not, is named within its quotes (doubled ones kept).
+  auto texts = file("1 '10' 3\n\"a\"\"b\"\n");
+  r = read_free_tolerant(*texts, {&v[0], &v[1], &v[2]});
+  EXPECT_EQ(r.status, ReadStatus::error);
+  EXPECT_EQ(r.value, "'10'");
+  EXPECT_EQ(r.place, 1);
+  double x = 0;
+  r = read_free_tolerant(*texts, {&x});
+  EXPECT_EQ(r.value, "\"a\"\"b\"");
+  EXPECT_EQ(r.place, 0);
 }
 
 // A read of one record takes the values of the next record that holds anything and nothing of

@@ -346,8 +346,8 @@ TEST(GridRefusals, NodalHistoriesSelectColumnsOfTheNodeRows) {
 // (1 to numnp = 8) and elements (1 to numel = 3), whatever the selectors (the boundary forces
 // and the stress path read the same lists).  Another number is refused with the entry, the
 // list, the file and the record that holds it; so is, in free format, an entry of the element
-// list that cannot be read, as written (the list's reading stops there; the node list is read
-// strictly, and such an entry is a read error that names it).
+// list that cannot be read, as written, quotes included (the list's reading stops there; the
+// node list is read strictly, and such an entry is a read error that names it).
 TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
   const std::string no_nodes = "    0    0    0    0    0    0    0    0    0    0    0    0\n\n";
   const std::string no_elements = no_nodes;
@@ -396,6 +396,9 @@ TEST(GridRefusals, HistoryListsHoldNumbersOfTheGrid) {
        element_refusal(17, "nelout(2)=4")},
       {"element_unreadable_in_free_format", no_histories_free,
        "3 1 0 0 0 0 0 0 0 0 0 1\n1 abc 3\n", element_refusal(17, "nelout(2)=abc"), true},
+      // A quoted number is a text: named with its quotes, not as the number in the range.
+      {"element_quoted_in_free_format", no_histories_free,
+       "3 1 0 0 0 0 0 0 0 0 0 1\n1 '2' 3\n", element_refusal(17, "nelout(2)='2'"), true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

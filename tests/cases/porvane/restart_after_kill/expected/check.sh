@@ -13,9 +13,10 @@ inputs="root.dat kill_gri.dat"
 outputs="kill_out.out kill.flavia.res kill.flavia.dat killmsh.dat kill_save.dat fort.50 fort.51 fort.83
          fort.301 fort.302 fort.303 fort.304 fort.3001"
 
-# The convergence table of folder $1 as the uninterrupted run's, without the CPU-time columns.
+# The convergence table of folder $1 as the uninterrupted run's (of folder $2, by default this
+# one), without the CPU-time columns.
 same_table() {
-  cmp -s <(cut -c1-36,73- fort.396) <(cut -c1-36,73- "$1/fort.396") ||
+  cmp -s <(cut -c1-36,73- "${2:-.}/fort.396") <(cut -c1-36,73- "$1/fort.396") ||
     { echo "$1: fort.396 differs (without the CPU columns)"; fail=1; }
 }
 
@@ -135,5 +136,28 @@ grep -q 'do not belong together' other/stderr.actual &&
     cat other/stderr.actual; fail=1; }
 rm -f other/stdout.actual other/stderr.actual
 [ "$(cd other && md5sum *)" = "$before" ] || { echo "other: the refused run changed files"; fail=1; }
+
+# 4. A second card that starts after the first ends (the time jumps from 0.5 s to 1.5 s, over
+#    the output time of 1 s), with results at set times (every second, inter = -1) and the
+#    restart files named by their times (isaveopt = 2): the uninterrupted run in ./gap, then a
+#    run ended after the restart files of the jump, with all it wrote later (those files under
+#    the names the run continues from).  The continued run writes the results of the first step
+#    after the jump, as the uninterrupted run does.
+new_folder gap "$case_dir" $inputs
+sed -e 's/^0.5 1e-7 0.5 0.02 1.0 1.0 0.0 1 1.0$/1.5 1e-7 1.5 0.02 2.0 1.0 0.0 -1 1.0/' \
+    -e '/^CONVERGENCE:/{n;s/^0 1 20 3 100 0 1 0 0$/0 1 20 3 100 0 2 0 0/}' \
+  "$case_dir/kill_gen.dat" >gap/kill_gen.dat
+[ "$(grep -c -e '^1.5 1e-7 ' -e '^0 1 20 3 100 0 2 0 0$' gap/kill_gen.dat)" = 2 ] ||
+  { echo "gap: the second card or isaveopt not set"; fail=1; }
+goes_on gap || fail=1
+rm -rf gap.ended && cp -r gap gap.ended
+for k in save step_save outputs_save; do
+  cp "gap/kill_   0.150000E+01_$k.dat" "gap.ended/kill_$k.dat" || fail=1
+done
+goes_on gap.ended || fail=1
+grep -q '^ Continued from the restart file kill_save.dat (step 26, time   0.150000E+01)' \
+  gap.ended/kill_gen.out || { echo "gap.ended: the run did not continue at the jump"; fail=1; }
+(cd gap && same_as ../gap.ended ${outputs/kill_save.dat/}) || fail=1
+same_table gap.ended gap
 
 exit $fail
