@@ -398,9 +398,9 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
     if (rd.files.irestart == 1) {
       // The state a continued run starts from is in the results of the run before it: what
       // this pass writes of it is cut, and from here on the continued run writes on after
-      // them.  The writers keep the time of the last write that run made (before a card that
-      // starts after the card before ends, the state is not that of the restart time's
-      // results, and the first step after the gap may be an output step).
+      // them.  The writers keep the time of the last write that run made: after a gap before
+      // the card the run goes on with, that write was at the end of the card before, not at
+      // the restart time, and the first step after the gap may be an output step.
       const double tlastwr = sc.output.tlastwr;
       if (ts.nstep > 0) output_converged_step(c);
       sc.output.tlastwr = tlastwr;
