@@ -395,18 +395,16 @@ void time_loop(Channels& ch, RunData& rd, WorkArrays& wa, RunScalars& sc, Assemb
 
   // One pass per time step.
   for (;;) {
+    const double tlastwr = sc.output.tlastwr;
+    if (ts.nstep > 0) output_converged_step(c);
     if (rd.files.irestart == 1) {
       // The state a continued run starts from is in the results of the run before it: what
-      // this pass writes of it is cut, and from here on the continued run writes on after
+      // this pass wrote of it is cut, and from here on the continued run writes on after
       // them.  The writers keep the time of the last write that run made: after a gap before
       // the card the run goes on with, that write was at the end of the card before, not at
       // the restart time, and the first step after the gap may be an output step.
-      const double tlastwr = sc.output.tlastwr;
-      if (ts.nstep > 0) output_converged_step(c);
       sc.output.tlastwr = tlastwr;
       ch.resume(carried_outputs(ch, rd, sc.restart_cards));
-    } else if (ts.nstep > 0) {
-      output_converged_step(c);
     }
     if (rd.files.irestart == 0) ++ts.nstep;
     ts.dtime = sc.dtnext;
